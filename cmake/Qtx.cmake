@@ -1,0 +1,145 @@
+# Shared build rules: warnings, sanitizers, library export control and the
+# test helpers every folder uses.
+
+add_compile_options(-Wall -Wextra -Wformat=2 -Werror)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(QTX_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # Libraries that a front-end unloads keep their code mapped, so leak
+  # reports taken at exit still resolve their stacks.
+  set(QTX_NODELETE_LINK_OPTION "LINKER:-z,nodelete")
+elseif(QTX_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  set(QTX_NODELETE_LINK_OPTION "LINKER:-z,nodelete")
+elseif(NOT QTX_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "QTX_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# The sanitizer runtime a non-instrumented front-end (scanimage, python3)
+# needs preloaded before it dlopens our libraries.
+set(QTX_SANITIZER_RUNTIME "")
+if(QTX_SANITIZE STREQUAL "address")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE QTX_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(QTX_SANITIZER_RUNTIME "${QTX_SANITIZER_RUNTIME}:${_ubsan}")
+elseif(QTX_SANITIZE STREQUAL "thread")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libtsan.so
+                  OUTPUT_VARIABLE QTX_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+
+# qtx_shared_library(<target> OBJECTS <object-lib>... [SOURCES ...]
+#                    VERSION_SCRIPT <file> [OUTPUT_NAME <name>] [NO_PREFIX]
+#                    [SUFFIX <s>] [SOVERSION <n>] [LIBS ...])
+# A deliverable: hidden visibility, an exact export list and functions
+# bound inside the library (-Bsymbolic-functions), so a same-named symbol
+# elsewhere in the process (libsane's sane_init, a data pointer named like
+# a function) never replaces one of ours.
+function(qtx_shared_library target)
+  cmake_parse_arguments(ARG "NO_PREFIX" "VERSION_SCRIPT;OUTPUT_NAME;SUFFIX;SOVERSION"
+                        "OBJECTS;SOURCES;LIBS" ${ARGN})
+  # Linking an object library directly adds its objects to the target.
+  add_library(${target} SHARED ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_OBJECTS} ${ARG_LIBS})
+  target_link_options(${target} PRIVATE
+    "LINKER:--version-script=${ARG_VERSION_SCRIPT}"
+    "LINKER:-Bsymbolic-functions"
+    ${QTX_NODELETE_LINK_OPTION})
+  if(NOT QTX_SANITIZE)
+    # Under a sanitizer the runtime comes from the executable or the preload.
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS "${ARG_VERSION_SCRIPT}")
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  if(ARG_NO_PREFIX)
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
+  if(ARG_SUFFIX)
+    set_target_properties(${target} PROPERTIES SUFFIX "${ARG_SUFFIX}")
+  endif()
+  if(ARG_SOVERSION)
+    set_target_properties(${target} PROPERTIES SOVERSION "${ARG_SOVERSION}"
+                                               VERSION "${ARG_SOVERSION}.0.0")
+  endif()
+endfunction()
+
+# Environment every test process gets.
+set(QTX_TEST_ENV
+  "LD_BIND_NOW=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+  "QTX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "QTX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# qtx_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s])
+# One GoogleTest program; every TEST becomes its own CTest case so ctest -j
+# spreads them over the cores. Label "threads" adds the program to the
+# ThreadSanitizer run of test.sh.
+function(qtx_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${QTX_TEST_ENV};${ARG_ENV}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# qtx_script_test(<name> COMMAND ... [LABELS ...] [ENV ...] [TIMEOUT s])
+# A test that is a command line (usually a script under tests/).
+function(qtx_script_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;LABELS;ENV" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77
+    ENVIRONMENT "${QTX_TEST_ENV};${ARG_ENV}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# qtx_object_library(<target> <sources-var>): an object library from a
+# (possibly still empty) source list.
+function(qtx_object_library target)
+  set(srcs ${ARGN})
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${target} OBJECT ${srcs})
+endfunction()
+
+# qtx_add_subdirectories(): add every child folder that has a CMakeLists.txt,
+# so a new test folder needs no edit of its parent.
+macro(qtx_add_subdirectories)
+  file(GLOB _qtx_children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _qtx_children)
+  foreach(_qtx_child IN LISTS _qtx_children)
+    if(IS_DIRECTORY ${_qtx_child} AND EXISTS ${_qtx_child}/CMakeLists.txt)
+      add_subdirectory(${_qtx_child})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need
+# (only those missing; needs root for apt-get).
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config make util-linux
+  libusb-dev           # libusb 0.1 API (usb.h)
+  libsane-dev          # SANE 1.0 API headers
+  sane-utils           # scanimage
+  python3 python3-sane
+  libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [[ $status == installed ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "install-deps: missing packages (run as root to install): ${missing[*]}" >&2
+  exit 1
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
