@@ -1,0 +1,189 @@
+#include "JpegOracle.h"
+
+#include <csetjmp>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace qtxtest {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void OnMessage(j_common_ptr, int) {}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJpeg(const RawImage &image, const JpegEncodeOptions &options)
+{
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+        throw std::runtime_error(std::string("libjpeg encode: ") + err.message);
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(image.width);
+    cinfo.image_height = static_cast<JDIMENSION>(image.height);
+    cinfo.input_components = image.components;
+    cinfo.in_color_space = image.components == 1 ? JCS_GRAYSCALE
+                           : options.colour_input_is_ycbcr ? JCS_YCbCr
+                                                           : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, options.quality, TRUE);
+    for (int t = 0; t < 2; ++t) {
+        if (options.quant_table[t] != nullptr)
+            jpeg_add_quant_table(&cinfo, t, options.quant_table[t], 100, TRUE);
+    }
+    cinfo.write_JFIF_header = options.write_jfif_header ? TRUE : FALSE;
+    for (int c = 0; c < cinfo.num_components && c < 3; ++c) {
+        cinfo.comp_info[c].h_samp_factor = options.h_samp[c];
+        cinfo.comp_info[c].v_samp_factor = options.v_samp[c];
+    }
+    cinfo.restart_interval = static_cast<unsigned int>(options.restart_interval);
+    cinfo.restart_in_rows = options.restart_in_rows;
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t stride = static_cast<size_t>(image.width) * static_cast<size_t>(image.components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + cinfo.next_scanline * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> result(out, out + outSize);
+    std::free(out);
+    return result;
+}
+
+JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOptions &options)
+{
+    JpegDecodeResult result;
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    if (setjmp(err.jump)) {
+        result.ok = false;
+        result.error = err.message;
+        result.warnings = static_cast<int>(err.pub.num_warnings);
+        jpeg_destroy_decompress(&cinfo);
+        return result;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (options.fast_integer_no_fancy) {
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
+    if (cinfo.num_components == 3)
+        cinfo.out_color_space = options.ycbcr_output ? JCS_YCbCr : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    RawImage &img = result.image;
+    img.width = static_cast<int>(cinfo.output_width);
+    img.height = static_cast<int>(cinfo.output_height);
+    img.components = cinfo.output_components;
+    const size_t stride = static_cast<size_t>(img.width) * static_cast<size_t>(img.components);
+    img.pixels.resize(stride * static_cast<size_t>(img.height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = img.pixels.data() + cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    result.warnings = static_cast<int>(err.pub.num_warnings);
+    jpeg_destroy_decompress(&cinfo);
+    result.ok = true;
+    return result;
+}
+
+std::vector<uint8_t> EntropyData(const std::vector<uint8_t> &s)
+{
+    size_t i = 2;  // after SOI
+    while (i + 4 <= s.size()) {
+        if (s[i] != 0xFF)
+            return {};
+        const uint8_t marker = s[i + 1];
+        const size_t len = (static_cast<size_t>(s[i + 2]) << 8) | s[i + 3];
+        if (marker == 0xDA) {
+            const size_t start = i + 2 + len;
+            if (start > s.size())
+                return {};
+            size_t end = s.size();
+            if (end >= 2 && s[end - 2] == 0xFF && s[end - 1] == 0xD9)
+                end -= 2;
+            return std::vector<uint8_t>(s.begin() + static_cast<std::ptrdiff_t>(start),
+                                        s.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        i += 2 + len;
+    }
+    return {};
+}
+
+double Psnr(const RawImage &a, const RawImage &b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = static_cast<double>(a.pixels[i]) - static_cast<double>(b.pixels[i]);
+        sum += d * d;
+    }
+    if (sum == 0.0)
+        return INFINITY;
+    const double mse = sum / static_cast<double>(a.pixels.size());
+    return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+RawImage TestPattern(int width, int height, int components, unsigned seed)
+{
+    RawImage img;
+    img.width = width;
+    img.height = height;
+    img.components = components;
+    img.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(components));
+    unsigned state = seed * 2654435761u + 1u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                int v;
+                if (y < height / 3)
+                    v = (x * 255) / (width > 1 ? width - 1 : 1);              // horizontal ramp
+                else if (y < 2 * height / 3)
+                    v = ((x / 16 + y / 16 + c) % 2) ? 220 : 40;                // checker bands
+                else {
+                    state = state * 1103515245u + 12345u;                      // texture
+                    v = 128 + static_cast<int>((state >> 16) % 64) - 32;
+                }
+                if (components == 3)
+                    v = (v + c * 60) % 256;
+                img.pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(components) + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(v);
+            }
+        }
+    }
+    return img;
+}
+
+}  // namespace qtxtest

@@ -1,0 +1,70 @@
+// libjpeg-turbo as an independent JPEG oracle for tests: encode fixtures
+// with chosen tables, sampling and restart intervals, and decode streams the
+// way our codec's arithmetic is meant to match (fast integer IDCT, no fancy
+// upsampling) or with libjpeg's defaults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qtxtest {
+
+struct RawImage {
+    int width = 0;
+    int height = 0;
+    int components = 0;          // 1 grey, 3 colour (RGB, or YCbCr when asked)
+    std::vector<uint8_t> pixels; // rows top first, width * components bytes each
+};
+
+struct JpegEncodeOptions {
+    int quality = 75;
+    // Sampling factors per component (h, v); colour uses all three.
+    int h_samp[3] = {1, 1, 1};
+    int v_samp[3] = {1, 1, 1};
+    int restart_interval = 0;  // in MCUs; 0 none
+    int restart_in_rows = 0;   // in MCU rows; 0 none
+    // Optional quantisation tables in natural (row-major) order; table 0
+    // serves luminance, table 1 chrominance. Scaled by quality unless
+    // force_baseline_tables is false and quality is 50.
+    const unsigned int *quant_table[2] = {nullptr, nullptr};
+    bool write_jfif_header = true;
+    bool colour_input_is_ycbcr = false; // pixels already YCbCr
+};
+
+// Encodes a baseline stream; throws std::runtime_error on a libjpeg error.
+std::vector<uint8_t> EncodeJpeg(const RawImage &image, const JpegEncodeOptions &options = {});
+
+struct JpegDecodeOptions {
+    bool fast_integer_no_fancy = true; // JDCT_IFAST, do_fancy_upsampling FALSE
+    bool ycbcr_output = false;         // colour streams: YCbCr samples instead of RGB
+};
+
+struct JpegDecodeResult {
+    bool ok = false;
+    std::string error;  // libjpeg's message when !ok
+    int warnings = 0;   // libjpeg's warning count (0 for a clean stream)
+    RawImage image;
+};
+
+JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOptions &options = {});
+inline JpegDecodeResult DecodeJpeg(const std::vector<uint8_t> &data, const JpegDecodeOptions &options = {})
+{
+    return DecodeJpeg(data.data(), data.size(), options);
+}
+
+// The bytes between the end of the SOS segment and the EOI marker (the
+// entropy-coded data, restart markers included). Empty when not found.
+std::vector<uint8_t> EntropyData(const std::vector<uint8_t> &stream);
+
+// YCbCr to RGB as a baseline decoder does it in integer arithmetic is left
+// to each codec; tests convert with their own rule. This helper only gives
+// peak signal-to-noise ratio between two same-sized images, in dB.
+double Psnr(const RawImage &a, const RawImage &b);
+
+// A deterministic test picture: gradients and flat bands, width x height,
+// 1 or 3 components.
+RawImage TestPattern(int width, int height, int components, unsigned seed = 1);
+
+}  // namespace qtxtest
