@@ -31,25 +31,42 @@ typedef int32_t LF_STATUS; /* detail status written through the last argument */
 
 /* LF_MSG codes. */
 enum {
-    ERR_SUCCESS = 0,
-    ERR_UNKNOWN = -4000,
-    ERR_LOWMEMORY = -4001,
-    ERR_NOTSUPPORT = -4002,
-    ERR_BADVALUE = -4003,
-    ERR_ILLEGALDATA = -4005,
-    ERR_ILLEGALINPUTBUFFER = -4007
+    ERR_SUCCESS = 0,              /* done; the status may still carry a warning or a result */
+    ERR_UNKNOWN = -4000,          /* failure without a more specific reason */
+    ERR_LOWMEMORY = -4001,        /* an allocation failed */
+    ERR_NOTSUPPORT = -4002,       /* function, mode or depth not supported */
+    ERR_BADVALUE = -4003,         /* a bad argument or NIDATA value */
+    ERR_CONVERTFAIL = -4004,      /* a colour keep or drop step failed (module result only) */
+    ERR_ILLEGALDATA = -4005,      /* data missing or illegal, INI key or file missing, folder not created */
+    ERR_ILLEGALINPUTBUFFER = -4007 /* the source or destination pointer is missing */
 };
 
-/* LF_STATUS codes. */
+/* LF_STATUS codes. -1005, -1016, -1017 and -1023 are not used. */
 enum {
     SS_SUCCESS = 0,
-    SS_BLANKPAGE = -1003,
-    SS_BADSCANMODE = -1006,
-    SS_ILLEGALDATA = -1007,
-    SS_BITSUNSUPPORTED = -1008,
+    SS_NOTCOLORPAGE = -1001,       /* automatic colour detection found no colour */
+    SS_COLORPAGE = -1002,          /* automatic colour detection found colour */
+    SS_BLANKPAGE = -1003,          /* blank page, or no document found by a crop */
+    SS_NOTCOLORINPUT = -1004,      /* the function needs colour input */
+    SS_BADSCANMODE = -1006,        /* ScanMode not allowed, or a compression other than JPEG */
+    SS_ILLEGALDATA = -1007,        /* illegal data or geometry */
+    SS_BITSUNSUPPORTED = -1008,    /* BitsPerPixel not accepted */
+    SS_NOMOREIMAGE = -1009,        /* no (further or matching) image */
+    SS_ORIENTATIONNOTFOUND = -1010,
+    SS_CONVERTFAIL = -1011,        /* a black-and-white or gray conversion failed */
     SS_LOWMEMORY = -1012,
-    SS_BADNIDATA = -1013,
-    SS_FUNCTIONUNSPPORTED = -1014
+    SS_BADNIDATA = -1013,          /* the NIDATA pointer, or a size pointer with it, is missing */
+    SS_FUNCTIONUNSPPORTED = -1014,
+    SS_PROCESSFAIL = -1015,        /* a module's processing or setting failed */
+    SS_ILLEGALINPUTBUFFER = -1018, /* the source or destination pointer is missing */
+    SS_ROTATE0 = -1019,            /* orientation results */
+    SS_ROTATE270 = -1020,
+    SS_ROTATE180 = -1021,
+    SS_ROTATE90 = -1022,
+    SS_WARNING = -1024,            /* finished with a warning; the message stays 0 */
+    /* -1025 ... -1034: patch-code types; -1024 - k is the sheet "Patch k". */
+    SS_JPEGDOMAINCROP = -1035,     /* JPEG crop strip states */
+    SS_MORESTRIPS = -1036
 };
 
 #pragma pack(push, 1)
@@ -208,10 +225,175 @@ typedef struct {
     NIDATA_OUTIMAGE OutImage;
 } NIDATA;
 
+/* Region argument of BarcodeDetection; Pixel and Line may be -1 (unchecked). */
+typedef struct {
+    int32_t X;
+    int32_t Y;
+    int32_t Pixel;
+    int32_t Line;
+    int32_t Type;            /* only logged */
+    int32_t Param;           /* only logged */
+} BarcodeRegion;
+
+/* One record of BarcodeDetection's output block, which holds an int32_t
+ * count followed by that many records. Text is a FreeMemory block. */
+typedef struct {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    int32_t type;
+    char* text;              /* native pointer: 28 bytes on 64-bit, 24 on 32-bit */
+} BarcodeResult;
+
 #pragma pack(pop)
+
+/* ---- Start-up, shut-down and debug settings ---------------------------- */
+
+/* Counts the initialisation and sets the debug defaults; always 0. */
+LF_API LF_MSG InitializeLib(const char* pText);
+/* Counts down (not below 0) and frees the library's process-wide blocks; 0. */
+LF_API LF_MSG TerminateLib(void);
+/* Level: bits 0-27 the log level, bit 30 the image dumps, bit 31 interface
+ * messages. Creates the folder; ERR_ILLEGALDATA when it cannot (also when
+ * it exists). An empty folder selects the library's own folder. */
+LF_API LF_MSG SetDebugMode(uint32_t ulLevel, const char* pFolder);
+/* Resets the product defaults; writes SS_SUCCESS through pStatus (required). */
+LF_API LF_MSG IdentifyProductSetting(const char* pID, const char* pDataFile, LF_STATUS* pStatus);
+
+/* ---- Allocator ----------------------------------------------------------
+ * Every image block the library hands out comes from AllocateMemory and is
+ * released by the caller with FreeMemory. An embedding program may replace
+ * the C heap with all four hooks of SetAllocFunctions (a partial set makes
+ * every allocation fail). */
+
+#define LF_ALLOC_ZEROFILL 0x40 /* AllocateMemory flag: zero the first size bytes */
+
+typedef void* (*LF_ALLOC_FUNC)(uint32_t ulSize);
+typedef void (*LF_FREE_FUNC)(void* pBlock);
+typedef void* (*LF_REALLOC_FUNC)(void* pBlock, uint32_t ulSize);
+typedef uint32_t (*LF_SIZE_FUNC)(void* pBlock);
+
+/* pBlock: an existing block of this allocator or NULL; a block too small
+ * for ulSize grows (possibly moving). Returns the block to use from now on,
+ * or NULL on failure, in which case pBlock stays valid and the caller's. */
+LF_API void* AllocateMemory(void* pBlock, uint32_t ulSize, uint16_t wFlags);
+/* NULL is ignored; always 0. */
+LF_API LF_MSG FreeMemory(void* pBlock);
+/* 1 when all four are given, else 0; the four are stored either way. */
+LF_API int32_t SetAllocFunctions(LF_ALLOC_FUNC pAlloc, LF_FREE_FUNC pFree,
+                                 LF_REALLOC_FUNC pRealloc, LF_SIZE_FUNC pGlobalSize);
+
+/* ---- Per-page functions -------------------------------------------------
+ * Shape: the source image, a pointer to the output-image pointer, the call
+ * record, one call-specific argument and the detail status out. Output
+ * blocks the library allocates belong to the caller (FreeMemory). */
+
+typedef LF_MSG (*LF_PAGE_FUNC)(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                               LF_STATUS* pStatus);
+
+/* Decodes one JFIF stream (whole, in strips of Jpeg.JPEGDecodePosY/Lines,
+ * or only its header when ppDes is NULL) and writes the geometry to pNi. */
+LF_API LF_MSG JpegDecoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJpegSize,
+                          LF_STATUS* pStatus);
+/* Binarises a gray or colour page into the caller's 1-bit block *ppDes. */
+LF_API LF_MSG lThreshold(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
+/* Turns a gray or colour page into 8-bit gray in the caller's block *ppDes. */
+LF_API LF_MSG GrayQuality(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
+
+LF_API LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
+                          LF_STATUS* pStatus);
+LF_API LF_MSG JpegCrop(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulDesJFIFSize,
+                       LF_STATUS* pStatus, uint32_t ulSrcJFIFSize, int32_t* plDesStripHeight);
+LF_API LF_MSG JpegCropCont(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulDesJFIFSize,
+                           LF_STATUS* pStatus, uint32_t ulSrcJFIFSize, void* pSrcRequest,
+                           uint32_t ulSrcRequestJFIFSize, int32_t lSrcRequestLines,
+                           int32_t* plDesStripHeight);
+
+/* plCreateType: a patch type (-1034 ... -1025) creates a sheet, else reads. */
+LF_API LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCreateType,
+                        LF_STATUS* pStatus);
+LF_API LF_MSG BarcodeDetection(void* pSrc, void** ppResult, NIDATA* pNi, BarcodeRegion* pRegion,
+                               LF_STATUS* pStatus);
+LF_API LF_MSG Barcode(void* pSrc, void** ppResult, NIDATA* pNi, BarcodeRegion* pRegion,
+                      LF_STATUS* pStatus);
+
+LF_API LF_MSG DoFilter(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
+LF_API LF_MSG BackgroundProcess(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                                LF_STATUS* pStatus);
+LF_API LF_MSG FormLinesRemoval(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                               LF_STATUS* pStatus);
+LF_API LF_MSG DoDespeckle(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
+LF_API LF_MSG PunchHoleRemoval(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                               LF_STATUS* pStatus);
+
+/* AutoResolution writes the chosen dpi through pStatus on success. */
+LF_API LF_MSG AutoResolution(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                             LF_STATUS* pStatus);
+LF_API LF_MSG BlankPageDetection(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                                 LF_STATUS* pStatus);
+LF_API LF_MSG AutoColorDetection(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                                 LF_STATUS* pStatus);
+LF_API LF_MSG EdgeCleanup(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
+LF_API LF_MSG AdvColorKeep(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                           LF_STATUS* pStatus);
+LF_API LF_MSG AdvColorDrop(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                           LF_STATUS* pStatus);
+/* pColorList: RGB triples ending with 255, 255, 255. */
+LF_API LF_MSG AdvColorDrop2(void* pSrc, void** ppDes, NIDATA* pNi, void* pColorList,
+                            LF_STATUS* pStatus);
+
+LF_API LF_MSG AutoOrientation(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                              LF_STATUS* pStatus);
+LF_API LF_MSG Merge2Side(void* pSrc, void** ppDes, NIDATA* pNi, void* pSrc2, LF_STATUS* pStatus);
+
+/* MultiStream writes the number of streams through pStatus on success;
+ * GetMultipleImage the number of images still to hand out. */
+LF_API LF_MSG MultiStream(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
+LF_API LF_MSG DoStream(void* pSrc, void* pUnused, NIDATA* pNi, int32_t* pCount);
+LF_API LF_MSG GetMultipleImage(void* pSrc, void** ppDes, NIDATA* pNi, float* pAngle,
+                               LF_STATUS* pStatus);
+
+LF_API LF_MSG DeskewCropCont(void* pSrc, void** ppDes, NIDATA* pNi, float* pfSkewedAngle,
+                             LF_STATUS* pStatus, int32_t* plSrcRequestLines);
+LF_API LF_MSG GetDeskewCropContImage(void* pSrc, void** ppDes, NIDATA* pNi, void* pSrcRequest,
+                                     LF_STATUS* pStatus, int32_t lSrcRequestLines);
+/* pAngle: a float, the skew in degrees, on the multi-document path. */
+LF_API LF_MSG DeskewCrop(void* pSrc, void** ppDes, NIDATA* pNi, void* pAngle, LF_STATUS* pStatus);
+LF_API LF_MSG SwitchBackground(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
+                               LF_STATUS* pStatus);
+
+/* ---- Hooks ----------------------------------------------------------------
+ * Exported, process-wide function pointers, NULL at load. */
+
+/* Orientation of a page in 1/128 degree through pAngle; 0 when found.
+ * InitializeLib binds it to the orientation engine. */
+typedef int32_t (*LF_DETECT_ANGLE_FUNC)(void* pSrc, int32_t* pAngle, int32_t lBitsPerPixel,
+                                        int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine,
+                                        int32_t lXRes, int32_t* pResultWidth,
+                                        int32_t* pResultHeight, int32_t lAOAngleType,
+                                        uint32_t ulAOMode, int32_t lAreaLeft, int32_t lAreaTop,
+                                        int32_t lAreaRight, int32_t lAreaBottom);
+/* Never called through; automatic orientation only requires it set. */
+typedef int32_t (*LF_ROTATE_ANGLE_FUNC)(void);
+/* An outside barcode engine: takes a device-independent bitmap and returns
+ * an AllocateMemory block (int32_t count, then the results). Nothing in
+ * the library sets it. */
+typedef void* (*LF_SEARCH_BARCODE_FUNC)(void* pBitmap, int32_t lBitmapSize, int32_t lReserved1,
+                                        int32_t lLeft, int32_t lTop, int32_t lRight,
+                                        int32_t lBottom, int32_t lReserved2, int32_t* plSize,
+                                        int32_t lParam240, const char* pText1,
+                                        const char* pText2, int32_t lParam100);
+
+LF_API extern LF_DETECT_ANGLE_FUNC DetectAngle;
+LF_API extern LF_ROTATE_ANGLE_FUNC RotateAngle;
+LF_API extern LF_SEARCH_BARCODE_FUNC SearchBarcode;
 
 #ifdef __cplusplus
 } /* extern "C" */
+
+static_assert(sizeof(BarcodeRegion) == 24, "BarcodeRegion layout");
+static_assert(sizeof(BarcodeResult) == 20 + sizeof(char*), "BarcodeResult layout");
 
 static_assert(sizeof(NIDATA_INIMAGE) == 36, "InImage layout");
 static_assert(sizeof(NIDATA_BW) == 28, "BW layout");
