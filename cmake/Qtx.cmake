@@ -94,14 +94,21 @@ function(qtx_gtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${QTX_TEST_ENV};${ARG_ENV}")
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # gtest_discover_tests splits list-valued PROPERTIES (the environment,
+  # several labels) into separate arguments, so they are set on the
+  # discovered tests by a file that ctest reads after the discovery.
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${props_file}
+    "foreach(t IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES\n"
+    "    ENVIRONMENT \"${QTX_TEST_ENV};${ARG_ENV}\"\n"
+    "    LABELS \"${ARG_LABELS}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
 
 # qtx_script_test(<name> COMMAND ... [LABELS ...] [ENV ...] [TIMEOUT s])

@@ -1,0 +1,102 @@
+// Public - the library's allocator: the C heap, or the four hooks an
+// embedding program installs with SetAllocFunctions.
+#include "frame/Public.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+
+LF_ALLOC_FUNC pAllocFunction = nullptr;
+LF_FREE_FUNC pFreeFunction = nullptr;
+LF_REALLOC_FUNC pReallocFunction = nullptr;
+LF_SIZE_FUNC pGlobalSizeFunction = nullptr;
+
+}  // extern "C"
+
+namespace {
+
+enum class HookSet { None, All, Partial };
+
+HookSet InstalledHooks()
+{
+    const int set = (pAllocFunction != nullptr) + (pFreeFunction != nullptr) +
+                    (pReallocFunction != nullptr) + (pGlobalSizeFunction != nullptr);
+    if (set == 0)
+        return HookSet::None;
+    return set == 4 ? HookSet::All : HookSet::Partial;
+}
+
+void ZeroIfAsked(void* pBlock, uint32_t ulSize, uint16_t wFlags)
+{
+    if (pBlock != nullptr && (wFlags & LF_ALLOC_ZEROFILL) != 0)
+        std::memset(pBlock, 0, ulSize);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags)
+{
+    if (pBlock == nullptr)
+        return (wFlags & LF_ALLOC_ZEROFILL) != 0 ? std::calloc(ulSize, 1) : std::malloc(ulSize);
+    if (malloc_usable_size(pBlock) < ulSize)
+        pBlock = std::realloc(pBlock, ulSize);
+    ZeroIfAsked(pBlock, ulSize, wFlags);
+    return pBlock;
+}
+
+int32_t FreeMemoryInternal(void* pBlock)
+{
+    std::free(pBlock);
+    return 0;
+}
+
+void* AllocateMemory(void* pBlock, uint32_t ulSize, uint16_t wFlags)
+{
+    switch (InstalledHooks()) {
+    case HookSet::None:
+        return AllocateMemoryInternal(pBlock, ulSize, wFlags);
+    case HookSet::Partial:
+        return nullptr;
+    case HookSet::All:
+        break;
+    }
+    if (pBlock == nullptr)
+        pBlock = pAllocFunction(ulSize);
+    else if (pGlobalSizeFunction(pBlock) < ulSize)
+        pBlock = pReallocFunction(pBlock, ulSize);
+    ZeroIfAsked(pBlock, ulSize, wFlags);
+    return pBlock;
+}
+
+LF_MSG FreeMemory(void* pBlock)
+{
+    switch (InstalledHooks()) {
+    case HookSet::None:
+        FreeMemoryInternal(pBlock);
+        break;
+    case HookSet::All:
+        if (pBlock != nullptr)
+            pFreeFunction(pBlock);
+        break;
+    case HookSet::Partial:
+        break;
+    }
+    return ERR_SUCCESS;
+}
+
+int32_t SetAllocFunctions(LF_ALLOC_FUNC pAlloc, LF_FREE_FUNC pFree, LF_REALLOC_FUNC pRealloc,
+                          LF_SIZE_FUNC pGlobalSize)
+{
+    pAllocFunction = pAlloc;
+    pFreeFunction = pFree;
+    pReallocFunction = pRealloc;
+    pGlobalSizeFunction = pGlobalSize;
+    return InstalledHooks() == HookSet::All ? 1 : 0;
+}
+
+}  // extern "C"

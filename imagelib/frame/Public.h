@@ -1,0 +1,31 @@
+// Public - the library's allocator.
+//
+//   AllocateMemory / FreeMemory        the replaceable allocator (lumenforge.h)
+//   SetAllocFunctions                  installs the four hooks (lumenforge.h)
+//   AllocateMemoryInternal / FreeMemoryInternal   the C-heap path
+//   pAllocFunction ... pGlobalSizeFunction        the hook pointers
+//
+// A block is used up to its usable size: asking again for no more than
+// that keeps the block, so a module that hands its previous block back
+// allocates once for a run of similar pages. A failed growth leaves the old
+// block valid and the caller's: never overwrite the only pointer to it with
+// the empty result.
+#pragma once
+
+#include "lumenforge.h"
+
+#include <cstdint>
+
+extern "C" {
+
+LF_API extern LF_ALLOC_FUNC pAllocFunction;
+LF_API extern LF_FREE_FUNC pFreeFunction;
+LF_API extern LF_REALLOC_FUNC pReallocFunction;
+LF_API extern LF_SIZE_FUNC pGlobalSizeFunction;
+
+// The C-heap path, whatever hooks are installed. Same contract as
+// AllocateMemory.
+void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags);
+int32_t FreeMemoryInternal(void* pBlock);
+
+}  // extern "C"
