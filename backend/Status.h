@@ -1,0 +1,26 @@
+// Status mapping: driver codes, legacy driver codes and the image
+// library's detail statuses to SANE statuses, and status names for logs.
+#pragma once
+
+#include <sane/sane.h>
+
+#include <cstdint>
+
+// Sources of a status for GetSaneStatus.
+enum {
+    ERR_TYPE_API = 0,        // legacy driver: asks its GetLastStatusCode
+    ERR_TYPE_LUMENFORGE = 1, // image-library detail status (LF_STATUS)
+    ERR_TYPE_NEWAPI = 2      // driver status of the KW interface
+};
+
+// "SANE_STATUS_GOOD" ... "SANE_STATUS_ACCESS_DENIED", "SANE_STATUS_UNKNOWN".
+const char *get_error_string(SANE_Status status);
+
+SANE_Status NewApiToSaneStatus(int32_t code);
+SANE_Status LegacyToSaneStatus(int32_t code);
+SANE_Status LumenforgeToSaneStatus(int32_t detail);
+
+// A driver status, by the table of the interface in use (g_bNewKwApi).
+SANE_Status LLDToSaneErrorCode(int32_t code);
+
+SANE_Status GetSaneStatus(int source, int32_t code);

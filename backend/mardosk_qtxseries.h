@@ -1,0 +1,93 @@
+// The SANE backend mardosk_qtxseries: its records, option indices, process
+// state and the entry points behind the exported SANE names.
+//
+// One device and one open handle per process. The backend never talks to
+// the scanner: it loads the driver library named by the device list file
+// and the image library at run time and calls them through bound pointers.
+#pragma once
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <cstdint>
+
+// The fixed application id passed first to every driver call.
+const uint32_t kApplicationId = 0x5154A001;
+
+// SANE version reported by sane_init: 1.0, build 300.
+enum { kBackendVersionMajor = 1, kBackendVersionMinor = 0, kBackendBuild = 300 };
+
+// Colour modes, in the order of the mode list.
+enum color_mode {
+    KW_THRESHOLDED = 0, // "LineArt"
+    KW_GRAYSCALE = 1,   // "Gray"
+    KW_TRUECOLOR = 2,   // "Color"
+    KW_COLOR_MODE_LAST = 3
+};
+
+enum source_mode {
+    KW_NORMAL = 0,      // "Flatbed"
+    KW_TRANSPARENT = 1, // "Transparence"
+    KW_ADF = 2,         // "ADF Front"
+    KW_ADF_REAR = 3,    // "ADF Rear"
+    KW_ADF_DUPLEX = 4,  // "ADF Duplex"
+    KW_SOURCE_MODE_LAST = 5
+};
+
+// The device record of the open device; its strings are owned copies.
+struct Kwellan_Device {
+    SANE_Device sane;
+    SANE_Range dpi_range;
+    SANE_Range x_range;
+    SANE_Range y_range;
+    SANE_Range powersavingtime_range;
+    SANE_Range powerofftime_range;
+    SANE_String_Const color_list[KW_COLOR_MODE_LAST + 1];
+    color_mode color_list_num[KW_COLOR_MODE_LAST];
+    SANE_String_Const source_list[KW_SOURCE_MODE_LAST + 1];
+    source_mode source_list_num[KW_SOURCE_MODE_LAST];
+    SANE_String_Const ultrasonic_status_list[3];
+    SANE_String_Const poweroff_status_list[3];
+    SANE_String_Const powersaving_status_list[3];
+    SANE_Range overscan_top_range;
+    SANE_Range overscan_bottom_range;
+    SANE_Range overscan_left_range;
+    SANE_Range overscan_right_range;
+    SANE_Range crop_adj_top_range;
+    SANE_Range crop_adj_bottom_range;
+    SANE_Range crop_adj_left_range;
+    SANE_Range crop_adj_right_range;
+    SANE_Range despeckle_ratio_range;
+    SANE_Range despeckle_dots_range;
+};
+
+struct Kwellan_Scanner;
+
+// Process state.
+extern SANE_Device **g_pDeviceList;       // NULL-ended list of the last sane_get_devices
+extern uint32_t g_NumOfDevices;
+extern Kwellan_Device *g_pCurrentDev;     // device record of the last sane_open
+extern Kwellan_Scanner *g_pCurrentScanner; // the open handle, or NULL
+extern uint32_t g_HDevice;                // the driver's device handle
+extern int g_bNewKwApi;                   // 1: KW interface, 0: legacy interface
+extern void *g_hDLL;                      // the loaded driver library
+extern void *g_hLumenforgeLib;            // the loaded image library
+
+// Frees g_pCurrentDev with its strings.
+void FreeCurrentDevice();
+
+// The entry points; each exported sane_* name and its prefixed twin call
+// the same function.
+SANE_Status BackendInit(SANE_Int *version_code, SANE_Auth_Callback authorize);
+void BackendExit();
+SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle);
+void BackendClose(SANE_Handle handle);
+const SANE_Option_Descriptor *BackendGetOptionDescriptor(SANE_Handle handle, SANE_Int option);
+SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void *value,
+                                 SANE_Int *info);
+SANE_Status BackendGetParameters(SANE_Handle handle, SANE_Parameters *params);
+SANE_Status BackendStart(SANE_Handle handle);
+SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length);
+void BackendCancel(SANE_Handle handle);
+SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking);
+SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd);
