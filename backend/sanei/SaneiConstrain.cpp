@@ -45,6 +45,22 @@ static bool SnapToWordList(const SANE_Word *list, SANE_Word *word)
     return changed;
 }
 
+// Applies `constrain` to every word of the value (one, or opt->size bytes of
+// them for an array) and adds the inexact flag when any word changed.
+template <typename Constrain>
+void ConstrainWords(const SANE_Option_Descriptor *opt, void *value, SANE_Word *info, Constrain constrain)
+{
+    SANE_Word *words = static_cast<SANE_Word *>(value);
+    size_t count = opt->size > 0 ? static_cast<size_t>(opt->size) / sizeof(SANE_Word) : 1;
+    if (count == 0)
+        count = 1;
+    bool inexact = false;
+    for (size_t i = 0; i < count; ++i)
+        inexact = constrain(&words[i]) || inexact;
+    if (inexact && info != nullptr)
+        *info |= SANE_INFO_INEXACT;
+}
+
 static SANE_Status MatchStringList(const SANE_Option_Descriptor *opt, char *value)
 {
     const SANE_String_Const *list = opt->constraint.string_list;
@@ -75,30 +91,14 @@ static SANE_Status MatchStringList(const SANE_Option_Descriptor *opt, char *valu
 SANE_Status qtxsanei_constrain_value(const SANE_Option_Descriptor *opt, void *value, SANE_Word *info)
 {
     switch (opt->constraint_type) {
-    case SANE_CONSTRAINT_RANGE: {
-        SANE_Word *words = static_cast<SANE_Word *>(value);
-        size_t count = opt->size > 0 ? static_cast<size_t>(opt->size) / sizeof(SANE_Word) : 1;
-        if (count == 0)
-            count = 1;
-        bool inexact = false;
-        for (size_t i = 0; i < count; ++i)
-            inexact = ClampToRange(opt->constraint.range, &words[i]) || inexact;
-        if (inexact && info != nullptr)
-            *info |= SANE_INFO_INEXACT;
+    case SANE_CONSTRAINT_RANGE:
+        ConstrainWords(opt, value, info,
+                       [opt](SANE_Word *word) { return ClampToRange(opt->constraint.range, word); });
         return SANE_STATUS_GOOD;
-    }
-    case SANE_CONSTRAINT_WORD_LIST: {
-        SANE_Word *words = static_cast<SANE_Word *>(value);
-        size_t count = opt->size > 0 ? static_cast<size_t>(opt->size) / sizeof(SANE_Word) : 1;
-        if (count == 0)
-            count = 1;
-        bool inexact = false;
-        for (size_t i = 0; i < count; ++i)
-            inexact = SnapToWordList(opt->constraint.word_list, &words[i]) || inexact;
-        if (inexact && info != nullptr)
-            *info |= SANE_INFO_INEXACT;
+    case SANE_CONSTRAINT_WORD_LIST:
+        ConstrainWords(opt, value, info,
+                       [opt](SANE_Word *word) { return SnapToWordList(opt->constraint.word_list, word); });
         return SANE_STATUS_GOOD;
-    }
     case SANE_CONSTRAINT_STRING_LIST:
         return MatchStringList(opt, static_cast<char *>(value));
     case SANE_CONSTRAINT_NONE:

@@ -1,6 +1,8 @@
 // Test double of the driver library (see MockDriver.h).
 #include "MockDriver.h"
 
+#include "CallLog.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +26,7 @@ struct Device {
 
 struct State {
     std::mutex lock;
-    std::vector<std::string> calls;
+    CallLog calls;
     std::map<std::string, std::deque<KWLONG>> pushed;
     std::map<std::string, KWLONG> persistent;
     DEVICEABILITY_VER200 ability = {};
@@ -59,8 +61,7 @@ std::atomic<bool> g_cancel{false};
 
 void Log(const std::string &line)
 {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().calls.push_back(line);
+    S().calls.Add(line);
 }
 
 // The scripted result of the next call of `name`.
@@ -160,7 +161,7 @@ void Reset()
     g_cancel = false;
     State &s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.calls.clear();
+    s.calls.Clear();
     s.pushed.clear();
     s.persistent.clear();
     s.ability = {};
@@ -231,16 +232,12 @@ void PushPage(const std::vector<Delivery> &deliveries)
 
 std::vector<std::string> Calls()
 {
-    std::lock_guard<std::mutex> guard(S().lock);
-    return S().calls;
+    return S().calls.Lines();
 }
 
 std::vector<std::string> CallNames()
 {
-    std::vector<std::string> names;
-    for (const std::string &call : Calls())
-        names.push_back(call.substr(0, call.find('(')));
-    return names;
+    return S().calls.Names();
 }
 
 std::vector<KWLONG> CallbackResults()

@@ -1,6 +1,8 @@
 // Test double of a legacy driver library (see MockLegacyDriver.h).
 #include "MockLegacyDriver.h"
 
+#include "CallLog.h"
+
 #include <cstring>
 #include <deque>
 #include <map>
@@ -11,7 +13,7 @@ namespace {
 
 struct State {
     std::mutex lock;
-    std::vector<std::string> calls;
+    CallLog calls;
     std::map<std::string, std::deque<int>> pushed;
     int32_t lastStatus = 0;
     SCANNERABILITYEX ability = {};
@@ -31,8 +33,8 @@ State &S()
 
 int Call(const std::string &name, const std::string &args = "")
 {
+    S().calls.Add(name + "(" + args + ")");
     std::lock_guard<std::mutex> guard(S().lock);
-    S().calls.push_back(name + "(" + args + ")");
     auto pushed = S().pushed.find(name);
     if (pushed != S().pushed.end() && !pushed->second.empty()) {
         int r = pushed->second.front();
@@ -48,7 +50,7 @@ void Reset()
 {
     std::lock_guard<std::mutex> guard(S().lock);
     State &s = S();
-    s.calls.clear();
+    s.calls.Clear();
     s.pushed.clear();
     s.lastStatus = 0;
     s.ability = {};
@@ -99,16 +101,12 @@ void SetPageData(const std::vector<uint8_t> &data)
 
 std::vector<std::string> Calls()
 {
-    std::lock_guard<std::mutex> guard(S().lock);
-    return S().calls;
+    return S().calls.Lines();
 }
 
 std::vector<std::string> CallNames()
 {
-    std::vector<std::string> names;
-    for (const std::string &call : Calls())
-        names.push_back(call.substr(0, call.find('(')));
-    return names;
+    return S().calls.Names();
 }
 
 SCANPARAMETER LastScanParameter()
