@@ -6,78 +6,22 @@
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 #include "support/TrustedPath.h"
+#include "DrvLogTest.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kDrvLog = "/tmp/DrvLog";
+using namespace drvlogtest;
 constexpr uid_t kNobody = 65534;
-
-bool InPrivateDrvLog()
-{
-    struct stat tmp, drvlog;
-    // The runner binds a test folder over /tmp/DrvLog: another file system.
-    return stat("/tmp", &tmp) == 0 && stat(kDrvLog.c_str(), &drvlog) == 0 &&
-           tmp.st_dev != drvlog.st_dev && geteuid() == 0;
-}
-
-std::string Slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string &path, const std::string &text, mode_t mode = 0644)
-{
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_TRUE(WriteAll(fd, text.data(), text.size()));
-    fchmod(fd, mode);
-    close(fd);
-}
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-void RemoveTree(const std::string &path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR *dir = opendir(path.c_str())) {
-            while (dirent *e = readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    RemoveTree(path + "/" + name);
-            }
-            closedir(dir);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
 
 // Lines of a log file, each without its CR LF; false when a line lacks it.
 std::vector<std::string> Lines(const std::string &text, bool *allCrLf)
@@ -126,22 +70,12 @@ protected:
         if (!InPrivateDrvLog())
             GTEST_SKIP() << "needs the private /tmp/DrvLog of tests/harness/ns-run";
         TerminateDbg();
-        // A clean, trusted folder for every test.
-        if (DIR *dir = opendir(kDrvLog.c_str())) {
-            while (dirent *e = readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    RemoveTree(kDrvLog + "/" + name);
-            }
-            closedir(dir);
-        }
-        ASSERT_EQ(chown(kDrvLog.c_str(), 0, 0), 0);
-        ASSERT_EQ(chmod(kDrvLog.c_str(), 0755), 0);
+        ASSERT_TRUE(ResetDrvLog()); // a clean, trusted folder for every test
     }
 
     void TearDown() override { TerminateDbg(); }
 
-    static void Configure(const std::string &text) { Spit(kDrvLog + "/Debug.conf", text); }
+    static void Configure(const std::string &text) { ASSERT_TRUE(Spit(kDrvLog + "/Debug.conf", text)); }
     static std::string Log() { return Slurp(kDrvLog + "/KWDrv.txt"); }
 };
 
@@ -330,7 +264,7 @@ TEST_F(DebugLog, UntrustedFoldersAndFilesGetNothing)
          "/KWDrv.txt", true},
         {"log file is a symlink",
          [target] {
-             Spit(target, "untouched");
+             ASSERT_TRUE(Spit(target, "untouched"));
              ASSERT_EQ(symlink(target.c_str(), (kDrvLog + "/KWDrv.txt").c_str()), 0);
          },
          "/target", false},
@@ -338,14 +272,14 @@ TEST_F(DebugLog, UntrustedFoldersAndFilesGetNothing)
          [] {
              ASSERT_EQ(mkdir((kDrvLog + "/real").c_str(), 0700), 0);
              ASSERT_EQ(symlink((kDrvLog + "/real").c_str(), (kDrvLog + "/link").c_str()), 0);
-             Spit(kDrvLog + "/Debug.conf", "DebugLevel 1\nSavePath /tmp/DrvLog/link\nBufferedLog 0\n");
+             ASSERT_TRUE(Spit(kDrvLog + "/Debug.conf", "DebugLevel 1\nSavePath /tmp/DrvLog/link\nBufferedLog 0\n"));
          },
          "/real/KWDrv.txt", true},
         {"save folder owned by another user",
          [] {
              ASSERT_EQ(mkdir((kDrvLog + "/other").c_str(), 0755), 0);
              ASSERT_EQ(chown((kDrvLog + "/other").c_str(), kNobody, kNobody), 0);
-             Spit(kDrvLog + "/Debug.conf", "DebugLevel 1\nSavePath /tmp/DrvLog/other/\nBufferedLog 0\n");
+             ASSERT_TRUE(Spit(kDrvLog + "/Debug.conf", "DebugLevel 1\nSavePath /tmp/DrvLog/other/\nBufferedLog 0\n"));
          },
          "/other/KWDrv.txt", true},
     };

@@ -1,0 +1,72 @@
+// The frame every per-device export runs in: the entry line, the item of
+// the handle (-2019 when none), the body, the status rule for a failed
+// step, the exit line. No exception leaves an export.
+//
+// A body returns its result, or ends at a failed step by throwing
+// ExportFailure: with a code, that code is the result; without one (0) the
+// result is the item's status (GetLastStatusCode). A failed device step
+// first copies the transport's status into the item (FailFromTransport).
+// std::bad_alloc gives -2006.
+#pragma once
+
+#include "api/ScannerManager.h"
+#include "kwdriver.h"
+#include "support/DebugLog.h"
+#include "support/KWObj.h"
+
+#include <new>
+
+struct ExportFailure {
+    KWLONG lCode = 0; // 0: take the item's status
+};
+
+[[noreturn]] inline void FailExport(KWLONG code = 0)
+{
+    throw ExportFailure{code};
+}
+
+// Copies the object's last status into the item, then fails the step.
+[[noreturn]] inline void FailFromTransport(CScannerManagerScannerItem &item, const KWObj &transport)
+{
+    item.lStatus = transport.GetLastStatus();
+    throw ExportFailure{0};
+}
+
+// How the exit line is spelled: "<= Name ret=%d" or "<=Name out = %i".
+enum class ExitLine { Ret, Out };
+
+// The item of the handle that phDevice points to, or none (also without a
+// driver or a handle pointer).
+CScannerManagerScannerItem *FindExportItem(const DWORD *phDevice);
+KWLONG StatusAfterFailure(CScannerManagerScannerItem &item);
+void LogExportExit(const char *exitName, ExitLine style, KWLONG result);
+
+// entryName is the entry line's text before " -------> HDevice = %d"
+// ("=> KWStartScan"); exitName the exit line's before " ret=%d"
+// ("<= KWStartScan") or " out = %i".
+template <typename Body>
+KWLONG RunDeviceExport(const char *entryName, const char *exitName, ExitLine style,
+                       DWORD *phDevice, Body &&body) noexcept
+{
+    KWLONG result = 0;
+    try {
+        DbgPrintf(1, "%s -------> HDevice = %d", entryName,
+                  phDevice ? static_cast<int>(*phDevice) : 0);
+        CScannerManagerScannerItem *item = FindExportItem(phDevice);
+        if (!item) {
+            result = -QUIB_NOT_FOUND_SCANNER;
+        } else {
+            try {
+                result = body(*item);
+            } catch (const ExportFailure &failure) {
+                result = failure.lCode != 0 ? failure.lCode : StatusAfterFailure(*item);
+            } catch (const std::bad_alloc &) {
+                result = -QUIB_ALLOCATE_MEMORY_FAILED;
+            }
+        }
+    } catch (...) {
+        result = -QUIB_SYSTEM_ERROR;
+    }
+    LogExportExit(exitName, style, result);
+    return result;
+}

@@ -1,0 +1,295 @@
+// The scanner manager: item list, handle map and item creation.
+#include "api/ScannerManager.h"
+
+#include "device/DeviceTable.h"
+#include "device/IoObject.h"
+#include "device/IoObjectTable.h"
+#include "device/Scanner.h"
+#include "engine/JpegStandardTables.h"
+#include "support/DebugLog.h"
+#include "support/KwThread.h"
+
+#include <cstring>
+#include <new>
+
+CScannerManager *pManager = nullptr;
+uint16_t CScannerManager::CtrlID = 0;
+
+namespace {
+
+constexpr uint8_t kInitialPadding = 220;
+constexpr double kYccRed = 0.299;
+constexpr double kYccGreen = 0.587;
+constexpr double kYccBlue = 0.114;
+
+void CopyHuffman(CScannerManagerScannerItem::HuffmanTable &table, const uint8_t *counts,
+                 const uint8_t *symbols)
+{
+    std::memcpy(table.Counts, counts, sizeof table.Counts);
+    std::memcpy(table.Symbols, symbols, sizeof table.Symbols);
+}
+
+} // namespace
+
+CScannerManager::CScannerManager()
+{
+    CreateKwMutex(&m_listMutex);
+    RefreshItemList();
+}
+
+CScannerManager::~CScannerManager()
+{
+    DeleteAllItem();
+    DestroyKwMutex(&m_listMutex);
+}
+
+CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handle) const
+{
+    for (const KwDrvDeviceHandleMapNode *node = m_pHandleMap; node; node = node->pNext)
+        if (node->dwHandle == handle)
+            return node->pItem;
+    return nullptr;
+}
+
+void CScannerManager::LockListOperate()
+{
+    LockKwMutex(&m_listMutex);
+}
+
+void CScannerManager::UnlockListOperate()
+{
+    UnlockKwMutex(&m_listMutex);
+}
+
+void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem *pItem)
+{
+    std::memcpy(pItem->DQT_Y, bDQT_Y, sizeof pItem->DQT_Y);
+    std::memcpy(pItem->DQT_C, bDQT_C, sizeof pItem->DQT_C);
+    CopyHuffman(pItem->DHT_Y_AC, bDHT_Y_AC_L, bDHT_Y_AC_V);
+    CopyHuffman(pItem->DHT_Y_DC, bDHT_Y_DC_L, bDHT_Y_DC_V);
+    CopyHuffman(pItem->DHT_C_AC, bDHT_C_AC_L, bDHT_C_AC_V);
+    CopyHuffman(pItem->DHT_C_DC, bDHT_C_DC_L, bDHT_C_DC_V);
+
+    pItem->fYCCRPart = kYccRed;
+    pItem->fYCCGPart = kYccGreen;
+    pItem->fYCCBPart = kYccBlue;
+    for (int i = 0; i < 4; ++i)
+        pItem->PaddingValues[i] = kInitialPadding;
+    for (int32_t &value : pItem->BackgroundValues)
+        value = -1;
+
+    InitialInvalidKwMutex(&pItem->BackgroundMutex);
+    InitialInvalidKwCondition(&pItem->BackgroundCondition);
+    InitialInvalidKwCriticalSection(&pItem->CancelSection);
+    InitialInvalidKwMutex(&pItem->PageModeMutex);
+    InitialInvalidKwCondition(&pItem->PageModeCondition);
+    CreateKwMutex(&pItem->BackgroundMutex);
+    CreateKwCondition(&pItem->BackgroundCondition);
+    CreateKwCriticalSection(&pItem->CancelSection);
+    CreateKwMutex(&pItem->PageModeMutex);
+    CreateKwCondition(&pItem->PageModeCondition);
+}
+
+void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
+{
+    DestroyKwMutex(&pItem->BackgroundMutex);
+    DestroyKwCondition(&pItem->BackgroundCondition);
+    DestroyKwCriticalSection(&pItem->CancelSection);
+    DestroyKwMutex(&pItem->PageModeMutex);
+    DestroyKwCondition(&pItem->PageModeCondition);
+
+    if (DEVICEABILITY_VER200 *ability = pItem->pDeviceAbility) {
+        delete[] ability->pVendorName;
+        delete[] ability->pModelName;
+        delete[] ability->pFWVersion;
+        delete[] ability->pPortType;
+        delete[] ability->pPortAddress;
+        delete ability;
+        pItem->pDeviceAbility = nullptr;
+    }
+    delete[] pItem->pGammaStore;
+    pItem->pGammaStore = nullptr;
+    if (pItem->ppNvmTagBuffers) {
+        for (uint8_t i = 0; i < pItem->bNvmTagBufferCount; ++i)
+            delete[] pItem->ppNvmTagBuffers[i];
+        delete[] pItem->ppNvmTagBuffers;
+        pItem->ppNvmTagBuffers = nullptr;
+        pItem->bNvmTagBufferCount = 0;
+    }
+    delete[] pItem->pSendBuffer;
+    pItem->pSendBuffer = nullptr;
+}
+
+CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScanner *pScanner,
+                                                     const KwDrvDeviceInformation &record)
+{
+    CScannerManagerScannerItem *item = new (std::nothrow) CScannerManagerScannerItem();
+    if (!item)
+        return nullptr;
+    InternalInitializeItem(item);
+    item->DeviceInformation = record;
+    item->dwReserved = 0;
+    item->pIoObject = pIoObject;
+    item->pScanner = pScanner;
+    if (m_pLastItem)
+        m_pLastItem->pNext = item;
+    else
+        m_pFirstItem = item;
+    m_pLastItem = item;
+    ++m_itemCount;
+    return item;
+}
+
+void CScannerManager::DeleteItem(CScannerManagerScannerItem *pItem)
+{
+    if (!pItem)
+        return;
+    CScannerManagerScannerItem **link = &m_pFirstItem;
+    while (*link && *link != pItem)
+        link = &(*link)->pNext;
+    if (*link) {
+        *link = pItem->pNext;
+        --m_itemCount;
+    }
+    m_pLastItem = m_pFirstItem;
+    while (m_pLastItem && m_pLastItem->pNext)
+        m_pLastItem = m_pLastItem->pNext;
+
+    InternalDeleteItem(pItem);
+    delete pItem->pIoObject;
+    delete pItem->pScanner;
+    delete pItem;
+}
+
+void CScannerManager::DeleteAllItem()
+{
+    CScannerManagerScannerItem *item = m_pFirstItem;
+    while (item) {
+        CScannerManagerScannerItem *next = item->pNext;
+        InternalDeleteItem(item);
+        delete item->pIoObject;
+        delete item->pScanner;
+        delete item;
+        item = next;
+    }
+    m_pFirstItem = m_pLastItem = nullptr;
+    m_itemCount = 0;
+    if (m_pHandleMap)
+        DeleteDeviceHandleMap();
+}
+
+uint32_t CScannerManager::AddInDeviceHandleMap(KwDrvDeviceHandleMapNode node)
+{
+    uint32_t handle = 1;
+    while (handle < kHandleSlots && m_slotFlags[handle])
+        ++handle;
+    if (handle >= kHandleSlots)
+        return 0; // every handle taken: the device is refused
+
+    KwDrvDeviceHandleMapNode *copy = new (std::nothrow) KwDrvDeviceHandleMapNode();
+    if (!copy)
+        return 0;
+    std::memcpy(copy->szDeviceName, node.szDeviceName, sizeof copy->szDeviceName);
+    std::memcpy(copy->szSecondName, node.szSecondName, sizeof copy->szSecondName);
+    copy->szDeviceName[sizeof copy->szDeviceName - 1] = '\0';
+    copy->szSecondName[sizeof copy->szSecondName - 1] = '\0';
+    copy->pItem = node.pItem;
+    copy->dwHandle = handle;
+    copy->pNext = nullptr;
+
+    KwDrvDeviceHandleMapNode **tail = &m_pHandleMap;
+    while (*tail)
+        tail = &(*tail)->pNext;
+    *tail = copy;
+    m_slotFlags[handle] = 1;
+    return handle;
+}
+
+void CScannerManager::RemoveFromDeviceHandleMap(uint32_t handle)
+{
+    for (KwDrvDeviceHandleMapNode **link = &m_pHandleMap; *link; link = &(*link)->pNext) {
+        KwDrvDeviceHandleMapNode *node = *link;
+        if (node->dwHandle != handle)
+            continue;
+        *link = node->pNext;
+        DeleteItem(node->pItem);
+        if (handle < kHandleSlots)
+            m_slotFlags[handle] = 0;
+        delete node;
+        return;
+    }
+}
+
+void CScannerManager::DeleteDeviceHandleMap()
+{
+    KwDrvDeviceHandleMapNode *node = m_pHandleMap;
+    while (node) {
+        KwDrvDeviceHandleMapNode *next = node->pNext;
+        delete node;
+        node = next;
+    }
+    m_pHandleMap = nullptr;
+    std::memset(m_slotFlags, 0, sizeof m_slotFlags);
+}
+
+void CScannerManager::TerminateAllJobAndDevice()
+{
+    // An item that started pages still runs a job. Jobs start only through
+    // KWStartScan, which this library does not offer yet, so no item has
+    // started pages and there is nothing to stop.
+    for (KwDrvDeviceHandleMapNode *node = m_pHandleMap; node; node = node->pNext) {
+        if (node->pItem && node->pItem->lPagesStarted != 0)
+            DbgPrintf(1, "TerminateAllJobAndDevice: handle %u has started pages", node->dwHandle);
+    }
+}
+
+int CScannerManager::RefreshItemList()
+{
+    DeleteAllItem();
+    for (const IoObjectTableRow *row = IoObjects; row->GetDeviceList; ++row) {
+        KwDrvDeviceInformation *records = nullptr;
+        int32_t count = 0;
+        row->GetDeviceList(&records, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            KwDrvDeviceInformation &record = records[i];
+            CScanner *model = CreateMatchingModel(record);
+            if (!model)
+                continue; // no entry of the device table serves it
+            IoObject *io = row->Create(&record);
+            if (!io) {
+                delete model;
+                continue;
+            }
+            CScannerManagerScannerItem *item = AddItem(io, model, record);
+            if (!item) {
+                delete io;
+                delete model;
+                continue;
+            }
+            KwDrvDeviceHandleMapNode node = {};
+            KwDrvDeviceInformation named = item->DeviceInformation;
+            FillDeviceName(named);
+            std::memcpy(node.szDeviceName, named.szDeviceName, sizeof node.szDeviceName);
+            node.pItem = item;
+            if (AddInDeviceHandleMap(node) == 0)
+                DeleteItem(item); // no handle left: the device is refused
+        }
+        delete[] records;
+    }
+    return 0;
+}
+
+bool GetLastStatusCode(CScannerManagerScannerItem *pItem, bool *pblMessage, int32_t *plStatus)
+{
+    const int32_t status = pItem->lStatus.load();
+    if (status != 0) {
+        *plStatus = status;
+        if (pblMessage)
+            *pblMessage = false;
+    } else {
+        *plStatus = pItem->lMessage.load();
+        if (pblMessage)
+            *pblMessage = true;
+    }
+    return true;
+}
