@@ -146,6 +146,19 @@ extern "C" {
 
 void MDBG(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const char* pFormat, ...)
 {
+    if (nDebugLevel == 0)
+        return;
+    va_list args;
+    va_start(args, pFormat);
+    MDBGv(ulLevel, pLogName, pPrefix, pFormat, args);
+    va_end(args);
+}
+
+}  // extern "C"
+
+void MDBGv(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const char* pFormat,
+           va_list args)
+{
     const uint32_t word = nDebugLevel;
     if (word == 0)
         return;
@@ -161,12 +174,9 @@ void MDBG(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const cha
     char* pText = local;
     int nLength = 0;
     if (pFormat != nullptr) {
-        va_list args;
-        va_start(args, pFormat);
         va_list again;
         va_copy(again, args);
         nLength = std::vsnprintf(local, sizeof local, pFormat, args);
-        va_end(args);
         if (nLength >= static_cast<int>(sizeof local)) {
             pText = static_cast<char*>(std::malloc(static_cast<size_t>(nLength) + 1));
             if (pText != nullptr)
@@ -203,6 +213,8 @@ void MDBG(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const cha
     if (pText != local)
         std::free(pText);
 }
+
+extern "C" {
 
 void MDBG_IMG(const void* pData, int32_t lWidth, int32_t lHeight, int32_t lMode, int32_t lDpi,
               const char* pName)

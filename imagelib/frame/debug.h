@@ -24,6 +24,7 @@
 
 #include "lumenforge.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 enum : uint32_t {
@@ -77,6 +78,9 @@ int32_t EraseFileEx(const char* pPathPattern, int32_t lLength, int32_t lDays);
 
 }  // extern "C"
 
+// MDBG with the arguments as a va_list. The prefix is written as it is.
+void MDBGv(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const char* pFormat,
+           va_list args) __attribute__((format(printf, 4, 0)));
 // The message level rule of MDBG.
 bool LFDebugLevelPasses(uint32_t ulDebugWord, uint32_t ulLevel);
 // The debug folder opened for *at calls, or -1 when it is missing or not

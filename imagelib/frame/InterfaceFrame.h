@@ -1,0 +1,122 @@
+// InterfaceFrame - the steps every exported per-page function runs: entry
+// and exit lines, the NIDATA check, source and destination dumps, the
+// input checks, the dispatch guarded against exceptions and the status
+// write. Log lines read "[Interface:<line>] <function> ...".
+//
+// A plain per-page function is one call:
+//
+//     LF_MSG DoFilter(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus)
+//     {
+//         LFPageChecks checks;
+//         checks.grayOrColour = checks.depth8or24 = true;
+//         return LFRunPageFrame(__func__, pSrc, ppDes, pNi, pStatus, checks,
+//                               [&](LFPageCall& call) {
+//             ... the module; call.Fail(msg, status) on failure ...
+//             call.pNi->OutImage.ImageWidth = ...;  // and ImageHeight
+//         });
+//     }
+//
+// Functions whose steps differ (JpegDecoder, lThreshold) use the pieces:
+// LFPageCall's Log, LogIn, LogPointers, Fail, CheckNidata, DumpSource,
+// CheckBuffers, LogResults, LogDestination, Finish and Guard, or
+// LFGuardExport alone. Steps that fail set the codes and return false;
+// Finish writes the status (when pStatus is given) and returns the message.
+#pragma once
+
+#include "lumenforge.h"
+
+#include <cstdint>
+#include <new>
+
+struct LFPageChecks {
+    bool needSource = true;       // missing pSrc: -1018 / -4007
+    bool needDestination = true;  // missing ppDes: -1018 / -4007
+    bool grayOrColour = false;    // ScanMode & 7 at most 1: -1006 / -4003
+    bool depth8or24 = false;      // BitsPerPixel not 8 or 24: -1008 / -4003
+};
+
+class LFPageCall {
+public:
+    LFPageCall(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi,
+               LF_STATUS* pStatus);
+
+    // One line "[Interface:<line>] <function>" + format.
+    void Log(uint32_t ulLevel, int nLine, const char* pFormat, ...) const
+        __attribute__((format(printf, 4, 5)));
+    // Sets the message and status; returns false for `return call.Fail(...)`.
+    bool Fail(LF_MSG msg, LF_STATUS status);
+
+    void LogIn() const;                        // "In"
+    void LogPointers() const;                  // "In: pSrc=%p, pDes=%p, pNi=%p"
+    bool CheckNidata();                        // no pNi: -1013 / -4003
+    // Dumps an input as "LF<function>_XXXX_<suffix>.tif" (XXXX: the page
+    // number's last four digits), with the ScanType/ScanMode/CurPages lines.
+    void DumpSource(const void* pData, const char* pSuffix = "pSrc") const;
+    bool CheckBuffers(bool needSource, bool needDestination);
+    bool CheckGrayOrColour();
+    bool CheckDepth8or24();
+    // Steps 1 to 6; false when a check failed.
+    bool Enter(const LFPageChecks& checks);
+
+    void LogResults() const;       // "Out: OutImage.ImageWidth=..., OutImage.ImageHeight=..."
+    void LogDestination() const;   // "Out: *pDes=%p" and the "_pDes" dump after success
+    LF_MSG Finish();               // status write, "Out: Msg=%d, Status=%d", the message
+    LF_MSG Exit();                 // LogResults, LogDestination (with pNi) and Finish
+
+    // Runs body(*this), turning an escaping exception into
+    // -4001 / -1012 (memory) or -4000 / -1015.
+    template <typename Body>
+    void Guard(Body&& body)
+    {
+        try {
+            body(*this);
+        } catch (const std::bad_alloc&) {
+            Fail(ERR_LOWMEMORY, SS_LOWMEMORY);
+        } catch (...) {
+            Fail(ERR_UNKNOWN, SS_PROCESSFAIL);
+        }
+    }
+
+    const char* const pFunction;
+    void* const pSrc;
+    void** const ppDes;
+    NIDATA* const pNi;
+    LF_STATUS* const pStatus;
+    LF_MSG msg = ERR_SUCCESS;
+    LF_STATUS status = SS_SUCCESS;
+
+private:
+    void Dump(const void* pData, uint32_t width, uint32_t height, const char* pSuffix) const;
+};
+
+template <typename Body>
+LF_MSG LFRunPageFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi,
+                      LF_STATUS* pStatus, const LFPageChecks& checks, Body&& body)
+{
+    LFPageCall call(pFunction, pSrc, ppDes, pNi, pStatus);
+    if (call.Enter(checks))
+        call.Guard(body);
+    return call.Exit();
+}
+
+// For exported functions outside the frame: runs body() (which returns the
+// message) and turns an escaping exception into a code, writing the status
+// when pStatus is given.
+template <typename Body>
+LF_MSG LFGuardExport(LF_STATUS* pStatus, Body&& body)
+{
+    LF_MSG msg;
+    LF_STATUS status;
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        msg = ERR_LOWMEMORY;
+        status = SS_LOWMEMORY;
+    } catch (...) {
+        msg = ERR_UNKNOWN;
+        status = SS_PROCESSFAIL;
+    }
+    if (pStatus != nullptr)
+        *pStatus = status;
+    return msg;
+}
