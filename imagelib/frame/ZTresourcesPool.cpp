@@ -46,11 +46,15 @@ void SetChainNext(const ZTBlocksPool* pPool, void* pPayload, void* pNext)
     std::memcpy(static_cast<char*>(pPayload) + pPool->nLinkOffset, &pNext, sizeof pNext);
 }
 
-// Bytes of a header plus count blocks, or 0 when beyond the allocator.
-int BlocksBytes(size_t header, size_t stride, unsigned nCount)
+// A header plus count blocks, zero-filled and tracked under the calling
+// thread; NULL when too large or out of memory.
+char* NewBlocks(size_t header, size_t stride, unsigned nCount)
 {
     const uint64_t bytes = header + uint64_t{stride} * nCount;
-    return bytes > INT32_MAX ? 0 : static_cast<int>(bytes);
+    if (bytes > INT32_MAX)
+        return nullptr;
+    return ZTAllocateMemoryWithFunctionInfo(nullptr, static_cast<int>(bytes), LF_ALLOC_ZEROFILL,
+                                            ZT_KEY_THREAD, __LINE__, __FILE__);
 }
 
 // Links count blocks starting at pFirst in address order; returns the last.
@@ -131,11 +135,7 @@ ZTBlocksPool* ZTMemAllocateBlocksPoolR(unsigned nCount, int nPayloadSize, int nL
     ZTBlocksPool probe{};
     probe.nPayloadSize = nPayloadSize;
     const size_t stride = BlockStride(&probe);
-    const int nBytes = BlocksBytes(kHeaderSize, stride, nCount);
-    if (nBytes == 0 || nCount > INT32_MAX)
-        return nullptr;
-    char* pMemory = ZTAllocateMemoryWithFunctionInfo(nullptr, nBytes, LF_ALLOC_ZEROFILL,
-                                                     ZT_KEY_THREAD, __LINE__, __FILE__);
+    char* pMemory = nCount > INT32_MAX ? nullptr : NewBlocks(kHeaderSize, stride, nCount);
     if (pMemory == nullptr)
         return nullptr;
     ZTBlocksPool* pPool = reinterpret_cast<ZTBlocksPool*>(pMemory);
@@ -155,11 +155,9 @@ int ZTMemExpandBlocksPoolR(ZTBlocksPool* pPool, unsigned nCount)
     if (pPool == nullptr)
         return ZT_BAD_ARGUMENT;
     const size_t stride = BlockStride(pPool);
-    const int nBytes = BlocksBytes(kChunkHeaderSize, stride, nCount);
-    if (nBytes == 0 || int64_t{pPool->nTotal} + nCount > INT32_MAX)
-        return ZT_NO_MEMORY;
-    char* pMemory = ZTAllocateMemoryWithFunctionInfo(nullptr, nBytes, LF_ALLOC_ZEROFILL,
-                                                     ZT_KEY_THREAD, __LINE__, __FILE__);
+    char* pMemory = int64_t{pPool->nTotal} + nCount > INT32_MAX
+                        ? nullptr
+                        : NewBlocks(kChunkHeaderSize, stride, nCount);
     if (pMemory == nullptr)
         return ZT_NO_MEMORY;
     ZTPoolChunk* pChunk = reinterpret_cast<ZTPoolChunk*>(pMemory);
