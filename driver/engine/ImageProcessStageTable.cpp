@@ -1,0 +1,48 @@
+// ImageProcessStageTable.cpp - the table of stage kinds, in table order,
+// and the no-processing stage. A null operation does nothing.
+#include "engine/ImageProcessStageTable.h"
+
+#include "engine/ImageProcess.h"
+#include "engine/PixelFormatStages.h"
+#include "engine/StageSupport.h"
+
+#include <cstring>
+
+namespace {
+
+// Copies the block unchanged.
+void DoNoProcessing(CImageProcess_StageInformation* pStage)
+{
+    if (!PrepareStageOutput(pStage, pStage->dwInputSize))
+        return;
+    if (pStage->dwInputSize != 0)
+        std::memcpy(pStage->pOutput, pStage->pInput, pStage->dwInputSize);
+}
+
+}  // namespace
+
+const CImageProcess_FunctionTable kImageProcessFunctionTable[] = {
+    {kStageC24ToC48, sizeof(CImageProcess_Parameter_Pixel), nullptr, nullptr, DoC24ToC48, nullptr},
+    {kStageC24ToG16, sizeof(CImageProcess_Parameter_ColorToGray), InitColorToGray, nullptr, DoC24ToG16, nullptr},
+    {kStageC24ToG8, sizeof(CImageProcess_Parameter_ColorToGray), InitColorToGray, nullptr, DoC24ToG8, nullptr},
+    {kStageG8ToG16, sizeof(CImageProcess_Parameter_Pixel), nullptr, nullptr, DoG8ToG16, nullptr},
+    {kStageG8ToLineart, sizeof(CImageProcess_Parameter_G8ToLineart), nullptr, nullptr, DoG8ToLineart, nullptr},
+    {kStageG8ToHalftone, sizeof(CImageProcess_Parameter_G8ToHalftone), InitG8ToHalftone, ResetG8ToHalftone,
+     DoG8ToHalftone, nullptr},
+    {kStageG8ToErrorDiffusion, sizeof(CImageProcess_Parameter_Pixel), InitG8ToErrorDiffusion,
+     ResetG8ToErrorDiffusion, DoG8ToErrorDiffusion, TerminateG8ToErrorDiffusion},
+    {kStageR2YCCToC24, sizeof(CImageProcess_Parameter_R2YCCToC24), InitR2YCCToC24, nullptr, DoR2YCCToC24, nullptr},
+    {kStageC24ToR2YCC, sizeof(CImageProcess_Parameter_C24ToR2YCC), InitC24ToR2YCC, nullptr, DoC24ToR2YCC, nullptr},
+    {kStageSWGamma, sizeof(CImageProcess_Parameter_SWGamma), InitSWGamma, nullptr, DoSWGamma, nullptr},
+    {kStageNoProcessing, sizeof(CImageProcess_Parameter_Pixel), nullptr, nullptr, DoNoProcessing, nullptr},
+    {kStageEndOfStageTable, 0, nullptr, nullptr, nullptr, nullptr},
+};
+
+const CImageProcess_FunctionTable* FindImageProcessStage(uint32_t dwStageId)
+{
+    for (const CImageProcess_FunctionTable* row = kImageProcessFunctionTable;
+         row->dwStageId != kStageEndOfStageTable; ++row)
+        if (row->dwStageId == dwStageId)
+            return row;
+    return nullptr;
+}

@@ -1,0 +1,57 @@
+// Helpers for line-pipeline tests: build a chain from stage requests and
+// run byte vectors through it.
+#ifndef QTX_TESTS_ENGINE_STAGETESTSUPPORT_H
+#define QTX_TESTS_ENGINE_STAGETESTSUPPORT_H
+
+#include "engine/ImageProcess.h"
+#include "engine/ImageProcessStageTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename Record>
+CImageProcess_InitializeParameter Stage(uint32_t id, const Record& record)
+{
+    return {id, &record};
+}
+
+// Runs one block; fails the test when the chain refuses it.
+inline Bytes RunBlock(CImageProcess& chain, const Bytes& in)
+{
+    const uint8_t* out = nullptr;
+    uint32_t outLength = 0;
+    EXPECT_TRUE(chain.Process(in.data(), static_cast<uint32_t>(in.size()), &out, &outLength))
+        << "last error " << chain.GetLastError();
+    return out ? Bytes(out, out + outLength) : Bytes();
+}
+
+// Splits a page into blocks of the given line counts (cycled) and returns
+// the concatenated output.
+inline Bytes RunPage(CImageProcess& chain, const Bytes& page, size_t lineBytes,
+                     const std::vector<size_t>& blockLines)
+{
+    Bytes all;
+    size_t at = 0;
+    for (size_t i = 0; at < page.size(); ++i) {
+        const size_t take = std::min(page.size() - at, blockLines[i % blockLines.size()] * lineBytes);
+        Bytes block(page.begin() + at, page.begin() + at + take);
+        const Bytes out = RunBlock(chain, block);
+        all.insert(all.end(), out.begin(), out.end());
+        at += take;
+    }
+    return all;
+}
+
+// A one-stage chain over a record; asserts it builds.
+template <typename Record>
+void BuildSingle(CImageProcess& chain, uint32_t id, const Record& record)
+{
+    const CImageProcess_InitializeParameter request = Stage(id, record);
+    ASSERT_TRUE(chain.Initialize(1, &request)) << "last error " << chain.GetLastError();
+}
+
+#endif
