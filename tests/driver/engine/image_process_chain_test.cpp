@@ -3,6 +3,7 @@
 #include "StageTestSupport.h"
 
 #include "engine/PixelFormatStages.h"
+#include "engine/StageVariableDump.h"
 
 #include <cstring>
 #include <limits>
@@ -64,6 +65,15 @@ TEST(ImageProcessChain, BuildsAndRunsStageLists)
         }
         EXPECT_EQ(RunBlock(chain, c.input), c.output);
     }
+}
+
+TEST(ImageProcessChain, SomeNamedStagesHaveNoRow)
+{
+    EXPECT_STREQ(ImageProcessStageName(0x18), "Quelder Duplex to Face Down");
+    EXPECT_STREQ(ImageProcessStageName(0x1B), "R2 Shift bug");
+    EXPECT_EQ(FindImageProcessStage(0x18), nullptr);
+    EXPECT_EQ(ImageProcessStageName(0x24), nullptr);
+    EXPECT_EQ(FindImageProcessStage(0x24), nullptr);
 }
 
 TEST(ImageProcessChain, EmptyChainHandsBackTheCallersBlock)

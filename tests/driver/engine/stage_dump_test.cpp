@@ -1,0 +1,142 @@
+// The stage-variable dump against the real driver log. The program runs in
+// a private mount namespace whose /tmp/DrvLog is a fresh test folder
+// (run-with-drvlog.sh); outside one every test skips.
+#include "engine/GeometryStages.h"
+#include "engine/ImageProcessStageTable.h"
+#include "engine/PixelFormatStages.h"
+#include "engine/ScaleParameter.h"
+#include "engine/SensorPackingStages.h"
+#include "engine/StageVariableDump.h"
+#include "support/DebugLog.h"
+
+#include "DrvLogTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace drvlogtest;
+
+// Starts the log from a fresh configuration at the given level, runs the
+// body, stops the log and returns the messages written (prefixes removed).
+template <typename Body>
+std::vector<std::string> LoggedMessages(int level, Body body)
+{
+    EXPECT_TRUE(ResetDrvLog());
+    EXPECT_TRUE(Spit(kDrvLog + "/Debug.conf", "DebugLevel " + std::to_string(level) + "\nBufferedLog 0\n"));
+    InitializeDbg();
+    body();
+    TerminateDbg();
+
+    std::vector<std::string> messages;
+    std::istringstream in(Slurp(kDrvLog + "/KWDrv.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "pid-tid:time : " comes first; the message is the rest.
+        const size_t at = line.find(" : ");
+        if (at != std::string::npos)
+            messages.push_back(line.substr(at + 3));
+    }
+    return messages;
+}
+
+// Only the dump's own lines (the log's start-up banner is left out).
+std::vector<std::string> DumpLines(const std::vector<std::string>& messages)
+{
+    std::vector<std::string> out;
+    bool started = false;
+    for (const std::string& m : messages) {
+        started = started || m.rfind("ImageProcess Stage", 0) == 0;
+        if (started)
+            out.push_back(m);
+    }
+    return out;
+}
+
+class StageDump : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InPrivateDrvLog())
+            GTEST_SKIP() << "needs the private /tmp/DrvLog of run-with-drvlog.sh";
+    }
+};
+
+TEST_F(StageDump, ListsEveryStageWithItsFieldsAtLevelOne)
+{
+    const CImageProcess_Parameter_Scale scale{2480, 3508, 1654, 2339, {2, 3}, 24, 0};
+    const CImageProcess_Parameter_ColorToGray grey{1654, 0.212671, 0.71516, 0.072169, 0};
+    const CImageProcess_Parameter_G8ToHalftone halftone{1654, 0, 3, {}};
+    const CImageProcess_Parameter_R2YCCToC24 ycc{1654, 0.299, 0.587, 0.114, 1, {}};
+    const CImageProcess_Parameter_LineDifference lineDifference{1654, {0, 4, 8}};
+    const CImageProcess_Parameter_ModifyWidth width{1654, 1656, 0};
+    const CImageProcess_Parameter_SWGamma gamma{1, 1654, {}};
+    const CImageProcess_Parameter_Pixel pixel{1654};
+    const CImageProcess_InitializeParameter list[] = {
+        {kStageNearestScale, &scale}, {kStageC24ToG8, &grey},   {kStageG8ToHalftone, &halftone},
+        {kStageR2YCCToC24, &ycc},     {kStageLineDifference, &lineDifference},
+        {kStageModifyWidth, &width},  {kStageSWGamma, &gamma},  {0x24, &pixel},
+        {kStageNoProcessing, &pixel},
+    };
+    const std::vector<std::string> lines =
+        DumpLines(LoggedMessages(1, [&] { DumpImageProcessVariables(1, 9, list); }));
+    const std::vector<std::string> expected = {
+        "ImageProcess Stage 0 : Nearest Scale",
+        " -> dwSrcWidth : 2480",
+        " -> dwSrcLength : 3508",
+        " -> dwDestWidth : 1654",
+        " -> dwDestLength : 2339",
+        " -> dwYRateFraction : 2/3",
+        " -> dwBitsPerPixel : 24",
+        "ImageProcess Stage 1 : Color 24 to Gray 8",
+        " -> Pixel : 1654",
+        " -> CofficientR : 0.213",
+        " -> CofficientG : 0.715",
+        " -> CofficientB : 0.072",
+        " -> ColorFilter : 0",
+        "ImageProcess Stage 2 : Gray 8 to Halftone",
+        " -> Pixel : 1654",
+        " -> blCustomHalftoneTable : 0",
+        " -> bTableIndex : 3",
+        "ImageProcess Stage 3 : R2 YCC to Color 24",
+        " -> Pixel : 1654",
+        " -> fYCCRPart : 0.299",
+        " -> fYCCGPart : 0.587",
+        " -> fYCCBPart : 0.114",
+        " -> blApplyGamma : 1",
+        "ImageProcess Stage 4 : Line Difference",
+        " -> Pixel : 1654",
+        " -> dwSkipLines[0] : 0",
+        " -> dwSkipLines[1] : 4",
+        " -> dwSkipLines[2] : 8",
+        "ImageProcess Stage 5 : Modify Width",
+        " -> dwSrcBytesPerLine : 1654",
+        " -> dwDstBytesPerLine : 1656",
+        " -> bPaddingValue : 0",
+        "ImageProcess Stage 6 : Software gamma",
+        "ImageProcess Stage 7 : ?",
+        "ImageProcess Stage 8 : No Processing",
+        " -> Pixel : 1654",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(StageDump, WritesNothingBelowItsLevel)
+{
+    const CImageProcess_Parameter_Pixel pixel{8};
+    const CImageProcess_InitializeParameter list[] = {{kStageNoProcessing, &pixel}};
+    EXPECT_TRUE(DumpLines(LoggedMessages(0, [&] { DumpImageProcessVariables(1, 1, list); })).empty());
+    // A level-2 dump at debug level 1 is dropped as well.
+    EXPECT_TRUE(DumpLines(LoggedMessages(1, [&] { DumpImageProcessVariables(2, 1, list); })).empty());
+    // The same list at its level is written.
+    EXPECT_EQ(DumpLines(LoggedMessages(1, [&] { DumpImageProcessVariables(1, 1, list); })),
+              (std::vector<std::string>{"ImageProcess Stage 0 : No Processing", " -> Pixel : 8"}));
+}
+
+}  // namespace
