@@ -42,4 +42,21 @@ struct CImageProcess_Parameter_ModifyWidth {
     uint8_t bPaddingValue;
 };
 
+void InitCutImage(CImageProcess_StageInformation* pStage);
+void ResetCutImage(CImageProcess_StageInformation* pStage);
+void DoCutImage(CImageProcess_StageInformation* pStage);
+void TerminateCutImage(CImageProcess_StageInformation* pStage);
+
+void InitLineDifference(CImageProcess_StageInformation* pStage);
+void ResetLineDifference(CImageProcess_StageInformation* pStage);
+void DoLineDifference(CImageProcess_StageInformation* pStage);
+void TerminateLineDifference(CImageProcess_StageInformation* pStage);
+
+void InitHorizontalMirror(CImageProcess_StageInformation* pStage);
+void DoHorizontalMirror(CImageProcess_StageInformation* pStage);
+void InitLeftRightPadding(CImageProcess_StageInformation* pStage);
+void DoLeftRightPadding(CImageProcess_StageInformation* pStage);
+void InitModifyWidth(CImageProcess_StageInformation* pStage);
+void DoModifyWidth(CImageProcess_StageInformation* pStage);
+
 #endif

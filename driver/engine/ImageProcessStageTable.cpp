@@ -2,8 +2,11 @@
 // and the no-processing stage. A null operation does nothing.
 #include "engine/ImageProcessStageTable.h"
 
+#include "engine/GeometryStages.h"
 #include "engine/ImageProcess.h"
 #include "engine/PixelFormatStages.h"
+#include "engine/ScaleStages.h"
+#include "engine/SensorPackingStages.h"
 #include "engine/StageSupport.h"
 
 #include <cstring>
@@ -33,7 +36,35 @@ const CImageProcess_FunctionTable kImageProcessFunctionTable[] = {
      ResetG8ToErrorDiffusion, DoG8ToErrorDiffusion, TerminateG8ToErrorDiffusion},
     {kStageR2YCCToC24, sizeof(CImageProcess_Parameter_R2YCCToC24), InitR2YCCToC24, nullptr, DoR2YCCToC24, nullptr},
     {kStageC24ToR2YCC, sizeof(CImageProcess_Parameter_C24ToR2YCC), InitC24ToR2YCC, nullptr, DoC24ToR2YCC, nullptr},
+    {kStageMirrelColorPack, sizeof(CImageProcess_Parameter_Pixel), InitPlanePack, nullptr, DoMirrelColorPack,
+     nullptr},
+    {kStageBiLinearScale, sizeof(CImageProcess_Parameter_Scale), InitBiLinearScale, ResetBiLinearScale,
+     DoBiLinearScale, TerminateBiLinearScale},
+    {kStageNearestScale, sizeof(CImageProcess_Parameter_Scale), InitNearestScale, ResetNearestScale,
+     DoNearestScale, TerminateNearestScale},
+    {kStageHighQualityScaleUp, sizeof(CImageProcess_Parameter_Scale), InitHighQualityScaleUp, nullptr,
+     DoHighQualityScaleUp, nullptr},
+    {kStageCutImage, sizeof(CImageProcess_Parameter_CutImage), InitCutImage, ResetCutImage, DoCutImage,
+     TerminateCutImage},
+    {kStageLineDifference, sizeof(CImageProcess_Parameter_LineDifference), InitLineDifference,
+     ResetLineDifference, DoLineDifference, TerminateLineDifference},
+    {kStageBackgroundColorUnpack, sizeof(CImageProcess_Parameter_Pixel), InitPlanePack, nullptr,
+     DoBackgroundColorUnpack, nullptr},
     {kStageSWGamma, sizeof(CImageProcess_Parameter_SWGamma), InitSWGamma, nullptr, DoSWGamma, nullptr},
+    {kStageTovinYCC422ToC24, sizeof(CImageProcess_Parameter_R2YCCToC24), InitTovinYCC422ToC24, nullptr,
+     DoTovinYCC422ToC24, nullptr},
+    {kStageTovinYCC422ToTrueGray, sizeof(CImageProcess_Parameter_TovinYCC422ToTrueGray),
+     InitTovinYCC422ToTrueGray, nullptr, DoTovinYCC422ToTrueGray, nullptr},
+    {kStageTovinCisPack, sizeof(CImageProcess_Parameter_TovinCisPack), InitTovinCisPack, nullptr, DoTovinCisPack,
+     nullptr},
+    {kStageCorletRgbCisPack, sizeof(CImageProcess_Parameter_CorletRgbCisPack), InitCorletRgbCisPack, nullptr,
+     DoCorletRgbCisPack, nullptr},
+    {kStageHorizontalMirror, sizeof(CImageProcess_Parameter_HorizontalMirror), InitHorizontalMirror, nullptr,
+     DoHorizontalMirror, nullptr},
+    {kStageLeftRightPadding, sizeof(CImageProcess_Parameter_LeftRightPadding), InitLeftRightPadding, nullptr,
+     DoLeftRightPadding, nullptr},
+    {kStageModifyWidth, sizeof(CImageProcess_Parameter_ModifyWidth), InitModifyWidth, nullptr, DoModifyWidth,
+     nullptr},
     {kStageNoProcessing, sizeof(CImageProcess_Parameter_Pixel), nullptr, nullptr, DoNoProcessing, nullptr},
     {kStageEndOfStageTable, 0, nullptr, nullptr, nullptr, nullptr},
 };

@@ -49,4 +49,16 @@ struct CImageProcess_Parameter_CorletRgbCisPack {
     uint8_t bSectionOrder[4];
 };
 
+void InitTovinCisPack(CImageProcess_StageInformation* pStage);
+void DoTovinCisPack(CImageProcess_StageInformation* pStage);
+void InitCorletRgbCisPack(CImageProcess_StageInformation* pStage);
+void DoCorletRgbCisPack(CImageProcess_StageInformation* pStage);
+void InitTovinYCC422ToC24(CImageProcess_StageInformation* pStage);
+void DoTovinYCC422ToC24(CImageProcess_StageInformation* pStage);
+void InitTovinYCC422ToTrueGray(CImageProcess_StageInformation* pStage);
+void DoTovinYCC422ToTrueGray(CImageProcess_StageInformation* pStage);
+void InitPlanePack(CImageProcess_StageInformation* pStage);  // MirrelColorPack, BackgroundColorUnpack
+void DoMirrelColorPack(CImageProcess_StageInformation* pStage);
+void DoBackgroundColorUnpack(CImageProcess_StageInformation* pStage);
+
 #endif
