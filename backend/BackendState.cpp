@@ -19,6 +19,10 @@ void FreeCurrentDevice()
     std::free(const_cast<char *>(g_pCurrentDev->sane.vendor));
     std::free(const_cast<char *>(g_pCurrentDev->sane.model));
     std::free(const_cast<char *>(g_pCurrentDev->sane.type));
-    std::free(g_pCurrentDev);
+    for (SANE_String_Const name : g_pCurrentDev->color_list)
+        std::free(const_cast<char *>(name));
+    for (SANE_String_Const name : g_pCurrentDev->source_list)
+        std::free(const_cast<char *>(name));
+    delete g_pCurrentDev;
     g_pCurrentDev = nullptr;
 }

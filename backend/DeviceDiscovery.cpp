@@ -14,6 +14,13 @@
 
 namespace {
 
+// The USB ids of each list entry, beside the list.
+struct UsbIds {
+    uint16_t vid;
+    uint16_t pid;
+};
+UsbIds *g_DeviceIds = nullptr;
+
 void FreeDeviceEntry(SANE_Device *entry)
 {
     if (entry == nullptr)
@@ -42,12 +49,17 @@ SANE_Device *NewDeviceEntry(const char *name, const char *vendor, const char *mo
 }
 
 // Appends an entry, keeping the array NULL-ended. False when it cannot grow.
-bool AppendDeviceEntry(SANE_Device *entry)
+bool AppendDeviceEntry(SANE_Device *entry, UsbIds ids)
 {
+    void *grownIds = std::realloc(g_DeviceIds, (g_NumOfDevices + 1) * sizeof(UsbIds));
+    if (grownIds == nullptr)
+        return false;
+    g_DeviceIds = static_cast<UsbIds *>(grownIds);
     void *grown = std::realloc(g_pDeviceList, (g_NumOfDevices + 2) * sizeof(SANE_Device *));
     if (grown == nullptr)
         return false;
     g_pDeviceList = static_cast<SANE_Device **>(grown);
+    g_DeviceIds[g_NumOfDevices] = ids;
     g_pDeviceList[g_NumOfDevices] = entry;
     g_pDeviceList[g_NumOfDevices + 1] = nullptr;
     ++g_NumOfDevices;
@@ -63,8 +75,19 @@ void FreeDeviceList()
             FreeDeviceEntry(g_pDeviceList[i]);
         std::free(g_pDeviceList);
     }
+    std::free(g_DeviceIds);
+    g_DeviceIds = nullptr;
     g_pDeviceList = nullptr;
     g_NumOfDevices = 0;
+}
+
+bool GetDeviceListIds(uint32_t index, uint16_t *vid, uint16_t *pid)
+{
+    if (index >= g_NumOfDevices || g_DeviceIds == nullptr)
+        return false;
+    *vid = g_DeviceIds[index].vid;
+    *pid = g_DeviceIds[index].pid;
+    return true;
 }
 
 SANE_Status BuildDeviceList(struct usb_bus *busses)
@@ -93,7 +116,7 @@ SANE_Status BuildDeviceList(struct usb_bus *busses)
             GetVendorName(vendor, sizeof vendor, dev->descriptor.idVendor);
 
             SANE_Device *entry = NewDeviceEntry(name, vendor, model, type);
-            if (entry == nullptr || !AppendDeviceEntry(entry)) {
+            if (entry == nullptr || !AppendDeviceEntry(entry, {dev->descriptor.idVendor, dev->descriptor.idProduct})) {
                 FreeDeviceEntry(entry);
                 FreeDeviceList();
                 return SANE_STATUS_NO_MEM;

@@ -6,6 +6,7 @@
 #include <sane/sane.h>
 
 #include <cstddef>
+#include <cstdint>
 
 struct usb_bus;
 
@@ -23,6 +24,9 @@ void GetVendorName(char *vendor, size_t size, unsigned vendorId);
 // Replaces the device list by the devices of `busses` that the device list
 // file names. GOOD or NO_MEM (no list then).
 SANE_Status BuildDeviceList(struct usb_bus *busses);
+
+// The USB ids of device list entry `index`; false when there is none.
+bool GetDeviceListIds(uint32_t index, uint16_t *vid, uint16_t *pid);
 
 // Frees the device list and every entry.
 void FreeDeviceList();

@@ -21,6 +21,9 @@ SANE_Status BackendInit(SANE_Int *version_code, SANE_Auth_Callback /*authorize*/
 void BackendExit()
 {
     DBG(DBG_ENTRY, "=>sane_exit()\n");
+    // An open handle is closed first, so no driver thread outlives it.
+    if (g_pCurrentScanner != nullptr)
+        BackendClose(g_pCurrentScanner);
     FreeCurrentDevice();
     FreeDeviceList();
     DBG(DBG_ENTRY, "<=sane_exit()\n");

@@ -9,6 +9,11 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include "LegacyDriver.h"
+
+#include <kwdriver.h>
+
+#include <atomic>
 #include <cstdint>
 
 // The fixed application id passed first to every driver call.
@@ -61,7 +66,110 @@ struct Kwellan_Device {
     SANE_Range despeckle_dots_range;
 };
 
-struct Kwellan_Scanner;
+// Option indices.
+enum Kwellan_Option {
+    OPT_NUM_OPTS = 0,
+    OPT_MODE_GROUP,
+    OPT_MODE,
+    OPT_RESOLUTION,
+    OPT_PREVIEW,
+    OPT_SOURCE,
+    OPT_GEOMETRY_GROUP,
+    OPT_TL_X,
+    OPT_TL_Y,
+    OPT_BR_X,
+    OPT_BR_Y,
+    OPT_MULTIFEED_GROUP,
+    OPT_ULTRASONIC,
+    OPT_ENHANCEMENT_GROUP,
+    OPT_BRIGHTNESS,
+    OPT_CONTRAST,
+    OPT_GAMMA_VECTOR,
+    OPT_GAMMA_VECTOR_R,
+    OPT_GAMMA_VECTOR_G,
+    OPT_GAMMA_VECTOR_B,
+    NUM_OPTIONS
+};
+
+union Option_Value {
+    SANE_Bool b;
+    SANE_Word w;
+    SANE_Word *wa;
+    SANE_String s;
+};
+
+// Geometry of a page as it is delivered or converted.
+struct Image_Info {
+    uint32_t Width;
+    uint32_t Height;
+    uint32_t BytesPerLine;
+    uint16_t BitsPerPixel;
+    uint16_t Resolution;
+};
+
+struct BUFFER {
+    uint8_t *pBuffer;     // start
+    uint32_t dwBufferSize;
+    uint8_t *pData;       // cursor
+    uint32_t dwDataSize;  // bytes held
+};
+
+// The scan area in pixels.
+struct Kwellan_Dimensions {
+    int xres, yres;
+    int tlx, tly, brx, bry;
+    int line_difference;   // stays 0
+    int interlaced_duplex; // stays 0
+};
+
+// Output kinds per side: 0x01 line-art front, 0x02 line-art rear, 0x04
+// grey front, 0x08 grey rear, 0x10 colour front, 0x20 colour rear.
+struct Kwellan_AdvancedSetting {
+    uint8_t Multistream;
+};
+
+// The one open handle.
+struct Kwellan_Scanner {
+    Kwellan_Device *hw;
+    SANE_Option_Descriptor opt[NUM_OPTIONS];
+    Option_Value val[NUM_OPTIONS];
+    SANE_Int gamma_table[4][256];   // option vectors: intensity, red, green, blue
+    uint8_t GammaTable_bak[4][256]; // the job's software tone tables
+    SANE_Bool apset_gamma_table;
+    SANE_Bool initialize_driver;    // KWTerminateDriver owed
+    SANE_Bool start_scan_job;       // KWStopJob owed
+    SANE_Bool start_scan;           // KWStopScan owed
+    SANE_Bool scanning;             // a page is being handed out
+    SANE_Parameters params;
+    SANE_Parameters params_after_ip;
+    Kwellan_Dimensions avdimen;
+    ::color_mode c_mode;
+    ::source_mode source_mode;
+    int pipe;
+    unsigned page;
+    SCANNERABILITY ability;
+    SCANNERABILITYEX ability_ex;
+    NVMDATA nvmdata;
+    SCANPARAMETER scanParam;
+    BUFFER driver_buffer;
+    BUFFER ip_buffer;
+    uint32_t window_remain_size;
+    SANE_Bool initialize_ip_driver; // TerminateLib owed
+    int bSupportPoweroff;
+    int bSupportPowerSaving;
+    int bSupportVertOverScan;
+    int bSupportHorzOverScan;
+    DEVICEABILITY_VER200 newAbility;
+    SCANPARAMETER_VER200 newScanParam;
+    std::atomic<int> bXferDone;     // published by the page callback
+    int32_t lXferStatus;
+    uint16_t nRealRes;
+    NVMDATA_VER200 newNvmdata200;
+    Kwellan_AdvancedSetting adv_setting;
+    int bFrontScan;
+    uint8_t bRemainOutputMode;
+    Image_Info raw_info;
+};
 
 // Process state.
 extern SANE_Device **g_pDeviceList;       // NULL-ended list of the last sane_get_devices
@@ -73,7 +181,7 @@ extern int g_bNewKwApi;                   // 1: KW interface, 0: legacy interfac
 extern void *g_hDLL;                      // the loaded driver library
 extern void *g_hLumenforgeLib;            // the loaded image library
 
-// Frees g_pCurrentDev with its strings.
+// Frees g_pCurrentDev with its strings and lists.
 void FreeCurrentDevice();
 
 // The entry points; each exported sane_* name and its prefixed twin call
