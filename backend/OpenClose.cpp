@@ -257,45 +257,53 @@ SANE_Status ReadOverscanLimits(Kwellan_Scanner *s, bool vertical, bool horizonta
     return status;
 }
 
+// Adds sources in order until one fails.
+class SourceList {
+public:
+    explicit SourceList(Kwellan_Device *dev) : dev_(dev) {}
+    void Add(source_mode mode, const char *name)
+    {
+        if (status_ == SANE_STATUS_GOOD)
+            status_ = add_source_mode(dev_, mode, name);
+    }
+    SANE_Status status() const { return status_; }
+
+private:
+    Kwellan_Device *dev_;
+    SANE_Status status_ = SANE_STATUS_GOOD;
+};
+
 SANE_Status AddSourcesFromDeviceType(Kwellan_Device *dev, DWORD deviceType)
 {
-    SANE_Status status = SANE_STATUS_GOOD;
-    auto add = [&](source_mode mode, const char *name) {
-        if (status == SANE_STATUS_GOOD)
-            status = add_source_mode(dev, mode, name);
-    };
+    SourceList sources(dev);
     if (deviceType & (0x80 | 0x20))
-        add(KW_NORMAL, "Flatbed");
+        sources.Add(KW_NORMAL, "Flatbed");
     if (deviceType & 0x04) {
-        add(KW_ADF_DUPLEX, "ADF Duplex");
-        add(KW_ADF, "ADF Front");
-        add(KW_ADF_REAR, "ADF Rear");
+        sources.Add(KW_ADF_DUPLEX, "ADF Duplex");
+        sources.Add(KW_ADF, "ADF Front");
+        sources.Add(KW_ADF_REAR, "ADF Rear");
     } else if (deviceType & 0x40) {
-        add(KW_ADF, "ADF Front");
+        sources.Add(KW_ADF, "ADF Front");
     }
     if (deviceType & 0x08)
-        add(KW_TRANSPARENT, "Transparence");
-    return status;
+        sources.Add(KW_TRANSPARENT, "Transparence");
+    return sources.status();
 }
 
 SANE_Status AddSourcesFromLegacyScanMethod(Kwellan_Device *dev, uint16_t scanMethod)
 {
-    SANE_Status status = SANE_STATUS_GOOD;
-    auto add = [&](source_mode mode, const char *name) {
-        if (status == SANE_STATUS_GOOD)
-            status = add_source_mode(dev, mode, name);
-    };
+    SourceList sources(dev);
     if (scanMethod & (0x80 | 0x20))
-        add(KW_NORMAL, "Flatbed");
+        sources.Add(KW_NORMAL, "Flatbed");
     if (scanMethod & 0x04)
-        add(KW_ADF_DUPLEX, "ADF Duplex");
+        sources.Add(KW_ADF_DUPLEX, "ADF Duplex");
     if ((scanMethod & (0x40 | 0x10)) || !(scanMethod & 0x100))
-        add(KW_ADF, "ADF Front");
+        sources.Add(KW_ADF, "ADF Front");
     if (!(scanMethod & 0x200))
-        add(KW_ADF_REAR, "ADF Rear");
+        sources.Add(KW_ADF_REAR, "ADF Rear");
     if (scanMethod & 0x08)
-        add(KW_TRANSPARENT, "Transparence");
-    return status;
+        sources.Add(KW_TRANSPARENT, "Transparence");
+    return sources.status();
 }
 
 // KWInitializeDriver, KWInitializeDevice, KWGetDeviceAbility.

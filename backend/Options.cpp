@@ -93,54 +93,71 @@ size_t max_string_size(const SANE_String_Const *list)
     return longest;
 }
 
-SANE_Status add_color_mode(Kwellan_Device *dev, color_mode mode, const char *name)
+namespace {
+
+// Stores a copy of name and its value in the first empty slot of a list.
+template <typename Mode, size_t Slots>
+bool AddToList(SANE_String_Const (&names)[Slots + 1], Mode (&values)[Slots], Mode mode, const char *name)
 {
-    for (int i = 0; i < KW_COLOR_MODE_LAST; ++i) {
-        if (dev->color_list[i] != nullptr)
+    for (size_t i = 0; i < Slots; ++i) {
+        if (names[i] != nullptr)
             continue;
         char *copy = strdup(name);
         if (copy == nullptr)
-            break;
-        dev->color_list[i] = copy;
-        dev->color_list_num[i] = mode;
-        return SANE_STATUS_GOOD;
+            return false;
+        names[i] = copy;
+        values[i] = mode;
+        return true;
     }
+    return false;
+}
+
+// The value of the list entry equal to name, or `fallback`.
+template <typename Mode, size_t Slots>
+bool MatchInList(const SANE_String_Const (&names)[Slots + 1], const Mode (&values)[Slots], const char *name,
+                 Mode *mode)
+{
+    for (size_t i = 0; i < Slots && names[i] != nullptr; ++i) {
+        if (name != nullptr && std::strcmp(names[i], name) == 0) {
+            *mode = values[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SANE_Status add_color_mode(Kwellan_Device *dev, color_mode mode, const char *name)
+{
+    if (AddToList<color_mode, KW_COLOR_MODE_LAST>(dev->color_list, dev->color_list_num, mode, name))
+        return SANE_STATUS_GOOD;
     DBG(1, "add_color_mode: failed\n");
     return SANE_STATUS_NO_MEM;
 }
 
 SANE_Status add_source_mode(Kwellan_Device *dev, source_mode mode, const char *name)
 {
-    for (int i = 0; i < KW_SOURCE_MODE_LAST; ++i) {
-        if (dev->source_list[i] != nullptr)
-            continue;
-        char *copy = strdup(name);
-        if (copy == nullptr)
-            break;
-        dev->source_list[i] = copy;
-        dev->source_list_num[i] = mode;
+    if (AddToList<source_mode, KW_SOURCE_MODE_LAST>(dev->source_list, dev->source_list_num, mode, name))
         return SANE_STATUS_GOOD;
-    }
     DBG(1, "add_source_mode: failed\n");
     return SANE_STATUS_NO_MEM;
 }
 
 color_mode match_color_mode(Kwellan_Device *dev, const char *name)
 {
-    for (int i = 0; i < KW_COLOR_MODE_LAST && dev->color_list[i] != nullptr; ++i)
-        if (name != nullptr && std::strcmp(dev->color_list[i], name) == 0)
-            return dev->color_list_num[i];
-    DBG(1, "match_color_mode: source mode invalid\n");
-    return KW_GRAYSCALE;
+    color_mode mode = KW_GRAYSCALE;
+    if (!MatchInList<color_mode, KW_COLOR_MODE_LAST>(dev->color_list, dev->color_list_num, name, &mode))
+        DBG(1, "match_color_mode: source mode invalid\n");
+    return mode;
 }
 
 source_mode match_source_mode(Kwellan_Device *dev, const char *name)
 {
-    for (int i = 0; i < KW_SOURCE_MODE_LAST && dev->source_list[i] != nullptr; ++i)
-        if (name != nullptr && std::strcmp(dev->source_list[i], name) == 0)
-            return dev->source_list_num[i];
-    DBG(1, "match_source_mode: source mode invalid\n");
-    return KW_NORMAL;
+    source_mode mode = KW_NORMAL;
+    if (!MatchInList<source_mode, KW_SOURCE_MODE_LAST>(dev->source_list, dev->source_list_num, name, &mode))
+        DBG(1, "match_source_mode: source mode invalid\n");
+    return mode;
 }
 
 void Init_ultrasonic_status_list(Kwellan_Device *dev, bool hasSensor)
