@@ -1,14 +1,181 @@
-// CScanner: the base of the scanner model family. Its model classes, the
-// INQUIRY copy and the feature lists come with the model layer; the scanner
-// item owns one object of it.
+// CScanner: the base of the scanner model family.
+//
+// A model object describes one scanner model to the rest of the driver:
+// its features, how the application's scan request becomes the request
+// the device is told (InitializeNewScanParameter), how much one image read
+// moves and how lines and pixels are grouped, and the stage lists the line
+// pipeline is built from. It keeps the device's INQUIRY data (265 bytes,
+// zero past what the device sent), its NVM record, both scan-parameter
+// sets and the hardware image-process records. The scanner item owns one.
+//
+// Models: CTamric and CVelmor derive from CScanner; COskarn from CTamric;
+// CPridal and CFalk from CVelmor (device/ScannerModels.h).
 #pragma once
 
+#include "device/DeviceFeatures.h"
+#include "device/InquiryLayout.h"
+#include "device/ScanParameter.h"
+#include "kwdriver.h"
 #include "support/KWObj.h"
+
+#include <cstdint>
+
+struct CScannerManagerScannerItem;
+struct CImageProcess_InitializeParameter; // one stage request of the line pipeline
+
+// How the device arranges the two sides of a duplex scan: 0 none, 1 to 7
+// as READ data type 0xB2 reports it.
+using DeviceDuplexMode = uint32_t;
+
+// A stage list the line pipeline is built from: up to 8 stage requests.
+struct ModelStageList {
+    static constexpr uint32_t kMaxEntries = 8;
+    uint32_t dwCount = 0;
+    const CImageProcess_InitializeParameter *pEntries = nullptr;
+};
 
 class CScanner : public KWObj {
 public:
-    CScanner() = default;
-    virtual ~CScanner() = default;
+    static constexpr uint32_t kDefaultTransferSize = 0x10000;
+    static constexpr uint32_t kJpegSizeBoundary = 16;
+
+    // Kinds of GetImageProcessVariable: 0, 1 the image list; 2, 3 the
+    // background list.
+    static constexpr uint32_t kImageListFront = 0;
+    static constexpr uint32_t kImageListRear = 1;
+    static constexpr uint32_t kBackgroundListFront = 2;
+    static constexpr uint32_t kBackgroundListRear = 3;
+
+    // Which hardware image-process record: both sides, front, rear.
+    static constexpr int kBothSides = 0;
+    static constexpr int kFrontSide = 1;
+    static constexpr int kRearSide = 2;
+
+    // pFeatureList: ids ended by 0, or none for a model without features.
+    explicit CScanner(const uint32_t *pFeatureList = nullptr);
+    virtual ~CScanner();
     CScanner(const CScanner &) = delete;
     CScanner &operator=(const CScanner &) = delete;
+
+    // --- Virtual operations, in slot order.
+    virtual void GetImageProcessVariable(uint32_t kind, uint32_t *pCount,
+                                         const CImageProcess_InitializeParameter **ppList);
+    virtual void GetIRUVImageProcessVariable(uint32_t *pCount,
+                                             const CImageProcess_InitializeParameter **ppList);
+    virtual void SetQualityMode(bool quality);
+    virtual uint32_t GetJPEGSizeBoundary();
+    // Bytes per image read (see the .cpp for the rule).
+    virtual uint32_t GetTransferSize();
+    // True when the model's list has the id (1 to 62).
+    virtual bool GetFeature(uint32_t featureId) const;
+    virtual uint8_t GetQualityMode();
+    virtual bool IsR2EOPStyle();
+    // Line count granularity of the device ScanMode, at least 1.
+    virtual uint32_t GetLineBoundary();
+    virtual int32_t GetDuplexMultiFeedStyle();
+    virtual void SetDeMuxDuplex(uint16_t value);
+    virtual void GetDeMuxDuplexInformation(bool *pblDeMux, uint16_t *pwValue);
+    virtual void SetDuplexMode(DeviceDuplexMode mode);
+    virtual DeviceDuplexMode GetDuplexMode();
+    virtual uint32_t GetFlashRAMCCDType();
+    virtual uint32_t GetEndorserErrorCancelLevel();
+    virtual void AdjustSendingGammaTable(uint8_t *pTable, uint32_t channel,
+                                         const SCANPARAMETER_UNION *pParameters);
+    // Rewrites the device scan parameters from the application's.
+    virtual void InitializeNewScanParameter();
+    // Build the image and the background stage list for the device scan
+    // parameters (the window-descriptor code gives them).
+    virtual bool InitializeImageVariables(CScannerManagerScannerItem *pItem);
+    virtual bool InitializeBackgroundVariables(CScannerManagerScannerItem *pItem);
+
+    // --- Non-virtual operations.
+    // The job start's step: device parameters, then both stage lists.
+    bool TransformScanParameter(CScannerManagerScannerItem *pItem);
+
+    void SetAPScanParameter(const SCANPARAMETER_UNION &parameters);
+    void GetAPScanParameter(SCANPARAMETER_UNION *pParameters) const;
+    void GetNewScanParameter(SCANPARAMETER_UNION *pParameters) const;
+
+    // index 0 both sides, 1 front, 2 rear.
+    void SetAPHWImageProcParm(const HWIMAGEPROCPARAMETER_UNION &record, int index);
+    // index 0 front, 1 rear.
+    void GetAPHWImageProcParm(HWIMAGEPROCPARAMETER_UNION *pRecord, int index) const;
+    bool IsHWImageProcessSet() const { return m_blHWImageProcessSet; }
+    void SetHWImageProcessSet(bool set) { m_blHWImageProcessSet = set; }
+
+    // Keeps INQUIRY data of version 2: the smaller of its stated length,
+    // available and 265 bytes; the rest of the copy is 0. Another version
+    // logs and returns false (the copy stays as it was).
+    bool SetInquiryData(const uint8_t *pData, uint32_t available = inquiry::kKeptSize);
+    // Copies the 265 kept bytes out.
+    void GetInquiryData(uint8_t *pData) const;
+    const uint8_t *InquiryData() const { return m_Inquiry; }
+    // Bytes of the copy that came from the device.
+    uint32_t GetInquiryLength() const { return m_dwInquiryLength; }
+
+    // version 1 keeps an NVMDATA_VER100, version 2 an NVMDATA_VER200.
+    bool SetNvmData(const void *pData, uint8_t version);
+    // The record of the kept version, none before one was kept.
+    void *GetNvmDataPointer();
+    uint8_t GetNvmVersion() const { return m_bNvmVersion; }
+
+    // Pixel granularity the device needs (FW side) and the application may
+    // ask for (AP side); a device byte of 0 counts as 1.
+    static uint32_t GetPixelBoundaryFWSide(const CScannerManagerScannerItem *pItem,
+                                           const SCANPARAMETER_UNION &parameters);
+    static uint32_t GetPixelBoundaryAPSide(const CScannerManagerScannerItem *pItem,
+                                           const SCANPARAMETER_UNION &parameters);
+
+    // Resets everything to the state of a new object with this list.
+    void InitObject(const uint32_t *pFeatureList);
+
+    // Device-side results of InitializeNewScanParameter.
+    uint32_t DeviceLineCount() const { return m_dwDeviceLineCount; }
+    uint32_t DeviceLength() const { return m_dwDeviceLength; }
+    uint32_t AddedLines() const { return m_dwAddedLines; }
+    bool IsGeometryChanged() const { return m_blGeometryChanged; }
+
+    // Fields the scan engine reads and writes directly for a job.
+    struct JobFields {
+        uint32_t dwField0;
+        uint32_t dwField1;
+        uint32_t dwCutLeft;     // pixels cut at the left of each line
+        uint32_t dwAddedPixels; // pixels added to the device line, cut at the right
+        uint32_t dwCutTop;      // lines cut at the top
+        uint32_t dwField5;
+    } Job = {};
+
+protected:
+    // The device line boundary of mode (and depth for grey), at least 1.
+    uint32_t LineBoundaryOf(uint32_t scanMode, uint8_t bitsPerPixel) const;
+    // Base rule steps: background lines, line boundary, even YCC counts.
+    void ResetBackgroundLines();
+    void RoundLineCountToBoundary();
+    void MakeYccCountsEven();
+    // True when the model has a YCC mode at the device's vertical resolution.
+    bool HasYccSupport() const;
+    uint8_t InquiryByte(uint32_t offset) const { return m_Inquiry[offset]; }
+
+    uint8_t m_Inquiry[inquiry::kKeptSize] = {};
+    uint32_t m_dwInquiryLength = 0;
+    uint8_t m_bNvmVersion = 0;
+    NVMDATA_VER100 m_NvmV1 = {};
+    NVMDATA_VER200 m_NvmV2 = {};
+    SCANPARAMETER_UNION m_APScanParameter = {};
+    SCANPARAMETER_UNION m_NewScanParameter = {};
+    bool m_blHWImageProcessSet = false;
+    HWIMAGEPROCPARAMETER_UNION m_HWImageProcParm[2] = {}; // front, rear
+    uint8_t m_bQualityMode = 1;
+    uint8_t m_bR2EOPStyle = 0;
+    uint32_t m_dwTransferSize = kDefaultTransferSize;
+    uint32_t m_dwDeviceLineCount = 0;
+    uint32_t m_dwDeviceLength = 0;
+    uint32_t m_dwAddedLines = 0;
+    bool m_blGeometryChanged = false;
+    DeviceDuplexMode m_DuplexMode = 0;
+    uint16_t m_wDeMuxDuplex = 0;
+    int32_t m_lDuplexMultiFeedStyle = 0;
+    ModelStageList m_ImageStages;
+    ModelStageList m_BackgroundStages;
+    uint8_t *m_pFeatureMap = nullptr; // kFeatureMapBytes, or none
 };

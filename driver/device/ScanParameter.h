@@ -1,0 +1,52 @@
+// SCANPARAMETER_UNION: the driver's own copy of a scan request, in the
+// layout of the one version the interface has (SCANPARAMETER_VER200).
+#pragma once
+
+#include "kwdriver.h"
+
+#include <cstdint>
+
+union SCANPARAMETER_UNION {
+    SCANPARAMETER_VER200 Ver200;
+    uint8_t bytes[sizeof(SCANPARAMETER_VER200)];
+};
+static_assert(sizeof(SCANPARAMETER_UNION) == 116, "a scan request is 116 bytes");
+
+// The mode family of a ScanMode (its high byte): 1, 2 YCC; 3 to 6 JPEG;
+// 7 JBIG; 8 to 10 infrared and ultraviolet.
+constexpr uint32_t ScanModeFamily(uint32_t scanMode)
+{
+    return scanMode >> 24;
+}
+
+// ScanMode values the driver rewrites or tests by name.
+constexpr uint32_t kScanModeYcc422 = 0x01000004;
+constexpr uint32_t kScanModeYcc420 = 0x02000004;
+constexpr uint32_t kScanModeJpegColor3 = 0x03000004;
+constexpr uint32_t kScanModeJpegColor4 = 0x04000004;
+constexpr uint32_t kScanModeJpegColor5 = 0x05000004;
+constexpr uint32_t kScanModeJpegGray = 0x06000002;
+constexpr uint32_t kScanModeIrGray = 0x08000002;
+constexpr uint32_t kScanModeIrColor = 0x08000004;
+constexpr uint32_t kScanModeUvIr = 0x08000007;
+constexpr uint32_t kScanModeIrUv = 0x09000006;
+constexpr uint32_t kScanModeBothGray = 0x0A000002;
+constexpr uint32_t kScanModeBothColor = 0x0A000004;
+
+// ScanMethod values: 0 flatbed; 1 feeder front; 4 duplex; 5 feeder rear.
+constexpr uint16_t kScanMethodFlatbed = 0;
+constexpr uint16_t kScanMethodFeederFront = 1;
+constexpr uint16_t kScanMethodDuplex = 4;
+constexpr uint16_t kScanMethodFeederRear = 5;
+
+inline bool IsFeederMethod(uint16_t method)
+{
+    return method == kScanMethodFeederFront || method == kScanMethodDuplex ||
+           method == kScanMethodFeederRear;
+}
+
+// CtrlMode bit 2 without bit 0: a continuous scan.
+inline bool IsContinuousScan(uint16_t ctrlMode)
+{
+    return (ctrlMode & 0x4) != 0 && (ctrlMode & 0x1) == 0;
+}
