@@ -174,10 +174,10 @@ TEST(ModelData, NvmRecordOfEitherVersion)
     EXPECT_FALSE(model.SetNvmData(&v1, 3));
     EXPECT_EQ(model.GetNvmDataPointer(), nullptr);
     ASSERT_TRUE(model.SetNvmData(&v1, 1));
-    EXPECT_EQ(static_cast<NVMDATA_VER100 *>(model.GetNvmDataPointer())->PadScanCount, 7u);
+    EXPECT_EQ(uint32_t{static_cast<NVMDATA_VER100 *>(model.GetNvmDataPointer())->PadScanCount}, 7u);
     ASSERT_TRUE(model.SetNvmData(&v2, 2));
     EXPECT_EQ(model.GetNvmVersion(), 2);
-    EXPECT_EQ(static_cast<NVMDATA_VER200 *>(model.GetNvmDataPointer())->PickupRollerCount, 9u);
+    EXPECT_EQ(uint32_t{static_cast<NVMDATA_VER200 *>(model.GetNvmDataPointer())->PickupRollerCount}, 9u);
 }
 
 TEST(ModelData, HardwareRecordsBySide)
