@@ -4,6 +4,8 @@
 #include "LibraryLoading.h"
 #include "mardosk_qtxseries.h"
 
+#include <cstring>
+
 const char kLumenforgeFileName[] = "libLumenforge.so.0.0.0";
 
 // The text the backend introduces itself with.
@@ -93,4 +95,29 @@ LF_MSG LF_TerminateLib()
 LF_MSG LF_FreeMemory(void *block)
 {
     return pfnFreeMemory != nullptr ? pfnFreeMemory(block) : ERR_ILLEGALDATA;
+}
+
+LF_MSG LF_lThreshold(void *source, void **out, NIDATA *ni, LF_STATUS *detail)
+{
+    NIDATA_BW &bw = ni->OutImage.BW;
+    bw.Mode = 1;
+    bw.DyThreshold = 20;
+    bw.ColorFilter = 0;
+    bw.BWThreshold = 128;
+    bw.BytesPerLine = static_cast<uint16_t>(ni->InImage.Pixel / 8);
+    ni->OutImage.OutMode = 1;
+    return pfnlThreshold != nullptr ? pfnlThreshold(source, out, ni, nullptr, detail) : ERR_ILLEGALDATA;
+}
+
+LF_MSG LF_GrayQuality(void *source, void **out, NIDATA *ni, LF_STATUS *detail)
+{
+    std::memset(&ni->OutImage, 0, sizeof ni->OutImage);
+    if (pfnGrayQuality == nullptr)
+        return ERR_ILLEGALDATA;
+    NIDATA_GRAY &gray = ni->OutImage.Gray;
+    gray.Mode = 0;
+    gray.BackgroundColor = 255;
+    gray.BackgroundLevel = 230;
+    ni->OutImage.OutMode = 2;
+    return pfnGrayQuality(source, out, ni, nullptr, detail);
 }

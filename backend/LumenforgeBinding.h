@@ -42,3 +42,10 @@ void FreeLumenforge();
 LF_MSG LF_InitializeLib();
 LF_MSG LF_TerminateLib();
 LF_MSG LF_FreeMemory(void *block);
+
+// Binarisation of the page (dynamic threshold, 1-bit rows of Pixel ÷ 8
+// bytes) into *out, which may be the source itself.
+LF_MSG LF_lThreshold(void *source, void **out, NIDATA *ni, LF_STATUS *detail);
+
+// Grey conversion of the page (document mode) into *out.
+LF_MSG LF_GrayQuality(void *source, void **out, NIDATA *ni, LF_STATUS *detail);

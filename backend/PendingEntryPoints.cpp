@@ -1,9 +1,7 @@
-// Entry points whose work is not built yet: the scan parameters and
-// scanning. They refuse cleanly until then.
+// Entry points whose work is not built yet: scanning. They refuse cleanly
+// until then.
 #include "BackendDebug.h"
 #include "mardosk_qtxseries.h"
-
-SANE_Status BackendGetParameters(SANE_Handle, SANE_Parameters *) { return SANE_STATUS_INVAL; }
 
 SANE_Status BackendStart(SANE_Handle) { return SANE_STATUS_UNSUPPORTED; }
 

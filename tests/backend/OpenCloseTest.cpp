@@ -47,7 +47,7 @@ TEST_F(OpenTest, OpensInOrderAndCloseUndoesIt)
     EXPECT_TRUE(s->initialize_driver);
     EXPECT_TRUE(s->initialize_ip_driver);
     EXPECT_EQ(s->pipe, -1);
-    EXPECT_EQ(s->newAbility.BaseRes, 300);
+    EXPECT_EQ(uint16_t{s->newAbility.BaseRes}, 300);
     EXPECT_STREQ(s->newAbility.pVendorName, "Mock Vendor");
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(s->gamma_table[k][200], 200);

@@ -26,6 +26,7 @@ struct State {
     int thresholdCount = 0;
     int grayQualityCount = 0;
     NIDATA lastThreshold = {};
+    uint32_t reportedHeight = 0;
     std::set<void *> blocks;
     int foreignFrees = 0;
 };
@@ -53,6 +54,7 @@ void Reset()
     s.decoderStatus = s.thresholdStatus = SS_SUCCESS;
     s.decodeCount = s.thresholdCount = s.grayQualityCount = 0;
     s.lastThreshold = {};
+    s.reportedHeight = 0;
     s.foreignFrees = 0;
 }
 
@@ -98,6 +100,12 @@ void FailThreshold(LF_MSG result, LF_STATUS status)
     std::lock_guard<std::mutex> guard(S().lock);
     S().thresholdResult = result;
     S().thresholdStatus = status;
+}
+
+void ReportThresholdHeight(uint32_t height)
+{
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().reportedHeight = height;
 }
 
 int DecodeCount()
@@ -294,6 +302,11 @@ LF_MSG lThreshold(void *pSrc, void **ppDes, NIDATA *pNi, void *, LF_STATUS *pSta
     }
     pNi->OutImage.ImageWidth = width;
     pNi->OutImage.ImageHeight = height;
+    {
+        std::lock_guard<std::mutex> guard(S().lock);
+        if (S().reportedHeight != 0)
+            pNi->OutImage.ImageHeight = S().reportedHeight;
+    }
     return Fail(pStatus, ERR_SUCCESS, SS_SUCCESS);
 }
 

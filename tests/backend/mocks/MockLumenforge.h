@@ -32,6 +32,9 @@ MOCK_API std::vector<DebugModeCall> DebugModeCalls();
 MOCK_API void FailDecoder(LF_MSG result, LF_STATUS status);
 MOCK_API void FailThreshold(LF_MSG result, LF_STATUS status);
 
+// lThreshold reports this height instead of the input's (0: the input's).
+MOCK_API void ReportThresholdHeight(uint32_t height);
+
 MOCK_API int DecodeCount();
 MOCK_API int ThresholdCount();
 MOCK_API int GrayQualityCount();
