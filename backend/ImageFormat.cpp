@@ -132,12 +132,36 @@ void InvertImage(uint8_t *buffer, uint32_t size)
         buffer[i] = static_cast<uint8_t>(~buffer[i]);
 }
 
+namespace {
+
+using PageCall = LF_MSG (*)(void *, void **, NIDATA *, LF_STATUS *);
+
+// One library conversion of the page in place; the geometry follows the
+// library's output.
+LF_MSG ConvertInPlace(const Kwellan_Scanner *s, Image_Info *info, const char *name, PageCall call,
+                      uint16_t bitsPerPixel, LF_STATUS *detail)
+{
+    NIDATA ni;
+    InitialNiData(s, &ni, *info);
+    void *page = s->driver_buffer.pData;
+    void *out = page;
+    DBG(DBG_ENTRY, "=>%s()\n", name);
+    LF_MSG result = call(page, &out, &ni, detail);
+    DBG(DBG_ENTRY, "<=%s(), status = %ld, %ld\n", name, static_cast<long>(result), static_cast<long>(*detail));
+    if (result == ERR_SUCCESS) {
+        UpdateImageInfo(ni, info);
+        info->BitsPerPixel = bitsPerPixel;
+    }
+    return result;
+}
+
+}  // namespace
+
 SANE_Status ConvertImageFormat(Kwellan_Scanner *s, Image_Info *info, uint8_t outputKinds)
 {
     DBG(DBG_ENTRY, "=>ConvertImageFormat()\n");
     SANE_Status status = SANE_STATUS_GOOD;
     BUFFER &page = s->driver_buffer;
-    NIDATA ni;
     LF_STATUS detail = SS_SUCCESS;
     LF_MSG result = ERR_SUCCESS;
     bool converted = false;
@@ -147,32 +171,14 @@ SANE_Status ConvertImageFormat(Kwellan_Scanner *s, Image_Info *info, uint8_t out
     } else if (outputKinds & kOutputGrey) {
         if (info->BitsPerPixel != 8) {
             DBG(DBG_ENTRY, "Color to Gray\n");
-            InitialNiData(s, &ni, *info);
-            void *out = page.pData;
-            DBG(DBG_ENTRY, "=>LF_GrayQuality()\n");
-            result = LF_GrayQuality(page.pData, &out, &ni, &detail);
-            DBG(DBG_ENTRY, "<=LF_GrayQuality(), status = %ld, %ld\n", static_cast<long>(result),
-                static_cast<long>(detail));
-            if (result == ERR_SUCCESS) {
-                UpdateImageInfo(ni, info);
-                info->BitsPerPixel = 8;
-                converted = true;
-            }
+            result = ConvertInPlace(s, info, "LF_GrayQuality", LF_GrayQuality, 8, &detail);
+            converted = result == ERR_SUCCESS;
         }
     } else if (outputKinds & kOutputLineArt) {
         if (info->BitsPerPixel != 1) {
             DBG(DBG_ENTRY, "Color/Gray to BW\n");
-            InitialNiData(s, &ni, *info);
-            void *out = page.pData;
-            DBG(DBG_ENTRY, "=>LF_lThreshold()\n");
-            result = LF_lThreshold(page.pData, &out, &ni, &detail);
-            DBG(DBG_ENTRY, "<=LF_lThreshold(), status = %ld, %ld\n", static_cast<long>(result),
-                static_cast<long>(detail));
-            if (result == ERR_SUCCESS) {
-                UpdateImageInfo(ni, info);
-                info->BitsPerPixel = 1;
-                converted = true;
-            }
+            result = ConvertInPlace(s, info, "LF_lThreshold", LF_lThreshold, 1, &detail);
+            converted = result == ERR_SUCCESS;
         }
     }
 

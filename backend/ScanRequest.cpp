@@ -66,6 +66,20 @@ int AlignToBoundary(int width, int boundary)
     return width - width % boundary;
 }
 
+// The area at `resolution`: its size in pixels, or false when it is empty
+// or inverted.
+bool ScanArea(const Kwellan_Scanner *s, int resolution, AreaMillimetres *mm, int *width, int *lines)
+{
+    *mm = OptionArea(s);
+    Kwellan_Dimensions d = PixelArea(*mm, resolution);
+    *width = d.brx - d.tlx;
+    *lines = d.bry - d.tly;
+    if (*width > 0 && *lines > 0 && resolution > 0)
+        return true;
+    DBG(1, "scan request: empty scan area\n");
+    return false;
+}
+
 // The ScanMethod code of the source option's text.
 struct SourceCode {
     const char *name;
@@ -211,12 +225,9 @@ int BuildNewScanParameter(Kwellan_Scanner *s, SCANPARAMETER_VER200 *parameter, c
     int resolution = s->val[OPT_RESOLUTION].w;
     if (a.MinimumRes > resolution)
         resolution = a.MinimumRes;
-    AreaMillimetres mm = OptionArea(s);
-    Kwellan_Dimensions d = PixelArea(mm, resolution);
-    int width = d.brx - d.tlx;
-    int lines = d.bry - d.tly;
-    if (width <= 0 || lines <= 0 || resolution <= 0) {
-        DBG(1, "BuildNewScanParameter: empty scan area\n");
+    AreaMillimetres mm;
+    int width, lines;
+    if (!ScanArea(s, resolution, &mm, &width, &lines)) {
         *status = SANE_STATUS_INVAL;
         return 0;
     }
@@ -272,12 +283,9 @@ int BuildScanParameter(Kwellan_Scanner *s, SANE_Status *status)
     const SCANNERABILITYEX &a = s->ability_ex;
     bool flatbed = s->source_mode == KW_NORMAL;
     int resolution = s->val[OPT_RESOLUTION].w;
-    AreaMillimetres mm = OptionArea(s);
-    Kwellan_Dimensions d = PixelArea(mm, resolution);
-    int width = d.brx - d.tlx;
-    int lines = d.bry - d.tly;
-    if (width <= 0 || lines <= 0 || resolution <= 0) {
-        DBG(1, "BuildScanParameter: empty scan area\n");
+    AreaMillimetres mm;
+    int width, lines;
+    if (!ScanArea(s, resolution, &mm, &width, &lines)) {
         *status = SANE_STATUS_INVAL;
         return 0;
     }
