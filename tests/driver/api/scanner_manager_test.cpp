@@ -1,5 +1,6 @@
 // The scanner manager's handle map and items, the control id, the status
 // rule and the export frame.
+#include "ScriptedIo.h"
 #include "api/ExportFrame.h"
 #include "api/ScannerManager.h"
 #include "device/IoObject.h"
@@ -38,7 +39,7 @@ uint32_t AddDevice(CScannerManager &manager, uint16_t pid)
 
 // Objects whose destruction the item's deletion must reach.
 int g_destroyed = 0;
-struct CountedIo : IoObject {
+struct CountedIo : ScriptedIo {
     ~CountedIo() override { ++g_destroyed; }
 };
 struct CountedScanner : CScanner {
@@ -175,7 +176,7 @@ TEST(ExportFrame, ResultRules)
     // keeps it for later failures without a code of their own.
     EXPECT_EQ(run(&hDevice,
                   [](CScannerManagerScannerItem &item) -> KWLONG {
-                      IoObject transport;
+                      ScriptedIo transport;
                       transport.SetLastStatus(-2023);
                       FailFromTransport(item, transport);
                   }),

@@ -1,0 +1,47 @@
+// The scanner's command set: opcodes of the 12-byte command blocks, the
+// data types of READ and SEND, and the transfer limits.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kCommandBlockSize = 12;
+constexpr uint32_t kStatusSize = 3; // control id (2 bytes), status byte
+
+enum KwOpcode : uint8_t {
+    KW_OP_REQUEST_SENSE = 0xE3,
+    KW_OP_MEDIA_CHECK = 0xE8,
+    KW_OP_INQUIRY = 0xE2,
+    KW_OP_RESERVE_UNIT = 0xE6,
+    KW_OP_RELEASE_UNIT = 0xE7,
+    KW_OP_SET_WINDOW = 0xE4,
+    KW_OP_READ = 0xA8,
+    KW_OP_SEND = 0xAA,
+    KW_OP_RESET = 0xFF,
+};
+
+// Status byte of an exchange.
+enum KwDeviceStatus : uint8_t {
+    KW_STATUS_GOOD = 0,
+    KW_STATUS_CHECK_CONDITION = 2,
+};
+
+// READ / SEND data types that the command layer itself treats specially.
+constexpr uint16_t kDataTypeImage = 0x00;
+constexpr uint16_t kDataTypeRawData = 0x9A;
+constexpr uint16_t kDataTypeBackground = 0x9B;
+
+// Data read with these types carries no control-id echo in its first bytes.
+inline bool DataTypeEchoesControlId(uint16_t dataType)
+{
+    return dataType != kDataTypeImage && dataType != kDataTypeRawData &&
+           dataType != kDataTypeBackground;
+}
+
+// Transfer timeouts. libusb 0.1 waits without limit on 0, so every
+// transfer passes a finite timeout; a timeout fails the exchange (-2023).
+constexpr int kCommandTimeoutMs = 30000; // command and status phases
+constexpr int kDataTimeoutMs = 120000;   // data phases (a feeder may pause between sheets)
+
+// INQUIRY: byte 10 carries only 8 bits of the allocation length.
+constexpr uint32_t kInquiryMaxLength = 255;
+constexpr uint32_t kInquiryHeadLength = 5;
