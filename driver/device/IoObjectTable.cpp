@@ -1,7 +1,9 @@
-// The transports of this driver. The USB transport's row arrives with the
-// command layer; until then the table is empty and enumeration finds nothing.
+// The transports of this driver: USB only.
 #include "device/IoObjectTable.h"
 
+#include "device/UsbIo.h"
+
 const IoObjectTableRow IoObjects[] = {
+    {&CUsbIO::GetDeviceList, &CUsbIO::Create},
     {nullptr, nullptr},
 };
