@@ -1,0 +1,253 @@
+// The USB transport against the virtual scanner: this program links the
+// stand-in libusb, so the driver's usb_ calls reach its scanners, whose
+// transcript shows what went over the wire.
+#include "device/DeviceTable.h"
+#include "device/UsbIo.h"
+#include "support/ByteOrder.h"
+#include "vscan.h"
+
+#include <usb.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kCtrlId = 0x1234;
+constexpr uint16_t kLampType = 0xA0;
+
+std::vector<vscan_exchange> Exchanges()
+{
+    std::vector<vscan_exchange> all(vscan_exchange_count());
+    for (size_t i = 0; i < all.size(); ++i)
+        vscan_exchange_get(i, &all[i]);
+    return all;
+}
+
+class UsbTransport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vscan_reset();
+        IoObject::bInquiryCommand[1] = kCtrlId >> 8;
+        IoObject::bInquiryCommand[2] = kCtrlId & 0xFF;
+    }
+    void TearDown() override { vscan_reset(); }
+
+    // A bus with the profile's scanners only; the previous test's devices
+    // are searched away first.
+    static void Load(const std::string &profile)
+    {
+        ASSERT_EQ(vscan_load_profile_text("scanners = 0"), 0) << vscan_last_error();
+        usb_init();
+        usb_find_busses();
+        usb_find_devices();
+        ASSERT_EQ(vscan_load_profile_text(profile.c_str()), 0) << vscan_last_error();
+        usb_find_busses();
+        usb_find_devices();
+        vscan_transcript_clear();
+    }
+
+    static std::vector<KwDrvDeviceInformation> List()
+    {
+        KwDrvDeviceInformation *records = nullptr;
+        int32_t count = 0;
+        CUsbIO::GetDeviceList(&records, &count);
+        std::vector<KwDrvDeviceInformation> out(records, records + count);
+        delete[] records;
+        return out;
+    }
+
+    static std::unique_ptr<IoObject> Open(const KwDrvDeviceInformation &record)
+    {
+        return std::unique_ptr<IoObject>(CUsbIO::Create(&record));
+    }
+
+    static std::unique_ptr<IoObject> OpenFirst()
+    {
+        const std::vector<KwDrvDeviceInformation> records = List();
+        if (records.empty())
+            return nullptr;
+        return Open(records[0]);
+    }
+};
+
+} // namespace
+
+TEST_F(UsbTransport, EnumerationIdentifiesMatchingDevicesAndDropsAFailedInquiry)
+{
+    Load("[scanner]\nserial = SN0001\n"
+         "[scanner]\nserial = SN0002\n"
+         "[scanner]\nvendor = 0x1234\nproduct = 0x5678\nserial = OTHER\n"
+         "[fault]\nscanner = 1\ncommand = INQUIRY\nstatus = 1\n");
+    const std::vector<KwDrvDeviceInformation> records = List();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(MatchDefaultDeviceArray(&records[0]));
+    EXPECT_EQ(records[0].LinkType, 1u);
+    EXPECT_STREQ(records[0].szSerialNumber, "SN0001");
+    EXPECT_NE(records[0].szVendorName[0], '\0');
+    EXPECT_NE(records[0].szModelName[0], '\0');
+    EXPECT_NE(records[0].wDeviceType, 0);
+    // The device of another vendor stays with its ids only.
+    EXPECT_EQ(records[1].Id.usb.wVID, 0x1234);
+    EXPECT_EQ(records[1].Id.usb.wPID, 0x5678);
+    EXPECT_STREQ(records[1].szSerialNumber, "");
+
+    // Two INQUIRY commands per identified device, with the control id.
+    int inquiries = 0;
+    for (const vscan_exchange &e : Exchanges()) {
+        if (e.command[0] != 0xE2)
+            continue;
+        ++inquiries;
+        EXPECT_EQ(GetDeviceWORD(e.command + 1), kCtrlId);
+    }
+    EXPECT_EQ(inquiries, 3); // scanner 0 twice, scanner 1 once (it failed)
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+TEST_F(UsbTransport, TypedReadRoundTripsWithTheControlIdEcho)
+{
+    Load("[scanner]\nserial = SN0001\n");
+    std::unique_ptr<IoObject> io = OpenFirst();
+    ASSERT_NE(io, nullptr);
+    EXPECT_STREQ(io->PortType(), "USB");
+    EXPECT_STREQ(io->PortAddress(), "USB");
+
+    uint8_t lamp[5] = {};
+    ASSERT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
+    EXPECT_EQ(GetDeviceWORD(lamp), kCtrlId);
+    const std::vector<vscan_exchange> all = Exchanges();
+    ASSERT_FALSE(all.empty());
+    const vscan_exchange &read = all.back();
+    const uint8_t expected[12] = {0xA8, 0x12, 0x34, 0x00, 0xA0, 0, 0, 0, 0, 0, 5, 0};
+    EXPECT_EQ(std::memcmp(read.command, expected, 12), 0);
+    EXPECT_EQ(read.data_in_read, 5u);
+    EXPECT_TRUE(read.status_read);
+
+    uint8_t inquiry[256] = {};
+    ASSERT_TRUE(io->Inquiry(inquiry, sizeof inquiry));
+    EXPECT_EQ(inquiry[2], 2);
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+TEST_F(UsbTransport, FailuresOfTheExchange)
+{
+    const struct {
+        const char *name;
+        const char *fault;
+        int32_t status;
+        bool senseRequested;
+    } cases[] = {
+        {"wrong id in the data", "wrong-id = data", -2023, false},
+        {"wrong id in the status", "wrong-id = status", -2023, false},
+        {"status 1", "status = 1", -2023, false},
+        {"short data", "short = 3", -2023, false},
+        {"stall", "stall = yes", -2023, false},
+        {"check condition: jam", "sense = jam", -2013, true},
+        {"check condition: end of file", "sense = end-of-file", -2038, true},
+        {"check condition: busy", "sense = busy", -2001, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("[scanner]\nserial = SN0001\n");
+        std::unique_ptr<IoObject> io = OpenFirst();
+        ASSERT_NE(io, nullptr);
+        ASSERT_EQ(vscan_inject_fault((std::string("command = READ; type = 0xA0; ") + c.fault).c_str()), 0)
+            << vscan_last_error();
+        vscan_transcript_clear();
+        const auto start = std::chrono::steady_clock::now();
+        uint8_t lamp[5];
+        EXPECT_FALSE(io->Read(lamp, sizeof lamp, kLampType));
+        EXPECT_EQ(io->GetLastStatus(), c.status);
+        // No transfer waited without limit, and none waited for long.
+        EXPECT_EQ(vscan_has_error("infinite wait"), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+        int senses = 0;
+        for (const vscan_exchange &e : Exchanges())
+            senses += e.command[0] == 0xE3;
+        EXPECT_EQ(senses, c.senseRequested ? 1 : 0);
+
+        // The next exchange works again.
+        vscan_clear_faults();
+        if (std::string(c.name) != "stall" && std::string(c.name) != "short data") {
+            EXPECT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
+        }
+    }
+}
+
+TEST_F(UsbTransport, ChunkedBulkInStillAssemblesTheReply)
+{
+    Load("chunk = 1\n[scanner]\nserial = SN0001\n");
+    std::unique_ptr<IoObject> io = OpenFirst();
+    ASSERT_NE(io, nullptr);
+    uint8_t inquiry[256] = {};
+    ASSERT_TRUE(io->Inquiry(inquiry, sizeof inquiry));
+    EXPECT_EQ(GetDeviceWORD(inquiry), kCtrlId);
+    EXPECT_EQ(inquiry[2], 2);
+    uint8_t lamp[5] = {};
+    EXPECT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+TEST_F(UsbTransport, OpeningBySerialNumberAndEndpointVariants)
+{
+    Load("[scanner]\nserial = SN0001\n[scanner]\nserial = SN0002\n");
+    const std::vector<KwDrvDeviceInformation> records = List();
+    ASSERT_EQ(records.size(), 2u);
+    std::unique_ptr<IoObject> second = Open(records[1]);
+    ASSERT_NE(second, nullptr);
+    vscan_transcript_clear();
+    uint8_t lamp[5];
+    ASSERT_TRUE(second->Read(lamp, sizeof lamp, kLampType));
+    const std::vector<vscan_exchange> all = Exchanges();
+    ASSERT_FALSE(all.empty());
+    EXPECT_STREQ(all.back().device, "001:006");
+    second.reset();
+
+    // A record without a serial number opens the first device that opens.
+    KwDrvDeviceInformation any = records[1];
+    any.szSerialNumber[0] = '\0';
+    std::unique_ptr<IoObject> first = Open(any);
+    ASSERT_NE(first, nullptr);
+    vscan_transcript_clear();
+    ASSERT_TRUE(first->Read(lamp, sizeof lamp, kLampType));
+    EXPECT_STREQ(Exchanges().back().device, "001:005");
+    first.reset();
+
+    // A serial number that no device has opens nothing.
+    KwDrvDeviceInformation missing = records[0];
+    std::snprintf(missing.szSerialNumber, sizeof missing.szSerialNumber, "NOPE");
+    EXPECT_EQ(Open(missing), nullptr);
+
+    // Without an interrupt endpoint the device still opens; bulk endpoints
+    // whose attribute byte has extra bits are not recognised.
+    Load("[scanner]\nserial = SN0001\ninterrupt-endpoint = no\n");
+    EXPECT_NE(OpenFirst(), nullptr);
+    Load("[scanner]\nserial = SN0001\nbulk-attributes = 0x42\n");
+    KwDrvDeviceInformation record = {};
+    record.LinkType = 1;
+    record.Id.usb.wVID = QTX_USB_VENDOR_ID;
+    record.Id.usb.wPID = QTX_PRODUCT_ID_A;
+    EXPECT_EQ(Open(record), nullptr);
+    const std::vector<KwDrvDeviceInformation> unidentified = List();
+    ASSERT_EQ(unidentified.size(), 1u);
+    EXPECT_STREQ(unidentified[0].szSerialNumber, ""); // kept with its ids only
+}
+
+TEST_F(UsbTransport, OpenFailuresLeaveTheDeviceOut)
+{
+    for (const char *failure : {"open", "set-configuration", "claim-interface"}) {
+        SCOPED_TRACE(failure);
+        Load(std::string("[scanner]\nserial = SN0001\nfail = ") + failure + "\n");
+        const std::vector<KwDrvDeviceInformation> records = List();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_STREQ(records[0].szSerialNumber, "");
+        EXPECT_EQ(Open(records[0]), nullptr);
+    }
+}
