@@ -58,7 +58,9 @@ protected:
         KwDrvDeviceInformation *records = nullptr;
         int32_t count = 0;
         CUsbIO::GetDeviceList(&records, &count);
-        std::vector<KwDrvDeviceInformation> out(records, records + count);
+        std::vector<KwDrvDeviceInformation> out;
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(records[i]);
         delete[] records;
         return out;
     }
