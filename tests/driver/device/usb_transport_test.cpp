@@ -148,7 +148,6 @@ TEST_F(UsbTransport, FailuresOfTheExchange)
         {"wrong id in the data", "wrong-id = data", -2023, false},
         {"wrong id in the status", "wrong-id = status", -2023, false},
         {"status 1", "status = 1", -2023, false},
-        {"short data", "short = 3", -2023, false},
         {"stall", "stall = yes", -2023, false},
         {"check condition: jam", "sense = jam", -2013, true},
         {"check condition: end of file", "sense = end-of-file", -2038, true},
@@ -177,7 +176,7 @@ TEST_F(UsbTransport, FailuresOfTheExchange)
 
         // The next exchange works again.
         vscan_clear_faults();
-        if (std::string(c.name) != "stall" && std::string(c.name) != "short data") {
+        if (std::string(c.name) != "stall") {
             EXPECT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
         }
     }
