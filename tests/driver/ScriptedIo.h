@@ -7,6 +7,7 @@
 #include "device/IoObject.h"
 #include "support/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -59,8 +60,7 @@ public:
     {
         blocks.emplace_back(pBlock, pBlock + kCommandBlockSize);
         if (pBlock[0] == KW_OP_REQUEST_SENSE) {
-            std::memset(pData, 0, inLength);
-            std::memcpy(pData, m_pendingSense.data(), std::min<size_t>(inLength, m_pendingSense.size()));
+            CopyReply(pData, inLength, m_pendingSense);
             m_pendingSense.assign(kSenseBlockSize, 0);
             m_pendingSense[4] = 0x70;
             return true;
@@ -76,8 +76,7 @@ public:
             return false;
         }
         if (inLength > 0) {
-            std::memset(pData, 0, inLength);
-            std::memcpy(pData, reply.data.data(), std::min<size_t>(inLength, reply.data.size()));
+            CopyReply(pData, inLength, reply.data);
         } else if (outLength > 0) {
             written.emplace_back(pData, pData + outLength);
         }
@@ -99,5 +98,13 @@ public:
     }
 
 private:
+    static void CopyReply(uint8_t *out, uint32_t length, const std::vector<uint8_t> &reply)
+    {
+        std::memset(out, 0, length); // the device pads to the asked length
+        const size_t n = std::min<size_t>(length, reply.size());
+        if (n > 0)
+            std::memcpy(out, reply.data(), n);
+    }
+
     std::vector<uint8_t> m_pendingSense = std::vector<uint8_t>(kSenseBlockSize, 0);
 };
