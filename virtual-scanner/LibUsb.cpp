@@ -16,6 +16,7 @@ namespace {
 
 using vscan::Fail;
 using vscan::Hub;
+using Lock = std::unique_lock<std::mutex>;
 
 constexpr int kCommandRequestType = USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_OUT;  // 0x40
 constexpr int kCommandRequest = 4;
@@ -47,6 +48,22 @@ Hub::Slot *SlotOf(Hub &hub, usb_dev_handle *h, int &err)
     if (slot == nullptr)
         err = ENODEV;
     return slot;
+}
+
+// Runs body(hub, slot, lock) for the scanner behind an open handle, with
+// the hub locked; a bad handle or a scanner gone fails with what.
+template <typename Body>
+int OnScanner(usb_dev_handle *h, const char *what, Body body)
+{
+    Hub &hub = Hub::Instance();
+    return Guarded(what, [&] {
+        auto lock = hub.Lock();
+        int err = 0;
+        Hub::Slot *slot = SlotOf(hub, h, err);
+        if (slot == nullptr)
+            return Fail(err, "%s", what);
+        return body(hub, *slot, lock);
+    });
 }
 
 std::string StringOf(const vscan::ScannerProfile &p, int index)
@@ -200,14 +217,8 @@ struct usb_device *usb_device(usb_dev_handle *dev)
 
 int usb_set_configuration(usb_dev_handle *dev, int configuration)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_set_configuration", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "could not set config %d", configuration);
-        if (slot->scanner->profile().failSetConfiguration)
+    return OnScanner(dev, "usb_set_configuration", [&](Hub &, Hub::Slot &slot, Lock &) {
+        if (slot.scanner->profile().failSetConfiguration)
             return Fail(EBUSY, "could not set config %d", configuration);
         if (configuration != vscan::kConfigurationValue)
             return Fail(EINVAL, "could not set config %d", configuration);
@@ -218,14 +229,8 @@ int usb_set_configuration(usb_dev_handle *dev, int configuration)
 
 int usb_claim_interface(usb_dev_handle *dev, int interface)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_claim_interface", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "could not claim interface %d", interface);
-        if (slot->scanner->profile().failClaimInterface)
+    return OnScanner(dev, "usb_claim_interface", [&](Hub &hub, Hub::Slot &slot, Lock &) {
+        if (slot.scanner->profile().failClaimInterface)
             return Fail(EBUSY, "could not claim interface %d", interface);
         if (interface != 0)
             return Fail(EINVAL, "could not claim interface %d", interface);
@@ -255,12 +260,7 @@ int usb_release_interface(usb_dev_handle *dev, int interface)
 
 int usb_set_altinterface(usb_dev_handle *dev, int alternate)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_set_altinterface", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        if (SlotOf(hub, dev, err) == nullptr)
-            return Fail(err, "could not set alt intf %d", alternate);
+    return OnScanner(dev, "usb_set_altinterface", [&](Hub &, Hub::Slot &, Lock &) {
         if (alternate != 0)
             return Fail(EINVAL, "could not set alt intf %d", alternate);
         dev->altSetting = alternate;
@@ -272,23 +272,17 @@ int usb_control_msg(usb_dev_handle *dev, int requesttype, int request, int value
                     int timeout)
 {
     (void)timeout;  // a command is taken at once
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_control_msg", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "error sending control message");
+    return OnScanner(dev, "error sending control message", [&](Hub &hub, Hub::Slot &slot, Lock &) {
         if (requesttype != kCommandRequestType || request != kCommandRequest || value != 0 || index != 0 ||
             size != static_cast<int>(vscan::kCommandSize) || bytes == nullptr) {
             char what[160];
             std::snprintf(what, sizeof what,
                           "control transfer (type 0x%02X, request %d, value %d, index %d, %d bytes) is not a command",
                           static_cast<unsigned>(requesttype) & 0xFF, request, value, index, size);
-            hub.transcript().Error(slot->key, what);
+            hub.transcript().Error(slot.key, what);
             return Fail(EPIPE, "error sending control message");
         }
-        const int n = slot->wire->Command(reinterpret_cast<const uint8_t *>(bytes));
+        const int n = slot.wire->Command(reinterpret_cast<const uint8_t *>(bytes));
         hub.changed().notify_all();
         return n;
     });
@@ -297,20 +291,14 @@ int usb_control_msg(usb_dev_handle *dev, int requesttype, int request, int value
 int usb_bulk_write(usb_dev_handle *dev, int ep, const char *bytes, int size, int timeout)
 {
     (void)timeout;  // the scanner takes data-out bytes at once
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_bulk_write", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "error writing to bulk endpoint %d", ep);
+    return OnScanner(dev, "usb_bulk_write", [&](Hub &hub, Hub::Slot &slot, Lock &) {
         ep &= ~USB_ENDPOINT_IN;
         if (!HasEndpoint(dev, ep, USB_ENDPOINT_TYPE_BULK))
             return Fail(ENOENT, "error writing to bulk endpoint %d", ep);
         if (size < 0 || (bytes == nullptr && size > 0))
             return Fail(EINVAL, "error writing to bulk endpoint %d", ep);
         NoteUnclaimed(hub, dev, "bulk write");
-        const int n = slot->wire->BulkWrite(reinterpret_cast<const uint8_t *>(bytes), size);
+        const int n = slot.wire->BulkWrite(reinterpret_cast<const uint8_t *>(bytes), size);
         hub.changed().notify_all();
         return n < 0 ? Fail(-n, "error writing to bulk endpoint %d", ep) : n;
     });
@@ -318,13 +306,7 @@ int usb_bulk_write(usb_dev_handle *dev, int ep, const char *bytes, int size, int
 
 int usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_bulk_read", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "error reading from bulk endpoint 0x%x", static_cast<unsigned>(ep));
+    return OnScanner(dev, "usb_bulk_read", [&](Hub &hub, Hub::Slot &slot, Lock &lock) {
         ep |= USB_ENDPOINT_IN;
         if (!HasEndpoint(dev, ep, USB_ENDPOINT_TYPE_BULK))
             return Fail(ENOENT, "error reading from bulk endpoint 0x%x", static_cast<unsigned>(ep));
@@ -333,7 +315,7 @@ int usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeou
         NoteUnclaimed(hub, dev, "bulk read");
         // The wire may wait with the lock released; it stays alive (the hub
         // retires replaced wires instead of destroying them).
-        vscan::Wire *wire = slot->wire.get();
+        vscan::Wire *wire = slot.wire.get();
         const int n = wire->BulkRead(reinterpret_cast<uint8_t *>(bytes), size, timeout, hub.wireSettings(), lock,
                                      hub.changed());
         hub.changed().notify_all();
@@ -346,12 +328,7 @@ int usb_interrupt_write(usb_dev_handle *dev, int ep, const char *bytes, int size
     (void)bytes;
     (void)size;
     (void)timeout;
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_interrupt_write", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        if (SlotOf(hub, dev, err) == nullptr)
-            return Fail(err, "error writing to interrupt endpoint %d", ep);
+    return OnScanner(dev, "usb_interrupt_write", [&](Hub &, Hub::Slot &, Lock &) {
         // The scanner has no interrupt-out endpoint.
         return Fail(ENOENT, "error writing to interrupt endpoint %d", ep);
     });
@@ -359,19 +336,13 @@ int usb_interrupt_write(usb_dev_handle *dev, int ep, const char *bytes, int size
 
 int usb_interrupt_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_interrupt_read", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "error reading from interrupt endpoint 0x%x", static_cast<unsigned>(ep));
+    return OnScanner(dev, "usb_interrupt_read", [&](Hub &hub, Hub::Slot &slot, Lock &lock) {
         ep |= USB_ENDPOINT_IN;
         if (!HasEndpoint(dev, ep, USB_ENDPOINT_TYPE_INTERRUPT))
             return Fail(ENOENT, "error reading from interrupt endpoint 0x%x", static_cast<unsigned>(ep));
         if (size <= 0 || bytes == nullptr)
             return Fail(EINVAL, "error reading from interrupt endpoint 0x%x", static_cast<unsigned>(ep));
-        vscan::Wire *wire = slot->wire.get();
+        vscan::Wire *wire = slot.wire.get();
         const int n = wire->InterruptRead(timeout, hub.wireSettings(), lock, hub.changed());
         return Fail(-n, "error reading from interrupt endpoint 0x%x", static_cast<unsigned>(ep));
     });
@@ -380,15 +351,9 @@ int usb_interrupt_read(usb_dev_handle *dev, int ep, char *bytes, int size, int t
 int usb_get_string(usb_dev_handle *dev, int index, int langid, char *buf, size_t buflen)
 {
     (void)langid;  // the scanner has one language
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_get_string", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "error sending control message");
+    return OnScanner(dev, "error sending control message", [&](Hub &, Hub::Slot &slot, Lock &) {
         std::vector<uint8_t> d;
-        if (!StringDescriptor(slot->scanner->profile(), index, d))
+        if (!StringDescriptor(slot.scanner->profile(), index, d))
             return Fail(EPIPE, "error sending control message");
         return CopyOut(d, buf, static_cast<int>(std::min<size_t>(buflen, 255)));
     });
@@ -396,17 +361,11 @@ int usb_get_string(usb_dev_handle *dev, int index, int langid, char *buf, size_t
 
 int usb_get_string_simple(usb_dev_handle *dev, int index, char *buf, size_t buflen)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_get_string_simple", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "error sending control message");
+    return OnScanner(dev, "error sending control message", [&](Hub &, Hub::Slot &slot, Lock &) {
         if (buf == nullptr || buflen == 0)
             return Fail(EINVAL, "usb_get_string_simple: no buffer");
         std::vector<uint8_t> d;
-        if (index == 0 || !StringDescriptor(slot->scanner->profile(), index, d))
+        if (index == 0 || !StringDescriptor(slot.scanner->profile(), index, d))
             return Fail(EPIPE, "error sending control message");
         // The descriptor's UTF-16 as ASCII, '?' for anything else.
         size_t n = 0;
@@ -420,13 +379,7 @@ int usb_get_string_simple(usb_dev_handle *dev, int index, char *buf, size_t bufl
 int usb_get_descriptor_by_endpoint(usb_dev_handle *udev, int ep, unsigned char type, unsigned char index, void *buf,
                                    int size)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_get_descriptor", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, udev, err);
-        if (slot == nullptr)
-            return Fail(err, "error sending control message");
+    return OnScanner(udev, "error sending control message", [&](Hub &, Hub::Slot &slot, Lock &) {
         if (ep != 0 || buf == nullptr || size < 0)
             return Fail(EINVAL, "error sending control message");
         std::vector<uint8_t> d;
@@ -434,7 +387,7 @@ int usb_get_descriptor_by_endpoint(usb_dev_handle *udev, int ep, unsigned char t
             d = vscan::Bus::DeviceDescriptorBytes(udev->device);
         else if (type == USB_DT_CONFIG && index == 0)
             d = vscan::Bus::ConfigDescriptorBytes(udev->device);
-        else if (type != USB_DT_STRING || !StringDescriptor(slot->scanner->profile(), index, d))
+        else if (type != USB_DT_STRING || !StringDescriptor(slot.scanner->profile(), index, d))
             return Fail(EPIPE, "error sending control message");
         return CopyOut(d, buf, size);
     });
@@ -447,38 +400,24 @@ int usb_get_descriptor(usb_dev_handle *udev, unsigned char type, unsigned char i
 
 int usb_resetep(usb_dev_handle *dev, unsigned int ep)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_resetep", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        if (SlotOf(hub, dev, err) == nullptr)
-            return Fail(err, "could not reset ep %u", ep);
+    (void)ep;
+    return OnScanner(dev, "usb_resetep", [&](Hub &, Hub::Slot &, Lock &) {
         return 0;
     });
 }
 
 int usb_clear_halt(usb_dev_handle *dev, unsigned int ep)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_clear_halt", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        if (SlotOf(hub, dev, err) == nullptr)
-            return Fail(err, "could not clear/halt ep %u", ep);
+    (void)ep;
+    return OnScanner(dev, "usb_clear_halt", [&](Hub &, Hub::Slot &, Lock &) {
         return 0;
     });
 }
 
 int usb_reset(usb_dev_handle *dev)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_reset", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        Hub::Slot *slot = SlotOf(hub, dev, err);
-        if (slot == nullptr)
-            return Fail(err, "could not reset");
-        slot->wire->Reset("usb_reset");
+    return OnScanner(dev, "could not reset", [&](Hub &hub, Hub::Slot &slot, Lock &) {
+        slot.wire->Reset("usb_reset");
         hub.changed().notify_all();
         return 0;
     });
@@ -488,12 +427,7 @@ int usb_get_driver_np(usb_dev_handle *dev, int interface, char *name, unsigned i
 {
     (void)name;
     (void)namelen;
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_get_driver_np", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        if (SlotOf(hub, dev, err) == nullptr)
-            return Fail(err, "could not get bound driver");
+    return OnScanner(dev, "could not get bound driver", [&](Hub &, Hub::Slot &, Lock &) {
         // No kernel driver is bound to the scanner's interface.
         return Fail(ENODATA, "could not get bound driver for interface %d", interface);
     });
@@ -501,12 +435,7 @@ int usb_get_driver_np(usb_dev_handle *dev, int interface, char *name, unsigned i
 
 int usb_detach_kernel_driver_np(usb_dev_handle *dev, int interface)
 {
-    Hub &hub = Hub::Instance();
-    return Guarded("usb_detach_kernel_driver_np", [&] {
-        auto lock = hub.Lock();
-        int err = 0;
-        if (SlotOf(hub, dev, err) == nullptr)
-            return Fail(err, "could not detach kernel driver");
+    return OnScanner(dev, "could not detach kernel driver", [&](Hub &, Hub::Slot &, Lock &) {
         return Fail(ENODATA, "could not detach kernel driver from interface %d", interface);
     });
 }

@@ -154,6 +154,11 @@ struct OpenFailure {
     int step;  // 0 usb_open, 1 usb_set_configuration, 2 usb_claim_interface
 };
 
+void PrintTo(const OpenFailure &f, std::ostream *os)
+{
+    *os << (f.step == 0 ? "usb_open" : f.step == 1 ? "usb_set_configuration" : "usb_claim_interface");
+}
+
 class OpenFailureTest : public VscanTest, public ::testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(OpenFailureTest, TheScriptedStepFailsWithErrnoSet)

@@ -86,6 +86,11 @@ struct NvmCase {
     size_t dtqAt;
 };
 
+void PrintTo(const NvmCase &c, std::ostream *os)
+{
+    *os << "version " << c.version;
+}
+
 class NvmTest : public CommandsTest, public ::testing::WithParamInterface<NvmCase> {};
 
 TEST_P(NvmTest, AWholeWriteReadsBackInTheReadLayout)
@@ -179,6 +184,11 @@ struct LampCase {
     const char *profile;
     uint8_t state;
 };
+
+void PrintTo(const LampCase &c, std::ostream *os)
+{
+    *os << "lamp " << static_cast<int>(c.state);
+}
 
 class LampTest : public CommandsTest, public ::testing::WithParamInterface<LampCase> {};
 

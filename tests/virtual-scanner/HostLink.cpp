@@ -81,11 +81,16 @@ HostLink::~HostLink()
     }
 }
 
+int HostLink::SendCommand(const std::array<uint8_t, 12> &block, int timeoutMs)
+{
+    Bytes cmd(block.begin(), block.end());
+    return usb_control_msg(handle_, 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, timeoutMs);
+}
+
 Result HostLink::Exchange(const std::array<uint8_t, 12> &block, size_t dataIn, const Bytes &dataOut, int timeoutMs)
 {
     Result r;
-    Bytes cmd(block.begin(), block.end());
-    r.commandResult = usb_control_msg(handle_, 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, timeoutMs);
+    r.commandResult = SendCommand(block, timeoutMs);
     if (r.commandResult != 12)
         return r;
     if (dataIn > 0) {

@@ -47,6 +47,9 @@ public:
     bool open() const { return handle_ != nullptr; }
     usb_dev_handle *handle() const { return handle_; }
 
+    // Only the command phase: the 12 bytes by vendor control transfer.
+    int SendCommand(const std::array<uint8_t, 12> &block, int timeoutMs = kTimeoutMs);
+
     // One whole exchange: command, data (in: dataIn bytes read until all
     // arrived; out: dataOut in one write), status.
     Result Exchange(const std::array<uint8_t, 12> &block, size_t dataIn, const Bytes &dataOut = {},

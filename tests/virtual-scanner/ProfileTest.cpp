@@ -11,6 +11,11 @@ struct BadProfile {
     const char *message;  // part of the error
 };
 
+void PrintTo(const BadProfile &p, std::ostream *os)
+{
+    *os << p.message;
+}
+
 class BadProfileTest : public VscanTest, public ::testing::WithParamInterface<BadProfile> {};
 
 TEST_P(BadProfileTest, IsRefusedWithItsLineAndNothingChanges)

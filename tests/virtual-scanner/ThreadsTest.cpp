@@ -54,8 +54,7 @@ TEST_F(ThreadsTest, AWaitingReadGetsTheDataACommandQueues)
         char data[16];
         got = usb_bulk_read(link().handle(), 0x81, data, sizeof data, 5000);
     });
-    Bytes cmd(ReadBlock(0xA0, 5).begin(), ReadBlock(0xA0, 5).end());
-    ASSERT_EQ(usb_control_msg(link().handle(), 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, 100), 12);
+    ASSERT_EQ(link().SendCommand(ReadBlock(0xA0, 5)), 12);
     reader.join();
     EXPECT_EQ(got, 5);
 }

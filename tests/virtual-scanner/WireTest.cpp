@@ -102,10 +102,7 @@ TEST_F(WireTest, ACheckConditionLeavesItsSenseForOneRequestSense)
 TEST_F(WireTest, ASendCompletesOnlyWhenTheDeclaredSizeHasArrived)
 {
     Open();
-    Bytes cmd(12);
-    const std::array<uint8_t, 12> b = SendBlock(kGeneralOperation, 30);
-    std::copy(b.begin(), b.end(), cmd.begin());
-    ASSERT_EQ(usb_control_msg(link().handle(), 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, 100), 12);
+    ASSERT_EQ(link().SendCommand(SendBlock(kGeneralOperation, 30)), 12);
     char part[10];
     for (int i = 0; i < 3; ++i) {
         std::memset(part, i + 1, sizeof part);
@@ -140,8 +137,7 @@ TEST_F(WireTest, WithAOneByteChunkTheDataStillArrivesAndTheStatusComesWhole)
 TEST_F(WireTest, AReadNeverSpansTheDataAndTheStatus)
 {
     Open();
-    Bytes cmd(ReadBlock(kLamp, 5).begin(), ReadBlock(kLamp, 5).end());
-    ASSERT_EQ(usb_control_msg(link().handle(), 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, 100), 12);
+    ASSERT_EQ(link().SendCommand(ReadBlock(kLamp, 5)), 12);
     char buffer[64];
     EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, buffer, sizeof buffer, 100), 5);
     EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, buffer, sizeof buffer, 100), 3);
@@ -212,14 +208,18 @@ struct WireFault {
     size_t dataBytes;
 };
 
+void PrintTo(const WireFault &f, std::ostream *os)
+{
+    *os << f.rule;
+}
+
 class WireFaultTest : public VscanTest, public ::testing::WithParamInterface<WireFault> {};
 
 TEST_P(WireFaultTest, TheFaultShowsOnTheWire)
 {
     Open();
     ASSERT_EQ(vscan_inject_fault(GetParam().rule), 0) << vscan_last_error();
-    Bytes cmd(ReadBlock(kLamp, 5).begin(), ReadBlock(kLamp, 5).end());
-    ASSERT_EQ(usb_control_msg(link().handle(), 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, 100), 12);
+    ASSERT_EQ(link().SendCommand(ReadBlock(kLamp, 5)), 12);
     char data[64];
     const int n = usb_bulk_read(link().handle(), 0x81, data, sizeof data, 100);
     ASSERT_EQ(n, static_cast<int>(GetParam().dataBytes));
@@ -259,8 +259,7 @@ TEST_F(WireTest, TheNthMatchingCommandIsHit)
 TEST_F(WireTest, ANewCommandOverAnUnfinishedExchangeIsRecorded)
 {
     Open();
-    Bytes cmd(ReadBlock(kLamp, 5).begin(), ReadBlock(kLamp, 5).end());
-    ASSERT_EQ(usb_control_msg(link().handle(), 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, 100), 12);
+    ASSERT_EQ(link().SendCommand(ReadBlock(kLamp, 5)), 12);
     const Result r = link().Exchange(ReadBlock(kLamp, 5), 5);
     EXPECT_TRUE(r.ok());
     ASSERT_EQ(vscan_error_count(), 1u);
@@ -270,8 +269,7 @@ TEST_F(WireTest, ANewCommandOverAnUnfinishedExchangeIsRecorded)
 TEST_F(WireTest, TheStatusNeedsABufferOfThreeBytes)
 {
     Open();
-    Bytes cmd(Block(0xE6).begin(), Block(0xE6).end());
-    ASSERT_EQ(usb_control_msg(link().handle(), 0x40, 4, 0, 0, reinterpret_cast<char *>(cmd.data()), 12, 100), 12);
+    ASSERT_EQ(link().SendCommand(Block(0xE6)), 12);
     char small[2];
     EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, small, sizeof small, 100), -EOVERFLOW);
     char status[3];
