@@ -28,6 +28,15 @@ void CopyName(char *to, const std::string &from)
     to[n] = '\0';
 }
 
+// Links only what changed: a host may walk an unchanged list on another
+// thread while a search runs.
+template <typename T>
+void Set(T &field, T value)
+{
+    if (field != value)
+        field = value;
+}
+
 void Put16(std::vector<uint8_t> &b, uint16_t v)
 {
     b.push_back(static_cast<uint8_t>(v));
@@ -104,16 +113,16 @@ struct usb_device *Bus::MakeDevice(const BusDeviceSpec &spec, struct usb_bus *bu
 void Bus::Relink()
 {
     for (size_t i = 0; i < busses_.size(); ++i) {
-        busses_[i]->prev = i > 0 ? busses_[i - 1] : nullptr;
-        busses_[i]->next = i + 1 < busses_.size() ? busses_[i + 1] : nullptr;
+        Set(busses_[i]->prev, i > 0 ? busses_[i - 1] : nullptr);
+        Set(busses_[i]->next, i + 1 < busses_.size() ? busses_[i + 1] : nullptr);
         std::vector<Entry> &list = devices_[i];
         for (size_t j = 0; j < list.size(); ++j) {
-            list[j].dev->prev = j > 0 ? list[j - 1].dev : nullptr;
-            list[j].dev->next = j + 1 < list.size() ? list[j + 1].dev : nullptr;
+            Set(list[j].dev->prev, j > 0 ? list[j - 1].dev : nullptr);
+            Set(list[j].dev->next, j + 1 < list.size() ? list[j + 1].dev : nullptr);
         }
-        busses_[i]->devices = list.empty() ? nullptr : list.front().dev;
+        Set(busses_[i]->devices, list.empty() ? nullptr : list.front().dev);
     }
-    usb_busses = busses_.empty() ? nullptr : busses_.front();
+    Set(usb_busses, busses_.empty() ? nullptr : busses_.front());
 }
 
 int Bus::FindBusses(std::vector<std::string> names)
