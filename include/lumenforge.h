@@ -389,6 +389,131 @@ LF_API extern LF_DETECT_ANGLE_FUNC DetectAngle;
 LF_API extern LF_ROTATE_ANGLE_FUNC RotateAngle;
 LF_API extern LF_SEARCH_BARCODE_FUNC SearchBarcode;
 
+/* ---- Common pixel converters -------------------------------------------
+ * One-bit rows: most significant bit first, 1 for white (at or above the
+ * threshold). Colour pixels are 3 bytes, read as R, G, B. The converters
+ * trust their arguments: the destination must hold the rows they write. */
+
+/* Packs lInBytes gray pixels a row into ulOutBytes bytes a row; bit slots
+ * past the row's pixels follow bBackground, further bytes are bBackground
+ * itself. Always 0. */
+LF_API int32_t Gray2BW(void* pDst, const void* pSrc, uint32_t ulLines, int32_t lInBytes,
+                       uint32_t ulOutBytes, uint8_t bThreshold, uint8_t bBackground);
+/* Gray2BW on one byte of each RGB pixel: G for bFilter 2, B for 3, else R.
+ * lInBytes counts bytes (3 a pixel). Always 0. */
+LF_API int32_t Color2BW(void* pDst, const void* pSrc, uint32_t ulLines, int32_t lInBytes,
+                        uint32_t ulOutBytes, uint8_t bThreshold, uint8_t bBackground,
+                        uint8_t bFilter);
+/* 24-bit InImage page to 8-bit gray by OutImage.Gray.ColorFilter (0 weighted,
+ * 2 G, 3 B, else R); an 8-bit page is left alone. Always 0. */
+LF_API int32_t Color2Gray(void* pDst, const void* pSrc, NIDATA* pNi);
+/* Tone table from brightness and contrast (percent, 100 neutral), the
+ * shadow..highlight range and gamma (percent); pInvert given inverts. */
+LF_API void BuildGammaTable(uint8_t abTable[256], int32_t lBrightness, int32_t lContrast,
+                            uint8_t bHighlight, uint8_t bShadow, uint16_t wGamma,
+                            const void* pInvert);
+/* Quarter turns counter-clockwise, lAngle in 1/128 degree (11520, 23040,
+ * 34560; 0 copies). *ppDes == pSrc turns in place, else *ppDes is grown
+ * with AllocateMemory. 0, or SS_LOWMEMORY with *ppDes unchanged. */
+LF_API int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t lWidth,
+                           int32_t lHeight, int32_t lBytesPerLine, int32_t* plOutBytesPerLine,
+                           int32_t* plOutWidth, int32_t* plOutHeight, int32_t lAngle);
+/* Content region of a page on a light (InImage.BackgroundColor bit 7) or
+ * dark background, sampled every 2 * lHalfStep pixels inside lBorder;
+ * pWork holds one byte a sample. alResults: eight (x, y) points in pixels
+ * from the sampled area's corner: the ends of the content along its top,
+ * bottom, left and right edge; all 0 when nothing stands out. */
+LF_API void DetectInfoRegion(const void* pSrc, uint8_t* pWork, const NIDATA* pNi,
+                             int32_t lHalfStep, int32_t lBorder, int32_t alResults[8][2]);
+
+/* ---- Binarisation building blocks ---------------------------------------
+ * The dynamic threshold behind lThreshold, exported piece by piece. Planes
+ * are row-major byte arrays addressed without clipping: a column left of 0
+ * is the end of the row above. Cliff marks: 0 none, a bit of 0x44 strong,
+ * anything else weak. Level cells: left, right, up, down, centre. */
+
+/* Noise mode (1, 30 or 40) of a cliff-mark map of lWidth x lHeight. */
+LF_API void CalcNoiseNumber(const uint8_t* pMarks, int32_t* plNoise, int32_t lWidth,
+                            int32_t lHeight);
+/* Level above the darkest hundredth of an 8-bit image; its low byte also
+ * through pbLevel. */
+LF_API int32_t GetLevelShadow(const uint8_t* pImage, int32_t lWidth, int32_t lHeight,
+                              uint8_t* pbLevel);
+/* Next peak and the valley after it in a histogram of 258 counts (the last
+ * two 0), from lStart upwards; *pbMinLevel is read and updated. */
+LF_API void GetPeakValley(const uint32_t* pHist, int32_t* plPeak, int32_t* plValley,
+                          uint8_t* pbMinLevel, int32_t lStart, uint32_t ulPeakFloor,
+                          uint32_t ulMargin);
+
+/* Block fills: every pixel of the region whose gray value is at or below
+ * its part's level turns 0 in the result image. */
+typedef void LF_FILL_FUNC(const uint8_t* pGray, uint8_t* pResult, int32_t lStride,
+                          const uint8_t* pLeft, const uint8_t* pRight, const uint8_t* pUp,
+                          const uint8_t* pDown, const uint8_t* pCentre);
+typedef void LF_FILL_NXN_FUNC(const uint8_t* pGray, uint8_t* pResult, int32_t lStride,
+                              const uint8_t* pLeft, const uint8_t* pRight, const uint8_t* pUp,
+                              const uint8_t* pDown, const uint8_t* pCentre, int32_t lBlock);
+LF_API LF_FILL_FUNC FillProcess, FillProcess2x2, FillProcess3x3, FillProcess4x4;
+LF_API LF_FILL_FUNC MoreFillProcess, MoreFillProcess2x2, MoreFillProcess3x3;
+LF_API LF_FILL_NXN_FUNC FillProcessNxN, MoreFillProcessNxN;
+
+/* Cliff kernels (1 with a local threshold in all five cells, else 0) and
+ * members (1 handled, 0 too few marks around; QualityCalcCliff2x2 returns
+ * the threshold it applied). lUnused is handed on and never read; lEdge 0
+ * leaves out the top-left scan cells, 1 the bottom-right ones. */
+#define LF_CLIFF_ARGS                                                                 \
+    const uint8_t *pGray, uint8_t *pResult, const uint8_t *pReduced,                  \
+        const uint8_t *pMarks, int32_t lReducedStride, int32_t lStride, int32_t lUnused, \
+        uint8_t *pLeft, uint8_t *pRight, uint8_t *pUp, uint8_t *pDown, uint8_t *pCentre
+typedef int32_t LF_CLIFF_FUNC(LF_CLIFF_ARGS);
+typedef int32_t LF_CLIFF_EDGE_FUNC(LF_CLIFF_ARGS, int32_t lEdge);
+typedef int32_t LF_CLIFF_NXN_FUNC(LF_CLIFF_ARGS, int32_t lBlock);
+typedef int32_t LF_CLIFF_NXN_EDGE_FUNC(LF_CLIFF_ARGS, int32_t lBlock, int32_t lEdge);
+#undef LF_CLIFF_ARGS
+LF_API LF_CLIFF_FUNC CalcCliff, CalcCliff2x2;
+LF_API LF_CLIFF_FUNC NormalCalcCliff, Noise12CalcCliff, Noise16CalcCliff;
+LF_API LF_CLIFF_EDGE_FUNC NormalCalcCliffSpecial;
+LF_API LF_CLIFF_FUNC NormalCalcCliff2x2, Noise12CalcCliff2x2, Noise16CalcCliff2x2;
+LF_API LF_CLIFF_EDGE_FUNC NormalCalcCliff2x2Special, Noise12CalcCliff2x2Special,
+    Noise16CalcCliff2x2Special;
+LF_API LF_CLIFF_FUNC FastCalcCliff2x2, QualityCalcCliff2x2;
+LF_API LF_CLIFF_FUNC NormalCalcCliff3x3, Noise12CalcCliff3x3, Noise16CalcCliff3x3;
+LF_API LF_CLIFF_EDGE_FUNC NormalCalcCliff3x3Special, Noise12CalcCliff3x3Special,
+    Noise16CalcCliff3x3Special;
+LF_API LF_CLIFF_FUNC NormalCalcCliff4x4, Noise12CalcCliff4x4, Noise16CalcCliff4x4;
+LF_API LF_CLIFF_EDGE_FUNC NormalCalcCliff4x4Special, Noise12CalcCliff4x4Special,
+    Noise16CalcCliff4x4Special;
+LF_API LF_CLIFF_NXN_FUNC NormalCalcCliffNxN, Noise12CalcCliffNxN, Noise16CalcCliffNxN;
+LF_API LF_CLIFF_NXN_EDGE_FUNC NormalCalcCliffNxNSpecial, Noise12CalcCliffNxNSpecial,
+    Noise16CalcCliffNxNSpecial;
+
+/* Block reduction by resolution band: fills the full-resolution gray image
+ * and the reduced image (one block average a sample) from an 8-bit or
+ * 24-bit InImage page; *pbLevel holds the page mean on entry and the new
+ * level on return (also returned, before it is cut to a byte). */
+typedef int32_t LF_REDUCE_FUNC(uint8_t* pGray, const void* pSrc, uint8_t* pReduced,
+                               const NIDATA* pNi, uint8_t* pbLevel, int32_t lPercent,
+                               uint8_t bLightPage);
+LF_API LF_REDUCE_FUNC Convert100dpiGamma, Convert200dpiGamma, Convert300dpiGamma,
+    Convert600dpiGamma;
+LF_API int32_t ConvertNdpiGamma(uint8_t* pGray, const void* pSrc, uint8_t* pReduced,
+                                const NIDATA* pNi, uint8_t* pbLevel, int32_t lPercent,
+                                int32_t lBlock, uint8_t bLightPage);
+
+/* Result stage by resolution band: writes 0 into the result image (preset
+ * to 255) for every pixel it finds black. The reduced image and the marks
+ * are lWidth x (lHeight + 1), the last row 0. */
+typedef void LF_RESULT_FUNC(const uint8_t* pReduced, const uint8_t* pMarks, uint8_t* pResult,
+                            const uint8_t* pGray, int32_t lWidth, int32_t lHeight,
+                            const NIDATA* pNi, int32_t lPageLevel, int32_t lNoise,
+                            int32_t lCliffThreshold);
+LF_API LF_RESULT_FUNC Process100dpiResult, Process200dpiResult, Process300dpiResult,
+    Process600dpiResult;
+LF_API void ProcessNdpiResult(const uint8_t* pReduced, const uint8_t* pMarks, uint8_t* pResult,
+                              const uint8_t* pGray, int32_t lWidth, int32_t lHeight,
+                              const NIDATA* pNi, int32_t lPageLevel, int32_t lNoise,
+                              int32_t lCliffThreshold, int32_t lBlock);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

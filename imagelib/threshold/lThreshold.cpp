@@ -1,0 +1,55 @@
+// lThreshold - the exported binarisation call: a gray or colour page into
+// the caller's one-bit block, in place when the caller passes its page as
+// both source and destination (the SANE backend's line-art mode).
+//
+// It logs its entry and "Out=<message>" only: no argument-error lines, no
+// dumps (the engine dumps its own input). The record, the source and the
+// caller's block must be there; a missing one is refused rather than read.
+#include "threshold/ScanEye.h"
+
+#include "frame/InterfaceFrame.h"
+#include "frame/debug.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr uint8_t kModeMask = 7;
+constexpr uint8_t kBlackAndWhite = 1;
+
+// The checks in their order; false with the codes set in `call`.
+bool Accepts(LFPageCall& call)
+{
+    if (call.pNi == nullptr)
+        return call.Fail(ERR_BADVALUE, SS_BADNIDATA);
+    if (call.pSrc == nullptr || call.ppDes == nullptr || *call.ppDes == nullptr)
+        return call.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
+    const NIDATA_INIMAGE& in = call.pNi->InImage;
+    if ((in.ScanMode & kModeMask) <= kBlackAndWhite)
+        return call.Fail(ERR_BADVALUE, SS_BADSCANMODE);
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24)
+        return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
+    // An empty page has no mean to take; a side past 2^31 - 1 does not fit
+    // the converters' row lengths.
+    if (in.Pixel == 0 || in.Line == 0 || in.Pixel > INT32_MAX || in.Line > INT32_MAX)
+        return call.Fail(ERR_BADVALUE, SS_ILLEGALDATA);
+    return true;
+}
+
+}  // namespace
+
+extern "C" LF_MSG lThreshold(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_STATUS* pStatus)
+{
+    LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
+    call.LogIn();
+    if (Accepts(call)) {
+        call.Guard([](LFPageCall& c) {
+            c.msg = DoScanEye(*c.ppDes, c.pSrc, c.pNi, static_cast<int32_t>(c.pNi->InImage.Line),
+                              &c.status);
+        });
+    }
+    if (pStatus != nullptr)
+        *pStatus = call.status;
+    call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", call.msg);
+    return call.msg;
+}
