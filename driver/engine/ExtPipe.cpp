@@ -149,6 +149,7 @@ bool CExtPipe::Reset(int64_t minimum, int64_t maximum)
 void CExtPipe::ResetLocked()
 {
     PageCount = 0;
+    PageCountDebt = 0;
     WaitPageCount = 0;
     DeleteBuffer();
     blBroken = false;
@@ -655,7 +656,12 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
 void CExtPipe::IncreasePageCount()
 {
     PipeLock lock(&pipeMutex);
-    PageCount += 1;
+    // A reader that took the page out before the writer counted it in has
+    // already counted it off.
+    if (PageCountDebt != 0)
+        PageCountDebt -= 1;
+    else
+        PageCount += 1;
     DbgPrintf(2, "Pipe=%lx IncreasePageCount after=%u", Id(), PageCount);
 }
 
@@ -666,6 +672,8 @@ void CExtPipe::DecreasePageCount()
         PipeLock lock(&pipeMutex);
         if (PageCount != 0)
             PageCount -= 1;
+        else
+            PageCountDebt += 1;  // counted in by the writer right after
         DbgPrintf(2, "Pipe=%lx DecreasePageCount after=%u", Id(), PageCount);
         wakeWriter = TakeWriterWakeUp();
     }

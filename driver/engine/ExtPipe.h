@@ -62,6 +62,9 @@ public:
     // memory is short or the pipe is a file.
     bool EnlargeBuffer(uint32_t n);
 
+    // Pages held: the writer counts an end of page in after writing it,
+    // the reader counts it off after taking it out. A count-off that comes
+    // first (the count stays at 0) cancels the count-in that follows.
     void IncreasePageCount();
     void DecreasePageCount();
     void SetMaximumPageCount(uint32_t n);
@@ -129,6 +132,7 @@ private:
     uint32_t MaximumPageCount = 0;
     uint32_t PageCount = 0;
     uint32_t WaitPageCount = 0;
+    uint32_t PageCountDebt = 0;     // pages counted off before they were counted in
     bool blBroken = false;
     bool blReaderCopying = false;   // a Read copies outside the lock
     bool blEnlargeWaiting = false;  // EnlargeBuffer waits for that copy to end

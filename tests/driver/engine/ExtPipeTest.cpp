@@ -324,8 +324,14 @@ TEST_F(PipeTest, PageThrottleWakesOnlyWhenRoomAndPagesHold)
 TEST_F(PipeTest, PageCountsAndUsage)
 {
     CExtPipe pipe(Settings(), 4 * kMiB, 4 * kMiB);  // 6 MiB ~ 6 MiB
+    // The reader may count a page off before the writer has counted it in.
     pipe.DecreasePageCount();
     EXPECT_EQ(pipe.GetSizes().pageCount, 0u);
+    pipe.IncreasePageCount();
+    EXPECT_EQ(pipe.GetSizes().pageCount, 0u);
+    pipe.IncreasePageCount();
+    EXPECT_EQ(pipe.GetSizes().pageCount, 1u);
+    pipe.DecreasePageCount();
     EXPECT_FALSE(pipe.IsHighUsage());
     ASSERT_TRUE(pipe.Write(1, nullptr));
     EXPECT_TRUE(pipe.IsHighUsage());  // room below the minimum
