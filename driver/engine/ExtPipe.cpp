@@ -276,7 +276,11 @@ void CExtPipe::GrowForWrite(uint32_t n)
     }
 }
 
-bool CExtPipe::CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint8_t *source)
+// Steps through n bytes of the ring from a position, one piece per block
+// (the whole file in file mode), moving to the next block only when more
+// bytes follow.
+template <typename Step>
+bool CExtPipe::WalkRing(BlockNode *&block, int64_t &offset, uint32_t n, Step step)
 {
     int64_t remaining = n;
     while (remaining > 0) {
@@ -285,49 +289,50 @@ bool CExtPipe::CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint
             offset = 0;
         }
         const int64_t chunk = remaining < BlockSize - offset ? remaining : BlockSize - offset;
-        if (source != nullptr) {
-            if (blFileMode) {
-                DbgPrintf(2, "Pipe=%lx file Write to offset %lld size=%lld", Id(), LL(offset), LL(chunk));
-                if (!WriteMappingFile(source, chunk, offset))
-                    return false;
-            } else {
-                DbgPrintf(2, "Pipe=%lx Memory Write Copy to %lx+%lld size=%lld", Id(),
-                          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->data)), LL(offset), LL(chunk));
-                std::memcpy(block->data + offset, source, static_cast<size_t>(chunk));
-            }
-            source += chunk;
-        }
+        if (!step(block, offset, chunk))
+            return false;
         offset += chunk;
         remaining -= chunk;
     }
     return true;
 }
 
+bool CExtPipe::CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint8_t *source)
+{
+    return WalkRing(block, offset, n, [&](BlockNode *b, int64_t at, int64_t chunk) {
+        if (source == nullptr)
+            return true;
+        bool ok = true;
+        if (blFileMode) {
+            DbgPrintf(2, "Pipe=%lx file Write to offset %lld size=%lld", Id(), LL(at), LL(chunk));
+            ok = WriteMappingFile(source, chunk, at);
+        } else {
+            DbgPrintf(2, "Pipe=%lx Memory Write Copy to %lx+%lld size=%lld", Id(),
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(b->data)), LL(at), LL(chunk));
+            std::memcpy(b->data + at, source, static_cast<size_t>(chunk));
+        }
+        source += chunk;
+        return ok;
+    });
+}
+
 bool CExtPipe::CopyOut(BlockNode *&block, int64_t &offset, uint32_t n, uint8_t *destination)
 {
-    int64_t remaining = n;
-    while (remaining > 0) {
-        if (offset == BlockSize) {
-            block = blFileMode ? nullptr : block->next;
-            offset = 0;
+    return WalkRing(block, offset, n, [&](BlockNode *b, int64_t at, int64_t chunk) {
+        if (destination == nullptr)
+            return true;
+        bool ok = true;
+        if (blFileMode) {
+            DbgPrintf(2, "Pipe=%lx Read file from offset %lld size=%lld", Id(), LL(at), LL(chunk));
+            ok = ReadMappingFile(destination, chunk, at);
+        } else {
+            DbgPrintf(2, "Pipe=%lx Read Copy from %lx+%lld size=%lld", Id(),
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(b->data)), LL(at), LL(chunk));
+            std::memcpy(destination, b->data + at, static_cast<size_t>(chunk));
         }
-        const int64_t chunk = remaining < BlockSize - offset ? remaining : BlockSize - offset;
-        if (destination != nullptr) {
-            if (blFileMode) {
-                DbgPrintf(2, "Pipe=%lx Read file from offset %lld size=%lld", Id(), LL(offset), LL(chunk));
-                if (!ReadMappingFile(destination, chunk, offset))
-                    return false;
-            } else {
-                DbgPrintf(2, "Pipe=%lx Read Copy from %lx+%lld size=%lld", Id(),
-                          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->data)), LL(offset), LL(chunk));
-                std::memcpy(destination, block->data + offset, static_cast<size_t>(chunk));
-            }
-            destination += chunk;
-        }
-        offset += chunk;
-        remaining -= chunk;
-    }
-    return true;
+        destination += chunk;
+        return ok;
+    });
 }
 
 void CExtPipe::MarkBroken()

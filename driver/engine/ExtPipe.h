@@ -101,6 +101,8 @@ private:
     void InsertAfter(BlockNode *where, BlockNode *node);
     void GrowForWrite(uint32_t n);
     bool ReaderAheadInWriterBlock() const;
+    template <typename Step>
+    bool WalkRing(BlockNode *&block, int64_t &offset, uint32_t n, Step step);
     bool CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint8_t *source);
     bool CopyOut(BlockNode *&block, int64_t &offset, uint32_t n, uint8_t *destination);
     bool TakeWriterWakeUp();

@@ -82,6 +82,19 @@ std::vector<uint8_t> ReadN(CExtPipe &pipe, size_t n)
     return v;
 }
 
+// Brings a pipe of 4 MiB (two blocks) into the state where the writer has
+// caught up with the reader in the middle of a block: full, data and room
+// meeting at one position. Returns the data held.
+std::vector<uint8_t> FillUpToTheReader(CExtPipe &pipe, uint32_t seed, int64_t leaveFree = 0)
+{
+    EXPECT_TRUE(pipe.Write(static_cast<uint32_t>(kMiB), nullptr));
+    EXPECT_TRUE(pipe.Read(static_cast<uint32_t>(kMiB), nullptr));
+    const std::vector<uint8_t> held = Pattern(static_cast<size_t>(4 * kMiB - leaveFree), seed);
+    EXPECT_TRUE(WriteAll(pipe, held));
+    EXPECT_EQ(pipe.GetSizes().free, leaveFree);
+    return held;
+}
+
 // True when the future is still pending after a while: the call blocks.
 template <typename T>
 bool StillBlocked(std::future<T> &f)
@@ -225,11 +238,7 @@ TEST_F(PipeTest, GrowthAndWritesThatCanNeverFit)
 TEST_F(PipeTest, FullRingMeetingInOneBlockWaitsWithoutGrowing)
 {
     CExtPipe pipe(Settings(), 0, 10 * kMiB);
-    ASSERT_TRUE(pipe.Write(static_cast<uint32_t>(kMiB), nullptr));
-    ASSERT_TRUE(pipe.Read(static_cast<uint32_t>(kMiB), nullptr));
-    const std::vector<uint8_t> full = Pattern(static_cast<size_t>(4 * kMiB), 3);
-    ASSERT_TRUE(WriteAll(pipe, full));
-    ASSERT_EQ(pipe.GetSizes().free, 0);
+    const std::vector<uint8_t> full = FillUpToTheReader(pipe, 3);
 
     const std::vector<uint8_t> small = Pattern(4096, 4);
     auto writer = std::async(std::launch::async, [&] { return WriteAll(pipe, small); });
@@ -247,10 +256,7 @@ TEST_F(PipeTest, FullRingMeetingInOneBlockWaitsWithoutGrowing)
 TEST_F(PipeTest, LargeWriteGrowsOnceTheReaderMovesOn)
 {
     CExtPipe pipe(Settings(), 0, 10 * kMiB);
-    ASSERT_TRUE(pipe.Write(static_cast<uint32_t>(kMiB), nullptr));
-    ASSERT_TRUE(pipe.Read(static_cast<uint32_t>(kMiB), nullptr));
-    const std::vector<uint8_t> full = Pattern(static_cast<size_t>(4 * kMiB), 5);
-    ASSERT_TRUE(WriteAll(pipe, full));
+    const std::vector<uint8_t> full = FillUpToTheReader(pipe, 5);
 
     const std::vector<uint8_t> large = Pattern(static_cast<size_t>(5 * kMiB), 6);
     auto writer = std::async(std::launch::async, [&] { return WriteAll(pipe, large); });
@@ -271,10 +277,7 @@ TEST_F(PipeTest, LargeWriteGrowsOnceTheReaderMovesOn)
 TEST_F(PipeTest, EnlargeBufferInTheReadersBlockKeepsTheData)
 {
     CExtPipe pipe(Settings(), 0, 0);
-    ASSERT_TRUE(pipe.Write(static_cast<uint32_t>(kMiB), nullptr));
-    ASSERT_TRUE(pipe.Read(static_cast<uint32_t>(kMiB), nullptr));
-    const std::vector<uint8_t> first = Pattern(static_cast<size_t>(4 * kMiB - 100), 7);
-    ASSERT_TRUE(WriteAll(pipe, first));
+    const std::vector<uint8_t> first = FillUpToTheReader(pipe, 7, 100);
     ASSERT_TRUE(pipe.IsBufferFull(200));
 
     ASSERT_TRUE(pipe.EnlargeBuffer(200));
