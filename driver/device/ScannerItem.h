@@ -8,6 +8,7 @@
 #pragma once
 
 #include "device/DeviceInformation.h"
+#include "engine/ScannerJobState.h"
 #include "kwdriver.h"
 
 #include <atomic>
@@ -17,7 +18,8 @@
 class IoObject;
 class CScanner;
 
-struct CScannerManagerScannerItem {
+// The engine's job fields (ScannerJobState) are members of the item too.
+struct CScannerManagerScannerItem : ScannerJobState {
     // Next item of the manager's list.
     CScannerManagerScannerItem *pNext = nullptr;
 

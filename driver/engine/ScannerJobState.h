@@ -9,13 +9,15 @@
 // request-derived fields keep their values until the next job start.
 //
 // Further job fields of the item live with the item itself: the gamma
-// flag, padding values and luminance weights, the quantisation tables,
-// the pages-started counter, the job bytes (blJobStarted, blJobActive,
+// flag, padding values and luminance weights, the JPEG tables (DQT_Y and
+// DQT_C hold the quantisation tables the job start computes and the page
+// information refreshes), the pages-started counter, the job bytes (blJobStarted, blJobActive,
 // blCancel), the thread handles, the page-mode handshake, lStatus and
 // lMessage, and the background-capture state.
 #pragma once
 
 #include "engine/BatchScanSettings.h"
+#include "engine/JfifWriter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,6 +104,10 @@ struct ScannerJobState {
 
     uint8_t MICRRecord[12] = {};        // the last MICR packet
     uint8_t MICRText[80] = {};
+
+    // The read thread's JFIF writer record: cleared at the start of each
+    // JPEG page, freed when the thread ends.
+    _JFIF JFIFRecord = {};
 
     // A page that an end of file split across deliveries, carried from one
     // read thread to the next.
