@@ -59,8 +59,8 @@ void CScanner::InitObject(const uint32_t *pFeatureList)
     m_DuplexMode = 0;
     m_wDeMuxDuplex = 0;
     m_lDuplexMultiFeedStyle = 0;
-    m_ImageStages = {};
-    m_BackgroundStages = {};
+    m_ImageStages.Clear();
+    m_BackgroundStages.Clear();
     Job = {};
     m_bQualityMode = 1;
     m_dwTransferSize = kDefaultTransferSize;
@@ -88,8 +88,8 @@ void CScanner::GetImageProcessVariable(uint32_t kind, uint32_t *pCount,
         list = &m_ImageStages;
     else if (kind == kBackgroundListFront || kind == kBackgroundListRear)
         list = &m_BackgroundStages;
-    *pCount = list ? list->dwCount : 0;
-    *ppList = list ? list->pEntries : nullptr;
+    *pCount = list ? list->Count() : 0;
+    *ppList = list ? list->Entries() : nullptr;
 }
 
 void CScanner::GetIRUVImageProcessVariable(uint32_t *pCount,

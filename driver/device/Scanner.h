@@ -14,6 +14,7 @@
 
 #include "device/DeviceFeatures.h"
 #include "device/InquiryLayout.h"
+#include "device/ModelStageList.h"
 #include "device/ScanParameter.h"
 #include "kwdriver.h"
 #include "support/KWObj.h"
@@ -21,18 +22,11 @@
 #include <cstdint>
 
 struct CScannerManagerScannerItem;
-struct CImageProcess_InitializeParameter; // one stage request of the line pipeline
+struct KW_WindowDataSet_VER2;
 
 // How the device arranges the two sides of a duplex scan: 0 none, 1 to 7
 // as READ data type 0xB2 reports it.
 using DeviceDuplexMode = uint32_t;
-
-// A stage list the line pipeline is built from: up to 8 stage requests.
-struct ModelStageList {
-    static constexpr uint32_t kMaxEntries = 8;
-    uint32_t dwCount = 0;
-    const CImageProcess_InitializeParameter *pEntries = nullptr;
-};
 
 class CScanner : public KWObj {
 public:
@@ -83,14 +77,21 @@ public:
                                          const SCANPARAMETER_UNION *pParameters);
     // Rewrites the device scan parameters from the application's.
     virtual void InitializeNewScanParameter();
-    // Build the image and the background stage list for the device scan
-    // parameters (the window-descriptor code gives them).
+    // Build the image and the background stage list from the application
+    // and the device scan parameters (device/ScannerStageLists.cpp). The
+    // item gives the luma weights of the colour conversions.
     virtual bool InitializeImageVariables(CScannerManagerScannerItem *pItem);
     virtual bool InitializeBackgroundVariables(CScannerManagerScannerItem *pItem);
 
     // --- Non-virtual operations.
     // The job start's step: device parameters, then both stage lists.
     bool TransformScanParameter(CScannerManagerScannerItem *pItem);
+
+    // The SET WINDOW data of the device scan parameters, or of the given
+    // ones, with the control id every command block carries.
+    void GetWindowDescriptor(CScannerManagerScannerItem *pItem, KW_WindowDataSet_VER2 *pWindow) const;
+    void GetWindowDescriptor(CScannerManagerScannerItem *pItem, KW_WindowDataSet_VER2 *pWindow,
+                             const SCANPARAMETER_UNION &parameters) const;
 
     void SetAPScanParameter(const SCANPARAMETER_UNION &parameters);
     void GetAPScanParameter(SCANPARAMETER_UNION *pParameters) const;
@@ -154,6 +155,16 @@ protected:
     void MakeYccCountsEven();
     // True when the model has a YCC mode at the device's vertical resolution.
     bool HasYccSupport() const;
+    // Stage-list steps shared by the models (device/ScannerStageLists.cpp).
+    void AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint8_t bitsPerPixel) const;
+    void AddGreyStep(ModelStageList &list, uint32_t appMode, bool countPatterns) const;
+    void AddModifyWidth(ModelStageList &list) const;
+    void AddBackgroundScaler(ModelStageList &list, const CScannerManagerScannerItem *pItem) const;
+    // The background raster's width in device pixels.
+    uint32_t BackgroundRasterWidth(const CScannerManagerScannerItem *pItem) const;
+    // The built-in halftone matrix for a DitherIndex; false when the model
+    // offers fewer patterns and countPatterns asks to check.
+    bool HalftoneTableIndex(uint8_t ditherIndex, bool countPatterns, uint8_t *pIndex) const;
     uint8_t InquiryByte(uint32_t offset) const { return m_Inquiry[offset]; }
 
     uint8_t m_Inquiry[inquiry::kKeptSize] = {};

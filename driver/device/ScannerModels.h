@@ -53,6 +53,8 @@ public:
     void GetIRUVImageProcessVariable(uint32_t *pCount,
                                      const CImageProcess_InitializeParameter **ppList) override;
     void InitializeNewScanParameter() override;
+    bool InitializeImageVariables(CScannerManagerScannerItem *pItem) override;
+    bool InitializeBackgroundVariables(CScannerManagerScannerItem *pItem) override;
 
 protected:
     ModelStageList m_IRUVStages;

@@ -200,7 +200,7 @@ CScanner *COskarn::Create()
 
 COskarn::COskarn() : CTamric(OskarnFeatures)
 {
-    m_IRUVStages = {};
+    m_IRUVStages.Clear();
 }
 
 COskarn::~COskarn() = default;
@@ -208,8 +208,8 @@ COskarn::~COskarn() = default;
 void COskarn::GetIRUVImageProcessVariable(uint32_t *pCount,
                                           const CImageProcess_InitializeParameter **ppList)
 {
-    *pCount = m_IRUVStages.dwCount;
-    *ppList = m_IRUVStages.pEntries;
+    *pCount = m_IRUVStages.Count();
+    *ppList = m_IRUVStages.Entries();
 }
 
 void COskarn::InitializeNewScanParameter()

@@ -1,6 +1,7 @@
 // WindowDescriptor.cpp - builds the SET WINDOW data from scan parameters.
 #include "device/WindowDescriptor.h"
 
+#include "device/ScanParameter.h"
 #include "support/ByteOrder.h"
 
 #include <cstring>
@@ -9,16 +10,10 @@ namespace {
 
 constexpr uint8_t kWindowVersion = 2;
 constexpr uint16_t kWindowUnit = 300;
-constexpr uint16_t kScanMethodDuplex = 4;
 
 uint32_t ModeKind(uint32_t scanMode)
 {
     return scanMode & 0x00FFFFFF;
-}
-
-uint32_t ModeFamily(uint32_t scanMode)
-{
-    return scanMode >> 24;
 }
 
 bool Bit(uint32_t value, unsigned bit)
@@ -132,7 +127,7 @@ void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& p, KW_W
     PutDeviceWORD(w->ScanMethod, p.ScanMethod);
 
     const uint8_t formatStep = Bit(p.CtrlMode, 1) ? 1 : 0;
-    const uint32_t family = ModeFamily(p.ScanMode);
+    const uint32_t family = ScanModeFamily(p.ScanMode);
     if (family == 1 || family == 2) {
         w->bDataFormat = 1 + formatStep;
         w->bFormatVariant = FormatVariant(p.ScanMode);

@@ -2,9 +2,10 @@
 // (BiLinearScale, NearestScale, HighQualityScaleUp), the pixel depths the
 // scalers derive from it, and its lines in the stage-variable dump.
 //
-// This is the one place that knows how the record states the pixel depth;
-// a build whose scaler record states it differently replaces this header
-// and ScaleParameter.cpp and nothing else.
+// This is the one place that knows how the record states the pixel depth
+// (the stages read it and the model's stage lists write it through the
+// functions here); a build whose scaler record states it differently
+// replaces this header and ScaleParameter.cpp and nothing else.
 #ifndef QTX_ENGINE_SCALEPARAMETER_H
 #define QTX_ENGINE_SCALEPARAMETER_H
 
@@ -19,6 +20,12 @@ struct CImageProcess_Parameter_Scale {
     uint32_t dwBitsPerPixel;      // 1, 8 or 24
     uint8_t blYByRate;            // 1: each block of n lines yields n * N / D lines
 };
+
+// States the pixel depth of the scaled data in the record.
+inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, uint8_t bitsPerPixel)
+{
+    p.dwBitsPerPixel = bitsPerPixel;
+}
 
 // Bits per pixel for the line sizes.
 inline uint32_t ScaleBitsPerPixel(const CImageProcess_Parameter_Scale& p)

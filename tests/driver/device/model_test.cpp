@@ -1,6 +1,7 @@
 // The scanner model family: feature maps, kept device data, transfer and
 // line granularity, pixel boundaries and the rules that turn the
 // application's scan request into the device's.
+#include "ModelTestSupport.h"
 #include "device/ScannerItem.h"
 #include "device/ScannerModels.h"
 #include "support/ByteOrder.h"
@@ -11,38 +12,6 @@
 #include <vector>
 
 namespace {
-
-// INQUIRY data of version 2 that states its full kept length, with the
-// given bytes set.
-std::vector<uint8_t> Inquiry(std::initializer_list<std::pair<uint32_t, uint8_t>> bytes = {})
-{
-    std::vector<uint8_t> data(inquiry::kKeptSize, 0);
-    data[inquiry::kVersion] = 2;
-    PutDeviceWORD(&data[inquiry::kLength], inquiry::kKeptSize);
-    for (const auto &b : bytes)
-        data[b.first] = b.second;
-    return data;
-}
-
-SCANPARAMETER_UNION Request(uint32_t scanMode, uint8_t bits, uint16_t resolution, uint16_t method)
-{
-    SCANPARAMETER_UNION u = {};
-    SCANPARAMETER_VER200 &p = u.Ver200;
-    p.Version = 200;
-    p.Size = 116;
-    p.BaseRes = 300;
-    p.Width = 2400; // 8 inch
-    p.Length = 3000; // 10 inch
-    p.XRes = resolution;
-    p.YRes = resolution;
-    p.PixelNum = 8u * resolution;
-    p.LineNum = 10u * resolution;
-    p.ScanMode = scanMode;
-    p.BitsPerPixel = bits;
-    p.BytesPerLine = p.PixelNum * bits / 8;
-    p.ScanMethod = method;
-    return u;
-}
 
 SCANPARAMETER_VER200 Rewrite(CScanner &model, const SCANPARAMETER_UNION &request)
 {
