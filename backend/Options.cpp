@@ -31,8 +31,10 @@ SANE_Word MillimetresFixed(double size, double baseRes)
     return static_cast<SANE_Word>(fixed);
 }
 
+// Groups have no name; front-ends that skip nameless options want "".
 void SetGroup(SANE_Option_Descriptor *opt, const char *title, SANE_Int cap)
 {
+    opt->name = "";
     opt->title = title;
     opt->desc = "";
     opt->type = SANE_TYPE_GROUP;

@@ -100,6 +100,7 @@ TEST_F(Options, TableNamesGroupsAndDefaults)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Descriptor(groupOptions[i])->type, SANE_TYPE_GROUP);
         EXPECT_STREQ(Descriptor(groupOptions[i])->title, groups[i][0]);
+        EXPECT_STREQ(Descriptor(groupOptions[i])->name, "");
     }
     EXPECT_EQ(Descriptor(OPT_MODE)->size, 8);  // "LineArt" + 1
     EXPECT_EQ(Descriptor(OPT_GAMMA_VECTOR)->size, 1024);

@@ -2,18 +2,42 @@
 # (dll.conf naming only our backend), the fixed paths the backend reads
 # (DeviceList.conf, usb.ids) as test files under ns-run, and the command
 # prefix that runs a front-end with the virtual scanner and, in a
-# sanitizer build, the sanitizer runtime preloaded into the front-end only.
+# sanitizer build, the runtime named by QTX_FRONTEND_PRELOAD preloaded into
+# the front-end only.
 #
-#   frontend_setup <ns-run> <backend-dir> <vscan-dir> <sanitizer-runtime-or-empty>
+#   frontend_setup <ns-run> <backend-dir> <vscan-dir> [<driver-library> <image-library>]
 #   run_frontend <command...>     (inside the namespace, with the test files)
+#   run_python <script> <args...> (Debian's python3 with python3-sane)
 
 frontend_setup() {
-  NS_RUN=$1 BACKEND_DIR=$2 VSCAN_DIR=$3 SANITIZER_RUNTIME=${4:-}
+  NS_RUN=$1 BACKEND_DIR=$2 VSCAN_DIR=$3 SANITIZER_RUNTIME=${QTX_FRONTEND_PRELOAD:-}
   WORK=$(mktemp -d)
   trap 'rm -rf "$WORK"' EXIT
   mkdir -p "$WORK/sane.d" "$WORK/usr-local/etc/sane.d" "$WORK/usr-local/lib/sane" "$WORK/usr-share" \
            "$WORK/home"
   echo mardosk_qtxseries > "$WORK/sane.d/dll.conf"
+  # The driver build and the image library where the backend looks first.
+  DRIVER_LIBRARY=${4:-}
+  [[ -z ${4:-} ]] || ln -s "$4" "$WORK/usr-local/lib/sane/$(basename "$4")"
+  [[ -z ${5:-} ]] || ln -s "$5" "$WORK/usr-local/lib/sane/libLumenforge.so.0.0.0"
+  echo "qtx-lld-a 0x3F1D 0x0A01 Sheetfed scanner" > "$WORK/usr-local/etc/sane.d/DeviceList.conf"
+  export QTX_VSCAN_PROFILE=$WORK/profile
+  : > "$QTX_VSCAN_PROFILE"
+}
+
+# Exits as skipped when the driver build does not open devices yet.
+require_driver_export() { # require_driver_export <name>
+  if ! nm -D --defined-only "$DRIVER_LIBRARY" | awk '{ print $3 }' | grep -qx "$1"; then
+    echo "the driver does not export $1 yet"
+    exit 77
+  fi
+}
+
+# Fails the test with the front-end's error output.
+fail() {
+  echo "FAILED: $*"
+  [[ ! -s $WORK/stderr ]] || tail -40 "$WORK/stderr"
+  exit 1
 }
 
 run_frontend() {
@@ -21,4 +45,10 @@ run_frontend() {
   [[ -z $SANITIZER_RUNTIME ]] || preload=("LD_PRELOAD=$SANITIZER_RUNTIME")
   "$NS_RUN" --usr-local "$WORK/usr-local" --usr-share "$WORK/usr-share" --home "$WORK/home" -- \
     env SANE_CONFIG_DIR="$WORK/sane.d" LD_LIBRARY_PATH="$VSCAN_DIR:$BACKEND_DIR" "${preload[@]}" "$@"
+}
+
+run_python() {
+  # Python's own allocations outlive the interpreter on purpose.
+  LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/python-lsan.supp:print_suppressions=0" \
+    run_frontend /usr/bin/python3 "$@"
 }

@@ -2,7 +2,7 @@
 # scanimage -L through libsane's loader lists the virtual scanner with the
 # vendor of usb.ids and the model token and type of DeviceList.conf, named
 # by its place on the bus; devices the list does not name stay unlisted.
-#   scanimage-list.sh <ns-run> <backend-dir> <vscan-dir> [sanitizer-runtime]
+#   scanimage-list.sh <ns-run> <backend-dir> <vscan-dir>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
 frontend_setup "$@"
