@@ -5,6 +5,7 @@
 #include "device/IoObject.h"
 #include "device/IoObjectTable.h"
 #include "device/Scanner.h"
+#include "engine/Background.h"
 #include "engine/JpegStandardTables.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
@@ -107,6 +108,7 @@ void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
         delete ability;
         pItem->pDeviceAbility = nullptr;
     }
+    DoClearBackground(pItem);
     delete[] pItem->pGammaStore;
     pItem->pGammaStore = nullptr;
     if (pItem->ppNvmTagBuffers) {

@@ -106,8 +106,16 @@ struct CScannerManagerScannerItem : ScannerJobState {
     uint8_t JobBlock[112] = {};
     uint16_t JobWord1 = 0;
 
-    // 19: background-capture values (all -1 at creation).
+    // 19: background-capture values (all -1 at creation): the key of the
+    // kept background (application XRes, ScanMode, ScanMethod and
+    // background lines), and the kept background itself (owned; the rear
+    // part follows the front part in the same buffer).
     int32_t BackgroundValues[4] = {};
+    uint32_t dwBackgroundSideSize = 0; // bytes of one side, application format
+    uint32_t dwBackgroundPixels = 0;   // application PixelNum of the kept background
+    uint8_t *pFrontBackground = nullptr;
+    uint8_t *pRearBackground = nullptr;
+    bool blBackgroundInvalid = false;  // the last capture failed: the kept one is zeros
 
     // 20: background event (the engine's capture and its waiter).
     pthread_mutex_t BackgroundMutex;

@@ -1,0 +1,128 @@
+// A scanner item for engine tests without USB: a scripted command object,
+// a model whose features, scan parameters and INQUIRY data the test sets,
+// and a gamma store of identity ramps.
+#pragma once
+
+#include "ScriptedIo.h"
+#include "api/ScannerManager.h"
+#include "device/InquiryLayout.h"
+#include "device/ScanParameter.h"
+#include "device/Scanner.h"
+#include "device/ScannerItem.h"
+#include "engine/ImageProcess.h"
+#include "support/ByteOrder.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <vector>
+
+// A model with the features, parameters and stage lists the test gives.
+class TestModel : public CScanner {
+public:
+    std::set<uint32_t> features;
+    uint32_t duplexMode = 0;
+    bool demuxInLines = false;
+    uint16_t demuxBlock = 0;
+    int32_t multiFeedStyle = 0;
+    uint32_t transferSize = 0x10000;
+    uint32_t lineBoundary = 1;
+    std::vector<CImageProcess_InitializeParameter> imageList, backgroundList;
+    // Called with every gamma table before it is sent.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> adjustedTables;
+
+    bool GetFeature(uint32_t id) const override { return features.count(id) != 0; }
+    DeviceDuplexMode GetDuplexMode() override { return duplexMode; }
+    void GetDeMuxDuplexInformation(bool *pblDeMux, uint16_t *pwValue) override
+    {
+        *pblDeMux = demuxInLines;
+        *pwValue = demuxBlock;
+    }
+    int32_t GetDuplexMultiFeedStyle() override { return multiFeedStyle; }
+    uint32_t GetTransferSize() override { return transferSize; }
+    uint32_t GetLineBoundary() override { return lineBoundary; }
+    void GetImageProcessVariable(uint32_t kind, uint32_t *pCount,
+                                 const CImageProcess_InitializeParameter **ppList) override
+    {
+        const auto &list = kind <= kImageListRear ? imageList : backgroundList;
+        *pCount = static_cast<uint32_t>(list.size());
+        *ppList = list.empty() ? nullptr : list.data();
+    }
+    void AdjustSendingGammaTable(uint8_t *pTable, uint32_t channel, const SCANPARAMETER_UNION *) override
+    {
+        adjustedTables.emplace_back(channel, std::vector<uint8_t>(pTable, pTable + 256));
+    }
+    // Both parameter sets; the device set as given (no model rule).
+    void SetParameters(const SCANPARAMETER_UNION &app, const SCANPARAMETER_UNION &device)
+    {
+        m_APScanParameter = app;
+        m_NewScanParameter = device;
+    }
+    void SetParameters(const SCANPARAMETER_UNION &both) { SetParameters(both, both); }
+};
+
+// INQUIRY data of version 2 with the given bytes set.
+inline std::vector<uint8_t> TestInquiry(std::initializer_list<std::pair<uint32_t, uint8_t>> bytes = {})
+{
+    std::vector<uint8_t> data(inquiry::kKeptSize, 0);
+    data[inquiry::kVersion] = 2;
+    PutDeviceWORD(&data[inquiry::kLength], inquiry::kKeptSize);
+    for (const auto &b : bytes)
+        data[b.first] = b.second;
+    return data;
+}
+
+// A scan request of pixels x lines.
+inline SCANPARAMETER_UNION TestRequest(uint32_t scanMode, uint8_t bits, uint32_t pixels, uint32_t lines,
+                                       uint16_t method, uint16_t resolution = 300)
+{
+    SCANPARAMETER_UNION u = {};
+    SCANPARAMETER_VER200 &p = u.Ver200;
+    p.Version = 200;
+    p.Size = 116;
+    p.BaseRes = 300;
+    p.XRes = resolution;
+    p.YRes = resolution;
+    p.PixelNum = pixels;
+    p.LineNum = lines;
+    p.ScanMode = scanMode;
+    p.BitsPerPixel = bits;
+    p.BytesPerLine = pixels * bits / 8;
+    p.ScanMethod = method;
+    return u;
+}
+
+class EngineTestItem {
+public:
+    static constexpr uint32_t kGammaEntries = 256;
+
+    ScriptedIo *io;
+    TestModel *model;
+    CScannerManagerScannerItem item;
+
+    EngineTestItem() : io(new ScriptedIo), model(new TestModel)
+    {
+        CScannerManager::InternalInitializeItem(&item);
+        item.pIoObject = io;
+        item.pScanner = model;
+        // Two heads of four identity tables.
+        item.wGammaHeadSize = 4 * kGammaEntries;
+        item.pGammaStore = new uint8_t[2 * item.wGammaHeadSize];
+        for (uint32_t t = 0; t < 8; ++t)
+            for (uint32_t i = 0; i < kGammaEntries; ++i)
+                item.pGammaStore[t * kGammaEntries + i] = static_cast<uint8_t>(i);
+        model->SetInquiryData(TestInquiry().data());
+    }
+    ~EngineTestItem()
+    {
+        CScannerManager::InternalDeleteItem(&item);
+        delete io;
+        delete model;
+    }
+    EngineTestItem(const EngineTestItem &) = delete;
+    EngineTestItem &operator=(const EngineTestItem &) = delete;
+
+    uint8_t *GammaTable(uint32_t table) { return item.pGammaStore + table * kGammaEntries; }
+};
