@@ -137,6 +137,9 @@ struct CScannerManagerScannerItem : ScannerJobState {
     std::atomic<bool> blIOThreadWaiting{false};
     std::atomic<bool> blIOThreadWoken{false};
     std::atomic<bool> blIOThreadEnded{false};
+    // A release of the page-mode wait that the I/O thread has not taken
+    // yet (under PageModeMutex); the job end clears it.
+    bool blPageModeReleasePending = false;
 
     // 24: page callback, application id and handle pointer of the last
     // KWStartScan.
