@@ -151,12 +151,13 @@ void IOThreadJob::WriteImage(const uint8_t *front, const uint8_t *rear, uint32_t
     WriteHeader(m_front, h);
     Write(m_front, front, size);
     if (m_arrangement.separateSidePipes && m_rear) {
+        // The rear side of a page waits in its pipe until the front is read
+        // out: the pipe grows instead of blocking its own writer.
+        const uint32_t needed = size + (m_arrangement.rearPackets ? sizeof h : 0);
+        while (needed > 0 && m_rear->IsBufferFull(needed) && m_rear->EnlargeBuffer(needed)) {
+        }
         if (m_arrangement.rearPackets)
             WriteHeader(m_rear, h);
-        else if (size > 0 && m_rear->IsBufferFull(size))
-            // The rear bytes of a page wait until its front is read out:
-            // the rear pipe grows instead of blocking its own writer.
-            m_rear->EnlargeBuffer(size);
         Write(m_rear, rear, size);
     }
     AppendDumps(front, m_arrangement.separateSidePipes ? rear : nullptr, size);
@@ -720,7 +721,7 @@ void IOThreadJob::MultipleEndOfPage(uint32_t &size, uint32_t transfer)
             const uint32_t length = transfer - from;
             WriteImage(m_item->pTransferBuffer + from, m_item->pRearTransferBuffer + from, length, length, true);
             const int32_t message = m_multifeedSeen && m_item->blMultiFeedAsMessage ? -QUIB_MULTI_FEED : 0;
-            WriteSideEnd(m_front, PIPE_PACKET_EOP, message);
+            ForPacketPipes([&](CExtPipe *pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, message); });
             m_multifeedSeen = false;
             m_shift = v;
             previous = v;
@@ -805,11 +806,13 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
     }
     m_jobADFStatus = media[4];
 
-    WritePageInfo(m_front);
-    if (m_micr)
-        WriteMicr(m_front);
-    WriteStatusPacket(m_front, PIPE_PACKET_EOP, 0, m_blankPage ? KW_STATUS_BLANK_PAGE : 0, false);
-    m_front->IncreasePageCount();
+    ForPacketPipes([&](CExtPipe *pipe) {
+        WritePageInfo(pipe);
+        if (m_micr && pipe == m_front)
+            WriteMicr(pipe);
+        WriteStatusPacket(pipe, PIPE_PACKET_EOP, 0, m_blankPage ? KW_STATUS_BLANK_PAGE : 0, false);
+        pipe->IncreasePageCount();
+    });
 
     const uint32_t shift = std::min(m_shift, transfer);
     if (!m_arrangement.dropTailAfterContinuousEnd) {

@@ -39,7 +39,9 @@ bool IOThreadJob::LoopControl()
         DbgPrintf(1, "IOThread: Remaining size=%lld *User Cancel", static_cast<long long>(m_remaining));
         return readFullPage && m_remaining > 0;
     }
-    if (m_remaining == 0) {
+    // The rear side of EOF-separated sides is read to its own end, in the
+    // same cycle as its front, however many bytes the front took.
+    if (m_remaining == 0 && !IsRearSideOfSeparatedSides()) {
         DbgPrintf(1, "IOThread: Remaining size=0");
         return false;
     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,7 @@ struct TestSheet {
     uint16_t failAscAscq = 0;
     bool failKeepsData = false; // the failing read still moves its data (multifeed as message)
     uint32_t width = 0;         // reported in the page-end sense block
+    std::vector<uint8_t> rear = {}; // rear side, read right after the front (both-buffer duplex)
 };
 
 inline std::vector<uint8_t> TestBytes(uint32_t n, uint8_t seed)
@@ -52,6 +55,12 @@ public:
     EngineTestItem t;
     std::vector<TestSheet> sheets;
     std::vector<uint16_t> sendFailures; // data types of SENDs that fail
+    // Replies for the next image reads, before the sheets; values the
+    // device lists for READ 0x42 (page ends inside one transfer).
+    std::deque<ScriptedIo::Reply> imageReplies;
+    std::deque<uint32_t> endOfPageList;
+    // Called before every image read with the number of reads so far.
+    std::function<void(uint32_t)> onImageRead;
     std::unique_ptr<CExtPipe> front, rear;
     std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(16 * kTransfer);
 
@@ -83,6 +92,33 @@ public:
     }
 
     void Run() { RunIOThread(&t.item); }
+
+    void SetCtrlMode(uint16_t ctrlMode)
+    {
+        SCANPARAMETER_UNION u;
+        t.model->GetNewScanParameter(&u);
+        u.Ver200.CtrlMode = ctrlMode;
+        t.model->SetParameters(u);
+        t.item.blContinuousScan = IsContinuousScan(ctrlMode);
+    }
+
+    // Blocks until the pipe holds the job's last packet; every packet read.
+    static std::vector<TestPacket> PacketsToJobEnd(CExtPipe *pipe)
+    {
+        std::vector<TestPacket> out;
+        for (;;) {
+            TestPacket p;
+            if (!pipe->Read(sizeof p.header, reinterpret_cast<uint8_t *>(&p.header)))
+                break;
+            p.payload.resize(p.header.dwSize);
+            if (p.header.dwSize > 0 && !pipe->Read(p.header.dwSize, p.payload.data()))
+                break;
+            out.push_back(p);
+            if (p.header.type == PIPE_PACKET_END_JOB && p.header.blJobEnd)
+                break;
+        }
+        return out;
+    }
 
     // Every packet of a pipe up to the job's last one.
     static std::vector<TestPacket> Packets(CExtPipe *pipe)
@@ -186,14 +222,45 @@ private:
             r.data[4] = m_sheet < sheets.size() ? 1 : 0;
             return r;
         }
+        if (e.Opcode() == KW_OP_READ && e.DataType() == 0x42) {
+            r.data.assign(4, 0);
+            if (!endOfPageList.empty()) {
+                PutDeviceDWORD(r.data.data(), endOfPageList.front());
+                endOfPageList.pop_front();
+            }
+            return r;
+        }
         if (e.Opcode() != KW_OP_READ || e.DataType() != 0)
             return r;
+        if (onImageRead)
+            onImageRead(m_imageReads);
+        ++m_imageReads;
+        if (!imageReplies.empty()) {
+            r = imageReplies.front();
+            imageReplies.pop_front();
+            return r;
+        }
         if (m_sheet >= sheets.size()) {
             r.status = KW_STATUS_CHECK_CONDITION;
             r.sense = ScriptedIo::Sense(0, 0x8003); // no paper
             return r;
         }
         TestSheet &sheet = sheets[m_sheet];
+        if (!sheet.rear.empty() && m_rearNext) {
+            // The rear read of a both-sided transfer: as long as the front's.
+            m_rearNext = false;
+            const uint32_t n = std::min<uint32_t>(m_lastFront, static_cast<uint32_t>(sheet.rear.size()) - m_rearOffset);
+            r.data.assign(sheet.rear.begin() + m_rearOffset, sheet.rear.begin() + m_rearOffset + n);
+            m_rearOffset += n;
+            if (m_frontEnded) {
+                r.status = KW_STATUS_CHECK_CONDITION;
+                r.sense = ScriptedIo::Sense(0, sheet.endAscAscq, n);
+                ++m_sheet;
+                m_offset = m_rearOffset = 0;
+                m_frontEnded = false;
+            }
+            return r;
+        }
         const uint32_t left = static_cast<uint32_t>(sheet.bytes.size()) - m_offset;
         const uint32_t n = std::min(e.inLength, left);
         if (sheet.failAt != 0 && m_offset < sheet.failAt && m_offset + e.inLength >= sheet.failAt) {
@@ -208,10 +275,17 @@ private:
         }
         r.data.assign(sheet.bytes.begin() + m_offset, sheet.bytes.begin() + m_offset + n);
         m_offset += n;
-        if (n < e.inLength || m_offset == sheet.bytes.size()) {
+        const bool ended = n < e.inLength || m_offset == sheet.bytes.size();
+        if (ended) {
             r.status = KW_STATUS_CHECK_CONDITION;
             r.sense = ScriptedIo::Sense(0, sheet.endAscAscq, n);
             PutDeviceDWORD(r.sense.data() + 19, sheet.width);
+        }
+        if (!sheet.rear.empty()) {
+            m_rearNext = true;
+            m_lastFront = n;
+            m_frontEnded = ended;
+        } else if (ended) {
             ++m_sheet;
             m_offset = 0;
         }
@@ -220,4 +294,9 @@ private:
 
     size_t m_sheet = 0;
     uint32_t m_offset = 0;
+    uint32_t m_imageReads = 0;
+    bool m_rearNext = false;
+    bool m_frontEnded = false;
+    uint32_t m_lastFront = 0;
+    uint32_t m_rearOffset = 0;
 };

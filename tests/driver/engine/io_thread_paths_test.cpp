@@ -1,0 +1,298 @@
+// The I/O thread's other roads: the duplex arrangements, page mode with its
+// release and cancel, a cancel while a page is read, page ends listed
+// inside one transfer, continuous scans and the read-control job.
+#include "IoThreadTestDevice.h"
+#include "support/KwThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t T = IoThreadTestJob::kTransfer;
+constexpr uint32_t kPixels = 0x100;
+#define kGamma "SEND81 SEND81 SEND81 "
+
+// Polls until pred holds; fails the test after a generous deadline so a
+// hang shows as a failure, not a stuck run.
+template <typename Pred>
+bool Eventually(Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Cancel(CScannerManagerScannerItem &item)
+{
+    KwSectionLock lock(&item.CancelSection);
+    item.blCancel = true;
+}
+
+TEST(IoThreadDuplexTest, Arrangement5RearPageReusesTheFrontSetUp)
+{
+    IoThreadTestJob job;
+    job.t.model->duplexMode = 5;
+    job.t.model->features.insert(kFeaturePageMode);
+    job.Request(kScanMethodDuplex, kPixels, 32);
+    job.SetCtrlMode(1); // page mode: the rear page does not wait either
+    const auto front = TestBytes(24 * kPixels, 1), rear = TestBytes(24 * kPixels, 2);
+    job.sheets = {{front}, {rear}};
+    job.Run();
+    const auto packets = job.FrontPackets();
+    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I2048 P EOP END(0) I4096 I2048 P EOP ENDJOB(0)");
+    std::vector<uint8_t> both = front;
+    both.insert(both.end(), rear.begin(), rear.end());
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(packets), both);
+    // One reservation for the sheet, no release after its front.
+    EXPECT_EQ(job.CommandShape(), kGamma "RESERVE0 RELEASE0 MEDIA");
+    // The rear page counted down what the front delivered: two reads.
+    size_t imageReads = 0;
+    for (const auto &c : job.Commands())
+        imageReads += c.opcode == KW_OP_READ && c.dataType == 0;
+    EXPECT_EQ(imageReads, 4u);
+}
+
+TEST(IoThreadDuplexTest, Arrangement6SidesGoIntoTheirOwnPipes)
+{
+    IoThreadTestJob job;
+    job.t.model->duplexMode = 6;
+    job.t.item.blEOFDuplexRearPipe = true;
+    job.Request(kScanMethodDuplex, kPixels, 16); // the front fills the estimate exactly
+    const auto front = TestBytes(16 * kPixels, 1), rear = TestBytes(12 * kPixels, 2);
+    job.sheets = {{front}, {rear}};
+    job.Run();
+    const auto frontPackets = job.FrontPackets();
+    const auto rearPackets = IoThreadTestJob::Packets(job.rear.get());
+    EXPECT_EQ(IoThreadTestJob::Shape(frontPackets), "I4096 P EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::Shape(rearPackets), "I3072 P EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(frontPackets), front);
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(rearPackets), rear);
+    EXPECT_EQ(job.front->GetSizes().pageCount, 1u);
+    EXPECT_EQ(job.rear->GetSizes().pageCount, 1u);
+    EXPECT_EQ(job.CommandShape(), kGamma "RESERVE0 RELEASE0 MEDIA");
+}
+
+TEST(IoThreadDuplexTest, RearReaderOfArrangements6And7SeesTheJobEnd)
+{
+    for (const DeviceDuplexMode mode : {6u, 7u}) {
+        IoThreadTestJob job;
+        job.t.model->duplexMode = mode;
+        job.Request(kScanMethodDuplex, kPixels, 16);
+        job.sendFailures = {0x81};
+        job.Run();
+        EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "S-2005 EOP ENDJOB(0)");
+        EXPECT_EQ(IoThreadTestJob::Shape(IoThreadTestJob::Packets(job.rear.get())), "S-2005 EOP ENDJOB(0)");
+    }
+}
+
+TEST(IoThreadDuplexTest, Arrangement7WritesBothSidesAsPackets)
+{
+    IoThreadTestJob job;
+    job.t.model->duplexMode = 7;
+    job.Request(kScanMethodDuplex, kPixels, 32);
+    TestSheet sheet{TestBytes(24 * kPixels, 1)};
+    sheet.rear = TestBytes(24 * kPixels, 2);
+    job.sheets = {sheet};
+    job.Run();
+    const auto frontPackets = job.FrontPackets();
+    const auto rearPackets = IoThreadTestJob::Packets(job.rear.get());
+    EXPECT_EQ(IoThreadTestJob::Shape(frontPackets), "I4096 I2048 P EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::Shape(rearPackets), "I4096 I2048 P EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(frontPackets), sheet.bytes);
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(rearPackets), sheet.rear);
+}
+
+TEST(IoThreadDuplexTest, BareRearBytesOutsideArrangements6And7)
+{
+    IoThreadTestJob job;
+    job.t.model->duplexMode = 9; // behaves as 7, but the rear pipe carries bytes only
+    job.Request(kScanMethodDuplex, kPixels, 32);
+    TestSheet sheet{TestBytes(24 * kPixels, 1)};
+    sheet.rear = TestBytes(24 * kPixels, 2);
+    job.sheets = {sheet};
+    job.Run();
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 I2048 P EOP ENDJOB(0)");
+    std::vector<uint8_t> rear(24 * kPixels);
+    job.rear->blNoWaitRead = 1;
+    ASSERT_TRUE(job.rear->Read(static_cast<uint32_t>(rear.size()), rear.data()));
+    EXPECT_EQ(rear, sheet.rear);
+    EXPECT_EQ(job.rear->GetSizes().data, 0);
+}
+
+TEST(IoThreadDuplexTest, RearPipeGrowsInsteadOfBlockingItsWriter)
+{
+    // Nobody reads the rear pipe while the front page is read: a side
+    // longer than the pipe's maximum must still go in.
+    IoThreadTestJob job;
+    job.t.model->duplexMode = 7;
+    job.rear = std::make_unique<CExtPipe>(BatchScanSettingsRecord{}, 0, 0); // one 2 MiB block
+    job.t.item.pRearIOPipe = job.rear.get();
+    const uint32_t lines = 3 * 1024 * 1024 / kPixels;
+    job.Request(kScanMethodDuplex, kPixels, lines);
+    TestSheet sheet{TestBytes(lines * kPixels, 1)};
+    sheet.rear = TestBytes(lines * kPixels, 2);
+    job.sheets = {sheet};
+    job.Run();
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(IoThreadTestJob::Packets(job.rear.get())), sheet.rear);
+}
+
+TEST(IoThreadPageModeTest, WaitsBeforeEachLaterPageUntilReleased)
+{
+    IoThreadTestJob job;
+    job.t.model->features.insert(kFeaturePageMode);
+    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.SetCtrlMode(1);
+    job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(16 * kPixels, 2)}, {TestBytes(16 * kPixels, 3)}};
+    CScannerManagerScannerItem &item = job.t.item;
+    std::thread io([&] { job.Run(); });
+
+    // The first page does not wait.
+    ASSERT_TRUE(Eventually([&] { return item.blIOThreadWaiting.load(); }));
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP END(0)");
+    ReleaseIOThreadPageWait(&item);
+    ASSERT_TRUE(Eventually([&] { return item.blIOThreadWaiting.load(); }));
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP END(0)");
+
+    // A cancel while waiting ends the job with one end-of-job packet.
+    Cancel(item);
+    ReleaseIOThreadPageWait(&item);
+    io.join();
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "ENDJOB(0)");
+    EXPECT_TRUE(item.blIOThreadEnded);
+}
+
+TEST(IoThreadPageModeTest, ReleasePostedBeforeTheWaitIsKept)
+{
+    IoThreadTestJob job;
+    job.t.model->features.insert(kFeaturePageMode);
+    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.SetCtrlMode(1);
+    job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(16 * kPixels, 2)}};
+    ReleaseIOThreadPageWait(&job.t.item); // the next page's start came early
+    job.Run();
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP END(0) I4096 P EOP ENDJOB(0)");
+}
+
+TEST(IoThreadPageModeTest, CancelWhileThePageIsReadNeverWaitsForTheThread)
+{
+    // The canceller only sets the flag and posts the release; the reader
+    // drains the pipe. Odd rounds cancel from another thread at any time,
+    // even rounds in the middle of the first page. Either way the job ends
+    // with its last packet and the thread ends.
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        IoThreadTestJob job;
+        job.t.model->features.insert(kFeaturePageMode);
+        job.Request(kScanMethodFeederFront, kPixels, 32 * 16);
+        job.SetCtrlMode(1);
+        job.sheets = {{TestBytes(32 * T, 1)}, {TestBytes(32 * T, 2)}};
+        CScannerManagerScannerItem &item = job.t.item;
+        const bool midPage = round % 2 == 0;
+        if (midPage)
+            job.onImageRead = [&](uint32_t reads) {
+                if (reads == 8) {
+                    Cancel(item);
+                    ReleaseIOThreadPageWait(&item);
+                }
+            };
+        std::vector<TestPacket> packets;
+        std::thread reader([&] { packets = IoThreadTestJob::PacketsToJobEnd(job.front.get()); });
+        std::thread io([&] { job.Run(); });
+        if (!midPage) {
+            Cancel(item);
+            ReleaseIOThreadPageWait(&item);
+        }
+        io.join();
+        reader.join();
+        ASSERT_GE(packets.size(), 2u);
+        const PIPE_PACKET_HEADER &last = packets.back().header;
+        EXPECT_EQ(last.type, PIPE_PACKET_END_JOB);
+        EXPECT_EQ(last.blJobEnd, 1);
+        const std::string shape = IoThreadTestJob::Shape(packets);
+        // The report is followed by an end of page unless the page had ended.
+        const bool cancelReport = shape.find("S-2010 EOP ENDJOB(0)") != std::string::npos ||
+                                  shape.find("P EOP S-2010 ENDJOB(0)") != std::string::npos;
+        const std::string pageThenCancel = "EOP END(0) ENDJOB(0)";
+        const bool cancelBeforeNextPage =
+            shape.size() > pageThenCancel.size() &&
+            shape.compare(shape.size() - pageThenCancel.size(), pageThenCancel.size(), pageThenCancel) == 0;
+        EXPECT_TRUE(cancelReport || cancelBeforeNextPage) << shape;
+        if (midPage) {
+            EXPECT_TRUE(cancelReport) << shape;
+        }
+    }
+}
+
+TEST(IoThreadSeriesTest, PageEndsListedInsideOneTransfer)
+{
+    IoThreadTestJob job;
+    job.Request(kScanMethodFeederFront, kPixels, 48);
+    ScriptedIo::Reply series;
+    series.data = TestBytes(T, 9);
+    series.forcedStatus = -QUIB_INTERNAL_MULTI_EOP;
+    job.imageReplies = {series};
+    job.endOfPageList = {0x400, 0x800, 0};
+    job.Run();
+    const auto packets = job.FrontPackets();
+    ASSERT_EQ(IoThreadTestJob::Shape(packets), "I0 P EOP I2048 P EOP I2048 P EOP ENDJOB(0)");
+    // Second page: the transfer from 0x800 on; last page: 0x800 bytes from the shift.
+    EXPECT_EQ(packets[3].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
+    EXPECT_EQ(packets[6].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
+    EXPECT_EQ(job.front->GetSizes().pageCount, 3u);
+}
+
+TEST(IoThreadSeriesTest, PositionOutsideTheTransferEndsTheSeries)
+{
+    IoThreadTestJob job;
+    job.Request(kScanMethodFeederFront, kPixels, 48);
+    ScriptedIo::Reply series;
+    series.data = TestBytes(T, 9);
+    series.forcedStatus = -QUIB_INTERNAL_MULTI_EOPSOP;
+    job.imageReplies = {series};
+    job.endOfPageList = {0x800, 0x7FFFFFFF};
+    job.Run();
+    const auto packets = job.FrontPackets();
+    // The bad value ends the page like a 0: with the previous position,
+    // inside the transfer.
+    ASSERT_EQ(IoThreadTestJob::Shape(packets), "I0 P EOP I2048 P EOP ENDJOB(0)");
+    EXPECT_EQ(packets[3].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
+}
+
+TEST(IoThreadContinuousTest, PagesFollowInOneCycleUntilTheFeederIsEmpty)
+{
+    IoThreadTestJob job;
+    job.t.model->features.insert(kFeatureIoThread37); // the transfer's tail is dropped
+    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.SetCtrlMode(4);
+    const auto a = TestBytes(24 * kPixels, 1), b = TestBytes(24 * kPixels, 2);
+    job.sheets = {{a}, {b}};
+    job.Run();
+    const auto packets = job.FrontPackets();
+    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I2048 P EOP I4096 I2048 P EOP EOP ENDJOB(0)");
+    std::vector<uint8_t> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(packets), both);
+    EXPECT_EQ(job.CommandShape(), kGamma "RESERVE0 MEDIA MEDIA RELEASE0");
+}
+
+TEST(IoThreadReadControlTest, WithoutCallbackFeedsAndWithdrawsThePaper)
+{
+    IoThreadTestJob job;
+    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.t.item.bHostImageMode = 1;
+    job.t.item.bReadControl = 1;
+    job.sheets = {{TestBytes(16 * kPixels, 1)}};
+    job.Run();
+    EXPECT_EQ(job.CommandShape(), kGamma "RESERVE3 RELEASE3 READ43");
+    // The deliberate end reports the transport's status: 0.
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I0 EOP ENDJOB(0)");
+}
+
+} // namespace
