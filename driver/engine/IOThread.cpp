@@ -562,6 +562,19 @@ void IOThreadJob::ReadPage()
     }
 }
 
+// A multifeed the job reports as a message: it rides on the next packet,
+// or, forwarded, on the unit release at the cycle end.
+void IOThreadJob::NoteMultifeedMessage()
+{
+    if (m_forwardMultifeed) {
+        DbgPrintf(1, "IOThread: Foward multifeed to release uit");
+        m_multifeedSeen = true;
+    } else {
+        m_pendingMessage = -QUIB_MULTI_FEED;
+        DbgPrintf(1, "IOThread: set multi feed message");
+    }
+}
+
 void IOThreadJob::HandleReadFailure(uint32_t &size, uint32_t transfer)
 {
     const int32_t status = m_io->GetLastStatus();
@@ -580,13 +593,7 @@ void IOThreadJob::HandleReadFailure(uint32_t &size, uint32_t transfer)
         DbgPrintf(1, "IOThread: Get EOP with multi feed in read image");
         if (m_item->blMultiFeedAsMessage) {
             m_io->SetLastStatus(0);
-            if (m_forwardMultifeed) {
-                DbgPrintf(1, "IOThread: Foward multifeed to release uit");
-                m_multifeedSeen = true;
-            } else {
-                m_pendingMessage = -QUIB_MULTI_FEED;
-                DbgPrintf(1, "IOThread: set multi feed message");
-            }
+            NoteMultifeedMessage();
             m_pageEndSeen = true;
         } else {
             m_multifeedSeen = true;
@@ -600,13 +607,7 @@ void IOThreadJob::HandleReadFailure(uint32_t &size, uint32_t transfer)
         DbgPrintf(1, "IOThread: Get multi feed in read image");
         if (m_item->blMultiFeedAsMessage) {
             m_io->SetLastStatus(0);
-            if (m_forwardMultifeed) {
-                DbgPrintf(1, "IOThread: Foward multifeed to release uit");
-                m_multifeedSeen = true;
-            } else {
-                m_pendingMessage = -QUIB_MULTI_FEED;
-                DbgPrintf(1, "IOThread: set multi feed message");
-            }
+            NoteMultifeedMessage();
             m_readOk = true;
         } else if (m_forwardMultifeed) {
             size = 0;
@@ -698,13 +699,7 @@ void IOThreadJob::MultipleEndOfPage(uint32_t &size, uint32_t transfer)
         if (v == kMultipleEndOfPageMultifeed) {
             DbgPrintf(1, "IOThread: Multiple EOP Get multi feed in read image");
             if (m_item->blMultiFeedAsMessage) {
-                if (m_forwardMultifeed) {
-                    DbgPrintf(1, "IOThread: Foward multifeed to release uit");
-                    m_multifeedSeen = true;
-                } else {
-                    m_pendingMessage = -QUIB_MULTI_FEED;
-                    DbgPrintf(1, "IOThread: set multi feed message");
-                }
+                NoteMultifeedMessage();
             } else {
                 m_multifeedSeen = true;
                 if (m_forwardMultifeed) {
@@ -845,7 +840,10 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
         }
     }
     m_blankPage = false;
-    m_pageEndSeen = false;
+    // Without paper the cycle ends here, with this page ended; only a next
+    // page opens a new one (else the cycle end would end an empty page).
+    if (m_jobADFStatus & 1)
+        m_pageEndSeen = false;
     m_readOk = true;
     if (m_item->blR2EOPStyle) {
         m_shift = std::min(shift + size, transfer);

@@ -223,10 +223,15 @@ bool IOThreadJob::EndCycle()
             [&](CExtPipe *pipe) { WriteStatusPacket(pipe, PIPE_PACKET_IMAGE, -QUIB_READ_ABORT, 0, jobEnd); });
     }
     if (!m_pageEndSeen) {
-        ForPacketPipes([&](CExtPipe *pipe) {
+        auto endPage = [&](CExtPipe *pipe) {
             WriteStatusPacket(pipe, PIPE_PACKET_EOP, 0, 0, false);
             pipe->IncreasePageCount();
-        });
+        };
+        // Only the open side: a front already ended does not get a second end.
+        if (IsRearSideOfSeparatedSides() && m_rear)
+            endPage(m_rear);
+        else
+            ForPacketPipes(endPage);
     }
     if (m_micr && !m_cancelled && ok)
         WriteMicr(m_front);

@@ -72,6 +72,7 @@ private:
     int64_t PageRemaining() const;
     void ReadPage();
     void HandleReadFailure(uint32_t &size, uint32_t transfer);
+    void NoteMultifeedMessage();
     void MultipleEndOfPage(uint32_t &size, uint32_t transfer);
     void PageEnd(uint32_t size, uint32_t transfer);
     void ContinuousPageEnd(uint32_t size, uint32_t transfer);

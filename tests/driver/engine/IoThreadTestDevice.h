@@ -61,6 +61,9 @@ public:
     std::deque<uint32_t> endOfPageList;
     // Called before every image read with the number of reads so far.
     std::function<void(uint32_t)> onImageRead;
+    // The read that ends a sheet goes on with the next sheet's first bytes
+    // (the device reports the end's position in the transfer).
+    bool sheetsRunOn = false;
     std::unique_ptr<CExtPipe> front, rear;
     std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(16 * kTransfer);
 
@@ -102,37 +105,24 @@ public:
         t.item.blContinuousScan = IsContinuousScan(ctrlMode);
     }
 
-    // Blocks until the pipe holds the job's last packet; every packet read.
-    static std::vector<TestPacket> PacketsToJobEnd(CExtPipe *pipe)
+    // The packets a pipe holds now (without waiting), or, with toJobEnd,
+    // every packet up to the job's last one (waiting for them).
+    static std::vector<TestPacket> Packets(CExtPipe *pipe, bool toJobEnd = false)
     {
         std::vector<TestPacket> out;
+        pipe->blNoWaitRead = toJobEnd ? 0 : 1;
         for (;;) {
             TestPacket p;
             if (!pipe->Read(sizeof p.header, reinterpret_cast<uint8_t *>(&p.header)))
                 break;
             p.payload.resize(p.header.dwSize);
-            if (p.header.dwSize > 0 && !pipe->Read(p.header.dwSize, p.payload.data()))
-                break;
-            out.push_back(p);
-            if (p.header.type == PIPE_PACKET_END_JOB && p.header.blJobEnd)
-                break;
-        }
-        return out;
-    }
-
-    // Every packet of a pipe up to the job's last one.
-    static std::vector<TestPacket> Packets(CExtPipe *pipe)
-    {
-        std::vector<TestPacket> out;
-        pipe->blNoWaitRead = 1;
-        for (;;) {
-            TestPacket p;
-            if (!pipe->Read(sizeof p.header, reinterpret_cast<uint8_t *>(&p.header)))
-                break;
-            p.payload.resize(p.header.dwSize);
-            if (p.header.dwSize > 0 && !pipe->Read(p.header.dwSize, p.payload.data()))
+            if (p.header.dwSize > 0 && !pipe->Read(p.header.dwSize, p.payload.data())) {
                 ADD_FAILURE() << "packet payload missing";
+                break;
+            }
             out.push_back(p);
+            if (toJobEnd && p.header.type == PIPE_PACKET_END_JOB && p.header.blJobEnd)
+                break;
         }
         return out;
     }
@@ -288,6 +278,11 @@ private:
         } else if (ended) {
             ++m_sheet;
             m_offset = 0;
+            if (sheetsRunOn && m_sheet < sheets.size()) {
+                const std::vector<uint8_t> &next = sheets[m_sheet].bytes;
+                m_offset = std::min<uint32_t>(e.inLength - n, static_cast<uint32_t>(next.size()) - 1);
+                r.data.insert(r.data.end(), next.begin(), next.begin() + m_offset);
+            }
         }
         return r;
     }

@@ -92,6 +92,22 @@ TEST(IoThreadDuplexTest, RearReaderOfArrangements6And7SeesTheJobEnd)
     }
 }
 
+TEST(IoThreadDuplexTest, Arrangement6CancelOnTheRearSideEndsOnlyTheRearPage)
+{
+    IoThreadTestJob job;
+    job.t.model->duplexMode = 6;
+    job.Request(kScanMethodDuplex, kPixels, 16);
+    job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(64 * kPixels, 2)}};
+    job.onImageRead = [&](uint32_t reads) {
+        if (reads == 2) // the rear side's second read
+            Cancel(job.t.item);
+    };
+    job.Run();
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP S-2010 ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::Shape(IoThreadTestJob::Packets(job.rear.get())),
+              "I4096 I4096 S-2010 EOP ENDJOB(0)");
+}
+
 TEST(IoThreadDuplexTest, Arrangement7WritesBothSidesAsPackets)
 {
     IoThreadTestJob job;
@@ -203,7 +219,7 @@ TEST(IoThreadPageModeTest, CancelWhileThePageIsReadNeverWaitsForTheThread)
                 }
             };
         std::vector<TestPacket> packets;
-        std::thread reader([&] { packets = IoThreadTestJob::PacketsToJobEnd(job.front.get()); });
+        std::thread reader([&] { packets = IoThreadTestJob::Packets(job.front.get(), true); });
         std::thread io([&] { job.Run(); });
         if (!midPage) {
             Cancel(item);
@@ -265,6 +281,23 @@ TEST(IoThreadSeriesTest, PositionOutsideTheTransferEndsTheSeries)
     EXPECT_EQ(packets[3].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
 }
 
+TEST(IoThreadR2Test, NextPageStartsWithTheRestOfTheTransferThatEndedThePrevious)
+{
+    IoThreadTestJob job;
+    job.t.item.blR2EOPStyle = true;
+    job.Request(kScanMethodFeederFront, kPixels, 32);
+    const auto a = TestBytes(24 * kPixels, 1), b = TestBytes(28 * kPixels, 2);
+    job.sheets = {{a}, {b}};
+    job.sheetsRunOn = true;
+    job.Run();
+    const auto packets = job.FrontPackets();
+    // Page 2: the carried 2048 bytes, then reads counted down from the rest.
+    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I2048 P EOP END(0) I2048 I4096 I1024 P EOP ENDJOB(0)");
+    std::vector<uint8_t> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    EXPECT_EQ(IoThreadTestJob::ImageBytes(packets), both);
+}
+
 TEST(IoThreadContinuousTest, PagesFollowInOneCycleUntilTheFeederIsEmpty)
 {
     IoThreadTestJob job;
@@ -275,7 +308,7 @@ TEST(IoThreadContinuousTest, PagesFollowInOneCycleUntilTheFeederIsEmpty)
     job.sheets = {{a}, {b}};
     job.Run();
     const auto packets = job.FrontPackets();
-    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I2048 P EOP I4096 I2048 P EOP EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I2048 P EOP I4096 I2048 P EOP ENDJOB(0)");
     std::vector<uint8_t> both = a;
     both.insert(both.end(), b.begin(), b.end());
     EXPECT_EQ(IoThreadTestJob::ImageBytes(packets), both);
