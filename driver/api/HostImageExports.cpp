@@ -1,0 +1,161 @@
+// The host-image exports. KWStartSend, KWSendImageInfo, KWSendImageData and
+// KWStopSend only collect the image's description (as the 36-byte block
+// the scanner takes with SEND 0x9A) and its bytes in the item; the job
+// start sends both (engine). KWStartRead and KWStopRead run the job's
+// pages as KWStartScan and KWStopScan do, in host-image mode.
+#include "api/HostImageExports.h"
+
+#include "api/ExportFrame.h"
+#include "support/ByteOrder.h"
+#include "support/DebugLog.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint8_t kSendImageBlockKind = 100;
+constexpr uint8_t kSendImageBlockLength = 36;
+constexpr DWORD kLastImageMode = 5;
+
+// The mode bits the scanner uses for a page of this kind (0: none fits).
+uint32_t SendImageModeBits(DWORD imageMode, BYTE bitsPerPixel)
+{
+    switch (imageMode) {
+    case 0:
+    case 3:
+        return 0x001;
+    case 1:
+        return 0x002;
+    case 2:
+        switch (bitsPerPixel) {
+        case 16: return 0x020;
+        case 8: return 0x010;
+        case 4: return 0x008;
+        default: return 0;
+        }
+    case 4:
+        switch (bitsPerPixel) {
+        case 48: return 0x200;
+        case 32: return 0x100;
+        case 24: return 0x080;
+        case 8: return 0x040;
+        default: return 0;
+        }
+    case 5:
+        return 0x004;
+    default:
+        return 0;
+    }
+}
+
+void FreeSendBuffer(CScannerManagerScannerItem &item)
+{
+    delete[] item.pSendBuffer;
+    item.pSendBuffer = nullptr;
+    item.dwSendBufferLength = 0;
+}
+
+} // namespace
+
+bool TransToUnionSendImageInfo(SENDIMAGEINFORMATION_UNION *pUnion,
+                               const SENDIMAGEINFORMATION_UNION *pRecord)
+{
+    if (pRecord->Version != KW_RECORD_VERSION) {
+        DbgPrintf(1, "Not support version = %d", pRecord->Version);
+        return false;
+    }
+    std::memcpy(pUnion, pRecord, sizeof *pUnion);
+    return true;
+}
+
+KWLONG KWStartSend(DWORD, DWORD *phDevice)
+{
+    return RunDeviceExport("=> KWStartSend", "<= KWStartSend", ExitLine::Ret, phDevice,
+                           [&](CScannerManagerScannerItem &item) -> KWLONG {
+        FreeSendBuffer(item);
+        return 0;
+    });
+}
+
+KWLONG KWSendImageInfo(DWORD, DWORD *phDevice, const SENDIMAGEINFORMATION_UNION *pImageInfo)
+{
+    return RunDeviceExport("=> KWSendImageInfoHWProcess", "<= KWSendImageInfoHWProcess",
+                           ExitLine::Ret, phDevice, [&](CScannerManagerScannerItem &item) -> KWLONG {
+        if (!pImageInfo)
+            FailExport(-QUIB_PARAMETER_CHECK_ERROR);
+        DbgPrintf(1, "======= User Send Image Info version = %i =======", pImageInfo->Version);
+        // Size is the caller's word: the dump stays inside the record.
+        const WORD dumpSize = pImageInfo->Size;
+        DbgDump(1, pImageInfo,
+                dumpSize < sizeof *pImageInfo ? dumpSize : static_cast<uint32_t>(sizeof *pImageInfo));
+
+        SENDIMAGEINFORMATION_UNION info;
+        if (!TransToUnionSendImageInfo(&info, pImageInfo))
+            FailExport(-QUIB_PARAMETER_CHECK_ERROR);
+        DbgPrintf(1, "======= Union version = %i =======", info.Version);
+        DbgPrintf(1, "AP.ImageInfo.Size         = %i", info.Size);
+        DbgPrintf(1, "AP.ImageInfo.ImageMode    = %i", static_cast<int>(info.ImageMode));
+        DbgPrintf(1, "AP.ImageInfo.ImageWidth   = %i", static_cast<int>(info.ImageWidth));
+        DbgPrintf(1, "AP.ImageInfo.ImageHeight  = %i", static_cast<int>(info.ImageHeight));
+        DbgPrintf(1, "AP.ImageInfo.BitsPerPixel = %i", info.BitsPerPixel);
+        if (info.ImageMode > kLastImageMode) {
+            DbgPrintf(1, " APParam.ImageMode %d is not support.", static_cast<int>(info.ImageMode));
+            FailExport(-QUIB_PARAMETER_CHECK_ERROR);
+        }
+        // The block's size field has 32 bits; a larger image cannot be described.
+        const uint64_t bytesPerLine = uint64_t{info.BitsPerPixel} * info.ImageWidth / 8;
+        const uint64_t imageSize = bytesPerLine * info.ImageHeight;
+        if (imageSize > UINT32_MAX) {
+            DbgPrintf(1, " APParam image size %llu too large.",
+                      static_cast<unsigned long long>(imageSize));
+            FailExport(-QUIB_PARAMETER_CHECK_ERROR);
+        }
+
+        uint8_t *block = item.SendImageBlock;
+        std::memset(block, 0, sizeof item.SendImageBlock);
+        block[2] = kSendImageBlockKind;
+        block[3] = kSendImageBlockLength;
+        PutDeviceDWORD(block + 4, SendImageModeBits(info.ImageMode, info.BitsPerPixel));
+        PutDeviceDWORD(block + 8, info.ImageWidth);
+        PutDeviceDWORD(block + 12, info.ImageHeight);
+        PutDeviceDWORD(block + 16, static_cast<uint32_t>(imageSize));
+        return 0;
+    });
+}
+
+KWLONG KWSendImageData(DWORD, DWORD *phDevice, const BYTE *pData, DWORD dwSize)
+{
+    return RunDeviceExport("=> KWSendImageData", "<= KWSendImageData", ExitLine::Ret, phDevice,
+                           [&](CScannerManagerScannerItem &item) -> KWLONG {
+        DbgPrintf(1, "  size = %d", static_cast<int>(dwSize));
+        if (dwSize == 0)
+            return 0;
+        if (!pData)
+            FailExport(-QUIB_PARAMETER_CHECK_ERROR);
+        const uint32_t oldLength = item.dwSendBufferLength;
+        if (dwSize > UINT32_MAX - oldLength) {
+            DbgPrintf(1, "  send buffer of %u bytes cannot grow by %u", oldLength,
+                      static_cast<unsigned>(dwSize));
+            FailExport(-QUIB_PARAMETER_CHECK_ERROR);
+        }
+        const uint32_t newLength = oldLength + dwSize;
+        uint8_t *buffer = new (std::nothrow) uint8_t[newLength];
+        if (!buffer)
+            FailExport(-QUIB_ALLOCATE_MEMORY_FAILED);
+        if (oldLength != 0)
+            std::memcpy(buffer, item.pSendBuffer, oldLength);
+        std::memcpy(buffer + oldLength, pData, dwSize);
+        delete[] item.pSendBuffer;
+        item.pSendBuffer = buffer;
+        item.dwSendBufferLength = newLength;
+        return 0;
+    });
+}
+
+KWLONG KWStopSend(DWORD, DWORD *phDevice)
+{
+    return RunDeviceExport("=> KWStopSend", "<= KWStopSend", ExitLine::Ret, phDevice,
+                           [](CScannerManagerScannerItem &) -> KWLONG { return 0; });
+}
