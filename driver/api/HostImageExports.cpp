@@ -6,6 +6,7 @@
 #include "api/HostImageExports.h"
 
 #include "api/ExportFrame.h"
+#include "device/WindowDescriptor.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
@@ -18,37 +19,6 @@ namespace {
 constexpr uint8_t kSendImageBlockKind = 100;
 constexpr uint8_t kSendImageBlockLength = 36;
 constexpr DWORD kLastImageMode = 5;
-
-// The mode bits the scanner uses for a page of this kind (0: none fits).
-uint32_t SendImageModeBits(DWORD imageMode, BYTE bitsPerPixel)
-{
-    switch (imageMode) {
-    case 0:
-    case 3:
-        return 0x001;
-    case 1:
-        return 0x002;
-    case 2:
-        switch (bitsPerPixel) {
-        case 16: return 0x020;
-        case 8: return 0x010;
-        case 4: return 0x008;
-        default: return 0;
-        }
-    case 4:
-        switch (bitsPerPixel) {
-        case 48: return 0x200;
-        case 32: return 0x100;
-        case 24: return 0x080;
-        case 8: return 0x040;
-        default: return 0;
-        }
-    case 5:
-        return 0x004;
-    default:
-        return 0;
-    }
-}
 
 void FreeSendBuffer(CScannerManagerScannerItem &item)
 {
@@ -117,7 +87,8 @@ KWLONG KWSendImageInfo(DWORD, DWORD *phDevice, const SENDIMAGEINFORMATION_UNION 
         std::memset(block, 0, sizeof item.SendImageBlock);
         block[2] = kSendImageBlockKind;
         block[3] = kSendImageBlockLength;
-        PutDeviceDWORD(block + 4, SendImageModeBits(info.ImageMode, info.BitsPerPixel));
+        // The mode bits the scanner reports for a page of this kind.
+        PutDeviceDWORD(block + 4, ImageKindBits(info.ImageMode, info.BitsPerPixel));
         PutDeviceDWORD(block + 8, info.ImageWidth);
         PutDeviceDWORD(block + 12, info.ImageHeight);
         PutDeviceDWORD(block + 16, static_cast<uint32_t>(imageSize));

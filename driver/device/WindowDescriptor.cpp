@@ -21,7 +21,8 @@ bool Bit(uint32_t value, unsigned bit)
     return (value >> bit) & 1;
 }
 
-// One bit per kind of image, by the low 24 bits of ScanMode and the depth.
+}  // namespace
+
 uint32_t ImageKindBits(uint32_t scanMode, uint8_t bitsPerPixel)
 {
     switch (ModeKind(scanMode)) {
@@ -55,6 +56,8 @@ uint32_t ImageKindBits(uint32_t scanMode, uint8_t bitsPerPixel)
         return 0;
     }
 }
+
+namespace {
 
 uint8_t FormatVariant(uint32_t scanMode)
 {

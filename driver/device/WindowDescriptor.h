@@ -64,6 +64,10 @@ static_assert(offsetof(KW_WindowDataSet_VER2, JobPages) == 57, "");
 static_assert(offsetof(KW_WindowDataSet_VER2, bControlA) == 62, "");
 static_assert(offsetof(KW_WindowDataSet_VER2, bModeThree) == 70, "");
 
+// One bit per kind of image (window byte 39, page information, host
+// image), by the low 24 bits of ScanMode and the depth; 0 when none fits.
+uint32_t ImageKindBits(uint32_t scanMode, uint8_t bitsPerPixel);
+
 // Fills all 96 bytes from the scan parameters.
 void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& parameters, KW_WindowDataSet_VER2* pWindow);
 
