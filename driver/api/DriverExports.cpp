@@ -1,4 +1,5 @@
 // KWInitializeDriver and KWTerminateDriver: start and end of the library.
+#include "api/DeviceList.h"
 #include "api/ScannerManager.h"
 #include "device/IoObject.h"
 #include "kwdriver.h"
@@ -45,9 +46,10 @@ KWLONG KWTerminateDriver(DWORD)
 {
     try {
         DbgPrintf(1, "=> KWTerminateDriver");
+        ReleaseOrphanDeviceList();
         if (pManager) {
-            // The device-list store and the IP address list come with the
-            // device-list exports; nothing holds them yet.
+            DeleteIPAddressList();
+            pManager->DestroyDeviceList();
             pManager->TerminateAllJobAndDevice();
             delete pManager;
             pManager = nullptr;

@@ -41,17 +41,24 @@ CScannerManagerScannerItem *FindExportItem(const DWORD *phDevice);
 KWLONG StatusAfterFailure(CScannerManagerScannerItem &item);
 void LogExportExit(const char *exitName, ExitLine style, KWLONG result);
 
+// How the entry line is spelled: "=> Name -------> HDevice = %d", or the
+// name alone ("=> KWResetDevice").
+enum class EntryLine { Handle, NameOnly };
+
 // entryName is the entry line's text before " -------> HDevice = %d"
 // ("=> KWStartScan"); exitName the exit line's before " ret=%d"
 // ("<= KWStartScan") or " out = %i".
 template <typename Body>
 KWLONG RunDeviceExport(const char *entryName, const char *exitName, ExitLine style,
-                       DWORD *phDevice, Body &&body) noexcept
+                       DWORD *phDevice, Body &&body, EntryLine entry = EntryLine::Handle) noexcept
 {
     KWLONG result = 0;
     try {
-        DbgPrintf(1, "%s -------> HDevice = %d", entryName,
-                  phDevice ? static_cast<int>(*phDevice) : 0);
+        if (entry == EntryLine::Handle)
+            DbgPrintf(1, "%s -------> HDevice = %d", entryName,
+                      phDevice ? static_cast<int>(*phDevice) : 0);
+        else
+            DbgPrintf(1, "%s", entryName);
         CScannerManagerScannerItem *item = FindExportItem(phDevice);
         if (!item) {
             result = -QUIB_NOT_FOUND_SCANNER;

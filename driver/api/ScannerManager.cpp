@@ -1,6 +1,8 @@
 // The scanner manager: item list, handle map and item creation.
 #include "api/ScannerManager.h"
 
+#include "api/DeviceAbility.h"
+#include "api/DeviceOpening.h"
 #include "device/DeviceTable.h"
 #include "device/IoObject.h"
 #include "device/IoObjectTable.h"
@@ -40,6 +42,7 @@ CScannerManager::CScannerManager()
 
 CScannerManager::~CScannerManager()
 {
+    DestroyDeviceList();
     DeleteAllItem();
     DestroyKwMutex(&m_listMutex);
 }
@@ -99,25 +102,12 @@ void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
     DestroyKwMutex(&pItem->PageModeMutex);
     DestroyKwCondition(&pItem->PageModeCondition);
 
-    if (DEVICEABILITY_VER200 *ability = pItem->pDeviceAbility) {
-        delete[] ability->pVendorName;
-        delete[] ability->pModelName;
-        delete[] ability->pFWVersion;
-        delete[] ability->pPortType;
-        delete[] ability->pPortAddress;
-        delete ability;
-        pItem->pDeviceAbility = nullptr;
-    }
+    DeleteDeviceAbilityDataBuffer(pItem->pDeviceAbility);
+    pItem->pDeviceAbility = nullptr;
     DoClearBackground(pItem);
     delete[] pItem->pGammaStore;
     pItem->pGammaStore = nullptr;
-    if (pItem->ppNvmTagBuffers) {
-        for (uint8_t i = 0; i < pItem->bNvmTagBufferCount; ++i)
-            delete[] pItem->ppNvmTagBuffers[i];
-        delete[] pItem->ppNvmTagBuffers;
-        pItem->ppNvmTagBuffers = nullptr;
-        pItem->bNvmTagBufferCount = 0;
-    }
+    InternalTerminateScanner(pItem);
     delete[] pItem->pSendBuffer;
     pItem->pSendBuffer = nullptr;
 }
@@ -269,9 +259,7 @@ int CScannerManager::RefreshItemList()
                 continue;
             }
             KwDrvDeviceHandleMapNode node = {};
-            KwDrvDeviceInformation named = item->DeviceInformation;
-            FillDeviceName(named);
-            std::memcpy(node.szDeviceName, named.szDeviceName, sizeof node.szDeviceName);
+            FillDeviceName(io, model, node.szDeviceName);
             node.pItem = item;
             if (AddInDeviceHandleMap(node) == 0)
                 DeleteItem(item); // no handle left: the device is refused

@@ -61,6 +61,18 @@ public:
     // Rebuilds all items and the handle map from the transports' enumeration.
     int RefreshItemList();
 
+    // The handle of the device name (case ignored; the first device when
+    // none is given); false when no device has it.
+    bool FindDeviceHandle(const char *pszDeviceName, uint32_t *pHandle) const;
+    // Writes the device name of the item that holds exactly these objects
+    // into a 256-byte buffer; false when no item does.
+    bool FillDeviceName(const IoObject *pIoObject, const CScanner *pScanner, char *pszName) const;
+    // Builds the device-list store (replacing the old one) and returns it
+    // with the number of entries; count 0 when it cannot be built.
+    void GetDeviceInformationArray(DEVLISTSTORE **ppStore, uint32_t *pCount);
+    // Frees the store and every buffer of its entries.
+    void DestroyDeviceList();
+
     int32_t ItemCount() const { return m_itemCount; }
     CScannerManagerScannerItem *FirstItem() const { return m_pFirstItem; }
     const KwDrvDeviceHandleMapNode *FirstMapNode() const { return m_pHandleMap; }
