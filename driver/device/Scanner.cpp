@@ -416,8 +416,12 @@ void CScanner::ResetBackgroundLines()
     }
 }
 
+// An unknown count (the sheet's end decides) has nothing to round; adding
+// to it would wrap it to a small count.
 void CScanner::RoundLineCountToBoundary()
 {
+    if (m_dwDeviceLineCount == kNoLength)
+        return;
     const uint32_t boundary = GetLineBoundary();
     const uint32_t remainder = m_dwDeviceLineCount % boundary;
     if (remainder != 0) {
@@ -433,7 +437,7 @@ void CScanner::MakeYccCountsEven()
     const uint32_t family = ScanModeFamily(p.ScanMode);
     if (family != 1 && family != 2)
         return;
-    if (m_dwDeviceLineCount % 2 != 0) {
+    if (m_dwDeviceLineCount != kNoLength && m_dwDeviceLineCount % 2 != 0) {
         ++m_dwDeviceLineCount;
         ++m_dwAddedLines;
     }

@@ -296,6 +296,22 @@ TEST(RequestRewrite, BaseRuleRoundsLinesAndKeepsAMissingLength)
     device = Rewrite(falk, request);
     EXPECT_EQ(device.LineNum, 0xFFFFFFFFu);
     EXPECT_EQ(device.Length, 0xFFFFFFFFu);
+    // An unknown line count is not rounded (it would wrap to 0), neither
+    // to the boundary of 8 nor to an even count for YCC.
+    EXPECT_EQ(falk.DeviceLineCount(), 0xFFFFFFFFu);
+    EXPECT_EQ(falk.AddedLines(), 0u);
+    request.Ver200.Length = 3000; // a length alone does not make the count known
+    device = Rewrite(falk, request);
+    EXPECT_EQ(device.LineNum, 0xFFFFFFFFu);
+    EXPECT_EQ(falk.AddedLines(), 0u);
+    request.Ver200.ScanMode = kScanModeYcc420;
+    request.Ver200.BitsPerPixel = 12;
+    device = Rewrite(falk, request);
+    EXPECT_EQ(device.LineNum, 0xFFFFFFFFu);
+    EXPECT_EQ(falk.AddedLines(), 0u);
+    request.Ver200.ScanMode = 4;
+    request.Ver200.BitsPerPixel = 24;
+    request.Ver200.Length = 0xFFFFFFFF;
 
     // 0xFFFF is a length for the base rule.
     request.Ver200.LineNum = 0xFFFF;
