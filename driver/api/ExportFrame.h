@@ -10,6 +10,8 @@
 #pragma once
 
 #include "api/ScannerManager.h"
+#include "device/IoObject.h"
+#include "device/ItemCommands.h"
 #include "kwdriver.h"
 #include "support/DebugLog.h"
 #include "support/KWObj.h"
@@ -77,3 +79,26 @@ KWLONG RunDeviceExport(const char *entryName, const char *exitName, ExitLine sty
     LogExportExit(exitName, style, result);
     return result;
 }
+
+// The I/O bracket of the item's transport for the rest of a body, closed on
+// every path. A bracket that cannot open fails the step with the
+// transport's status.
+class IoBracket {
+public:
+    explicit IoBracket(CScannerManagerScannerItem &item) : m_io(item.pIoObject)
+    {
+        if (!m_io)
+            FailExport(-QUIB_NOT_FOUND_SCANNER);
+        if (!m_io->IoLockStart()) {
+            StoreTransportFailure(&item);
+            m_io->IoLockEnd();
+            FailExport();
+        }
+    }
+    ~IoBracket() { m_io->IoLockEnd(); }
+    IoBracket(const IoBracket &) = delete;
+    IoBracket &operator=(const IoBracket &) = delete;
+
+private:
+    IoObject *m_io;
+};

@@ -34,17 +34,8 @@ bool Announces(const CScannerManagerScannerItem &item, uint8_t operation)
 // The whole record read inside the I/O bracket.
 void ReadWholeRecord(CScannerManagerScannerItem &item)
 {
-    IoObject *io = item.pIoObject;
-    if (!io)
-        FailExport(-QUIB_NOT_FOUND_SCANNER);
-    if (!io->IoLockStart()) {
-        StoreTransportFailure(&item);
-        io->IoLockEnd();
-        FailExport();
-    }
-    const bool ok = ReadNVMDataInternal(&item, nullptr, nullptr, 0);
-    io->IoLockEnd();
-    if (!ok)
+    IoBracket bracket(item);
+    if (!ReadNVMDataInternal(&item, nullptr, nullptr, 0))
         FailExport();
 }
 

@@ -27,27 +27,6 @@ constexpr uint32_t kGammaHeads = 2;
 constexpr uint32_t kGammaEntries = 256; // entries of a caller's table
 constexpr DWORD kLastSide = 2;
 
-// The I/O bracket of the item's transport, closed on every path.
-class IoBracket {
-public:
-    explicit IoBracket(CScannerManagerScannerItem &item) : m_io(item.pIoObject)
-    {
-        if (!m_io)
-            FailExport(-QUIB_NOT_FOUND_SCANNER);
-        if (!m_io->IoLockStart()) {
-            StoreTransportFailure(&item);
-            m_io->IoLockEnd();
-            FailExport();
-        }
-    }
-    ~IoBracket() { m_io->IoLockEnd(); }
-    IoBracket(const IoBracket &) = delete;
-    IoBracket &operator=(const IoBracket &) = delete;
-
-private:
-    IoObject *m_io;
-};
-
 // A crop margin: sign in bit 7 of its low byte, magnitude in bits 0-6.
 int SignedMargin(WORD margin)
 {

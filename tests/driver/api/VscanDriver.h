@@ -7,9 +7,7 @@
 #include "api/ScannerManager.h"
 #include "kwdriver.h"
 #include "support/ByteOrder.h"
-#include "vscan.h"
-
-#include <usb.h>
+#include "VscanBus.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +25,7 @@ protected:
         vscan_reset();
     }
 
-    // A bus with the profile's scanners only: the devices of an earlier
-    // profile are searched away first, then the bus is searched again, as
-    // a front-end does before it loads the driver.
-    static void UseProfile(const std::string &profile)
-    {
-        ASSERT_EQ(vscan_load_profile_text("scanners = 0"), 0) << vscan_last_error();
-        usb_init();
-        usb_find_busses();
-        usb_find_devices();
-        ASSERT_EQ(vscan_load_profile_text(profile.c_str()), 0) << vscan_last_error();
-        usb_find_busses();
-        usb_find_devices();
-    }
+    static void UseProfile(const std::string &profile) { UseVscanProfile(profile); }
 
     // UseProfile, then the driver started on that bus.
     static void StartDriver(const std::string &profile)
@@ -58,13 +44,7 @@ protected:
         return handle;
     }
 
-    static std::vector<vscan_exchange> Exchanges()
-    {
-        std::vector<vscan_exchange> all(vscan_exchange_count());
-        for (size_t i = 0; i < all.size(); ++i)
-            vscan_exchange_get(i, &all[i]);
-        return all;
-    }
+    static std::vector<vscan_exchange> Exchanges() { return VscanExchanges(); }
 
     // The READ or SEND exchanges of a data type.
     static std::vector<vscan_exchange> Transfers(uint8_t opcode, uint16_t dataType)

@@ -4,6 +4,7 @@
 #include "device/DeviceTable.h"
 #include "device/UsbIo.h"
 #include "support/ByteOrder.h"
+#include "VscanBus.h"
 #include "vscan.h"
 
 #include <usb.h>
@@ -21,14 +22,6 @@ namespace {
 constexpr uint16_t kCtrlId = 0x1234;
 constexpr uint16_t kLampType = 0xA0;
 
-std::vector<vscan_exchange> Exchanges()
-{
-    std::vector<vscan_exchange> all(vscan_exchange_count());
-    for (size_t i = 0; i < all.size(); ++i)
-        vscan_exchange_get(i, &all[i]);
-    return all;
-}
-
 class UsbTransport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,13 +36,7 @@ protected:
     // are searched away first.
     static void Load(const std::string &profile)
     {
-        ASSERT_EQ(vscan_load_profile_text("scanners = 0"), 0) << vscan_last_error();
-        usb_init();
-        usb_find_busses();
-        usb_find_devices();
-        ASSERT_EQ(vscan_load_profile_text(profile.c_str()), 0) << vscan_last_error();
-        usb_find_busses();
-        usb_find_devices();
+        UseVscanProfile(profile);
         vscan_transcript_clear();
     }
 
@@ -102,7 +89,7 @@ TEST_F(UsbTransport, EnumerationIdentifiesMatchingDevicesAndDropsAFailedInquiry)
 
     // Two INQUIRY commands per identified device, with the control id.
     int inquiries = 0;
-    for (const vscan_exchange &e : Exchanges()) {
+    for (const vscan_exchange &e : VscanExchanges()) {
         if (e.command[0] != 0xE2)
             continue;
         ++inquiries;
@@ -123,7 +110,7 @@ TEST_F(UsbTransport, TypedReadRoundTripsWithTheControlIdEcho)
     uint8_t lamp[5] = {};
     ASSERT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
     EXPECT_EQ(GetDeviceWORD(lamp), kCtrlId);
-    const std::vector<vscan_exchange> all = Exchanges();
+    const std::vector<vscan_exchange> all = VscanExchanges();
     ASSERT_FALSE(all.empty());
     const vscan_exchange &read = all.back();
     const uint8_t expected[12] = {0xA8, 0x12, 0x34, 0x00, 0xA0, 0, 0, 0, 0, 0, 5, 0};
@@ -170,7 +157,7 @@ TEST_F(UsbTransport, FailuresOfTheExchange)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
         int senses = 0;
-        for (const vscan_exchange &e : Exchanges())
+        for (const vscan_exchange &e : VscanExchanges())
             senses += e.command[0] == 0xE3;
         EXPECT_EQ(senses, c.senseRequested ? 1 : 0);
 
@@ -206,7 +193,7 @@ TEST_F(UsbTransport, OpeningBySerialNumberAndEndpointVariants)
     vscan_transcript_clear();
     uint8_t lamp[5];
     ASSERT_TRUE(second->Read(lamp, sizeof lamp, kLampType));
-    const std::vector<vscan_exchange> all = Exchanges();
+    const std::vector<vscan_exchange> all = VscanExchanges();
     ASSERT_FALSE(all.empty());
     EXPECT_STREQ(all.back().device, "001:006");
     second.reset();
@@ -218,7 +205,7 @@ TEST_F(UsbTransport, OpeningBySerialNumberAndEndpointVariants)
     ASSERT_NE(first, nullptr);
     vscan_transcript_clear();
     ASSERT_TRUE(first->Read(lamp, sizeof lamp, kLampType));
-    EXPECT_STREQ(Exchanges().back().device, "001:005");
+    EXPECT_STREQ(VscanExchanges().back().device, "001:005");
     first.reset();
 
     // A serial number that no device has opens nothing.
