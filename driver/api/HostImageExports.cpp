@@ -6,10 +6,13 @@
 #include "api/HostImageExports.h"
 
 #include "api/ExportFrame.h"
+#include "device/CommandSet.h"
+#include "device/IoObject.h"
 #include "device/WindowDescriptor.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -19,6 +22,8 @@ namespace {
 constexpr uint8_t kSendImageBlockKind = 100;
 constexpr uint8_t kSendImageBlockLength = 36;
 constexpr DWORD kLastImageMode = 5;
+// The raw-data type: READ gives raw data, SEND takes a host image's block.
+constexpr uint16_t kDataTypeSendImageBlock = kDataTypeRawData;
 
 void FreeSendBuffer(CScannerManagerScannerItem &item)
 {
@@ -28,6 +33,19 @@ void FreeSendBuffer(CScannerManagerScannerItem &item)
 }
 
 } // namespace
+
+bool SendPendingHostImage(CScannerManagerScannerItem &item)
+{
+    const uint32_t blockLength =
+        std::min<uint32_t>(item.SendImageBlock[3], sizeof item.SendImageBlock);
+    if (!item.pIoObject || !item.pSendBuffer || item.dwSendBufferLength == 0 || blockLength == 0)
+        return true;
+    if (!item.pIoObject->Send(item.SendImageBlock, blockLength, kDataTypeSendImageBlock) ||
+        !item.pIoObject->Send(item.pSendBuffer, item.dwSendBufferLength, kDataTypeImage))
+        return false;
+    FreeSendBuffer(item);
+    return true;
+}
 
 bool TransToUnionSendImageInfo(SENDIMAGEINFORMATION_UNION *pUnion,
                                const SENDIMAGEINFORMATION_UNION *pRecord)

@@ -3,6 +3,7 @@
 // command object follows a script.
 #include "ScriptedIo.h"
 #include "api/CalibrationExports.h"
+#include "api/HostImageExports.h"
 #include "api/ScannerManager.h"
 #include "kwdriver.h"
 #include "support/ByteOrder.h"
@@ -543,4 +544,56 @@ TEST_F(ServiceExports, ImageDataIsAppendedInOrder)
     EXPECT_EQ(item->pSendBuffer, nullptr);
     EXPECT_EQ(item->dwSendBufferLength, 0u);
     EXPECT_TRUE(io->blocks.empty());
+}
+
+TEST_F(ServiceExports, JobStartSendsThePreparedImageOnceAndFreesIt)
+{
+    SENDIMAGEINFORMATION_UNION info = {};
+    info.Version = 200;
+    info.Size = sizeof info;
+    info.ImageMode = 2;
+    info.ImageWidth = 3;
+    info.ImageHeight = 2;
+    info.BitsPerPixel = 8;
+    const std::vector<uint8_t> image = {1, 2, 3, 4, 5, 6};
+
+    // Only image bytes, or only a block: nothing goes out.
+    ASSERT_EQ(KWSendImageData(kAppId, &handle, image.data(), 6), 0);
+    EXPECT_TRUE(SendPendingHostImage(*item));
+    EXPECT_TRUE(io->blocks.empty());
+    ASSERT_EQ(KWStartSend(kAppId, &handle), 0);
+    ASSERT_EQ(KWSendImageInfo(kAppId, &handle, &info), 0);
+    EXPECT_TRUE(SendPendingHostImage(*item));
+    EXPECT_TRUE(io->blocks.empty());
+
+    // Both: the block, then the image; the image is gone afterwards.
+    ASSERT_EQ(KWSendImageData(kAppId, &handle, image.data(), 6), 0);
+    const std::vector<uint8_t> block(item->SendImageBlock, item->SendImageBlock + 36);
+    io->QueueData({});
+    io->QueueData({});
+    ASSERT_TRUE(SendPendingHostImage(*item));
+    ASSERT_EQ(io->blocks.size(), 2u);
+    EXPECT_EQ(io->blocks[0][0], KW_OP_SEND);
+    EXPECT_EQ(DataType(0), 0x9A);
+    EXPECT_EQ(Length(0), 36u);
+    EXPECT_EQ(DataType(1), 0x00);
+    EXPECT_EQ(Length(1), 6u);
+    ASSERT_EQ(io->written.size(), 2u);
+    EXPECT_EQ(io->written[0], block);
+    EXPECT_EQ(io->written[1], image);
+    EXPECT_EQ(item->pSendBuffer, nullptr);
+    EXPECT_EQ(item->dwSendBufferLength, 0u);
+    EXPECT_TRUE(SendPendingHostImage(*item)); // sent once
+    EXPECT_EQ(io->blocks.size(), 2u);
+
+    // A refused image SEND fails the start and keeps the image.
+    io->blocks.clear();
+    ASSERT_EQ(KWSendImageData(kAppId, &handle, image.data(), 6), 0);
+    io->QueueData({});
+    io->QueueCheck(ScriptedIo::Sense(0x05, 0x2600));
+    EXPECT_FALSE(SendPendingHostImage(*item));
+    EXPECT_NE(io->GetLastStatus(), 0);
+    ASSERT_GE(io->blocks.size(), 2u); // then the sense request
+    EXPECT_EQ(DataType(1), 0x00);
+    EXPECT_EQ(item->dwSendBufferLength, 6u);
 }
