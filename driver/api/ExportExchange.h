@@ -1,6 +1,6 @@
 // Device exchanges inside an export body (see ExportFrame.h): the I/O
-// bracket of the item's transport, closed on every path once opened, and
-// the refusal of exchanges while a scan job owns the device.
+// bracket with checked exchanges, and the refusal of exchanges while a
+// scan job owns the device.
 #pragma once
 
 #include "api/ExportFrame.h"
@@ -15,34 +15,20 @@ inline void RefuseWhileJobActive(const CScannerManagerScannerItem &item)
         FailExport(-QUIB_SCANNER_BUSY);
 }
 
-class ExportIoBracket {
+// The I/O bracket (ExportFrame.h) with the exchanges inside it: a failed
+// one ends the export with the transport's status.
+class ExportIoBracket : public IoBracket {
 public:
-    // Opens the bracket; an item without a transport answers -2019, a
-    // failed opening fails the export with the transport's status.
-    explicit ExportIoBracket(CScannerManagerScannerItem &item) : m_item(item)
-    {
-        if (!item.pIoObject)
-            FailExport(-QUIB_NOT_FOUND_SCANNER);
-        m_io = item.pIoObject;
-        if (!m_io->IoLockStart()) {
-            m_io->IoLockEnd();
-            FailFromTransport(item, *m_io);
-        }
-    }
-    ~ExportIoBracket() { m_io->IoLockEnd(); }
-    ExportIoBracket(const ExportIoBracket &) = delete;
-    ExportIoBracket &operator=(const ExportIoBracket &) = delete;
+    explicit ExportIoBracket(CScannerManagerScannerItem &item) : IoBracket(item), m_item(item) {}
 
-    IoObject &io() { return *m_io; }
+    IoObject &io() { return *m_item.pIoObject; }
 
-    // A failed exchange ends the export with the transport's status.
     void Check(bool ok)
     {
         if (!ok)
-            FailFromTransport(m_item, *m_io);
+            FailFromTransport(m_item, *m_item.pIoObject);
     }
 
 private:
     CScannerManagerScannerItem &m_item;
-    IoObject *m_io = nullptr;
 };
