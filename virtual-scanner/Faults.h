@@ -4,7 +4,7 @@
 
 #include "Command.h"
 #include "Profile.h"
-#include "Scanner.h"
+#include "Reply.h"
 
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "Hub.h"
 
+#include "PageImage.h"
 #include "ProfileParser.h"
 
 #include <cstdio>
@@ -18,6 +19,12 @@ bool CheckProfile(const Profile &p, std::string &error)
         if (!keys.insert(key).second) {
             error = "two scanners at " + key;
             return false;
+        }
+        if (!CheckPageSource(s.flatbed, error))
+            return false;
+        for (const SheetSpec &sheet : s.sheets) {
+            if (!CheckPageSource(sheet.front.source, error) || !CheckPageSource(sheet.rear.source, error))
+                return false;
         }
     }
     return true;
@@ -69,7 +76,7 @@ void Hub::Build()
         Slot s;
         s.index = static_cast<int>(i);
         s.key = profile_.scanners[i].bus + ":" + profile_.scanners[i].device;
-        s.scanner = std::make_unique<Scanner>(profile_.scanners[i]);
+        s.scanner = std::make_unique<Scanner>(profile_.scanners[i], profile_.rate);
         s.wire = std::make_unique<Wire>(*s.scanner, s.index, s.key, transcript_, faults_);
         slots_.push_back(std::move(s));
     }

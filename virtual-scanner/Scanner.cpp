@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include "Inquiry.h"
+#include "JpegEncoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +38,10 @@ std::string Hex(unsigned v)
     return s;
 }
 
+constexpr uint16_t kImage = 0x00;
+constexpr uint16_t kBackground = 0x9B;
+constexpr uint16_t kJpegTables = 0x8B;
+constexpr uint16_t kPageInformation = 0x43;
 constexpr uint16_t kNvmRecord = 0x69;
 constexpr uint16_t kNvmWrite = 0x85;
 constexpr uint16_t kNvmFirstTag = 0x100;
@@ -55,9 +60,60 @@ constexpr uint16_t kCalibrationSample = 200 << 8;
 
 }  // namespace
 
-Scanner::Scanner(const ScannerProfile &profile)
-    : profile_(profile), inquiry_(BuildInquiry(profile)), nvm_(profile), lamp_(profile.lamp)
+Scanner::Scanner(const ScannerProfile &profile, double rate)
+    : profile_(profile), inquiry_(BuildInquiry(profile)), nvm_(profile), lamp_(profile.lamp),
+      quantTables_(OwnQuantTables(profile.jpegQuality)), feeder_(profile_, rate)
 {
+}
+
+ScanSetup Scanner::Setup() const
+{
+    ScanSetup s;
+    s.window = window_;
+    const Window &w = window_;
+    switch (w.method) {
+    case scan_method::kFeederFront:
+        s.sides = {Side::Front};
+        break;
+    case scan_method::kFeederRear:
+        s.sides = {Side::Rear};
+        break;
+    case scan_method::kDuplex:
+        s.sides = {Side::Front, Side::Rear};
+        s.arrangement = profile_.duplexArrangement;
+        break;
+    default:  // flatbed and transparency
+        s.sides = {Side::Front};
+        s.flatbedSource = profile_.flatbed;
+        break;
+    }
+    if (s.sides.size() == 2) {
+        const int a = s.arrangement;
+        s.layout = (a >= 4 && a <= 6) ? SheetLayout::Sequential
+                   : (a >= 1 && a <= 3) ? SheetLayout::Interleaved
+                                        : SheetLayout::Lockstep;
+    }
+    s.jpeg = w.jpeg();
+    s.channels = w.colour() ? 3 : 1;
+    s.raw = (w.kind & (image_kind::kLineArt | image_kind::kHalftone | 0x004)) != 0 ? RawFormat::LineArt1
+            : w.colour()                                                          ? RawFormat::Rgb24
+                                                                                   : RawFormat::Grey8;
+    s.bytesPerLine = w.bytesPerLine != 0 ? w.bytesPerLine
+                     : s.raw == RawFormat::LineArt1 ? (w.pixels + 7) / 8
+                                                    : w.pixels * static_cast<uint32_t>(s.channels);
+    // The registered model counts its de-multiplex value in lines.
+    s.block = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{profile_.demux} * s.bytesPerLine, 0xFFFFFFFF));
+    s.withGap = s.arrangement == 3;
+    s.jpegSettings.luminance = quantTables_.data();
+    s.jpegSettings.chrominance = quantTables_.data() + kQuantTableSize;
+    s.jpegSettings.ownHeader = profile_.framing == JpegFraming::OwnHeader;
+    if (s.channels == 3 && w.variant == 1) {  // 4:2:0
+        s.jpegSettings.hSampling = 2;
+        s.jpegSettings.vSampling = 2;
+    } else if (s.channels == 3 && w.variant == 2) {  // 4:2:2
+        s.jpegSettings.hSampling = 2;
+    }
+    return s;
 }
 
 DataPhase Scanner::PhaseOf(const CommandBlock &b, uint32_t &length) const
@@ -142,21 +198,16 @@ Reply Scanner::Execute(const CommandBlock &block, const Bytes &dataOut)
         return Read(block);
     case opcode::kSend:
         return Send(block, dataOut);
-    case opcode::kReserveUnit: {
-        Reply r;
-        r.note = "reserve unit " + std::to_string(block.unitKind());
-        return r;
-    }
-    case opcode::kReleaseUnit: {
-        Reply r;
-        r.note = "release unit " + std::to_string(block.unitKind());
-        return r;
-    }
+    case opcode::kReserveUnit:
+        return feeder_.Reserve(block.unitKind(), window_, Setup());
+    case opcode::kReleaseUnit:
+        return feeder_.Release(block.unitKind());
     case opcode::kReset: {
         Reply r;
         pendingSense_.reset();
         window_ = Window{};
-        r.note = "reset";
+        feeder_.Abort(r.note);
+        r.note += (r.note.empty() ? "" : "; ") + std::string("reset");
         return r;
     }
     default: {
@@ -199,7 +250,7 @@ Reply Scanner::MediaCheck(const CommandBlock &block)
     }
     Reply r = EchoReply(block, block.allocationLength());
     if (block.mediaCheckMode() == 0) {
-        const bool paper = !profile_.sheets.empty();
+        const bool paper = feeder_.PaperPresent();
         PutBE(r.data, 4, paper ? 1 : 0, 1);
         r.note = paper ? "paper in the feeder" : "feeder empty";
     }
@@ -209,11 +260,47 @@ Reply Scanner::MediaCheck(const CommandBlock &block)
 Reply Scanner::SetWindow(const Bytes &data)
 {
     Reply r;
-    window_ = ParseWindow(data);
+    const Window w = ParseWindow(data);
     char note[128];
-    std::snprintf(note, sizeof note, "window %ux%u kind %s method %u format %u", window_.pixels, window_.lines,
-                  Hex(window_.kind).c_str(), window_.method, window_.format);
+    std::snprintf(note, sizeof note, "window %ux%u kind %s method %u format %u", w.pixels, w.lines,
+                  Hex(w.kind).c_str(), w.method, w.format);
     r.note = note;
+    // A page needs pixels; a JPEG page is grey 8-bit or colour 24-bit and
+    // at most 65500 pixels wide.
+    const bool jpegKind = w.kind == image_kind::kGrey8 || w.kind == image_kind::kColour24;
+    if (w.pixels == 0 || (w.jpeg() && (!jpegKind || w.pixels > 65500))) {
+        CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField, r.note + ": not a window the scanner scans");
+        return r;
+    }
+    window_ = w;
+    feeder_.WindowSet();
+    return r;
+}
+
+Reply Scanner::ReadJpegTables(const CommandBlock &block)
+{
+    Reply r = EchoReply(block, block.transferSize());
+    PutBE(r.data, 2, 1, 1);
+    PutBE(r.data, 3, 4 + quantTables_.size(), 1);
+    for (size_t i = 0; i < quantTables_.size() && 4 + i < r.data.size(); ++i)
+        r.data[4 + i] = quantTables_[i];
+    r.note = "JPEG tables read";
+    return r;
+}
+
+Reply Scanner::SendJpegTables(const Bytes &data)
+{
+    Reply r;
+    const size_t size = 4 + 2 * kQuantTableSize;
+    const bool valid = data.size() >= size &&
+                       std::none_of(data.begin() + 4, data.begin() + static_cast<std::ptrdiff_t>(size),
+                                    [](uint8_t v) { return v == 0; });
+    if (!valid) {
+        CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField, "JPEG tables refused");
+        return r;
+    }
+    quantTables_.assign(data.begin() + 4, data.begin() + static_cast<std::ptrdiff_t>(size));
+    r.note = "JPEG tables kept";
     return r;
 }
 
@@ -221,6 +308,12 @@ Reply Scanner::Read(const CommandBlock &block)
 {
     const uint16_t type = block.dataType();
     const uint32_t length = block.transferSize();
+    if (type == kImage)
+        return feeder_.ImageRead(length, Setup());
+    if (type == kBackground)
+        return feeder_.BackgroundRead(length, Setup(), inquiry_);
+    if (type == kJpegTables)
+        return ReadJpegTables(block);
     Reply r = EchoesControlId(type) ? EchoReply(block, length) : Reply{};
     if (!EchoesControlId(type))
         r.data.assign(length, 0);
@@ -275,8 +368,16 @@ Reply Scanner::Read(const CommandBlock &block)
     } else if (type == kRawData || type == kUltrasonicRawData) {
         for (size_t i = EchoesControlId(type) ? 2 : 0; i < r.data.size(); ++i)
             r.data[i] = static_cast<uint8_t>(i);
+    } else if (type == kPageInformation) {
+        const PageInfo p = feeder_.lastPage();
+        PutBE(r.data, 4, p.width, 4);
+        PutBE(r.data, 8, p.height, 4);
+        PutBE(r.data, 12, p.imageSize, 4);
+        PutBE(r.data, 16, p.restartInterval, 2);
+        PutBE(r.data, 18, p.bytesPerLine, 4);
+        PutBE(r.data, 22, p.modeBits, 4);
     } else if (type == 0x9D || type == 0xE0 || type == 0xE1 || type == 0xE2 || type == 0x99 || type == 0x6D ||
-               type == 0x42 || type == 0x43) {
+               type == 0x42) {
         // Tagged values, control replies and page information: zeros
         // unless the profile gives them.
     } else {
@@ -296,6 +397,8 @@ Reply Scanner::Send(const CommandBlock &block, const Bytes &data)
     } else if (type >= kNvmFirstTag && type <= kNvmLastTag) {
         if (!nvm_.WriteTag(type - kNvmFirstTag + 1, data, r.note))
             CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField, r.note);
+    } else if (type == kJpegTables) {
+        return SendJpegTables(data);
     } else if (type == kLamp) {
         const bool switchOn = data.size() >= 5 && data[2] == 1 && data[3] == 5 && data[4] == 1;
         if (switchOn) {

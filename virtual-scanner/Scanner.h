@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Command.h"
+#include "Feeder.h"
+#include "Reply.h"
 #include "Nvm.h"
 #include "Profile.h"
 #include "Sense.h"
@@ -14,23 +16,10 @@
 
 namespace vscan {
 
-enum class DataPhase { None, In, Out };
-
-// The scanner's answer to one command.
-struct Reply {
-    Bytes data;      // data-in bytes, exactly the declared length
-    uint8_t status = 0;
-    std::optional<SenseBlock> sense;  // made pending with status 2
-    std::optional<SenseBlock> served; // REQUEST SENSE: the block handed out
-    std::string note;                 // what the scanner did, for the transcript
-    std::string hostError;            // the host broke a rule (transcript error)
-    bool stall = false;               // a scripted stall: the data never comes
-    double paceSeconds = 0;           // the data phase takes this long to arrive
-};
-
 class Scanner {
 public:
-    explicit Scanner(const ScannerProfile &profile);
+    // rate: image bytes per second the scanner delivers (0 unlimited).
+    Scanner(const ScannerProfile &profile, double rate);
 
     // Which data phase the block declares, and its length.
     DataPhase PhaseOf(const CommandBlock &block, uint32_t &length) const;
@@ -44,6 +33,7 @@ public:
     void SetPendingSense(const SenseBlock &sense) { pendingSense_ = sense; }
 
     const ScannerProfile &profile() const { return profile_; }
+    size_t SheetsLeft() const { return feeder_.SheetsLeft(); }
 
 private:
     Reply Inquiry(const CommandBlock &block);
@@ -52,6 +42,11 @@ private:
     Reply SetWindow(const Bytes &data);
     Reply Read(const CommandBlock &block);
     Reply Send(const CommandBlock &block, const Bytes &data);
+
+    Reply ReadJpegTables(const CommandBlock &block);
+    Reply SendJpegTables(const Bytes &data);
+    // How a sheet is scanned with the current window.
+    ScanSetup Setup() const;
 
     // A data-in reply of length bytes with the control id echoed.
     static Reply EchoReply(const CommandBlock &block, uint32_t length);
@@ -64,6 +59,7 @@ private:
     Window window_;
     std::optional<SenseBlock> pendingSense_;
     Bytes quantTables_;  // 128 bytes: luminance then chrominance, natural order
+    Feeder feeder_;
 };
 
 }  // namespace vscan

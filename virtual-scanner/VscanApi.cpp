@@ -2,6 +2,7 @@
 #include "vscan.h"
 
 #include "Hub.h"
+#include "PageImage.h"
 #include "ProfileParser.h"
 
 #include <algorithm>
@@ -208,6 +209,50 @@ int vscan_transcript_file(const char *path)
         auto lock = hub.Lock();
         if (!hub.transcript().SetFile(path != nullptr ? path : ""))
             return Failed(std::string("cannot open ") + path);
+        return 0;
+    });
+}
+
+int vscan_sheets_left(int scanner)
+{
+    Hub &hub = Hub::Instance();
+    auto lock = hub.Lock();
+    Hub::Slot *slot = hub.SlotAt(scanner);
+    return slot != nullptr ? static_cast<int>(slot->scanner->SheetsLeft()) : -1;
+}
+
+int vscan_render_page(int scanner, int sheet, int side, int width, int height, int channels, unsigned char *pixels)
+{
+    return Guarded([&] {
+        if (pixels == nullptr || width <= 0 || height <= 0 || (channels != 1 && channels != 3) || sheet < 0 ||
+            (side != 0 && side != 1))
+            return Failed("bad page request");
+        std::string source;
+        {
+            Hub &hub = Hub::Instance();
+            auto lock = hub.Lock();
+            const auto &scanners = hub.profile().scanners;
+            if (scanner < 0 || static_cast<size_t>(scanner) >= scanners.size())
+                return Failed("no scanner " + std::to_string(scanner));
+            const vscan::ScannerProfile &p = scanners[static_cast<size_t>(scanner)];
+            if (sheet == 0) {
+                source = p.flatbed;
+            } else if (static_cast<size_t>(sheet) <= p.sheets.size()) {
+                const vscan::SheetSpec &s = p.sheets[static_cast<size_t>(sheet) - 1];
+                source = side == 0 ? s.front.source : s.rear.source;
+            } else {
+                return Failed("no sheet " + std::to_string(sheet));
+            }
+        }
+        std::string error;
+        std::unique_ptr<vscan::PageImage> page =
+            vscan::MakePageImage(source, sheet, side == 0 ? vscan::Side::Front : vscan::Side::Rear,
+                                 static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, error);
+        if (!page)
+            return Failed(error);
+        const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
+        for (int y = 0; y < height; ++y)
+            page->Row(static_cast<uint32_t>(y), pixels + static_cast<size_t>(y) * stride);
         return 0;
     });
 }

@@ -68,6 +68,17 @@ void vscan_transcript_clear(void);
 /* Also appends the transcript to path (mode 0600); NULL or "" stops. */
 int vscan_transcript_file(const char *path);
 
+/* Sheets still in the feeder of the scanner at position scanner; -1 when
+ * there is no such scanner. */
+int vscan_sheets_left(int scanner);
+
+/* The picture the scanner at position scanner sees on a side of a sheet
+ * (sheet from 1, 0 the flatbed page; side 0 front, 1 rear) at width x
+ * height pixels, channels 1 (grey) or 3 (RGB): pixels receives height rows
+ * of width * channels bytes. 0, or -1 with vscan_last_error(). */
+int vscan_render_page(int scanner, int sheet, int side, int width, int height, int channels,
+                      unsigned char *pixels);
+
 #ifdef __cplusplus
 }
 #endif
