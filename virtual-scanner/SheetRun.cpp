@@ -56,6 +56,9 @@ uint32_t PageLines(const Window &w, const SheetSpec &spec)
 bool MakeParts(int number, Side side, const SideSpec &sideSpec, const std::vector<uint32_t> &eofLines,
                PageEnd end, uint32_t lines, const ScanSetup &s, std::vector<PartDraft> &parts, std::string &error)
 {
+    // Without the ultrasonic sensor no multifeed is seen.
+    if (end == PageEnd::Multifeed && !s.window.ultrasonic())
+        end = PageEnd::Page;
     const std::string &source = s.flatbedSource.empty() ? sideSpec.source : s.flatbedSource;
     std::shared_ptr<PageImage> page = MakePageImage(source, number, side, s.window.pixels, lines, s.channels, error);
     if (!page)
@@ -87,7 +90,7 @@ bool MakeParts(int number, Side side, const SideSpec &sideSpec, const std::vecto
 
 std::unique_ptr<SheetRun> SheetRun::Build(int number, const SheetSpec &spec, const ScanSetup &s, std::string &error)
 {
-    std::unique_ptr<SheetRun> run(new SheetRun(number, spec.events));
+    std::unique_ptr<SheetRun> run(new SheetRun(number, spec.events, s.window.ultrasonic()));
     const uint32_t lines = PageLines(s.window, spec);
     auto info = [&](uint32_t partLines, uint64_t size) {
         PageInfo p;
@@ -131,7 +134,10 @@ std::unique_ptr<SheetRun> SheetRun::Build(int number, const SheetSpec &spec, con
         return nullptr;
     for (size_t i = 0; i < front.size(); ++i) {
         if (s.jpeg) {
-            const size_t length = std::max(front[i].jpeg.size(), rear[i].jpeg.size());
+            size_t length = std::max(front[i].jpeg.size(), rear[i].jpeg.size());
+            // Arrangement 1 has no short final pair: whole blocks only.
+            if (s.layout == SheetLayout::Interleaved && s.arrangement == 1 && s.block > 0)
+                length = (length + s.block - 1) / s.block * s.block;
             PadJpeg(front[i].jpeg, length);
             PadJpeg(rear[i].jpeg, length);
         }
@@ -167,6 +173,8 @@ std::optional<SheetEvent> SheetRun::TakeEvent(EventPlace place)
         if (it->place == place) {
             SheetEvent e = *it;
             events_.erase(it);
+            if (e.code == sense_code::kMultifeed && !e.stall && !ultrasonic_)
+                return std::nullopt;
             return e;
         }
     }
@@ -256,6 +264,10 @@ ImageTransfer SheetRun::Read(uint32_t size, bool endOnNextRead)
     }
     if (seg.layout == SheetLayout::Lockstep)
         seg.nextIsRear = !seg.nextIsRear;
+    if (event && event->code == sense_code::kMultifeed && !ultrasonic_) {
+        t.note += (t.note.empty() ? "" : "; ") + std::string("multifeed not seen: ultrasonic detection is off");
+        event.reset();
+    }
     if (event) {
         if (event->stall) {
             t.stall = true;

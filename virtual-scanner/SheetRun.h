@@ -69,7 +69,8 @@ public:
     bool RearStarted() const;
     PageInfo lastPage() const { return lastPage_; }
 
-    // Scripted events at the RESERVE or RELEASE of this sheet (used once).
+    // Scripted events at the RESERVE or RELEASE of this sheet (used once;
+    // a multifeed only when the window switched the ultrasonic sensor on).
     std::optional<SheetEvent> TakeEvent(EventPlace place);
 
     // Arrangement 2: the start of this sheet's first segment, handed out at
@@ -101,7 +102,10 @@ private:
         bool nextIsRear = false;  // lockstep
     };
 
-    SheetRun(int number, std::vector<SheetEvent> events) : number_(number), events_(std::move(events)) {}
+    SheetRun(int number, std::vector<SheetEvent> events, bool ultrasonic)
+        : number_(number), events_(std::move(events)), ultrasonic_(ultrasonic)
+    {
+    }
     std::optional<SheetEvent> EventAt(Side side, uint32_t transfer);
     // Moves a cursor over one READ of n bytes of a stream of size bytes;
     // returns the bytes taken and whether the stream's end goes out now.
@@ -109,6 +113,7 @@ private:
 
     int number_;
     std::vector<SheetEvent> events_;
+    bool ultrasonic_;  // multifeeds are seen only with the sensor on
     std::vector<Segment> segments_;
     size_t current_ = 0;
     uint32_t reads_[2] = {0, 0};  // image READs that carried front / rear data

@@ -42,6 +42,8 @@ struct Window {
     static constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 
     bool jpeg() const { return format == 3 || format == 4; }
+    // Byte 62 bit 4: the ultrasonic sensor looks for multifeeds.
+    bool ultrasonic() const { return (controlA & 0x10) != 0; }
     bool colour() const { return (kind & 0x380) != 0; }
     bool feeder() const { return method == scan_method::kFeederFront || method == scan_method::kDuplex || method == scan_method::kFeederRear; }
 };
