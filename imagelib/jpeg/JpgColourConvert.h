@@ -1,0 +1,29 @@
+// Colour conversion between YCbCr and RGB (see JpgColourConvert.cpp).
+#pragma once
+
+#include <cstdint>
+
+// Per-value terms of the YCbCr -> RGB rule for one fixed-point shift.
+struct JpgYccTables {
+    int32_t crToR[256]; // (cR * (v - 128)) >> shift
+    int32_t cbToB[256]; // (cB * (v - 128)) >> shift
+    int32_t cbToG[256]; // cbG * (v - 128), summed before the shift
+    int32_t crToG[256]; // crG * (v - 128)
+    int shift;
+};
+
+void jpgBuildYccTables(JpgYccTables *pTables, int shift);
+
+// One line of separate Y, Cb and Cr samples (chroma at full width) to R, G, B.
+void jpgConvertLineYCbCr(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb, int width,
+                         const JpgYccTables &tables);
+// The same with chroma at half width: chroma sample i serves pixels 2i and 2i+1.
+void jpgConvertLineYCbCrHalfChroma(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
+                                   int width, const JpgYccTables &tables);
+
+// Interleaved Y, Cb, Cr bytes to R, G, B (in place when pSrc == pDst).
+// One component copies lines (when the blocks differ). Returns JPGMsg_Ok,
+// JPGMsg_BadParameter without a block, JPGMsg_NotSupported for another
+// component count or precision.
+int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, int components, int srcWidth,
+                             int srcLines, int srcStride, int dstWidth, int dstLines, int dstStride, int shift);

@@ -1,0 +1,216 @@
+// Huffman decoding of MCUs and their placement as samples.
+//
+//   jpgDecodeMCURun  decodes consecutive MCUs of one restart segment,
+//                    runs each block through the inverse DCT and writes
+//                    it into the component planes of an MCU row
+//
+// Method: the segment's unstuffed data is read through a 64-bit bit
+// buffer refilled before every code (a refill always leaves at least 56
+// bits, enough for a code and its value bits); the segment's spare zeros
+// keep every load inside its block. Codes of up to kJpgHuffLookupBits bits
+// come from one table lookup, longer ones from the canonical per-length
+// limits (T.81 F.2.2.3); the commonest AC codes decode with their value in
+// one lookup of kJpgAcFastBits bits.
+//
+// End of data: a DC code that would start past the segment's last byte is
+// damaged data; AC decoding stops the block when the position reaches the
+// last byte. Damaged codes, DC sizes above 11 and runs past coefficient 63
+// answer JPGMsg_DamagedData.
+#include "jpeg/JpgDecode.h"
+
+#include <cstring>
+
+#include "jpeg/JpgIdct.h"
+
+namespace {
+
+constexpr int kMaxDcSize = 11;
+
+// Reads bits most significant first. Invariants: the top `count` bits of
+// buf are the stream's bits from the read position on, and `next` is the
+// byte that follows them.
+struct BitReader {
+    const uint8_t *data;
+    const uint8_t *next;
+    uint64_t buf;
+    int count;
+    uint64_t endBits;  // 8 * data bytes
+
+    BitReader(const JPGECS &segment)
+        : data(segment.data), next(segment.data + segment.bytePos), buf(0), count(0),
+          endBits(static_cast<uint64_t>(segment.length) * 8)
+    {
+        Refill();
+        Skip(segment.bitPos);
+    }
+
+    uint64_t Position() const
+    {
+        return static_cast<uint64_t>(next - data) * 8 - static_cast<uint64_t>(count);
+    }
+
+    // Tops the buffer up to 56..63 bits.
+    void Refill()
+    {
+        uint64_t w;
+        std::memcpy(&w, next, sizeof(w));
+        buf |= __builtin_bswap64(w) >> count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    }
+
+    void Skip(int n)
+    {
+        buf <<= n;
+        count -= n;
+    }
+
+    // The s bits that follow the first `skip` bits, as a T.81 F.2.2.1
+    // signed value (s >= 1).
+    int32_t Value(int skip, int s) const
+    {
+        const int32_t t = static_cast<int32_t>((buf << skip) >> (64 - s));
+        return t < (1 << (s - 1)) ? t + 1 - (1 << s) : t;
+    }
+};
+
+// Decodes the code at the top of w: returns the symbol and its length, or
+// -1 for no code.
+inline int DecodeSymbol(const JPGHuffTable &t, uint64_t w, int *pLength)
+{
+    const uint16_t e = t.lookup[w >> (64 - kJpgHuffLookupBits)];
+    if (e != 0) {
+        *pLength = e >> 8;
+        return e & 0xFF;
+    }
+    for (int l = kJpgHuffLookupBits + 1; l <= 16; ++l) {
+        const int64_t code = static_cast<int64_t>(w >> (64 - l));
+        if (code <= t.maxCode[l]) {
+            *pLength = l;
+            return t.values[code + t.valueOffset[l]];
+        }
+    }
+    return -1;
+}
+
+// One block's coefficients (natural order) into coef, which must be zero.
+// *pLast: the last zig-zag index written (0 for a DC-only block).
+inline int32_t DecodeBlock(BitReader &r, const JPGHuffTable &dc, const JPGHuffTable &ac, int32_t *pPredictor,
+                           int32_t *coef, int *pLast)
+{
+    if (r.Position() > r.endBits + 7)
+        return JPGMsg_DamagedData;
+    r.Refill();
+    int len = 0;
+    const int s = DecodeSymbol(dc, r.buf, &len);
+    if (s < 0 || s > kMaxDcSize)
+        return JPGMsg_DamagedData;
+    if (s != 0) {
+        // Wrapping add: damaged data must not overflow the predictor.
+        *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) +
+                                           static_cast<uint32_t>(r.Value(len, s)));
+    }
+    r.Skip(len + s);
+    coef[0] = *pPredictor;
+
+    int last = 0;
+    for (int k = 1; k < 64;) {
+        if (r.Position() >= r.endBits)
+            break;
+        r.Refill();
+        const int32_t fast = ac.acFast[r.buf >> (64 - kJpgAcFastBits)];
+        if (fast != 0) {
+            k += (fast >> 8) & 15;
+            if (k > 63)
+                return JPGMsg_DamagedData;
+            coef[kJpgZigZagToNatural[k]] = fast >> 16;
+            r.Skip(fast & 0xFF);
+            last = k++;
+            continue;
+        }
+        const int rs = DecodeSymbol(ac, r.buf, &len);
+        if (rs < 0)
+            return JPGMsg_DamagedData;
+        if (rs == 0) {
+            r.Skip(len);
+            break;  // end of block
+        }
+        const int run = rs >> 4;
+        const int size = rs & 15;
+        if (size == 0) {
+            // 0xF0 codes sixteen zeros; other zero-size symbols a run of
+            // zeros and one zero coefficient.
+            r.Skip(len);
+            k += run + 1;
+            if (k > 64)
+                return JPGMsg_DamagedData;
+            continue;
+        }
+        k += run;
+        if (k > 63)
+            return JPGMsg_DamagedData;
+        coef[kJpgZigZagToNatural[k]] = r.Value(len, size);
+        r.Skip(len + size);
+        last = k++;
+    }
+    *pLast = last;
+    return JPGMsg_Ok;
+}
+
+// Clears what DecodeBlock wrote.
+inline void ClearBlock(int32_t *coef, int last)
+{
+    if (last < 16) {
+        for (int k = 0; k <= last; ++k)
+            coef[kJpgZigZagToNatural[k]] = 0;
+    } else {
+        std::memset(coef, 0, 64 * sizeof(*coef));
+    }
+}
+
+}  // namespace
+
+int32_t jpgDecodeMCURun(const JPGJfifInfo *pInfo, JPGECS *pSegment, const JpgMcuRowPlanes &planes,
+                        int firstColumn, int count, bool discard)
+{
+    static const JpgIdctFunction idct = jpgSelectIdct();
+    BitReader r(*pSegment);
+    int32_t coef[64];
+    std::memset(coef, 0, sizeof(coef));
+    int32_t result = JPGMsg_Ok;
+    const int nf = pInfo->components;
+    for (int m = 0; m < count && result == JPGMsg_Ok; ++m) {
+        const int column = firstColumn + m;
+        for (int c = 0; c < nf && result == JPGMsg_Ok; ++c) {
+            const JPGHuffTable &dc = *pInfo->dc[pInfo->Td[c]];
+            const JPGHuffTable &ac = *pInfo->ac[pInfo->Ta[c]];
+            const JPGQuantTable &q = *pInfo->quant[pInfo->Tq[c]];
+            const int h = pInfo->H[c];
+            const int v = pInfo->V[c];
+            const int stride = planes.stride[c];
+            uint8_t *mcu = planes.plane[c] + static_cast<ptrdiff_t>(column) * h * 8;
+            for (int by = 0; by < v && result == JPGMsg_Ok; ++by) {
+                for (int bx = 0; bx < h; ++bx) {
+                    int last = 0;
+                    result = DecodeBlock(r, dc, ac, &pSegment->dcPred[c], coef, &last);
+                    if (result != JPGMsg_Ok)
+                        break;
+                    if (!discard) {
+                        uint8_t *out = mcu + static_cast<ptrdiff_t>(by) * 8 * stride + bx * 8;
+                        if (last == 0)
+                            jpgIdctFlat(coef[0], q.factors[0], out, stride);
+                        else
+                            idct(coef, q.factors, out, stride);
+                    }
+                    ClearBlock(coef, last);
+                }
+            }
+        }
+        if (result == JPGMsg_Ok)
+            ++pSegment->mcuCount;
+    }
+    const uint64_t position = r.Position();
+    pSegment->bytePos = static_cast<int32_t>(position >> 3);
+    pSegment->bitPos = static_cast<int32_t>(position & 7);
+    return result;
+}

@@ -1,0 +1,241 @@
+// Inverse DCT: the AAN (Arai, Agui, Nakajima) fast integer method.
+//
+// Dequantisation multipliers carry the AAN scale factors and 2 extra bits
+// (jpgBuildQuantTb with shift 12); the constants 362, 473, 669 and 277
+// are 1.414, 1.848, 2.613 and 1.082 in 8-bit fixed point, and products are
+// shifted right without rounding. Columns first, then rows, whose results
+// lose the 2 + 3 scale bits (>> 5) before the level shift by 128.
+//
+// The arithmetic is 32-bit two's complement, wrapping: damaged data can
+// push intermediate values past 32 bits, and the sample step limits
+// whatever comes out, so unsigned arithmetic keeps every input defined.
+//
+// Two implementations give identical results for every input: a scalar one
+// that skips the work of all-zero columns and rows, and an AVX2 one that
+// runs eight columns (then, transposed, eight rows) per instruction.
+#include "jpeg/JpgIdct.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using u32 = uint32_t;
+
+inline int32_t AsSigned(u32 v)
+{
+    return static_cast<int32_t>(v);
+}
+
+// (v * k) >> 8 with an arithmetic shift.
+inline u32 Mul(u32 v, int32_t k)
+{
+    return static_cast<u32>(AsSigned(v * static_cast<u32>(k)) >> 8);
+}
+
+// Limits to 0..255 without branches (the samples' signs are unpredictable).
+inline uint8_t Limit(int32_t v)
+{
+    v &= ~(v >> 31);
+    return static_cast<uint8_t>(v | ((255 - v) >> 31));
+}
+
+// One 8-point pass: reads in[0], in[step], ..., in[7 * step] (already
+// dequantised) and writes the results to out the same way.
+template <typename Store>
+inline void Butterfly(u32 d0, u32 d1, u32 d2, u32 d3, u32 d4, u32 d5, u32 d6, u32 d7, Store store)
+{
+    // Even part.
+    const u32 t10 = d0 + d4;
+    const u32 t11 = d0 - d4;
+    const u32 t13 = d2 + d6;
+    const u32 t12 = Mul(d2 - d6, 362) - t13;
+    const u32 e0 = t10 + t13;
+    const u32 e3 = t10 - t13;
+    const u32 e1 = t11 + t12;
+    const u32 e2 = t11 - t12;
+    // Odd part.
+    const u32 z13 = d5 + d3;
+    const u32 z10 = d5 - d3;
+    const u32 z11 = d1 + d7;
+    const u32 z12 = d1 - d7;
+    const u32 o7 = z11 + z13;
+    const u32 z5 = Mul(z10 + z12, 473);
+    const u32 o6 = Mul(z10, -669) - o7 + z5;
+    const u32 o5 = Mul(z11 - z13, 362) - o6;
+    const u32 o4 = Mul(z12, 277) - z5 + o5;
+    store(0, e0 + o7);
+    store(7, e0 - o7);
+    store(1, e1 + o6);
+    store(6, e1 - o6);
+    store(2, e2 + o5);
+    store(5, e2 - o5);
+    store(4, e3 + o4);
+    store(3, e3 - o4);
+}
+
+inline uint8_t Sample(u32 v)
+{
+    return Limit((AsSigned(v) >> 5) + 128);
+}
+
+}  // namespace
+
+void jpgIdctBlockScalar(const int32_t *pCoef, const int32_t *pMultiplier, uint8_t *pOut, int stride)
+{
+    u32 ws[64];
+    for (int col = 0; col < 8; ++col) {
+        const int32_t *c = pCoef + col;
+        const int32_t *m = pMultiplier + col;
+        u32 *w = ws + col;
+        const u32 d0 = static_cast<u32>(c[0]) * static_cast<u32>(m[0]);
+        if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+            for (int r = 0; r < 8; ++r)
+                w[8 * r] = d0;
+            continue;
+        }
+        Butterfly(d0, static_cast<u32>(c[8]) * static_cast<u32>(m[8]), static_cast<u32>(c[16]) * static_cast<u32>(m[16]),
+                  static_cast<u32>(c[24]) * static_cast<u32>(m[24]), static_cast<u32>(c[32]) * static_cast<u32>(m[32]),
+                  static_cast<u32>(c[40]) * static_cast<u32>(m[40]), static_cast<u32>(c[48]) * static_cast<u32>(m[48]),
+                  static_cast<u32>(c[56]) * static_cast<u32>(m[56]), [w](int i, u32 v) { w[8 * i] = v; });
+    }
+    for (int row = 0; row < 8; ++row) {
+        const u32 *w = ws + 8 * row;
+        uint8_t *out = pOut + row * stride;
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            const uint8_t v = Sample(w[0]);
+            for (int i = 0; i < 8; ++i)
+                out[i] = v;
+            continue;
+        }
+        Butterfly(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], [out](int i, u32 v) { out[i] = Sample(v); });
+    }
+}
+
+void jpgIdctFlat(int32_t dc, int32_t multiplier, uint8_t *pOut, int stride)
+{
+    const uint8_t v = Sample(static_cast<u32>(dc) * static_cast<u32>(multiplier));
+    for (int row = 0; row < 8; ++row) {
+        uint8_t *out = pOut + row * stride;
+        for (int i = 0; i < 8; ++i)
+            out[i] = v;
+    }
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+using v8 = __m256i;
+
+__attribute__((target("avx2"))) inline v8 MulV(v8 v, int32_t k)
+{
+    return _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(k)), 8);
+}
+
+// The same 8-point pass as Butterfly, lane by lane.
+__attribute__((target("avx2"))) inline void ButterflyV(v8 *d)
+{
+    const v8 t10 = _mm256_add_epi32(d[0], d[4]);
+    const v8 t11 = _mm256_sub_epi32(d[0], d[4]);
+    const v8 t13 = _mm256_add_epi32(d[2], d[6]);
+    const v8 t12 = _mm256_sub_epi32(MulV(_mm256_sub_epi32(d[2], d[6]), 362), t13);
+    const v8 e0 = _mm256_add_epi32(t10, t13);
+    const v8 e3 = _mm256_sub_epi32(t10, t13);
+    const v8 e1 = _mm256_add_epi32(t11, t12);
+    const v8 e2 = _mm256_sub_epi32(t11, t12);
+    const v8 z13 = _mm256_add_epi32(d[5], d[3]);
+    const v8 z10 = _mm256_sub_epi32(d[5], d[3]);
+    const v8 z11 = _mm256_add_epi32(d[1], d[7]);
+    const v8 z12 = _mm256_sub_epi32(d[1], d[7]);
+    const v8 o7 = _mm256_add_epi32(z11, z13);
+    const v8 z5 = MulV(_mm256_add_epi32(z10, z12), 473);
+    const v8 o6 = _mm256_add_epi32(_mm256_sub_epi32(MulV(z10, -669), o7), z5);
+    const v8 o5 = _mm256_sub_epi32(MulV(_mm256_sub_epi32(z11, z13), 362), o6);
+    const v8 o4 = _mm256_add_epi32(_mm256_sub_epi32(MulV(z12, 277), z5), o5);
+    d[0] = _mm256_add_epi32(e0, o7);
+    d[7] = _mm256_sub_epi32(e0, o7);
+    d[1] = _mm256_add_epi32(e1, o6);
+    d[6] = _mm256_sub_epi32(e1, o6);
+    d[2] = _mm256_add_epi32(e2, o5);
+    d[5] = _mm256_sub_epi32(e2, o5);
+    d[4] = _mm256_add_epi32(e3, o4);
+    d[3] = _mm256_sub_epi32(e3, o4);
+}
+
+__attribute__((target("avx2"))) inline void Transpose(v8 *r)
+{
+    const v8 t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const v8 t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const v8 t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const v8 t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const v8 t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const v8 t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const v8 t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const v8 t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const v8 u0 = _mm256_unpacklo_epi64(t0, t2);
+    const v8 u1 = _mm256_unpackhi_epi64(t0, t2);
+    const v8 u2 = _mm256_unpacklo_epi64(t1, t3);
+    const v8 u3 = _mm256_unpackhi_epi64(t1, t3);
+    const v8 u4 = _mm256_unpacklo_epi64(t4, t6);
+    const v8 u5 = _mm256_unpackhi_epi64(t4, t6);
+    const v8 u6 = _mm256_unpacklo_epi64(t5, t7);
+    const v8 u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void jpgIdctBlockAvx2(const int32_t *pCoef, const int32_t *pMultiplier,
+                                                       uint8_t *pOut, int stride)
+{
+    v8 d[8];
+    for (int r = 0; r < 8; ++r) {
+        const v8 c = _mm256_loadu_si256(reinterpret_cast<const v8 *>(pCoef + 8 * r));
+        const v8 m = _mm256_loadu_si256(reinterpret_cast<const v8 *>(pMultiplier + 8 * r));
+        d[r] = _mm256_mullo_epi32(c, m);
+    }
+    ButterflyV(d);  // columns: d[r] is row r of the work block
+    Transpose(d);
+    ButterflyV(d);  // rows: d[c] is column c of the result
+    Transpose(d);
+    const v8 level = _mm256_set1_epi32(128);
+    for (int r = 0; r < 8; ++r)
+        d[r] = _mm256_add_epi32(_mm256_srai_epi32(d[r], 5), level);
+    // Saturating packs limit to 0..255; the permutation puts each row's
+    // eight bytes together.
+    const v8 order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int r = 0; r < 8; r += 4) {
+        const v8 w01 = _mm256_packs_epi32(d[r], d[r + 1]);
+        const v8 w23 = _mm256_packs_epi32(d[r + 2], d[r + 3]);
+        const v8 bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order);
+        const __m128i lo = _mm256_castsi256_si128(bytes);
+        const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + r * stride), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + (r + 1) * stride), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + (r + 2) * stride), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + (r + 3) * stride), _mm_unpackhi_epi64(hi, hi));
+    }
+}
+
+JpgIdctFunction jpgSelectIdct()
+{
+    return __builtin_cpu_supports("avx2") ? jpgIdctBlockAvx2 : jpgIdctBlockScalar;
+}
+
+#else
+
+JpgIdctFunction jpgSelectIdct()
+{
+    return jpgIdctBlockScalar;
+}
+
+#endif

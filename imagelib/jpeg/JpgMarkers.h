@@ -1,0 +1,17 @@
+// JFIF stream format: the reader (JpgMarkerReader.cpp) and the writer
+// (JpgMarkerWriter.cpp).
+#pragma once
+
+#include "jpeg/JpgCodec.h"
+
+// Next marker from *pPos: skips to a 0xFF, takes 0xFF 0xFF as fill and
+// steps over APP2-APP15 and COM segments by their length. Returns the code
+// (0x00 for a stuffed pair) with *pPos behind the two marker bytes, or -1
+// at the end of the data (a skipped segment that runs to the end returns
+// its own code with *pPos at the end).
+int jpgReadJpegTag(const uint8_t *pData, size_t *pPos, size_t len);
+
+// Parses a stream into a reset record. Header-only mode still splits the
+// scan data (the segment count is known) but prepares no tables. Returns
+// JPGMsg_Ok or a failure code; on failure the record holds what was read.
+int32_t jpgReadJFIFInfo(JPGJfifInfo *pInfo, const uint8_t *pJFIF, uint32_t ulJFIFSize, bool bHeaderOnly);
