@@ -76,20 +76,21 @@ std::vector<uint8_t> EncodeJpeg(const RawImage &image, const JpegEncodeOptions &
     return result;
 }
 
-JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOptions &options)
+bool DecodeJpegInto(const uint8_t *data, size_t size, const JpegDecodeOptions &options, RawImage &img,
+                    std::string *error, int *warnings)
 {
-    JpegDecodeResult result;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = OnError;
     err.pub.emit_message = OnMessage;
     if (setjmp(err.jump)) {
-        result.ok = false;
-        result.error = err.message;
-        result.warnings = static_cast<int>(err.pub.num_warnings);
+        if (error != nullptr)
+            *error = err.message;
+        if (warnings != nullptr)
+            *warnings = static_cast<int>(err.pub.num_warnings);
         jpeg_destroy_decompress(&cinfo);
-        return result;
+        return false;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -101,20 +102,29 @@ JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOp
     if (cinfo.num_components == 3)
         cinfo.out_color_space = options.ycbcr_output ? JCS_YCbCr : JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    RawImage &img = result.image;
     img.width = static_cast<int>(cinfo.output_width);
     img.height = static_cast<int>(cinfo.output_height);
     img.components = cinfo.output_components;
     const size_t stride = static_cast<size_t>(img.width) * static_cast<size_t>(img.components);
     img.pixels.resize(stride * static_cast<size_t>(img.height));
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = img.pixels.data() + cinfo.output_scanline * stride;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        JSAMPROW rows[16];
+        int n = 0;
+        for (; n < 16 && cinfo.output_scanline + static_cast<JDIMENSION>(n) < cinfo.output_height; ++n)
+            rows[n] = img.pixels.data() + (cinfo.output_scanline + static_cast<JDIMENSION>(n)) * stride;
+        jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
     }
     jpeg_finish_decompress(&cinfo);
-    result.warnings = static_cast<int>(err.pub.num_warnings);
+    if (warnings != nullptr)
+        *warnings = static_cast<int>(err.pub.num_warnings);
     jpeg_destroy_decompress(&cinfo);
-    result.ok = true;
+    return true;
+}
+
+JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOptions &options)
+{
+    JpegDecodeResult result;
+    result.ok = DecodeJpegInto(data, size, options, result.image, &result.error, &result.warnings);
     return result;
 }
 
@@ -156,6 +166,23 @@ double Psnr(const RawImage &a, const RawImage &b)
     return 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+RawImage YCbCrToRgbFixed12(const RawImage &ycbcr)
+{
+    if (ycbcr.components != 3)
+        return ycbcr;
+    const auto limit = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    RawImage rgb = ycbcr;
+    for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) {
+        const int y = ycbcr.pixels[i];
+        const int cb = ycbcr.pixels[i + 1] - 128;
+        const int cr = ycbcr.pixels[i + 2] - 128;
+        rgb.pixels[i] = limit(y + ((5743 * cr) >> 12));
+        rgb.pixels[i + 1] = limit(y + ((-1409 * cb - 2924 * cr) >> 12));
+        rgb.pixels[i + 2] = limit(y + ((7258 * cb) >> 12));
+    }
+    return rgb;
+}
+
 RawImage TestPattern(int width, int height, int components, unsigned seed)
 {
     RawImage img;
@@ -181,6 +208,55 @@ RawImage TestPattern(int width, int height, int components, unsigned seed)
                 img.pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(components) + static_cast<size_t>(c)] =
                     static_cast<uint8_t>(v);
             }
+        }
+    }
+    return img;
+}
+
+RawImage DocumentPattern(int width, int height, int components, unsigned seed)
+{
+    RawImage img;
+    img.width = width;
+    img.height = height;
+    img.components = components;
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(components);
+    img.pixels.resize(stride * static_cast<size_t>(height));
+    unsigned state = seed * 2654435761u + 7u;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    const int margin = width / 12;
+    const int lineHeight = height / 60 > 12 ? height / 60 : 12;
+    for (int y = 0; y < height; ++y) {
+        uint8_t *row = img.pixels.data() + static_cast<size_t>(y) * stride;
+        const int textRow = (y - margin) / lineHeight;
+        const int inLine = (y - margin) % lineHeight;
+        const bool inText = y >= margin && y < height - margin && inLine >= 2 && inLine < lineHeight * 2 / 3;
+        for (int x = 0; x < width; ++x) {
+            int rgb[3];
+            const int paper = 236 + static_cast<int>(next() % 9);
+            rgb[0] = rgb[1] = rgb[2] = paper;
+            if (components == 3 && y < height / 14) {
+                rgb[0] = 40 + x * 150 / (width > 0 ? width : 1);
+                rgb[1] = 90;
+                rgb[2] = 170 - y * 60 / (height / 14 + 1);
+            } else if (components == 3 && y > height / 2 && y < height / 2 + height / 5 && x > width / 2 &&
+                       x < width - margin) {
+                rgb[0] = (x * 7 + y * 3) % 256;
+                rgb[1] = (x * 2 + static_cast<int>(next() % 24)) % 256;
+                rgb[2] = (y * 5) % 256;
+            } else if (inText && x >= margin && x < width - margin) {
+                // Glyph-like strokes: words of vertical and slanted bars.
+                const int word = (x - margin) / 90 + textRow * 7;
+                const int inWord = (x - margin) % 90;
+                const int glyph = inWord / 11;
+                const int bar = (inWord % 11 + inLine * ((word + glyph) % 3 - 1) / 3 + 11) % 11;
+                if (inWord < 72 && (bar < 2 || (inLine == 2 && glyph % 2 == 0) || (bar == 6 && glyph % 3 == 1)))
+                    rgb[0] = rgb[1] = rgb[2] = 20 + static_cast<int>(next() % 40);
+            }
+            for (int c = 0; c < components; ++c)
+                row[static_cast<size_t>(x) * components + c] = static_cast<uint8_t>(rgb[c] < 0 ? 0 : (rgb[c] > 255 ? 255 : rgb[c]));
         }
     }
     return img;

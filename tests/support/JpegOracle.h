@@ -49,6 +49,10 @@ struct JpegDecodeResult {
 };
 
 JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOptions &options = {});
+// The same into a caller's image, whose pixel block is reused when it has
+// the size already (benchmarks); false with libjpeg's message on failure.
+bool DecodeJpegInto(const uint8_t *data, size_t size, const JpegDecodeOptions &options, RawImage &image,
+                    std::string *error = nullptr, int *warnings = nullptr);
 inline JpegDecodeResult DecodeJpeg(const std::vector<uint8_t> &data, const JpegDecodeOptions &options = {})
 {
     return DecodeJpeg(data.data(), data.size(), options);
@@ -63,8 +67,19 @@ std::vector<uint8_t> EntropyData(const std::vector<uint8_t> &stream);
 // peak signal-to-noise ratio between two same-sized images, in dB.
 double Psnr(const RawImage &a, const RawImage &b);
 
+// YCbCr samples (as DecodeJpeg gives them with ycbcr_output) to RGB by
+// the codec's fixed-point rule: constants (int)(4096 c + 0.5) truncated
+// toward zero for c = 1.402, -0.34414, -0.71414, 1.772, arithmetic shifts
+// by 12, results limited to 0..255. Grey images are returned unchanged.
+RawImage YCbCrToRgbFixed12(const RawImage &ycbcr);
+
 // A deterministic test picture: gradients and flat bands, width x height,
 // 1 or 3 components.
 RawImage TestPattern(int width, int height, int components, unsigned seed = 1);
+
+// A deterministic scanned-document-like page: off-white paper with sensor
+// noise, rows of dark glyph-like strokes, and (in colour) a photo block of
+// gradients and a coloured header band.
+RawImage DocumentPattern(int width, int height, int components, unsigned seed = 1);
 
 }  // namespace qtxtest

@@ -1,0 +1,122 @@
+// Our JPEG decoder beside libjpeg-turbo on an A4 page at 300 dpi (2480 x
+// 3508), colour and grey, the same stream for both and the same output
+// (RGB or grey bytes; libjpeg with the fast integer IDCT and no fancy
+// upsampling, the arithmetic ours matches bit for bit).
+//
+// libjpeg-turbo runs its plain C path unless QTX_BENCH_TURBO_SIMD=1 is set
+// (it reads JSIMD_FORCENONE once, before its first use). Each libjpeg
+// benchmark reports ours_over_turbo: our time per page divided by its own.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "JpegOracle.h"
+#include "jpeg/JpgDecoderFront.h"
+
+namespace {
+
+constexpr int kPageWidth = 2480;
+constexpr int kPageHeight = 3508;
+
+struct Page {
+    std::vector<uint8_t> stream;
+};
+
+const Page &GetPage(int components)
+{
+    static std::map<int, Page> pages;
+    Page &page = pages[components];
+    if (page.stream.empty()) {
+        qtxtest::JpegEncodeOptions o;
+        o.quality = 80;
+        if (components == 3)
+            o.h_samp[0] = 2;  // 2x1 luminance, as the scanner's colour pages
+        o.restart_in_rows = 1;
+        page.stream = qtxtest::EncodeJpeg(qtxtest::DocumentPattern(kPageWidth, kPageHeight, components), o);
+    }
+    return page;
+}
+
+std::map<int, double> oursSecondsPerPage;
+
+void BM_DecodeOurs(benchmark::State &state)
+{
+    const int components = static_cast<int>(state.range(0));
+    const Page &page = GetPage(components);
+    uint8_t *image = static_cast<uint8_t *>(AllocateMemory(nullptr, kPageWidth * kPageHeight * components, 0));
+    for (auto _ : state) {
+        int32_t bits, width, height, bpl, xRes, yRes, status;
+        const int32_t msg = jpgDecoder(page.stream.data(), &image, static_cast<uint32_t>(page.stream.size()), 0, 0,
+                                       &bits, &width, &height, &bpl, &xRes, &yRes, &status);
+        if (msg != 0)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(image);
+    }
+    FreeMemory(image);
+    state.counters["stream_kB"] = static_cast<double>(page.stream.size()) / 1024.0;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DecodeTurbo(benchmark::State &state)
+{
+    const int components = static_cast<int>(state.range(0));
+    const Page &page = GetPage(components);
+    qtxtest::JpegDecodeOptions options;
+    qtxtest::RawImage image;
+    for (auto _ : state) {
+        if (!qtxtest::DecodeJpegInto(page.stream.data(), page.stream.size(), options, image))
+            state.SkipWithError("libjpeg decode failed");
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Runs both on the same page and reports the ratio from one run.
+void BM_DecodeRatio(benchmark::State &state)
+{
+    const int components = static_cast<int>(state.range(0));
+    const Page &page = GetPage(components);
+    qtxtest::JpegDecodeOptions options;
+    qtxtest::RawImage turboImage;
+    uint8_t *image = static_cast<uint8_t *>(AllocateMemory(nullptr, kPageWidth * kPageHeight * components, 0));
+    double ours = 0, turbo = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        int32_t bits, width, height, bpl, xRes, yRes, status;
+        jpgDecoder(page.stream.data(), &image, static_cast<uint32_t>(page.stream.size()), 0, 0, &bits, &width,
+                   &height, &bpl, &xRes, &yRes, &status);
+        const auto t1 = std::chrono::steady_clock::now();
+        qtxtest::DecodeJpegInto(page.stream.data(), page.stream.size(), options, turboImage);
+        const auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        turbo += std::chrono::duration<double>(t2 - t1).count();
+    }
+    FreeMemory(image);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["turbo_ms"] = turbo / n * 1e3;
+    state.counters["ours_over_turbo"] = ours / turbo;
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodeOurs)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTurbo)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    const char *simd = std::getenv("QTX_BENCH_TURBO_SIMD");
+    if (simd == nullptr || std::strcmp(simd, "1") != 0)
+        setenv("JSIMD_FORCENONE", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Helpers of the codec tests: decoding through the decoder front, the
+// oracle's expected output, and small stream surgery for hand-made cases.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JpegOracle.h"
+
+namespace jpgtest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Decoded {
+    int32_t msg = 0;
+    int32_t status = 0;
+    int32_t bits = 0, width = 0, height = 0, bytesPerLine = 0, xRes = 0, yRes = 0;
+    Bytes pixels;  // bytesPerLine * height
+};
+
+// Whole image through jpgDecoder (lPosY 0, lStripLines 0).
+Decoded DecodeWhole(const Bytes &stream);
+// Strips of stripLines lines through jpgDecoder, top to bottom, joined.
+// Stops at the first failure (its codes are returned).
+Decoded DecodeInStrips(const Bytes &stream, int stripLines);
+
+// What our decoder must produce: libjpeg with the fast integer IDCT and no
+// fancy upsampling; colour from its YCbCr output by the codec's rule.
+qtxtest::RawImage OracleExpected(const Bytes &stream);
+
+// A marker segment: 0xFF, marker, length, payload.
+Bytes Segment(uint8_t marker, const Bytes &payload);
+// Offset of the first marker segment with this code (0xFF code) in the
+// stream's header, or npos.
+size_t FindMarker(const Bytes &stream, uint8_t marker);
+// Removes the header segment at offset (found by FindMarker).
+Bytes RemoveSegment(const Bytes &stream, size_t offset);
+// Inserts bytes at offset.
+Bytes Insert(const Bytes &stream, size_t offset, const Bytes &bytes);
+
+// Colour or grey test pictures encoded by libjpeg.
+Bytes EncodePattern(int width, int height, int components, int quality = 75, int hSamp = 1, int vSamp = 1,
+                    int restartInterval = 0, int restartRows = 0);
+
+std::string Describe(const qtxtest::RawImage &expected, const Decoded &got);
+
+}  // namespace jpgtest
