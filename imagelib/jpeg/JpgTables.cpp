@@ -68,6 +68,8 @@ int32_t jpgBuildHuffTb(JPGHuffTable *pTable)
         } else {
             pTable->valueOffset[l] = entry - static_cast<int32_t>(code);
             for (int i = 0; i < n; ++i, ++entry, ++code) {
+                if (code >= (1u << l))
+                    break;  // over-subscribed; refused below
                 pTable->codes[entry] = static_cast<uint16_t>(code);
                 pTable->lengths[entry] = static_cast<uint8_t>(l);
                 if (l <= kJpgHuffLookupBits) {
