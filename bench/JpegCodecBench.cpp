@@ -1,7 +1,13 @@
-// Our JPEG decoder beside libjpeg-turbo on an A4 page at 300 dpi (2480 x
+// Our JPEG codec beside libjpeg-turbo.
+//
+// Decoding: our decoder beside libjpeg-turbo on an A4 page at 300 dpi (2480 x
 // 3508), colour and grey, the same stream for both and the same output
 // (RGB or grey bytes; libjpeg with the fast integer IDCT and no fancy
 // upsampling, the arithmetic ours matches bit for bit).
+//
+// Encoding: the same colour page encoded by our encoder (quality code
+// 0x0A: quality 75 on our scale, 2x1 luminance sampling) and by libjpeg (fast integer
+// DCT, quality 85, 2x1: about the same stream size), sizes reported too.
 //
 // libjpeg-turbo runs its plain C path unless QTX_BENCH_TURBO_SIMD=1 is set
 // (it reads JSIMD_FORCENONE once, before its first use). Each libjpeg
@@ -16,6 +22,7 @@
 
 #include "JpegOracle.h"
 #include "jpeg/JpgDecoderFront.h"
+#include "jpeg/JpgEncoderFront.h"
 
 namespace {
 
@@ -102,8 +109,44 @@ void BM_DecodeRatio(benchmark::State &state)
     state.counters["ours_over_turbo"] = ours / turbo;
 }
 
+const qtxtest::RawImage &ColourPage()
+{
+    static const qtxtest::RawImage page = qtxtest::DocumentPattern(kPageWidth, kPageHeight, 3);
+    return page;
+}
+
+void BM_EncodeOurs(benchmark::State &state)
+{
+    const qtxtest::RawImage &page = ColourPage();
+    uint32_t size = 0;
+    for (auto _ : state) {
+        uint8_t *out = nullptr;
+        int32_t status;
+        if (jpgEncoder(page.pixels.data(), &out, 0x0A, 24, page.width, page.height, page.width * 3, 300, 300, &size,
+                       &status) != 0)
+            state.SkipWithError("encode failed");
+        FreeMemory(out);
+    }
+    state.counters["stream_kB"] = static_cast<double>(size) / 1024.0;
+}
+
+void BM_EncodeTurbo(benchmark::State &state)
+{
+    const qtxtest::RawImage &page = ColourPage();
+    qtxtest::JpegEncodeOptions o;
+    o.quality = 85;
+    o.h_samp[0] = 2;
+    o.fast_integer_dct = true;
+    size_t size = 0;
+    for (auto _ : state)
+        size = qtxtest::EncodeJpeg(page, o).size();
+    state.counters["stream_kB"] = static_cast<double>(size) / 1024.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeTurbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTurbo)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);

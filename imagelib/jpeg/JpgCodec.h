@@ -114,6 +114,9 @@ struct JPGJfifInfo {
     uint8_t Ta[kJpgMaxComponents];
     JPGHuffTable *ac[kJpgMaxTables];
     bool sawScan;           // a SOS was read
+    // Encoder: lines per restart segment and the first line of the next strip.
+    int32_t segmentLines;
+    int32_t nextLine;
     // Decoder working blocks, kept for the page: the segments by index and
     // one MCU row of samples per component.
     JPGECS **segmentIndex;
@@ -140,6 +143,8 @@ JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity);
 // Makes room for `more` data bytes behind `length` (spare kept); false when
 // memory is short.
 bool jpgReserveECSData(JPGECS *pSegment, int32_t more);
+// The same behind `used` bytes (the encoder's write position).
+bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more);
 
 // Natural position of each zig-zag index, with 16 guard entries of 63.
 extern const uint8_t kJpgZigZagToNatural[64 + 16];

@@ -7,6 +7,10 @@
 // with each constant (int)(2^s c + 0.5) for c = 1.402, -0.34414, -0.71414,
 // 1.772 (truncated toward zero), arithmetic shifts, results limited to
 // 0..255. The decoder uses s = 12: 5743, -1409, -2924, 7258.
+//
+// The encoder's RGB -> YCbCr runs the other way with the constants 0.299,
+// 0.587, 0.114 / -0.16876, -0.33124, 0.5 / 0.5, -0.41868, -0.08132 in the
+// same fixed point, three table lookups and one shift a sample.
 #include "jpeg/JpgColourConvert.h"
 
 #include <algorithm>
@@ -144,4 +148,26 @@ int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, 
     }
     JPG_LOG(kJpgLogTables, kJpgUnitDecoder, "MSGOut: %d\n", JPGMsg_Ok);
     return JPGMsg_Ok;
+}
+
+void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift)
+{
+    const int32_t yR = FixedConstant(0.299, shift), yG = FixedConstant(0.587, shift), yB = FixedConstant(0.114, shift);
+    const int32_t cbR = FixedConstant(-0.16876, shift), cbG = FixedConstant(-0.33124, shift);
+    const int32_t cbB = FixedConstant(0.5, shift);
+    const int32_t crR = FixedConstant(0.5, shift), crG = FixedConstant(-0.41868, shift);
+    const int32_t crB = FixedConstant(-0.08132, shift);
+    const int32_t offset = 128 << shift;
+    for (int32_t i = 0; i < 256; ++i) {
+        pTables->yR[i] = i * yR;
+        pTables->yG[i] = i * yG;
+        pTables->yB[i] = i * yB;
+        pTables->cbR[i] = i * cbR;
+        pTables->cbG[i] = i * cbG;
+        pTables->cbB[i] = i * cbB + offset;
+        pTables->crR[i] = i * crR;
+        pTables->crG[i] = i * crG;
+        pTables->crB[i] = i * crB + offset;
+    }
+    pTables->shift = shift;
 }

@@ -27,3 +27,15 @@ void jpgConvertLineYCbCrHalfChroma(const uint8_t *pY, const uint8_t *pCb, const 
 // component count or precision.
 int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, int components, int srcWidth,
                              int srcLines, int srcStride, int dstWidth, int dstLines, int dstStride, int shift);
+
+// RGB -> YCbCr terms for one fixed-point shift: a sample is
+// (r[R] + g[G] + b[B]) >> shift, 0..255 (the chroma tables' B terms carry
+// the +128 offset).
+struct JpgRgbTables {
+    int32_t yR[256], yG[256], yB[256];
+    int32_t cbR[256], cbG[256], cbB[256];
+    int32_t crR[256], crG[256], crB[256];
+    int shift;
+};
+
+void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift);

@@ -15,3 +15,12 @@ int jpgReadJpegTag(const uint8_t *pData, size_t *pPos, size_t len);
 // scan data (the segment count is known) but prepares no tables. Returns
 // JPGMsg_Ok or a failure code; on failure the record holds what was read.
 int32_t jpgReadJFIFInfo(JPGJfifInfo *pInfo, const uint8_t *pJFIF, uint32_t ulJFIFSize, bool bHeaderOnly);
+
+// Writes the encoder's record (finished segments) as one JFIF stream held
+// in the record (stream, streamLength). JPGMsg_WrongSequence without
+// segments, JPGMsg_NoMemory when the stream cannot be allocated or would
+// pass 2 GiB.
+int32_t jpgWriteJFIFInfo(JPGJfifInfo *pInfo);
+
+// The value's two low bytes at pAddress, most significant first (exported).
+extern "C" LF_API void jpgPutWordBuffer(uint32_t value, uint8_t *pAddress);

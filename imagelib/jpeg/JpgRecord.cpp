@@ -82,25 +82,29 @@ void jpgFreeRecord(JPGJfifInfo *pInfo)
 
 bool jpgReserveECSData(JPGECS *pSegment, int32_t more)
 {
-    const int64_t need = static_cast<int64_t>(pSegment->length) + more + kJpgSegmentSpare;
-    if (more < 0 || need > std::numeric_limits<int32_t>::max())
+    return jpgReserveECSBytes(pSegment, pSegment->length, more);
+}
+
+bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more)
+{
+    const int64_t need = static_cast<int64_t>(used) + more + kJpgSegmentSpare;
+    if (used < 0 || more < 0 || need > std::numeric_limits<int32_t>::max())
         return false;
-    if (need <= pSegment->capacity)
-        return true;
-    // Grow geometrically so appending piece by piece stays linear.
-    int64_t capacity = static_cast<int64_t>(pSegment->capacity) * 2;
-    if (capacity < need)
-        capacity = need;
-    if (capacity > std::numeric_limits<int32_t>::max())
-        capacity = std::numeric_limits<int32_t>::max();
-    auto *pData = static_cast<uint8_t *>(jpgAllocateRetry(pSegment->data, static_cast<size_t>(capacity)));
-    if (pData == nullptr)
-        return false;
-    // Only the bytes past the data need clearing: they become spare or are
-    // overwritten by the next append.
-    std::memset(pData + pSegment->length, 0, static_cast<size_t>(capacity - pSegment->length));
-    pSegment->data = pData;
-    pSegment->capacity = static_cast<int32_t>(capacity);
+    if (need > pSegment->capacity) {
+        // Grow geometrically so appending piece by piece stays linear.
+        int64_t capacity = static_cast<int64_t>(pSegment->capacity) * 2;
+        if (capacity < need)
+            capacity = need;
+        if (capacity > std::numeric_limits<int32_t>::max())
+            capacity = std::numeric_limits<int32_t>::max();
+        auto *pData = static_cast<uint8_t *>(jpgAllocateRetry(pSegment->data, static_cast<size_t>(capacity)));
+        if (pData == nullptr)
+            return false;
+        pSegment->data = pData;
+        pSegment->capacity = static_cast<int32_t>(capacity);
+    }
+    // The bytes about to be written and the spare behind them start as zeros.
+    std::memset(pSegment->data + used, 0, static_cast<size_t>(need - used));
     return true;
 }
 

@@ -61,6 +61,8 @@ std::vector<uint8_t> EncodeJpeg(const RawImage &image, const JpegEncodeOptions &
         cinfo.comp_info[c].h_samp_factor = options.h_samp[c];
         cinfo.comp_info[c].v_samp_factor = options.v_samp[c];
     }
+    if (options.fast_integer_dct)
+        cinfo.dct_method = JDCT_IFAST;
     cinfo.restart_interval = static_cast<unsigned int>(options.restart_interval);
     cinfo.restart_in_rows = options.restart_in_rows;
     jpeg_start_compress(&cinfo, TRUE);
@@ -125,6 +127,57 @@ JpegDecodeResult DecodeJpeg(const uint8_t *data, size_t size, const JpegDecodeOp
 {
     JpegDecodeResult result;
     result.ok = DecodeJpegInto(data, size, options, result.image, &result.error, &result.warnings);
+    return result;
+}
+
+JpegCoefficients ReadCoefficients(const std::vector<uint8_t> &stream)
+{
+    JpegCoefficients result;
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    if (setjmp(err.jump)) {
+        result.ok = false;
+        result.error = err.message;
+        result.warnings = static_cast<int>(err.pub.num_warnings);
+        jpeg_destroy_decompress(&cinfo);
+        return result;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, stream.data(), static_cast<unsigned long>(stream.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jvirt_barray_ptr *arrays = jpeg_read_coefficients(&cinfo);
+    result.width = static_cast<int>(cinfo.image_width);
+    result.height = static_cast<int>(cinfo.image_height);
+    result.restart_interval = static_cast<int>(cinfo.restart_interval);
+    for (int t = 0; t < NUM_QUANT_TBLS; ++t) {
+        std::vector<uint16_t> table;
+        if (cinfo.quant_tbl_ptrs[t] != nullptr)
+            table.assign(cinfo.quant_tbl_ptrs[t]->quantval, cinfo.quant_tbl_ptrs[t]->quantval + DCTSIZE2);
+        result.quant_tables.push_back(table);
+    }
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info &ci = cinfo.comp_info[c];
+        JpegCoefficients::Component comp;
+        comp.h = ci.h_samp_factor;
+        comp.v = ci.v_samp_factor;
+        comp.quant_table = ci.quant_tbl_no;
+        comp.blocks_wide = static_cast<int>(ci.width_in_blocks);
+        comp.blocks_high = static_cast<int>(ci.height_in_blocks);
+        for (JDIMENSION row = 0; row < ci.height_in_blocks; ++row) {
+            JBLOCKARRAY blocks = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c],
+                                                                   row, 1, FALSE);
+            for (JDIMENSION b = 0; b < ci.width_in_blocks; ++b)
+                comp.coef.insert(comp.coef.end(), blocks[0][b], blocks[0][b] + DCTSIZE2);
+        }
+        result.components.push_back(comp);
+    }
+    jpeg_finish_decompress(&cinfo);
+    result.warnings = static_cast<int>(err.pub.num_warnings);
+    jpeg_destroy_decompress(&cinfo);
+    result.ok = true;
     return result;
 }
 

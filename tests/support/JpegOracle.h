@@ -31,6 +31,7 @@ struct JpegEncodeOptions {
     const unsigned int *quant_table[2] = {nullptr, nullptr};
     bool write_jfif_header = true;
     bool colour_input_is_ycbcr = false; // pixels already YCbCr
+    bool fast_integer_dct = false;      // JDCT_IFAST instead of the default
 };
 
 // Encodes a baseline stream; throws std::runtime_error on a libjpeg error.
@@ -57,6 +58,25 @@ inline JpegDecodeResult DecodeJpeg(const std::vector<uint8_t> &data, const JpegD
 {
     return DecodeJpeg(data.data(), data.size(), options);
 }
+
+// A stream's quantised coefficients and tables as libjpeg reads them
+// (jpeg_read_header, jpeg_read_coefficients).
+struct JpegCoefficients {
+    bool ok = false;
+    std::string error;
+    int warnings = 0;
+    int width = 0, height = 0;
+    int restart_interval = 0;
+    struct Component {
+        int h = 0, v = 0, quant_table = 0;
+        int blocks_wide = 0, blocks_high = 0;  // as stored (whole MCUs)
+        std::vector<int16_t> coef;             // 64 a block, natural order, row by row
+    };
+    std::vector<Component> components;
+    std::vector<std::vector<uint16_t>> quant_tables;  // natural order; empty when absent
+};
+
+JpegCoefficients ReadCoefficients(const std::vector<uint8_t> &stream);
 
 // The bytes between the end of the SOS segment and the EOI marker (the
 // entropy-coded data, restart markers included). Empty when not found.

@@ -1,0 +1,132 @@
+// The encoder front: busy mark, quality code, output allocation and the
+// library's result codes. Each call is complete in itself: the encoder
+// state is made, used and released within it.
+#include "jpeg/JpgEncoderFront.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "jpeg/JpgEncoderState.h"
+#include "jpeg/JpgFrontResult.h"
+
+namespace {
+
+constexpr useconds_t JPGSLEEPTIME = 5;
+
+std::atomic<int32_t> nJPGEncoderIsRunning{0};
+
+// Encoder sampling codes for the quality code's option 0..3.
+constexpr int32_t kSamplingByOption[4] = {32, 0, 16, 48};
+constexpr int32_t kQualityInvalid = 0x40;
+
+JpgFrontResult MapEncoderResult(int32_t code)
+{
+    // The encoder reports damaged data nowhere; anything unexpected is unknown.
+    return jpgMapResult(code, JpgNotSupportedAs::BadScanMode, false);
+}
+
+}  // namespace
+
+void jpgEncoderRun()
+{
+    if (nJPGEncoderIsRunning.exchange(1, std::memory_order_acquire) == 0)
+        return;
+    JPG_LOG(kJpgLogError, kJpgUnitFront, "Waiting...\n");
+    do {
+        usleep(JPGSLEEPTIME);
+    } while (nJPGEncoderIsRunning.exchange(1, std::memory_order_acquire) != 0);
+}
+
+void jpgEncoderStop()
+{
+    nJPGEncoderIsRunning.store(0, std::memory_order_release);
+}
+
+bool jpgEncoderIsRunning()
+{
+    return nJPGEncoderIsRunning.load(std::memory_order_acquire) != 0;
+}
+
+void jpgResetEncoder()
+{
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
+    LFJPGResetJpegEncoder();
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out\n");
+}
+
+LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int32_t lBitsPerPixel, int32_t lWidth,
+                  int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution,
+                  uint32_t *pulJFIFSize, LF_STATUS *pStatus)
+{
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<const void *>(pImage));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<void *>(pJFIF));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lQuality=%d\n", lQuality);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBitsPerPixel=%d\n", lBitsPerPixel);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lWidth=%d\n", lWidth);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lHeight=%d\n", lHeight);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBytesPerLine=%d\n", lBytesPerLine);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lXResolution=%d\n", lXResolution);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lYResolution=%d\n", lYResolution);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pulJFIFSize=%p\n", static_cast<void *>(pulJFIFSize));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void *>(pStatus));
+
+    const bool invalidCode = (lQuality & kQualityInvalid) != 0;
+    const int32_t sampling = lBitsPerPixel == 24 ? kSamplingByOption[(lQuality >> 4) & 3] : 0;
+    if (pStatus == nullptr || pulJFIFSize == nullptr)
+        return ERR_BADVALUE;
+    *pulJFIFSize = 0;
+
+    JpgFrontResult r{ERR_SUCCESS, SS_SUCCESS};
+    if (pJFIF == nullptr || pImage == nullptr) {
+        r = {ERR_BADVALUE, SS_BADNIDATA};
+    } else if (lHeight <= 0 || lWidth <= 0 ||
+               lBytesPerLine < static_cast<int64_t>(lBitsPerPixel) * lWidth / 8 || invalidCode) {
+        r = {ERR_BADVALUE, SS_ILLEGALDATA};
+    } else if (lBitsPerPixel != 8 && lBitsPerPixel != 24) {
+        r = {ERR_NOTSUPPORT, SS_BADSCANMODE};
+    }
+    if (r.msg != ERR_SUCCESS) {
+        *pStatus = r.status;
+        JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pStatus=%d\n", r.status);
+        JPG_LOG(kJpgLogFront, kJpgUnitFront, "MSGOut: %d\n", r.msg);
+        return r.msg;
+    }
+
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF[0]=%p\n", static_cast<void *>(*pJFIF));
+    bool allocated = false;
+    uint32_t size = 0;
+    int32_t code = LFJPGJpegEncoder(sampling, (lQuality & 15) * 5 + 25, lBitsPerPixel, lWidth, lHeight,
+                                    lXResolution, lYResolution);
+    if (code >= 0)
+        code = LFJPGWriteImage(pImage, lBytesPerLine, &size);
+    r = MapEncoderResult(code);
+    if (r.msg == ERR_SUCCESS && size == 0)
+        r = {ERR_UNKNOWN, SS_ILLEGALDATA};
+    if (r.msg == ERR_SUCCESS && *pJFIF == nullptr) {
+        *pJFIF = static_cast<uint8_t *>(AllocateMemory(nullptr, size, 0));
+        if (*pJFIF == nullptr) {
+            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!MSGOut: %d, Allocate size: %d\n", ERR_LOWMEMORY,
+                    static_cast<int>(size));
+            r = {ERR_LOWMEMORY, SS_LOWMEMORY};
+        } else {
+            allocated = true;
+        }
+    }
+    if (r.msg == ERR_SUCCESS)
+        r = MapEncoderResult(LFJPGReadJFIF(*pJFIF, size));
+
+    if (r.msg != ERR_SUCCESS && allocated) {
+        FreeMemory(*pJFIF);
+        *pJFIF = nullptr;
+        JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pJFIF=%p\n", static_cast<void *>(*pJFIF));
+    }
+    *pulJFIFSize = size;
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pulJFIFSize=%ld\n", static_cast<long>(size));
+    LFJPGResetJpegEncoder();
+    *pStatus = r.status;
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pStatus=%d\n", r.status);
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "MSGOut: %d\n", r.msg);
+    return r.msg;
+}

@@ -1,0 +1,434 @@
+// The encoder state layer: one image encoded whole or strip by strip.
+//
+//   LFJPGJpegEncoder        set up the state for an image
+//   LFJPGWriteStrip         encode lines [y, y + n); after the last line,
+//                           write the JFIF stream
+//   LFJPGWriteImage         all lines at once
+//   LFJPGReadJFIF           copy the stream out and release the state
+//   LFJPGResetJpegEncoder   drop the state
+//   LFJPGJpegEncoderImage   set-up and whole-image encoding in one call
+//
+// Method: the image is cut into restart segments of up to 512 lines
+// (halved while a segment would hold more than 65535 MCUs). Each MCU row
+// is converted once into component planes: luminance at full resolution,
+// chroma taking the top-left pixel of each sampling group, the last pixel
+// and line repeated out to whole MCUs. Each block of the plane then runs
+// through the forward DCT with quantisation and is Huffman-coded into its
+// segment, which keeps its write position and predictors between strips.
+#include "jpeg/JpgEncoderState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "jpeg/JpgColourConvert.h"
+#include "jpeg/JpgEncode.h"
+#include "jpeg/JpgEncodeTables.h"
+#include "jpeg/JpgFdct.h"
+#include "jpeg/JpgMarkers.h"
+#include "jpeg/JpgTables.h"
+
+namespace {
+
+JPGJfifInfo *jpegEn = nullptr;
+
+constexpr int32_t kMaxDimension = 65535;
+constexpr int32_t kMaxSegmentLines = 512;
+constexpr int32_t kMaxSegmentMcus = 65535;
+constexpr int32_t kMinSegmentLines = 16;
+constexpr int kRgbShift = 12;
+// New segments start this large and grow as their MCUs need.
+constexpr int32_t kInitialSegmentCapacity = 64 * 1024;
+
+bool ValidSampling(int32_t code)
+{
+    return code == 0 || code == 16 || code == 32 || code == 48;
+}
+
+int32_t Fail(int32_t code)
+{
+    JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", code);
+    return code;
+}
+
+int32_t StripFail(int32_t code, uint32_t *pulJFIFSize)
+{
+    JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", code);
+    LFJPGResetJpegEncoder();
+    if (pulJFIFSize != nullptr)
+        *pulJFIFSize = 0;
+    return code;
+}
+
+template <typename Table>
+bool NewTable(Table **ppSlot)
+{
+    *ppSlot = static_cast<Table *>(jpgAllocateRetry(nullptr, sizeof(Table)));
+    if (*ppSlot == nullptr) {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
+                static_cast<int>(sizeof(Table)));
+        return false;
+    }
+    std::memset(*ppSlot, 0, sizeof(Table));
+    return true;
+}
+
+int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, int32_t width, int32_t height,
+              int32_t xRes, int32_t yRes)
+{
+    const int nf = bits / 8;
+    p->components = nf;
+    p->precision = 8;
+    p->width = width;
+    p->height = height == 0 ? kMaxDimension : height;
+    p->xResolution = xRes;
+    p->yResolution = yRes;
+    p->frameMarker = 0xC0;
+    for (int c = 0; c < nf; ++c) {
+        p->H[c] = p->V[c] = 1;
+        p->Tq[c] = p->Td[c] = p->Ta[c] = static_cast<uint8_t>(c == 0 ? 0 : 1);
+    }
+    if (nf == 3) {
+        p->H[0] = static_cast<uint8_t>((sampling & 0x20) ? 2 : 1);
+        p->V[0] = static_cast<uint8_t>((sampling & 0x10) ? 2 : 1);
+    }
+    p->mcuWidth = 8 * p->H[0];
+    p->mcuHeight = 8 * p->V[0];
+    for (int c = 0; c < nf; ++c) {
+        p->repH[c] = static_cast<uint8_t>(p->H[0] / p->H[c]);
+        p->repV[c] = static_cast<uint8_t>(p->V[0] / p->V[c]);
+    }
+    const int tables = nf == 3 ? 2 : 1;
+    for (int t = 0; t < tables; ++t) {
+        if (!NewTable(&p->quant[t]) || !NewTable(&p->dc[t]) || !NewTable(&p->ac[t]))
+            return JPGMsg_NoMemory;
+    }
+    JPGQuantTable *quant[2] = {p->quant[0], p->quant[1]};
+    JPGHuffTable *dc[2] = {p->dc[0], p->dc[1]};
+    JPGHuffTable *ac[2] = {p->ac[0], p->ac[1]};
+    int32_t result = jpgInitBaselineDCTQuantTb(quant, quality);
+    if (result == JPGMsg_Ok)
+        result = jpgInitBaselineDCTHuffmanTb(dc, ac);
+    for (int t = 0; t < tables && result == JPGMsg_Ok; ++t) {
+        result = jpgBuildQuantTb(p->quant[t], 11);
+        if (result == JPGMsg_Ok)
+            result = jpgBuildHuffTb(p->dc[t]);
+        if (result == JPGMsg_Ok)
+            result = jpgBuildHuffTb(p->ac[t]);
+    }
+    if (result != JPGMsg_Ok)
+        return result;
+    if (jpgAppendECS(p, kInitialSegmentCapacity) == nullptr) {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
+        return JPGMsg_NoMemory;
+    }
+    return JPGMsg_Ok;
+}
+
+// Chooses the segment height at line 0 and makes the segments.
+int32_t PlanSegments(JPGJfifInfo *p)
+{
+    p->restartInterval = 0;
+    int32_t lines = std::min(p->height, kMaxSegmentLines);
+    if (lines < p->height) {
+        const int64_t perLine = (p->width + p->mcuWidth - 1) / p->mcuWidth;
+        int64_t mcus = (lines + p->mcuHeight - 1) / p->mcuHeight * perLine;
+        while (mcus > kMaxSegmentMcus) {
+            lines /= 2;
+            mcus = (lines + p->mcuHeight - 1) / p->mcuHeight * perLine;
+        }
+        if (lines < kMinSegmentLines) {
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n",
+                    JPGMsg_BadParameter, lines);
+            return JPGMsg_BadParameter;
+        }
+        p->restartInterval = static_cast<int32_t>(mcus);
+    }
+    p->segmentLines = lines;
+    const int32_t count = (p->height + lines - 1) / lines;
+    while (p->segmentCount < count) {
+        if (jpgAppendECS(p, kInitialSegmentCapacity) == nullptr) {
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
+            return JPGMsg_NoMemory;
+        }
+    }
+    const size_t indexSize = sizeof(JPGECS *) * static_cast<size_t>(count);
+    p->segmentIndex = static_cast<JPGECS **>(jpgAllocateRetry(nullptr, indexSize));
+    if (p->segmentIndex == nullptr) {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
+                static_cast<int>(indexSize));
+        return JPGMsg_NoMemory;
+    }
+    int32_t i = 0;
+    for (JPGECS *s = p->segments; s != nullptr; s = s->next)
+        p->segmentIndex[i++] = s;
+    return JPGMsg_Ok;
+}
+
+// One MCU row of component planes: luminance W x mcuHeight, chroma at its
+// sampled size.
+struct Planes {
+    uint8_t *plane[3];
+    int stride[3];
+    int rows[3];
+};
+
+int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
+{
+    size_t size = 0;
+    size_t offset[3] = {};
+    for (int c = 0; c < p->components; ++c) {
+        pPlanes->stride[c] = paddedWidth / p->repH[c];
+        pPlanes->rows[c] = p->mcuHeight / p->repV[c];
+        offset[c] = size;
+        size += static_cast<size_t>(pPlanes->stride[c]) * static_cast<size_t>(pPlanes->rows[c]);
+    }
+    if (p->rowBuffer == nullptr || p->rowBufferSize < size) {
+        auto *pBuffer = static_cast<uint8_t *>(jpgAllocateRetry(p->rowBuffer, size));
+        if (pBuffer == nullptr) {
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", 1,
+                    static_cast<int>(size));
+            return JPGMsg_NoMemory;
+        }
+        p->rowBuffer = pBuffer;
+        p->rowBufferSize = static_cast<uint32_t>(size);
+    }
+    for (int c = 0; c < p->components; ++c)
+        pPlanes->plane[c] = p->rowBuffer + offset[c];
+    return JPGMsg_Ok;
+}
+
+// Fills the planes for the MCU row at image line rowY from the caller's
+// lines (pFirst is line lPosY): pixels past the width repeat the last
+// pixel, lines past the height the last line.
+void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirst, int32_t lPosY,
+                int64_t bytesPerLine, int32_t rowY, const JpgRgbTables &rgb)
+{
+    const int32_t width = p->width;
+    const int shift = rgb.shift;
+    for (int ly = 0; ly < p->mcuHeight; ++ly) {
+        const int32_t y = std::min(rowY + ly, p->height - 1);
+        const uint8_t *src = pFirst + (y - lPosY) * bytesPerLine;
+        uint8_t *luma = planes.plane[0] + static_cast<ptrdiff_t>(ly) * planes.stride[0];
+        if (p->components == 1) {
+            std::memcpy(luma, src, static_cast<size_t>(width));
+            std::memset(luma + width, src[width - 1], static_cast<size_t>(planes.stride[0] - width));
+            continue;
+        }
+        const int32_t *yR = rgb.yR, *yG = rgb.yG, *yB = rgb.yB;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *px = src + 3 * x;
+            luma[x] = static_cast<uint8_t>((yR[px[0]] + yG[px[1]] + yB[px[2]]) >> shift);
+        }
+        std::memset(luma + width, luma[width - 1], static_cast<size_t>(planes.stride[0] - width));
+        for (int c = 1; c < 3; ++c) {
+            if (ly % p->repV[c] != 0)
+                continue;
+            const int32_t *tr = c == 1 ? rgb.cbR : rgb.crR;
+            const int32_t *tg = c == 1 ? rgb.cbG : rgb.crG;
+            const int32_t *tb = c == 1 ? rgb.cbB : rgb.crB;
+            uint8_t *chroma = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
+            const int step = p->repH[c];
+            const int inside = (width + step - 1) / step;  // samples whose pixel lies in the line
+            for (int x = 0; x < inside; ++x) {
+                const uint8_t *px = src + 3 * x * step;
+                chroma[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
+            }
+            if (inside < planes.stride[c]) {
+                const uint8_t *px = src + 3 * (width - 1);
+                std::memset(chroma + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
+                            static_cast<size_t>(planes.stride[c] - inside));
+            }
+        }
+    }
+}
+
+// Codes the MCU row from the planes into the segment.
+int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals *reciprocals, JPGECS *pSegment,
+                     int32_t mcusPerLine)
+{
+    int32_t coef[64];
+    JpgBitWriter writer(*pSegment);
+    for (int32_t m = 0; m < mcusPerLine; ++m) {
+        // Room for the worst MCU before coding it.
+        if (writer.BytePosition() > pSegment->capacity - kJpgSegmentSpare - kJpgWorstMcuBytes) {
+            writer.Save();  // the partly filled byte stays in the data
+            if (!jpgReserveECSBytes(pSegment, pSegment->bytePos + 1, kJpgWorstMcuBytes)) {
+                JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
+                return JPGMsg_NoMemory;
+            }
+            writer = JpgBitWriter(*pSegment);
+        }
+        for (int c = 0; c < p->components; ++c) {
+            const int h = p->H[c], v = p->V[c];
+            const uint8_t *mcu = planes.plane[c] + static_cast<ptrdiff_t>(m) * h * 8;
+            for (int by = 0; by < v; ++by) {
+                for (int bx = 0; bx < h; ++bx) {
+                    jpgFdctQuantise(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8,
+                                    planes.stride[c], reciprocals[p->Tq[c]], coef);
+                    jpgEncodeBlock(writer, coef, &pSegment->dcPred[c], *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
+                }
+            }
+        }
+        ++pSegment->mcuCount;
+    }
+    writer.Save();
+    return JPGMsg_Ok;
+}
+
+}  // namespace
+
+int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel, int32_t width,
+                         int32_t height, int32_t xResolution, int32_t yResolution)
+{
+    JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
+    if (!ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0)
+        return Fail(JPGMsg_BadParameter);
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kMaxDimension || height > kMaxDimension)
+        return Fail(JPGMsg_NotSupported);
+    if (height < 0 || width <= 0)
+        return Fail(JPGMsg_BadParameter);
+    if (jpegEn == nullptr) {
+        jpegEn = jpgNewRecord();
+        if (jpegEn == nullptr) {
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
+                    static_cast<int>(sizeof(JPGJfifInfo)));
+            return JPGMsg_NoMemory;
+        }
+    }
+    jpgResetJpeg(jpegEn);
+    const int32_t result =
+        SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
+    if (result != JPGMsg_Ok) {
+        LFJPGResetJpegEncoder();
+        return Fail(result);
+    }
+    JPG_LOG(kJpgLogState, kJpgUnitState, "MSGOut: %d\n", JPGMsg_Ok);
+    return JPGMsg_Ok;
+}
+
+int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum, int32_t lBytesPerLine,
+                        uint32_t *pulJFIFSize)
+{
+    JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
+    JPGJfifInfo *p = jpegEn;
+    if (p == nullptr)
+        return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
+    if (lPosY == 0 && pulJFIFSize != nullptr)
+        *pulJFIFSize = 0;
+    if (p->width < 1 || p->width > kMaxDimension || p->height < 1 || p->height > kMaxDimension)
+        return StripFail(JPGMsg_NotSupported, pulJFIFSize);
+    if (pBuffer == nullptr || lPosY < 0 || lPosY >= p->height || lLinesNum < 0 || lLinesNum > p->height)
+        return StripFail(JPGMsg_BadParameter, pulJFIFSize);
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(p->height, static_cast<int64_t>(lPosY) + lLinesNum));
+    if ((lLinesNum % 16 != 0 && end < p->height) || pulJFIFSize == nullptr)
+        return StripFail(JPGMsg_BadParameter, pulJFIFSize);
+    if (p->segments == nullptr)
+        return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
+    if (lBytesPerLine < static_cast<int64_t>(p->components) * p->width)
+        return StripFail(JPGMsg_BadParameter, pulJFIFSize);
+    // Strips come in order: each starts where the previous one ended.
+    if (lPosY != p->nextLine)
+        return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
+    int32_t result = JPGMsg_Ok;
+    if (lPosY == 0) {
+        result = PlanSegments(p);
+        if (result != JPGMsg_Ok)
+            return StripFail(result, pulJFIFSize);
+    }
+
+    const int32_t mcusPerLine = (p->width + p->mcuWidth - 1) / p->mcuWidth;
+    Planes planes{};
+    result = PreparePlanes(p, mcusPerLine * p->mcuWidth, &planes);
+    if (result != JPGMsg_Ok)
+        return StripFail(result, pulJFIFSize);
+    JpgRgbTables rgb;
+    if (p->components == 3)
+        jpgCreateRGBToYCbCr(&rgb, kRgbShift);
+    JpgReciprocals reciprocals[2];
+    for (int t = 0; t < 2; ++t) {
+        if (p->quant[t] != nullptr)
+            jpgBuildReciprocals(p->quant[t]->factors, &reciprocals[t]);
+    }
+    for (int32_t rowY = lPosY; rowY < end; rowY += p->mcuHeight) {
+        FillPlanes(p, planes, pBuffer, lPosY, lBytesPerLine, rowY, rgb);
+        JPGECS *pSegment = p->segmentIndex[rowY / p->segmentLines];
+        result = EncodeMcuRow(p, planes, reciprocals, pSegment, mcusPerLine);
+        if (result != JPGMsg_Ok)
+            return StripFail(result, pulJFIFSize);
+        const int32_t segmentEnd = std::min(p->height, (rowY / p->segmentLines + 1) * p->segmentLines);
+        if (rowY + p->mcuHeight >= segmentEnd)
+            pSegment->length = pSegment->bytePos + (pSegment->bitPos > 0 ? 1 : 0);
+    }
+    p->nextLine = end;
+
+    if (end >= p->height) {
+        result = jpgWriteJFIFInfo(p);
+        if (result != JPGMsg_Ok)
+            return StripFail(result, pulJFIFSize);
+        *pulJFIFSize = static_cast<uint32_t>(p->streamLength);
+        jpgFreeECS(p->segments);
+        p->segments = p->cursor = nullptr;
+        p->segmentCount = 0;
+        JPG_LOG(kJpgLogState, kJpgUnitState, "Out: *pulJFIFSize=%ld\n", static_cast<long>(*pulJFIFSize));
+    }
+    JPG_LOG(kJpgLogState, kJpgUnitState, "MSGOut: %d\n", JPGMsg_Ok);
+    return JPGMsg_Ok;
+}
+
+int32_t LFJPGWriteImage(const uint8_t *pBuffer, int32_t lBytesPerLine, uint32_t *pulJFIFSize)
+{
+    if (jpegEn == nullptr)
+        return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
+    return LFJPGWriteStrip(pBuffer, 0, jpegEn->height, lBytesPerLine, pulJFIFSize);
+}
+
+int32_t LFJPGReadJFIF(uint8_t *pJFIF, uint32_t ulJFIFSize)
+{
+    int32_t result = JPGMsg_Ok;
+    JPGJfifInfo *p = jpegEn;
+    if (p == nullptr || p->stream == nullptr || p->streamLength == 0)
+        result = JPGMsg_WrongSequence;
+    else if (pJFIF == nullptr || ulJFIFSize < static_cast<uint32_t>(p->streamLength))
+        result = JPGMsg_NoMemory;
+    else
+        std::memcpy(pJFIF, p->stream, static_cast<size_t>(p->streamLength));
+    if (result != JPGMsg_Ok)
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", result);
+    LFJPGResetJpegEncoder();
+    return result;
+}
+
+int32_t LFJPGResetJpegEncoder()
+{
+    if (jpegEn != nullptr) {
+        jpgFreeRecord(jpegEn);
+        jpegEn = nullptr;
+    }
+    JPG_LOG(kJpgLogState, kJpgUnitState, "Reset Jpeg Encoder\n");
+    return JPGMsg_Ok;
+}
+
+int32_t LFJPGJpegEncoderImage(const uint8_t *pBuffer, int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel,
+                              int32_t width, int32_t height, int32_t lBytesPerLine, int32_t xResolution,
+                              int32_t yResolution, uint32_t *pulJFIFSize)
+{
+    if (pulJFIFSize != nullptr)
+        *pulJFIFSize = 0;
+    if (pBuffer == nullptr || !ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0 || height <= 0 ||
+        width <= 0 || pulJFIFSize == nullptr)
+        return StripFail(JPGMsg_BadParameter, pulJFIFSize);
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kMaxDimension || height > kMaxDimension)
+        return StripFail(JPGMsg_NotSupported, pulJFIFSize);
+    int32_t result = LFJPGJpegEncoder(lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
+    if (result == JPGMsg_Ok)
+        result = LFJPGWriteImage(pBuffer, lBytesPerLine, pulJFIFSize);
+    if (result != JPGMsg_Ok)
+        return StripFail(result, pulJFIFSize);
+    return JPGMsg_Ok;
+}
+
+bool jpgHasEncoderState()
+{
+    return jpegEn != nullptr;
+}

@@ -1,0 +1,20 @@
+// Forward DCT with quantisation of one 8 x 8 block (see JpgFdct.cpp).
+#pragma once
+
+#include <cstdint>
+
+// Division by a table's FDCT divisors as multiply and shift: exact for
+// every dividend the transform produces.
+struct JpgReciprocals {
+    uint64_t multiplier[64];
+    uint32_t half[64];  // divisor / 2, for rounding
+    uint8_t shift[64];
+};
+
+// From the FDCT divisors (jpgBuildQuantTb, shift 11), each at least 1.
+void jpgBuildReciprocals(const int32_t *pDivisor, JpgReciprocals *pReciprocals);
+
+// pSamples: 8 rows of 8 samples 0..255, stride bytes apart. Writes the 64
+// quantised coefficients in natural order: the transform divided by the
+// divisors, rounded half away from zero.
+void jpgFdctQuantise(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals, int32_t *pCoef);

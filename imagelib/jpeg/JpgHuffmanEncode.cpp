@@ -1,0 +1,100 @@
+// Huffman coding of quantised blocks (T.81 F.1.2) with the tables'
+// canonical codes, into a segment's unstuffed data.
+#include "jpeg/JpgEncode.h"
+
+#include <cstring>
+
+namespace {
+
+// Bits needed for |v| (0 for 0).
+inline int SizeOf(int32_t v)
+{
+    const uint32_t a = static_cast<uint32_t>(v < 0 ? -static_cast<int64_t>(v) : v);
+    return a == 0 ? 0 : 32 - __builtin_clz(a);
+}
+
+inline void PutSymbol(JpgBitWriter &w, const JPGHuffTable &t, int symbol)
+{
+    const int entry = t.symbolIndex[symbol];
+    w.Put(t.codes[entry], t.lengths[entry]);
+}
+
+// A symbol's code followed by the s low bits of v (of v - 1 for a negative
+// v): at most 16 + 11 bits in one write.
+inline void PutSymbolAndValue(JpgBitWriter &w, const JPGHuffTable &t, int symbol, int32_t v, int s)
+{
+    const int entry = t.symbolIndex[symbol];
+    const uint32_t value = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
+    w.Put((static_cast<uint32_t>(t.codes[entry]) << s) | value, t.lengths[entry] + s);
+}
+
+}  // namespace
+
+JpgBitWriter::JpgBitWriter(JPGECS &segment)
+    : segment_(&segment), pos_(static_cast<size_t>(segment.bytePos)), acc_(0), bits_(segment.bitPos)
+{
+    if (bits_ > 0)
+        acc_ = segment.data[pos_] >> (8 - bits_);
+}
+
+void JpgBitWriter::Put(uint32_t bits, int count)
+{
+    // Bits above the low bits_ ones are stale and never read.
+    acc_ = (acc_ << count) | bits;
+    bits_ += count;
+    if (bits_ >= 32) {
+        bits_ -= 32;
+        const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(acc_ >> bits_));
+        std::memcpy(segment_->data + pos_, &word, sizeof(word));
+        pos_ += 4;
+    }
+}
+
+void JpgBitWriter::Save()
+{
+    while (bits_ >= 8) {
+        bits_ -= 8;
+        segment_->data[pos_++] = static_cast<uint8_t>(acc_ >> bits_);
+    }
+    acc_ &= (uint64_t{1} << bits_) - 1;
+    segment_->bytePos = static_cast<int32_t>(pos_);
+    segment_->bitPos = bits_;
+    if (bits_ > 0)
+        segment_->data[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
+}
+
+
+void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, int32_t *pPredictor, const JPGHuffTable &dc,
+                    const JPGHuffTable &ac)
+{
+    // Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit
+    // samples never need more, and limiting keeps every symbol defined.
+    const auto limit = [](int32_t v, int32_t m) { return v < -m ? -m : (v > m ? m : v); };
+    const int32_t value = limit(coef[0], 2047);
+    const int32_t diff = limit(value - *pPredictor, 2047);
+    *pPredictor += diff;
+    PutSymbolAndValue(w, dc, SizeOf(diff), diff, SizeOf(diff));
+
+    int last = 0;
+    for (int k = 63; k > 0; --k) {
+        if (coef[kJpgZigZagToNatural[k]] != 0) {
+            last = k;
+            break;
+        }
+    }
+    int run = 0;
+    for (int k = 1; k <= last; ++k) {
+        const int32_t v = limit(coef[kJpgZigZagToNatural[k]], 1023);
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        for (; run >= 16; run -= 16)
+            PutSymbol(w, ac, 0xF0);
+        const int s = SizeOf(v);
+        PutSymbolAndValue(w, ac, run * 16 + s, v, s);
+        run = 0;
+    }
+    if (last != 63)
+        PutSymbol(w, ac, 0x00);
+}
