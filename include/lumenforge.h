@@ -310,6 +310,10 @@ LF_API LF_MSG JpegCropCont(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulD
                            uint32_t ulSrcRequestJFIFSize, int32_t lSrcRequestLines,
                            int32_t* plDesStripHeight);
 
+/* Writes the value's two low bytes at pAddress, most significant first
+ * (a JFIF header field). */
+LF_API void jpgPutWordBuffer(uint32_t ulValue, uint8_t* pAddress);
+
 /* plCreateType: a patch type (-1034 ... -1025) creates a sheet, else reads. */
 LF_API LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCreateType,
                         LF_STATUS* pStatus);

@@ -6,6 +6,8 @@
 #include "frame/PublicDefaults.h"
 #include "frame/ZTresources.h"
 #include "frame/debug.h"
+#include "jpeg/JpgDecoderFront.h"
+#include "jpeg/JpgEncoderFront.h"
 
 #include <sys/stat.h>
 
@@ -58,7 +60,11 @@ void ResetModulesLogged(const char* pFunction, int nLine)
 // Each module adds its reset here, in this order, as it arrives:
 // bgpStop, cdcResetCDC, m2sResetM2S, cdcStop, jpgEncoderStop,
 // jpgDecoderStop, pcrStop, jpgLFReset(0), jpgLFReset(1).
-void LFResetModules() {}
+void LFResetModules()
+{
+    jpgEncoderStop();
+    jpgDecoderStop();
+}
 
 void (*g_lfResetModules)() = LFResetModules;
 

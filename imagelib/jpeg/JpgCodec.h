@@ -34,6 +34,9 @@ constexpr uint32_t kJpgLogFront = 0x80000002u;
 constexpr uint32_t kJpgLogState = 0x80000003u;
 constexpr uint32_t kJpgLogTables = 0x80000004u;
 
+// Microseconds a second caller sleeps between looks at a busy mark.
+constexpr unsigned JPGSLEEPTIME = 5;
+
 // Source unit names printed at the head of the codec's log lines.
 constexpr const char *kJpgUnitFront = "JPGJpeg";
 constexpr const char *kJpgUnitState = "JPGJpegLib";

@@ -21,13 +21,12 @@
 #include <limits>
 
 #include "jpeg/JpgDecoderState.h"
+#include "frame/BusyMark.h"
 #include "jpeg/JpgFrontResult.h"
 
 namespace {
 
-constexpr useconds_t JPGSLEEPTIME = 5;
-
-std::atomic<int32_t> nJPGDecoderIsRunning{0};
+LFBusyMark nJPGDecoderIsRunning;
 
 // Geometry of the page being decoded, kept between strip calls.
 int32_t nBitsPerPixel = 0;
@@ -68,22 +67,17 @@ void WriteOut(int32_t *p, int32_t value, const char *name)
 
 void jpgDecoderRun()
 {
-    if (nJPGDecoderIsRunning.exchange(1, std::memory_order_acquire) == 0)
-        return;
-    JPG_LOG(kJpgLogError, kJpgUnitFront, "Waiting...\n");
-    do {
-        usleep(JPGSLEEPTIME);
-    } while (nJPGDecoderIsRunning.exchange(1, std::memory_order_acquire) != 0);
+    nJPGDecoderIsRunning.Take(kJpgUnitFront, __LINE__, __func__, JPGSLEEPTIME);
 }
 
 void jpgDecoderStop()
 {
-    nJPGDecoderIsRunning.store(0, std::memory_order_release);
+    nJPGDecoderIsRunning.Release();
 }
 
 bool jpgDecoderIsRunning()
 {
-    return nJPGDecoderIsRunning.load(std::memory_order_acquire) != 0;
+    return nJPGDecoderIsRunning.IsSet();
 }
 
 void jpgResetDecoder()

@@ -3,18 +3,13 @@
 // state is made, used and released within it.
 #include "jpeg/JpgEncoderFront.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "jpeg/JpgEncoderState.h"
+#include "frame/BusyMark.h"
 #include "jpeg/JpgFrontResult.h"
 
 namespace {
 
-constexpr useconds_t JPGSLEEPTIME = 5;
-
-std::atomic<int32_t> nJPGEncoderIsRunning{0};
+LFBusyMark nJPGEncoderIsRunning;
 
 // Encoder sampling codes for the quality code's option 0..3.
 constexpr int32_t kSamplingByOption[4] = {32, 0, 16, 48};
@@ -30,22 +25,17 @@ JpgFrontResult MapEncoderResult(int32_t code)
 
 void jpgEncoderRun()
 {
-    if (nJPGEncoderIsRunning.exchange(1, std::memory_order_acquire) == 0)
-        return;
-    JPG_LOG(kJpgLogError, kJpgUnitFront, "Waiting...\n");
-    do {
-        usleep(JPGSLEEPTIME);
-    } while (nJPGEncoderIsRunning.exchange(1, std::memory_order_acquire) != 0);
+    nJPGEncoderIsRunning.Take(kJpgUnitFront, __LINE__, __func__, JPGSLEEPTIME);
 }
 
 void jpgEncoderStop()
 {
-    nJPGEncoderIsRunning.store(0, std::memory_order_release);
+    nJPGEncoderIsRunning.Release();
 }
 
 bool jpgEncoderIsRunning()
 {
-    return nJPGEncoderIsRunning.load(std::memory_order_acquire) != 0;
+    return nJPGEncoderIsRunning.IsSet();
 }
 
 void jpgResetEncoder()

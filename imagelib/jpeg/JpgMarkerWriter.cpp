@@ -64,7 +64,7 @@ void PutStuffed(uint8_t *out, int32_t *pos, const JPGECS &segment)
 
 }  // namespace
 
-void jpgPutWordBuffer(uint32_t value, uint8_t *pAddress)
+extern "C" void jpgPutWordBuffer(uint32_t value, uint8_t *pAddress)
 {
     pAddress[0] = static_cast<uint8_t>(value >> 8);
     pAddress[1] = static_cast<uint8_t>(value);

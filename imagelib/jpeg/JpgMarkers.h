@@ -22,5 +22,5 @@ int32_t jpgReadJFIFInfo(JPGJfifInfo *pInfo, const uint8_t *pJFIF, uint32_t ulJFI
 // pass 2 GiB.
 int32_t jpgWriteJFIFInfo(JPGJfifInfo *pInfo);
 
-// The value's two low bytes at pAddress, most significant first (exported).
-extern "C" LF_API void jpgPutWordBuffer(uint32_t value, uint8_t *pAddress);
+// jpgPutWordBuffer (exported, lumenforge.h) writes 16-bit fields for the
+// re-wrapper.
