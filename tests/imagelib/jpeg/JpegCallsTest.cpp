@@ -42,16 +42,16 @@ TEST(JpegDecoderCall, WholePageWritesTheGeometryBack)
         ASSERT_EQ(JpegDecoder(stream.data(), &image, &ni, &size, &status), ERR_SUCCESS);
         EXPECT_EQ(status, SS_SUCCESS);
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(ni.InImage.Pixel, 203u);
-        EXPECT_EQ(ni.OutImage.ImageWidth, 203u);
-        EXPECT_EQ(ni.InImage.Line, 77u);
-        EXPECT_EQ(ni.OutImage.ImageHeight, 77u);
-        EXPECT_EQ(ni.InImage.BitsPerPixel, 8 * components);
-        EXPECT_EQ(ni.InImage.BytesPerLine, 203u * components);
-        EXPECT_EQ(ni.InImage.SamplePerPixel, components);
-        EXPECT_EQ(ni.InImage.ScanMode, components == 3 ? 0x84 : 0x82);
-        EXPECT_EQ(ni.InImage.XRes, 300);
-        EXPECT_EQ(ni.InImage.YRes, 200);
+        EXPECT_EQ(+ni.InImage.Pixel, 203u);
+        EXPECT_EQ(+ni.OutImage.ImageWidth, 203u);
+        EXPECT_EQ(+ni.InImage.Line, 77u);
+        EXPECT_EQ(+ni.OutImage.ImageHeight, 77u);
+        EXPECT_EQ(+ni.InImage.BitsPerPixel, 8 * components);
+        EXPECT_EQ(+ni.InImage.BytesPerLine, 203u * components);
+        EXPECT_EQ(+ni.InImage.SamplePerPixel, components);
+        EXPECT_EQ(+ni.InImage.ScanMode, components == 3 ? 0x84 : 0x82);
+        EXPECT_EQ(+ni.InImage.XRes, 300);
+        EXPECT_EQ(+ni.InImage.YRes, 200);
         const qtxtest::RawImage expected = OracleExpected(stream);
         EXPECT_EQ(0, std::memcmp(image, expected.pixels.data(), expected.pixels.size()));
         FreeMemory(image);
@@ -67,9 +67,9 @@ TEST(JpegDecoderCall, HeaderOnlyAndStrips)
     LF_STATUS status = 1;
     NIDATA header = NewNidata();
     ASSERT_EQ(JpegDecoder(const_cast<uint8_t *>(stream.data()), nullptr, &header, &size, &status), ERR_SUCCESS);
-    EXPECT_EQ(header.InImage.Pixel, 64u);
-    EXPECT_EQ(header.InImage.Line, 100u);
-    EXPECT_EQ(header.InImage.BytesPerLine, 192u);
+    EXPECT_EQ(+header.InImage.Pixel, 64u);
+    EXPECT_EQ(+header.InImage.Line, 100u);
+    EXPECT_EQ(+header.InImage.BytesPerLine, 192u);
     EXPECT_FALSE(jpgHasDecoderState());
 
     const Decoded whole = DecodeWhole(stream);
@@ -80,7 +80,7 @@ TEST(JpegDecoderCall, HeaderOnlyAndStrips)
         ni.OutImage.Jpeg.JPEGDecodeLines = 16;
         void *strip = nullptr;
         ASSERT_EQ(JpegDecoder(const_cast<uint8_t *>(stream.data()), &strip, &ni, &size, &status), ERR_SUCCESS) << y;
-        EXPECT_EQ(ni.InImage.Line, 100u) << "the whole page's height";
+        EXPECT_EQ(+ni.InImage.Line, 100u) << "the whole page's height";
         const size_t lines = std::min<size_t>(16, 100 - y);
         joined.insert(joined.end(), static_cast<uint8_t *>(strip), static_cast<uint8_t *>(strip) + lines * 192);
         FreeMemory(strip);
@@ -159,14 +159,14 @@ TEST(JpegEncoderCall, EncodesAndChecks)
     EXPECT_EQ(status, SS_SUCCESS);
     ASSERT_NE(out, nullptr);
     EXPECT_GT(size, 0u);
-    EXPECT_EQ(ni.OutImage.OutMode, 0x82);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 50u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 40u);
+    EXPECT_EQ(+ni.OutImage.OutMode, 0x82);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 50u);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, 40u);
     // Back through JpegDecoder.
     NIDATA back = NewNidata();
     void *decoded = nullptr;
     ASSERT_EQ(JpegDecoder(out, &decoded, &back, &size, &status), ERR_SUCCESS);
-    EXPECT_EQ(back.InImage.Pixel, 50u);
+    EXPECT_EQ(+back.InImage.Pixel, 50u);
     const Bytes stream(static_cast<uint8_t *>(out), static_cast<uint8_t *>(out) + size);
     EXPECT_EQ(0, std::memcmp(decoded, OracleExpected(stream).pixels.data(), 50 * 40));
     FreeMemory(decoded);
