@@ -149,5 +149,9 @@ bool jpgReserveECSData(JPGECS *pSegment, int32_t more);
 // The same behind `used` bytes (the encoder's write position).
 bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more);
 
+// Makes the record's working block (kept between strip calls) at least
+// `size` bytes; false when memory is short (the old block stays).
+bool jpgReserveRowBuffer(JPGJfifInfo *pInfo, size_t size);
+
 // Natural position of each zig-zag index, with 16 guard entries of 63.
 extern const uint8_t kJpgZigZagToNatural[64 + 16];

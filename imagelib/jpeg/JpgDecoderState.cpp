@@ -59,15 +59,9 @@ int32_t PrepareRowBuffer(JPGJfifInfo *p, int mcusPerLine, JpgMcuRowPlanes *pPlan
     const size_t lineSize = static_cast<size_t>(mcusPerLine) * static_cast<size_t>(p->mcuWidth);
     const size_t expandOffset = size;
     size += 3 * lineSize;
-    if (p->rowBuffer == nullptr || p->rowBufferSize < size) {
-        auto *pBuffer = static_cast<uint8_t *>(jpgAllocateRetry(p->rowBuffer, size));
-        if (pBuffer == nullptr) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-                    static_cast<int>(size));
-            return JPGMsg_NoMemory;
-        }
-        p->rowBuffer = pBuffer;
-        p->rowBufferSize = static_cast<uint32_t>(size);
+    if (!jpgReserveRowBuffer(p, size)) {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory, static_cast<int>(size));
+        return JPGMsg_NoMemory;
     }
     for (int c = 0; c < p->components; ++c)
         pPlanes->plane[c] = p->rowBuffer + offset[c];

@@ -183,15 +183,9 @@ int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
         offset[c] = size;
         size += static_cast<size_t>(pPlanes->stride[c]) * static_cast<size_t>(pPlanes->rows[c]);
     }
-    if (p->rowBuffer == nullptr || p->rowBufferSize < size) {
-        auto *pBuffer = static_cast<uint8_t *>(jpgAllocateRetry(p->rowBuffer, size));
-        if (pBuffer == nullptr) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", 1,
-                    static_cast<int>(size));
-            return JPGMsg_NoMemory;
-        }
-        p->rowBuffer = pBuffer;
-        p->rowBufferSize = static_cast<uint32_t>(size);
+    if (!jpgReserveRowBuffer(p, size)) {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", 1, static_cast<int>(size));
+        return JPGMsg_NoMemory;
     }
     for (int c = 0; c < p->components; ++c)
         pPlanes->plane[c] = p->rowBuffer + offset[c];

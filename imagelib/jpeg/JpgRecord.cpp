@@ -126,3 +126,15 @@ JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity)
     ++pInfo->segmentCount;
     return pSegment;
 }
+
+bool jpgReserveRowBuffer(JPGJfifInfo *pInfo, size_t size)
+{
+    if (pInfo->rowBuffer != nullptr && pInfo->rowBufferSize >= size)
+        return true;
+    auto *pBuffer = static_cast<uint8_t *>(jpgAllocateRetry(pInfo->rowBuffer, size));
+    if (pBuffer == nullptr)
+        return false;
+    pInfo->rowBuffer = pBuffer;
+    pInfo->rowBufferSize = static_cast<uint32_t>(size);
+    return true;
+}
