@@ -35,8 +35,6 @@ TEST(JpgOracleMatrix, ColourAndGreyAreBitExact)
     } sizes[] = {{611, 437}, {20, 20}};
     for (int components : {3, 1}) {
         for (const Sampling s : samplings) {
-            if (components == 1 && s.h != s.v)
-                continue;
             for (const int q : qualities) {
                 for (const auto size : sizes) {
                     for (int restart = 0; restart < 3; ++restart) {
