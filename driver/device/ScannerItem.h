@@ -8,6 +8,7 @@
 #pragma once
 
 #include "device/DeviceInformation.h"
+#include "engine/ReadOutState.h"
 #include "engine/ScannerJobState.h"
 #include "kwdriver.h"
 
@@ -18,8 +19,9 @@
 class IoObject;
 class CScanner;
 
-// The engine's job fields (ScannerJobState) are members of the item too.
-struct CScannerManagerScannerItem : ScannerJobState {
+// The engine's job fields (ScannerJobState) and the page read-out's state
+// (ScannerReadOutState) are members of the item too.
+struct CScannerManagerScannerItem : ScannerJobState, ScannerReadOutState {
     // Next item of the manager's list.
     CScannerManagerScannerItem *pNext = nullptr;
 
