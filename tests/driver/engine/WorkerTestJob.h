@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -130,6 +131,29 @@ inline PIPE_PAGE_INFO PageInfo(uint32_t width, uint32_t height, uint32_t size, u
         info.bChromaQuantTable[i] = static_cast<uint8_t>(100 + i);
     }
     return info;
+}
+
+// The page information's values, copied out of the packed record.
+struct PageFields {
+    uint32_t width, height, imageSize, restartInterval, bytesPerLine, modeBits;
+    bool operator==(const PageFields &o) const
+    {
+        return width == o.width && height == o.height && imageSize == o.imageSize &&
+               restartInterval == o.restartInterval && bytesPerLine == o.bytesPerLine && modeBits == o.modeBits;
+    }
+};
+
+inline PageFields Fields(const PIPE_PAGE_INFO &info)
+{
+    return {info.dwWidth, info.dwHeight, info.dwImageSize, info.wJpegRestartInterval, info.dwBytesPerLine,
+            info.dwModeBits};
+}
+
+inline std::ostream &operator<<(std::ostream &os, const PageFields &f)
+{
+    return os << "{width " << f.width << ", height " << f.height << ", size " << f.imageSize << ", DRI "
+              << f.restartInterval << ", bytes per line " << f.bytesPerLine << ", mode bits 0x" << std::hex
+              << f.modeBits << std::dec << "}";
 }
 
 inline void PutPageInfo(CExtPipe *pipe, const PIPE_PAGE_INFO &info)

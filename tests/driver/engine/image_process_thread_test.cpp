@@ -297,12 +297,7 @@ TEST_F(ImageProcessThreadTest, IRUVPagesAlternateBetweenTheNormalAndTheIRUVChain
     PIPE_PAGE_INFO info;
     ASSERT_EQ(packets[5].payload.size(), sizeof info);
     std::memcpy(&info, packets[5].payload.data(), sizeof info);
-    EXPECT_EQ(info.dwWidth, 2u);
-    EXPECT_EQ(info.dwHeight, 15u);
-    EXPECT_EQ(info.dwImageSize, 30u);
-    EXPECT_EQ(info.dwBytesPerLine, 2u);
-    EXPECT_EQ(info.dwModeBits, 0x400u);
-    EXPECT_EQ(info.wJpegRestartInterval, 7);
+    EXPECT_EQ(Fields(info), (PageFields{2, 15, 30, 7, 2, 0x400}));
     EXPECT_EQ(out->GetSizes().pageCount, 2u) << "the cycle ends moved the counts; the job's end none";
 }
 
