@@ -181,29 +181,35 @@ inline void PutJobEnd(CExtPipe *pipe)
     Put(pipe, h);
 }
 
+// The next packet; false when the pipe answers false (broken).
+inline bool TakeInto(CExtPipe *pipe, Packet *p)
+{
+    *p = {};
+    if (!pipe->Read(sizeof p->header, reinterpret_cast<uint8_t *>(&p->header)))
+        return false;
+    p->payload.resize(p->header.dwSize);
+    return p->header.dwSize == 0 || pipe->Read(p->header.dwSize, p->payload.data());
+}
+
 inline Packet Take(CExtPipe *pipe)
 {
-    Packet p = {};
-    EXPECT_TRUE(pipe->Read(sizeof p.header, reinterpret_cast<uint8_t *>(&p.header)));
-    p.payload.resize(p.header.dwSize);
-    if (p.header.dwSize) {
-        EXPECT_TRUE(pipe->Read(p.header.dwSize, p.payload.data()));
-    }
+    Packet p;
+    EXPECT_TRUE(TakeInto(pipe, &p));
     return p;
 }
 
-// Every packet up to and including the job's last one.
+// Every packet up to and including the job's last one (waits for them).
 inline std::vector<Packet> TakeJob(CExtPipe *pipe)
 {
     std::vector<Packet> all;
-    for (;;) {
-        all.push_back(Take(pipe));
-        const PIPE_PACKET_HEADER &h = all.back().header;
-        if (h.type == PIPE_PACKET_END_JOB && h.blJobEnd)
-            return all;
-        if (::testing::Test::HasFailure())
+    Packet p;
+    while (TakeInto(pipe, &p)) {
+        all.push_back(p);
+        if (p.header.type == PIPE_PACKET_END_JOB && p.header.blJobEnd)
             return all;
     }
+    ADD_FAILURE() << "the pipe broke before the job's last packet";
+    return all;
 }
 
 inline Bytes TakeBytes(CExtPipe *pipe, size_t n)
