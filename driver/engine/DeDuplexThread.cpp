@@ -185,11 +185,7 @@ void RunDeDuplex(CScannerManagerScannerItem *pItem)
     DeDuplex(pItem).Run();
 }
 
-void *DeDuplexThread(void *argument)
+void *DeDuplexThread(void *pItem)
 {
-    auto *pItem = static_cast<CScannerManagerScannerItem *>(argument);
-    DbgNewThread(GetCurrentKwThreadId());
-    RunDeDuplex(pItem);
-    DbgDelThread(GetCurrentKwThreadId());
-    ExitKwThread();
+    RunWorkerThread(pItem, RunDeDuplex);
 }

@@ -333,11 +333,7 @@ void RunDeIR(CScannerManagerScannerItem *pItem)
     DeIR(pItem).Run();
 }
 
-void *DeIRThread(void *argument)
+void *DeIRThread(void *pItem)
 {
-    auto *pItem = static_cast<CScannerManagerScannerItem *>(argument);
-    DbgNewThread(GetCurrentKwThreadId());
-    RunDeIR(pItem);
-    DbgDelThread(GetCurrentKwThreadId());
-    ExitKwThread();
+    RunWorkerThread(pItem, RunDeIR);
 }

@@ -520,16 +520,21 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem *pItem)
     }
 }
 
-void *ImageProcesingThread(void *argument)
+namespace {
+
+void ImageProcessingLoop(CScannerManagerScannerItem *pItem)
 {
-    auto *pItem = static_cast<CScannerManagerScannerItem *>(argument);
-    DbgNewThread(GetCurrentKwThreadId());
     if (pItem->blIRUV)
         ImageProcessingThread_SimplexWithIRUV(pItem);
     else if (pItem->blRearPage)
         ImageProcessingThread_Duplex(pItem);
     else
         ImageProcessingThread_Simplex(pItem);
-    DbgDelThread(GetCurrentKwThreadId());
-    ExitKwThread();
+}
+
+}  // namespace
+
+void *ImageProcesingThread(void *pItem)
+{
+    RunWorkerThread(pItem, ImageProcessingLoop);
 }

@@ -4,6 +4,7 @@
 #include "device/ScannerItem.h"
 #include "engine/ExtPipe.h"
 #include "support/DebugLog.h"
+#include "support/KwThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,14 @@ bool GrowPipeFor(CExtPipe *pipe, uint32_t n)
             return false;
     }
     return true;
+}
+
+void RunWorkerThread(void *pItem, void (*loop)(CScannerManagerScannerItem *))
+{
+    DbgNewThread(GetCurrentKwThreadId());
+    loop(static_cast<CScannerManagerScannerItem *>(pItem));
+    DbgDelThread(GetCurrentKwThreadId());
+    ExitKwThread();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 //   WorkerPipes          reads and writes of one worker thread, and how it
 //                        stops when a pipe breaks
 //   JobView              the job buffer's views with their sizes
+//   RunWorkerThread      the body of a worker thread's entry
 //
 // A broken pipe (CExtPipe answers false) ends the job: its code is
 // recorded in the item, the thread writes a status report and the job's
@@ -60,6 +61,11 @@ void RecordBrokenPipe(CScannerManagerScannerItem *pItem);
 // the pipe's writer may call it). False when the pipe cannot grow (memory
 // short, or a file-backed pipe).
 bool GrowPipeFor(CExtPipe *pipe, uint32_t n);
+
+// The body of a worker thread's entry: registers the thread with the
+// logger, runs the loop on the item (the thread's argument) and ends the
+// thread when the loop returns.
+[[noreturn]] void RunWorkerThread(void *pItem, void (*loop)(CScannerManagerScannerItem *));
 
 // A view into one of the job's buffers and its capacity in bytes.
 struct JobView {

@@ -18,38 +18,37 @@ namespace {
 
 constexpr uint32_t kBlock = 300;  // B; not a multiple of 256, so every block's bytes differ
 
+// A job with the de-duplex thread's pipes: input, front and rear output.
+struct DeDuplexJob : WorkerTestJob {
+    DeDuplexJob(uint32_t block, uint32_t arrangement, uint32_t deviceLines)
+    {
+        item.pFrontIOPipe = NewPipe();
+        item.pFrontDeDuplexPipe = item.pFrontReadPipe = NewPipe();
+        item.pRearDeDuplexPipe = item.pRearReadPipe = NewPipe();
+        item.dwDeMuxBlockSize = block;
+        item.blDeMuxDuplex = true;
+        item.dwDuplexMode = arrangement;
+        SetScan(Request(2, 8, 100, deviceLines, kScanMethodDuplex));
+    }
+};
+
+// An interleaved image packet: payload.size() bytes, effective of them image data.
+void PutInterleaved(CExtPipe *pipe, const Bytes &payload, uint32_t effective, bool last)
+{
+    PIPE_PACKET_HEADER h = Header(PIPE_PACKET_IMAGE, static_cast<uint32_t>(payload.size()));
+    h.dwEffectiveSize = effective;
+    h.blLastImagePacket = last;
+    Put(pipe, h, payload);
+}
+
 class DeDuplexTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        item().pFrontIOPipe = in;
-        item().pFrontDeDuplexPipe = item().pFrontReadPipe = front;
-        item().pRearDeDuplexPipe = item().pRearReadPipe = rear;
-        item().dwDeMuxBlockSize = kBlock;
-        item().blDeMuxDuplex = true;
-        Arrangement(1, 100);
-    }
     CScannerManagerScannerItem &item() { return job.item; }
 
-    void Arrangement(uint32_t arrangement, uint32_t deviceLines)
-    {
-        item().dwDuplexMode = arrangement;
-        job.SetScan(Request(2, 8, 100, deviceLines, kScanMethodDuplex));
-    }
-
-    // An interleaved image packet of size bytes, effective bytes image data.
-    static void PutInterleaved(CExtPipe *pipe, const Bytes &payload, uint32_t effective, bool last)
-    {
-        PIPE_PACKET_HEADER h = Header(PIPE_PACKET_IMAGE, static_cast<uint32_t>(payload.size()));
-        h.dwEffectiveSize = effective;
-        h.blLastImagePacket = last;
-        Put(pipe, h, payload);
-    }
-
-    WorkerTestJob job;
-    CExtPipe *in = job.NewPipe();
-    CExtPipe *front = job.NewPipe();
-    CExtPipe *rear = job.NewPipe();
+    DeDuplexJob job{kBlock, 1, 100};
+    CExtPipe *in = job.item.pFrontIOPipe;
+    CExtPipe *front = job.item.pFrontDeDuplexPipe;
+    CExtPipe *rear = job.item.pRearDeDuplexPipe;
 };
 
 TEST_F(DeDuplexTest, SplitsEachArrangementIntoTheSidesByteRanges)
@@ -79,14 +78,8 @@ TEST_F(DeDuplexTest, SplitsEachArrangementIntoTheSidesByteRanges)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        WorkerTestJob local;
+        DeDuplexJob local(B, c.arrangement, 100);
         CScannerManagerScannerItem &it = local.item;
-        it.pFrontIOPipe = local.NewPipe();
-        it.pFrontDeDuplexPipe = local.NewPipe();
-        it.pRearDeDuplexPipe = local.NewPipe();
-        it.dwDeMuxBlockSize = B;
-        it.dwDuplexMode = c.arrangement;
-        local.SetScan(Request(2, 8, 100, 100, kScanMethodDuplex));
         const Bytes payload = Pattern(c.size, 1);
         PutInterleaved(it.pFrontIOPipe, payload, c.effective, c.last);
         PutJobEnd(it.pFrontIOPipe);
@@ -145,7 +138,7 @@ TEST_F(DeDuplexTest, WhileTheLengthIsUnknownTheRearOutputGrowsPastItsMaximum)
 {
     CExtPipe *small = job.NewPipe(0, 0);
     item().pRearDeDuplexPipe = small;
-    Arrangement(1, 0xFFFFFFFF);
+    job.SetScan(Request(2, 8, 100, 0xFFFFFFFF, kScanMethodDuplex));
     const int64_t total = small->GetSizes().total;
     const Bytes filler(static_cast<size_t>(total - 1000), 0);
     ASSERT_TRUE(small->Write(static_cast<uint32_t>(filler.size()), filler.data()));
@@ -186,15 +179,9 @@ TEST_F(DeDuplexTest, StoppedImageDataLeavesStatusReportsAndControlPacketsOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        WorkerTestJob local;
+        DeDuplexJob local(c.block, 1, c.unknownLengthInFile ? 0xFFFFFFFF : 100);
         CScannerManagerScannerItem &it = local.item;
-        it.pFrontIOPipe = local.NewPipe();
-        it.pFrontDeDuplexPipe = local.NewPipe();
-        it.pRearDeDuplexPipe = local.NewPipe();
-        it.dwDeMuxBlockSize = c.block;
-        it.dwDuplexMode = 1;
         it.blCancel = c.cancel;
-        local.SetScan(Request(2, 8, 100, c.unknownLengthInFile ? 0xFFFFFFFF : 100, kScanMethodDuplex));
         if (c.unknownLengthInFile) {
             it.pRearDeDuplexPipe = filePipe;
             const int64_t room = filePipe->GetSizes().free;
