@@ -126,13 +126,18 @@ SANE_Status BuildDeviceList(struct usb_bus *busses)
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status BackendGetDevices(const SANE_Device ***device_list, SANE_Bool /*local_only*/)
+SANE_Status RefreshDeviceList()
 {
-    DBG(DBG_ENTRY, "=>sane_get_devices()\n");
     usb_init();
     usb_find_busses();
     usb_find_devices();
-    SANE_Status status = BuildDeviceList(usb_get_busses());
+    return BuildDeviceList(usb_get_busses());
+}
+
+SANE_Status BackendGetDevices(const SANE_Device ***device_list, SANE_Bool /*local_only*/)
+{
+    DBG(DBG_ENTRY, "=>sane_get_devices()\n");
+    SANE_Status status = RefreshDeviceList();
     if (device_list != nullptr)
         *device_list = const_cast<const SANE_Device **>(g_pDeviceList);
     DBG(DBG_ENTRY, "<=sane_get_devices(), status = %s\n", get_error_string(status));

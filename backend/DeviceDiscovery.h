@@ -25,6 +25,9 @@ void GetVendorName(char *vendor, size_t size, unsigned vendorId);
 // file names. GOOD or NO_MEM (no list then).
 SANE_Status BuildDeviceList(struct usb_bus *busses);
 
+// Walks the USB bus and rebuilds the device list from it.
+SANE_Status RefreshDeviceList();
+
 // The USB ids of device list entry `index`; false when there is none.
 bool GetDeviceListIds(uint32_t index, uint16_t *vid, uint16_t *pid);
 

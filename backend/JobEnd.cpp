@@ -17,6 +17,13 @@ void DoEndJob(Kwellan_Scanner *s)
         if (cancel)
             DBG(DBG_ENTRY, "Cancel\n");
         if (g_bNewKwApi) {
+            if (s->bXferDone.load(std::memory_order_acquire) == 0) {
+                // The page is still arriving: cancel it, then stop it, which
+                // joins the driver's read thread before anything is freed.
+                DBG(DBG_ENTRY, "Cancel the page in progress\n");
+                CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{1});
+                cancel = false;
+            }
             ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{cancel ? 1 : 0});
         } else {
             if (cancel && pfnDoCancel != nullptr)
@@ -46,4 +53,10 @@ void EndScanAndFreeBuff(Kwellan_Scanner *s)
     s->scanning = SANE_FALSE;
     DoEndJob(s);
     FreeDriverBuffer(s);
+}
+
+void EndScan(Kwellan_Scanner *s)
+{
+    s->scanning = SANE_FALSE;
+    DoEndJob(s);
 }

@@ -5,7 +5,8 @@
 #include "mardosk_qtxseries.h"
 
 // Stops a started page (as a cancel when output is unread) and a started
-// job; the results are only logged.
+// job; the results are only logged. A page still arriving is cancelled and
+// then stopped, so the driver's read thread has ended on return.
 void DoEndJob(Kwellan_Scanner *s);
 
 // Frees the page buffer and clears its record.
@@ -13,3 +14,7 @@ void FreeDriverBuffer(Kwellan_Scanner *s);
 
 // Ends the page handed out, the job, and frees the page buffer.
 void EndScanAndFreeBuff(Kwellan_Scanner *s);
+
+// Ends the page and the job but keeps the page buffer (a cancel while
+// sane_start still works in it).
+void EndScan(Kwellan_Scanner *s);

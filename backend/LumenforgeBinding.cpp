@@ -121,3 +121,24 @@ LF_MSG LF_GrayQuality(void *source, void **out, NIDATA *ni, LF_STATUS *detail)
     ni->OutImage.OutMode = 2;
     return pfnGrayQuality(source, out, ni, nullptr, detail);
 }
+
+LF_MSG LF_JpegDecoder(void *data, uint32_t *size, void **out, JPEGRAWINFO info, NIDATA *ni, LF_STATUS *detail)
+{
+    std::memset(ni, 0, sizeof *ni);
+    NIDATA_INIMAGE &in = ni->InImage;
+    if (info.nBPP == 24) {
+        in.ScanMode = 4;
+        in.BitsPerPixel = 24;
+        in.SamplePerPixel = 3;
+    } else {
+        in.ScanMode = 2;
+        in.BitsPerPixel = 8;
+        in.SamplePerPixel = 1;
+    }
+    in.Pixel = info.nWidth;
+    in.Line = info.nHeight;
+    in.BytesPerLine = info.nJPEGBytesPerLine;
+    in.XRes = static_cast<uint16_t>(info.nDPI);
+    in.YRes = static_cast<uint16_t>(info.nDPI);
+    return pfnJpegDecoder != nullptr ? pfnJpegDecoder(data, out, ni, size, detail) : ERR_ILLEGALDATA;
+}

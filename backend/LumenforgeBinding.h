@@ -5,6 +5,8 @@
 
 #include <lumenforge.h>
 
+#include <cstdint>
+
 extern decltype(&::InitializeLib) pfnInitializeLib;
 extern decltype(&::TerminateLib) pfnTerminateLib;
 extern decltype(&::FreeMemory) pfnFreeMemory;
@@ -49,3 +51,17 @@ LF_MSG LF_lThreshold(void *source, void **out, NIDATA *ni, LF_STATUS *detail);
 
 // Grey conversion of the page (document mode) into *out.
 LF_MSG LF_GrayQuality(void *source, void **out, NIDATA *ni, LF_STATUS *detail);
+
+// Geometry of a JFIF stream as the driver describes it.
+struct JPEGRAWINFO {
+    uint32_t nWidth;
+    uint32_t nHeight;
+    uint32_t nJPEGBytesPerLine;
+    uint32_t nDPI;
+    uint32_t nBPP; // 1, 8 or 24
+};
+
+// Decodes a whole JFIF stream into a block the library allocates into *out
+// (released with LF_FreeMemory). *ni receives the call record with the
+// decoded geometry the library wrote back.
+LF_MSG LF_JpegDecoder(void *data, uint32_t *size, void **out, JPEGRAWINFO info, NIDATA *ni, LF_STATUS *detail);

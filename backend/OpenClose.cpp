@@ -430,6 +430,12 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
         // One handle per process; the open one may be running a job.
         return EndOpen(SANE_STATUS_DEVICE_BUSY);
     }
+    // A front-end may open a device by name without listing first.
+    if (g_pDeviceList == nullptr) {
+        SANE_Status listed = RefreshDeviceList();
+        if (listed != SANE_STATUS_GOOD)
+            return EndOpen(listed);
+    }
     int index = FindListedDevice(devicename);
     if (index < 0)
         return EndOpen(SANE_STATUS_INVAL);

@@ -142,11 +142,9 @@ SANE_Status ComputeSaneParameters(Kwellan_Scanner *s)
     const Kwellan_Dimensions &d = s->avdimen;
 
     SANE_Parameters p = {};
-    // An inverted area has no pixels rather than a negative count.
     int lines = d.bry - d.tly - d.line_difference;
     int pixels = AlignToBoundary(d.brx - d.tlx, boundary);
-    p.lines = lines > 0 ? lines : 0;
-    pixels = pixels > 0 ? pixels : 0;
+    p.lines = lines;
     switch (s->c_mode) {
     case KW_GRAYSCALE:
         DBG(DBG_DETAIL, "sane_get_parameters : KW_GRAYSCALE SCAN\n");
@@ -175,6 +173,16 @@ SANE_Status ComputeSaneParameters(Kwellan_Scanner *s)
         return SANE_STATUS_INVAL;
     }
     p.last_frame = SANE_TRUE;
+    // tl and br are set one by one: an empty or inverted area (or a
+    // line-art line under one byte) describes no page.
+    if (p.lines <= 0 || p.pixels_per_line <= 0 || p.bytes_per_line <= 0) {
+        DBG(1, "sane_get_parameters : empty scan area\n");
+        p = {};
+        p.last_frame = SANE_TRUE;
+        s->params = p;
+        s->params_after_ip = p;
+        return SANE_STATUS_INVAL;
+    }
     s->params = p;
     s->params_after_ip = p;
     return SANE_STATUS_GOOD;

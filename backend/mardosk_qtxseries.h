@@ -139,7 +139,11 @@ struct Kwellan_Scanner {
     SANE_Bool initialize_driver;    // KWTerminateDriver owed
     SANE_Bool start_scan_job;       // KWStopJob owed
     SANE_Bool start_scan;           // KWStopScan owed
-    SANE_Bool scanning;             // a page is being handed out
+    // A page is being produced or handed out. sane_cancel may clear it
+    // from a signal handler while sane_start waits, so it is atomic.
+    std::atomic<SANE_Bool> scanning;
+    // sane_start is running: a cancel then leaves the page buffer to it.
+    std::atomic<bool> bStartRunning;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;

@@ -365,7 +365,8 @@ TEST_F(OpenTest, CloseOfAStartedJobStopsPageAndJob)
     Kwellan_Scanner *s = OpenOrFail();
     s->start_scan_job = SANE_TRUE;
     s->start_scan = SANE_TRUE;
-    s->window_remain_size = 10;  // output unread: a cancel
+    s->bXferDone = 1;            // the page was delivered,
+    s->window_remain_size = 10;  // its output left unread: a cancel
     BackendClose(handle_);
     std::vector<std::string> calls = mockdrv::Calls();
     ASSERT_GE(calls.size(), 3u);

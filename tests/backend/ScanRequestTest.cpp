@@ -211,14 +211,34 @@ TEST_F(ScanRequest, PixelBoundOfZeroCountsAsOne)
 
 TEST_F(ScanRequest, EmptyOrInvertedAreaIsRefused)
 {
+    struct AreaCase {
+        const char *mode;
+        double tlx, tly, brx, bry;
+    };
+    // tl and br are set one by one, so any of them can pass the other.
+    const AreaCase cases[] = {
+        {"Gray", 100, 0, 50, 100},  // inverted width
+        {"Gray", 0, 100, 50, 50},   // inverted height
+        {"Color", 50, 0, 50, 100},  // no width
+        {"Gray", 0, 50, 50, 50},    // no height
+        {"LineArt", 0, 0, 0.5, 50}, // under eight pixels: no byte per line
+    };
     Open();
+    for (const AreaCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.tlx << "," << c.tly << " " << c.brx << "," << c.bry);
+        SetString(OPT_MODE, c.mode);
+        SetArea(c.tlx, c.tly, c.brx, c.bry);
+        SANE_Parameters p = {};
+        EXPECT_EQ(BackendGetParameters(handle_, &p), SANE_STATUS_INVAL);
+        EXPECT_EQ(s_->params.lines, 0);
+        EXPECT_EQ(s_->params.bytes_per_line, 0);
+    }
     SetArea(100, 0, 50, 100);
-    SANE_Parameters p = Parameters();
-    EXPECT_EQ(p.pixels_per_line, 0);
     SCANPARAMETER_VER200 record;
     SANE_Status status = SANE_STATUS_GOOD;
     EXPECT_EQ(BuildNewScanParameter(s_, &record, s_->c_mode, &status), 0);
     EXPECT_EQ(status, SANE_STATUS_INVAL);
+    SetArea(0, 0, 50, 100);
     EXPECT_EQ(BuildNewScanParameter(s_, &record, KW_COLOR_MODE_LAST, &status), 0);
     EXPECT_EQ(status, SANE_STATUS_INVAL);
 }

@@ -45,6 +45,7 @@ struct State {
     SCANPARAMETER_VER200 scanParameter = {};
     std::map<int, std::vector<uint8_t>> gamma;
     bool jobActive = false;
+    bool jobEndsWithLastPage = false;
     DWORD openedHandle = 0;
 };
 
@@ -181,7 +182,14 @@ void Reset()
     s.scanParameter = {};
     s.gamma.clear();
     s.jobActive = false;
+    s.jobEndsWithLastPage = false;
     s.openedHandle = 0;
+}
+
+void SetJobEndsWithLastPage(bool ends)
+{
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().jobEndsWithLastPage = ends;
 }
 
 void PushResult(const std::string &name, KWLONG result)
@@ -493,6 +501,9 @@ KWLONG KWStopScan(DWORD APID, DWORD *phDevice, KWLONG lCtrl)
         g_stopRead = true;
         JoinDeliveryThread();
         g_stopRead = false;
+        std::lock_guard<std::mutex> guard(S().lock);
+        if (S().jobEndsWithLastPage && S().pages.empty())
+            S().jobActive = false;
     }
     return result;
 }

@@ -57,6 +57,11 @@ MOCK_API void PushSensorStatus(uint8_t status);
 // in order. With no page left, it delivers nothing.
 MOCK_API void PushPage(const std::vector<Delivery> &deliveries);
 
+// When set, a KWStopScan(0) that finds no page left ends the job, as the
+// engine does after the feeder's end of file: the next KWSensorStatus
+// then checks the feeder afresh.
+MOCK_API void SetJobEndsWithLastPage(bool ends);
+
 // Every call so far, one line each, as "KWStopScan(ctrl=0)".
 MOCK_API std::vector<std::string> Calls();
 // Only the function names of Calls().

@@ -1,0 +1,670 @@
+// sane_start and the page hand-over from the driver.
+//
+// The driver's read thread calls GetXferImage once per delivery with one
+// complete JFIF stream; the callback decodes it into the page buffer at the
+// cursor and publishes the result through bXferDone (release), which the
+// front-end's thread polls (acquire) every 10 ms. The driver's data and
+// status list are valid only during the callback. Nothing is written past
+// the page buffer: a stream larger than the room left is decoded straight
+// from the driver's data, and decoded pixels that do not fit fail the page.
+#include "PageAcquisition.h"
+
+#include "BackendDebug.h"
+#include "DriverBinding.h"
+#include "ImageFormat.h"
+#include "JobEnd.h"
+#include "LegacyCall.h"
+#include "LumenforgeBinding.h"
+#include "Options.h"
+#include "ResolutionReduction.h"
+#include "ScanRequest.h"
+#include "Status.h"
+#include "ToneTables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+std::chrono::milliseconds g_PageWaitLimit = std::chrono::minutes(5);
+
+namespace {
+
+const std::chrono::milliseconds kPollInterval(10);
+// The legacy interface reads a page in pieces of at most this size.
+const uint32_t kLegacyReadPiece = 0xA00000;
+const uint8_t kWhite = 0xFF;
+
+SANE_Status KwStatus(KWLONG ret)
+{
+    return GetSaneStatus(ERR_TYPE_NEWAPI, ret);
+}
+
+SANE_Status LegacyStatus()
+{
+    return GetSaneStatus(ERR_TYPE_API, 0);
+}
+
+bool FeederSource(const Kwellan_Scanner *s)
+{
+    return s->source_mode != KW_NORMAL;
+}
+
+void FillIdentity(uint8_t identity[4][256])
+{
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 256; ++i)
+            identity[k][i] = static_cast<uint8_t>(i);
+}
+
+void LogImageInfo(const Image_Info &info)
+{
+    DBG(DBG_ENTRY, "imageInfo.Width = %u\n", info.Width);
+    DBG(DBG_ENTRY, "imageInfo.Height = %u\n", info.Height);
+    DBG(DBG_ENTRY, "imageInfo.BytesPerLine = %u\n", info.BytesPerLine);
+    DBG(DBG_ENTRY, "imageInfo.BitsPerPixel = %d\n", info.BitsPerPixel);
+    DBG(DBG_ENTRY, "imageInfo.Resolution = %d\n", info.Resolution);
+}
+
+// Every field of the request, copied out of the packed record first.
+void LogScanParameter(const SCANPARAMETER_VER200 &p)
+{
+    if (g_DebugLevel < DBG_DETAIL)
+        return;
+    DBG(DBG_DETAIL, "----------------scan parameter---------------------\n");
+#define QTX_LOG_FIELD(field)                                                           \
+    do {                                                                               \
+        auto value = p.field;                                                          \
+        DBG(DBG_DETAIL, #field " = %lld\n", static_cast<long long>(value));           \
+    } while (0)
+    QTX_LOG_FIELD(Version);
+    QTX_LOG_FIELD(Size);
+    QTX_LOG_FIELD(BaseRes);
+    QTX_LOG_FIELD(Left);
+    QTX_LOG_FIELD(Top);
+    QTX_LOG_FIELD(Width);
+    QTX_LOG_FIELD(Length);
+    QTX_LOG_FIELD(XRes);
+    QTX_LOG_FIELD(YRes);
+    QTX_LOG_FIELD(PixelNum);
+    QTX_LOG_FIELD(LineNum);
+    QTX_LOG_FIELD(BytesPerLine);
+    QTX_LOG_FIELD(ScanMode);
+    QTX_LOG_FIELD(ScanMethod);
+    QTX_LOG_FIELD(Compression);
+    QTX_LOG_FIELD(BitsPerPixel);
+    QTX_LOG_FIELD(SpeedMode);
+    QTX_LOG_FIELD(Contrast);
+    QTX_LOG_FIELD(Brightness);
+    QTX_LOG_FIELD(DitherIndex);
+    QTX_LOG_FIELD(Highlight);
+    QTX_LOG_FIELD(Shadow);
+    QTX_LOG_FIELD(ColorFilter);
+    QTX_LOG_FIELD(Invert);
+    QTX_LOG_FIELD(CtrlMode);
+    QTX_LOG_FIELD(CacheMode);
+    QTX_LOG_FIELD(CacheSize);
+    QTX_LOG_FIELD(JobPages);
+    QTX_LOG_FIELD(DetectFeedLength);
+    QTX_LOG_FIELD(byBackgroundLines);
+    QTX_LOG_FIELD(Threshold);
+    QTX_LOG_FIELD(TuneScanLengthBottom);
+    QTX_LOG_FIELD(TuneScanLengthTop);
+    QTX_LOG_FIELD(TuneScanLengthLeft);
+    QTX_LOG_FIELD(TuneScanLengthRight);
+    QTX_LOG_FIELD(ExtParam0);
+    QTX_LOG_FIELD(ExtParam1);
+    QTX_LOG_FIELD(ExtParam2);
+    QTX_LOG_FIELD(ExtParam3);
+    QTX_LOG_FIELD(ExtParam4);
+#undef QTX_LOG_FIELD
+    DBG(DBG_DETAIL, "---------------------------------------------------\n");
+}
+
+// ---- the page callback, on the driver's read thread ----
+
+// Decodes one end-of-page or end-of-file delivery at the cursor. Returns
+// the status to store: the delivery's own, or the failure.
+int32_t TakeDelivery(Kwellan_Scanner *s, BYTE *ptr, DWORD size, int32_t status)
+{
+    BUFFER &page = s->driver_buffer;
+    if (page.pBuffer == nullptr || ptr == nullptr || size == 0 || size == 0xFFFFFFFFu) {
+        DBG(1, "GetXferImage: no data with the delivery\n");
+        return -QUIB_UNKNOW_ERROR;
+    }
+    IMAGEINFORMATION_VER200 *handedOut = nullptr;
+    KWLONG ret = CallKW("KWRequestImageInfo", pfnKWRequestImageInfo, kApplicationId, &g_HDevice, &handedOut);
+    if (ret != 0)
+        return ret;
+    if (handedOut == nullptr)
+        return -QUIB_UNKNOW_ERROR;
+    IMAGEINFORMATION_VER200 imageInfo;
+    std::memcpy(&imageInfo, handedOut, sizeof imageInfo);
+    DBG(DBG_ENTRY, "Version=%d, Size=%d, Width=%u, Height=%u, ImageSize=%u, BytesPerLine=%u, ScanMode=%u, JPEGDRI=%d \n",
+        imageInfo.Version, imageInfo.Size, imageInfo.Width, imageInfo.Height, imageInfo.ImageSize,
+        imageInfo.BytesPerLine, imageInfo.ScanMode, imageInfo.JPEGDRI);
+
+    JPEGRAWINFO raw;
+    raw.nWidth = imageInfo.Width;
+    raw.nHeight = imageInfo.Height;
+    raw.nJPEGBytesPerLine = imageInfo.BytesPerLine;
+    raw.nDPI = s->newScanParam.XRes;
+    raw.nBPP = s->newScanParam.BitsPerPixel;
+
+    size_t room = static_cast<size_t>(page.pBuffer + page.dwBufferSize - page.pData);
+    BYTE *stream = ptr;
+    if (size <= room) {
+        std::memcpy(page.pData, ptr, size);
+        stream = page.pData;
+    } else {
+        // The driver's data stays valid while we are called.
+        DBG(DBG_DETAIL, "GetXferImage: stream of %u bytes decoded in place, %zu bytes left\n", size, room);
+    }
+
+    uint32_t streamSize = size;
+    void *decoded = nullptr;
+    NIDATA ni;
+    LF_STATUS detail = SS_SUCCESS;
+    LF_MSG result = LF_JpegDecoder(stream, &streamSize, &decoded, raw, &ni, &detail);
+    if (result != ERR_SUCCESS) {
+        DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
+        return -QUIB_UNKNOW_ERROR;
+    }
+    // Copy what was asked for, but never more than the decoder produced.
+    uint64_t expected = uint64_t{raw.nWidth} * raw.nHeight * (raw.nBPP == 24 ? 3 : 1);
+    uint64_t produced = uint64_t{ni.OutImage.ImageWidth} * ni.OutImage.ImageHeight * (ni.InImage.BitsPerPixel / 8);
+    uint64_t bytes = std::min(expected, produced);
+    int32_t stored = status;
+    if (bytes > room) {
+        DBG(1, "GetXferImage: %llu decoded bytes do not fit the %zu bytes left\n",
+            static_cast<unsigned long long>(bytes), room);
+        stored = -QUIB_UNKNOW_ERROR;
+    } else if (decoded != nullptr) {
+        std::memcpy(page.pData, decoded, static_cast<size_t>(bytes));
+        page.pData += bytes;
+    }
+    if (LF_FreeMemory(decoded) != ERR_SUCCESS)
+        stored = -QUIB_UNKNOW_ERROR;
+    return stored;
+}
+
+}  // namespace
+
+int32_t StatusOfList(const STATUSLIST_VER200 &list)
+{
+    int32_t status = 0;
+    for (int i = 0; i < 6; ++i) {
+        int32_t entry = list.Status[i];
+        if (entry == 0)
+            break;
+        status = entry;
+    }
+    return status;
+}
+
+extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
+                               STATUSLIST_VER200 *pStatusList)
+{
+    DBG(DBG_ENTRY, "=>GetXferImage()\n");
+    Kwellan_Scanner *s = g_pCurrentScanner;
+    if (s == nullptr)
+        return -QUIB_UNKNOW_ERROR;
+    if (s->bXferDone.load(std::memory_order_acquire) != 0) {
+        // The page was handed over already; the waiting thread owns it.
+        DBG(1, "GetXferImage: a second delivery for one page\n");
+        return 1;
+    }
+    int32_t status = -QUIB_UNKNOW_ERROR;
+    if (pStatusList != nullptr) {
+        STATUSLIST_VER200 list;
+        std::memcpy(&list, pStatusList, sizeof list);
+        status = StatusOfList(list);
+    }
+    int32_t stored;
+    if (status == -QUIB_END_OF_PAGE || status == KW_STATUS_END_OF_FILE) {
+        stored = TakeDelivery(s, ptr, size, status);
+    } else if (status == 0) {
+        // Not an end: the driver would go on writing while the page is
+        // handed out. Stop it and fail the page.
+        DBG(1, "GetXferImage: a delivery without an end of page\n");
+        stored = -QUIB_UNKNOW_ERROR;
+    } else {
+        stored = status;
+    }
+    s->lXferStatus = stored;
+    s->bXferDone.store(1, std::memory_order_release);
+    DBG(DBG_ENTRY, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
+        static_cast<long>(stored), size, static_cast<long>(lines), static_cast<long>(pixels));
+    return stored;
+}
+
+void InitialImageInfo(const Kwellan_Scanner *s, Image_Info *info)
+{
+    if (g_bNewKwApi) {
+        const SCANPARAMETER_VER200 &p = s->newScanParam;
+        info->Width = p.PixelNum;
+        info->Height = p.LineNum;
+        info->BytesPerLine = p.BytesPerLine;
+        info->BitsPerPixel = p.BitsPerPixel;
+        info->Resolution = p.XRes;
+    } else {
+        const SCANPARAMETER &p = s->scanParam;
+        info->Width = p.PixelNum;
+        info->Height = p.LineNum;
+        info->BitsPerPixel = p.BitsPerPixel;
+        info->BytesPerLine = uint32_t{p.BitsPerPixel} * p.PixelNum / 8;
+        info->Resolution = p.XRes;
+    }
+}
+
+uint64_t PageBufferBytes(const Image_Info &info)
+{
+    return uint64_t{info.BitsPerPixel} * info.Width / 8 * info.Height;
+}
+
+int AllocDriverBuffer(Kwellan_Scanner *s, const Image_Info &info, SANE_Status *status)
+{
+    FreeDriverBuffer(s);
+    uint64_t bytes = PageBufferBytes(info);
+    uint8_t *block = nullptr;
+    if (bytes > 0 && bytes <= kMaxPageBufferBytes)
+        block = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(bytes)));
+    if (block == nullptr) {
+        *status = SANE_STATUS_NO_MEM;
+        return 0;
+    }
+    s->driver_buffer.pBuffer = block;
+    s->driver_buffer.pData = block;
+    s->driver_buffer.dwBufferSize = static_cast<uint32_t>(bytes);
+    s->driver_buffer.dwDataSize = 0;
+    *status = SANE_STATUS_GOOD;
+    return 1;
+}
+
+namespace {
+
+// Allocates the page buffer on the first page of the job.
+bool AllocFirstPageBuffer(Kwellan_Scanner *s, SANE_Status *status)
+{
+    Image_Info info;
+    InitialImageInfo(s, &info);
+    if (!AllocDriverBuffer(s, info, status)) {
+        DBG(1, "AllocDriverBuffer failed!\n");
+        return false;
+    }
+    DBG(DBG_ENTRY, "Driver buffer size = %u\n", s->driver_buffer.dwBufferSize);
+    return true;
+}
+
+// The page buffer is reused: every page is written from its start.
+void RewindForNewPage(Kwellan_Scanner *s)
+{
+    s->driver_buffer.pData = s->driver_buffer.pBuffer;
+    s->driver_buffer.dwDataSize = 0;
+}
+
+int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
+{
+    KWLONG ret;
+    if (s->start_scan) {
+        ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
+        if (ret != 0) {
+            *status = KwStatus(ret);
+            return 0;
+        }
+        ++s->page;
+    }
+    s->start_scan = SANE_FALSE;
+    s->window_remain_size = 0;  // the unread rest of the last page is dropped
+
+    if (FeederSource(s)) {
+        KWLONG sensor = 0;
+        BYTE paper = 0;
+        ret = CallKW("KWSensorStatus", pfnKWSensorStatus, kApplicationId, &g_HDevice, &sensor, &paper, 0);
+        if (ret != 0) {
+            *status = KwStatus(ret);
+            return 0;
+        }
+        if (paper == 0) {
+            *status = SANE_STATUS_NO_DOCS;
+            return 0;
+        }
+    }
+
+    if (s->page == 0) {
+        if (!AllocFirstPageBuffer(s, status))
+            return 0;
+        LogScanParameter(s->newScanParam);
+        ret = CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
+                     static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
+        for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
+            ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
+                         static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
+        if (ret != 0) {
+            *status = KwStatus(ret);
+            return 0;
+        }
+    }
+
+    RewindForNewPage(s);
+    s->lXferStatus = 0;
+    s->bXferDone.store(0, std::memory_order_release);
+    ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
+    if (ret != 0) {
+        *status = KwStatus(ret);
+        return 0;
+    }
+    s->start_scan = SANE_TRUE;
+    s->scanning = SANE_TRUE;
+    *status = SANE_STATUS_GOOD;
+    return 1;
+}
+
+int StartLegacyPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
+{
+    if (s->start_scan) {
+        if (!CallLegacy("StopScan", pfnStopScan)) {
+            *status = LegacyStatus();
+            return 0;
+        }
+        ++s->page;
+    }
+    s->start_scan = SANE_FALSE;
+    s->window_remain_size = 0;
+
+    if (FeederSource(s)) {
+        uint8_t feeder = 0;
+        if (!CallLegacy("GetADFStatus", pfnGetADFStatus, &feeder)) {
+            *status = LegacyStatus();
+            return 0;
+        }
+        if ((feeder & 0x01) == 0) {
+            *status = SANE_STATUS_NO_DOCS;
+            return 0;
+        }
+    }
+
+    if (s->page == 0) {
+        if (!AllocFirstPageBuffer(s, status))
+            return 0;
+        if (!CallLegacy("SetScanParameter", pfnSetScanParameter, &s->scanParam)) {
+            *status = LegacyStatus();
+            return 0;
+        }
+        for (int32_t channel = 1; channel <= 3; ++channel) {
+            uint8_t table[256];
+            std::memcpy(table, identity[channel], sizeof table);
+            if (!CallLegacy("SetGammaTable", pfnSetGammaTable, table, channel, int32_t{256})) {
+                *status = LegacyStatus();
+                return 0;
+            }
+        }
+    }
+
+    RewindForNewPage(s);
+    if (!CallLegacy("StartScan", pfnStartScan)) {
+        *status = LegacyStatus();
+        return 0;
+    }
+    s->start_scan = SANE_TRUE;
+    s->scanning = SANE_TRUE;
+    *status = SANE_STATUS_GOOD;
+    return 1;
+}
+
+// The legacy driver is read until the page buffer is full.
+SANE_Status ReadLegacyPage(Kwellan_Scanner *s)
+{
+    BUFFER &page = s->driver_buffer;
+    uint8_t *cursor = page.pBuffer;
+    uint32_t remaining = page.dwBufferSize;
+    while (remaining > 0) {
+        if (!s->scanning)
+            return SANE_STATUS_CANCELLED;
+        uint32_t piece = std::min(remaining, kLegacyReadPiece);
+        if (!CallLegacy("ReadScan", pfnReadScan, static_cast<void *>(nullptr), cursor, piece))
+            return LegacyStatus();
+        cursor += piece;
+        remaining -= piece;
+    }
+    page.pData = page.pBuffer;
+    return SANE_STATUS_GOOD;
+}
+
+// A page shorter than the buffer: the rest is white, never an earlier page.
+void CompletePage(Kwellan_Scanner *s)
+{
+    BUFFER &page = s->driver_buffer;
+    size_t filled = static_cast<size_t>(page.pData - page.pBuffer);
+    std::memset(page.pData, kWhite, page.dwBufferSize - filled);
+    page.pData = page.pBuffer;
+}
+
+SANE_Status WaitForPage(Kwellan_Scanner *s)
+{
+    for (;;) {
+        const auto deadline = std::chrono::steady_clock::now() + g_PageWaitLimit;
+        while (s->bXferDone.load(std::memory_order_acquire) == 0) {
+            if (!s->scanning)
+                return SANE_STATUS_CANCELLED;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                DBG(1, "GetDataFromScanner: no delivery within %lld ms, the page is given up\n",
+                    static_cast<long long>(g_PageWaitLimit.count()));
+                return SANE_STATUS_IO_ERROR;
+            }
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        if (!s->scanning)
+            return SANE_STATUS_CANCELLED;
+
+        int32_t status = s->lXferStatus;
+        if (status == -QUIB_END_OF_PAGE) {
+            CompletePage(s);
+            return SANE_STATUS_GOOD;
+        }
+        if (status != KW_STATUS_END_OF_FILE)
+            return KwStatus(status);
+
+        // End of file inside the page: restart it; the next delivery is
+        // appended after the part already decoded.
+        KWLONG ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
+        if (ret != 0)
+            return KwStatus(ret);
+        if (!s->scanning)
+            return SANE_STATUS_CANCELLED;
+        s->bXferDone.store(0, std::memory_order_release);
+        ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
+        if (ret != 0)
+            return KwStatus(ret);
+    }
+}
+
+// Output kinds of this side of the page.
+uint8_t OutputKindsOfSide(const Kwellan_Scanner *s)
+{
+    uint8_t stream = s->adv_setting.Multistream;
+    uint8_t kinds = 0;
+    int shift = s->bFrontScan ? 0 : 1;
+    if (stream & (0x01 << shift))
+        kinds |= kOutputLineArt;
+    if (stream & (0x04 << shift))
+        kinds |= kOutputGrey;
+    if (stream & (0x10 << shift))
+        kinds |= kOutputColour;
+    return kinds;
+}
+
+uint8_t KindOfBits(uint16_t bitsPerPixel)
+{
+    return bitsPerPixel == 1 ? kOutputLineArt : bitsPerPixel == 8 ? kOutputGrey : kOutputColour;
+}
+
+// First page of a job: parameters, request, tables, KWStartJob.
+SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
+{
+    SANE_Status status = ComputeSaneParameters(s);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    s->nRealRes = static_cast<uint16_t>(s->val[OPT_RESOLUTION].w);
+    DBG(DBG_ENTRY, "RealRes = [ %d ]\n", s->nRealRes);
+    InitMultiStreamMode(s);
+    if (g_bNewKwApi ? !BuildNewScanParameter(s, &s->newScanParam, s->c_mode, &status)
+                    : !BuildScanParameter(s, &status))
+        return status;
+
+    // Refused before the driver starts anything.
+    Image_Info info;
+    InitialImageInfo(s, &info);
+    if (info.Width == 0 || info.Height == 0 || info.BytesPerLine == 0) {
+        DBG(1, "sane_start: empty scan area\n");
+        return SANE_STATUS_INVAL;
+    }
+    if (PageBufferBytes(info) > kMaxPageBufferBytes) {
+        DBG(1, "sane_start: a page of %llu bytes is too large\n",
+            static_cast<unsigned long long>(PageBufferBytes(info)));
+        return SANE_STATUS_NO_MEM;
+    }
+    BuildJobToneTables(s, identity);
+
+    if (g_bNewKwApi) {
+        KWLONG ret = CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice);
+        if (ret != 0)
+            return KwStatus(ret);
+    } else if (!CallLegacy("StartScanJob", pfnStartScanJob)) {
+        return LegacyStatus();
+    }
+    s->start_scan_job = SANE_TRUE;
+    s->page = 0;
+    s->bFrontScan = s->source_mode != KW_ADF_REAR;
+    s->bRemainOutputMode = 0;
+    return SANE_STATUS_GOOD;
+}
+
+// Steps 1 to 8 of a page; the caller ends the job on failure.
+SANE_Status ProducePage(Kwellan_Scanner *s)
+{
+    uint8_t identity[4][256];
+    FillIdentity(identity);
+    SANE_Status status;
+    if (!s->start_scan_job) {
+        status = StartJob(s, identity);
+        if (status != SANE_STATUS_GOOD)
+            return status;
+    }
+
+    DBG(DBG_ENTRY, "=>SetParameterAndStartScan()\n");
+    SetParameterAndStartScan(s, identity, &status);
+    DBG(DBG_ENTRY, "<=SetParameterAndStartScan(), status = %s\n", get_error_string(status));
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    DBG(DBG_ENTRY, "[ Page %u ]\n", s->page + 1);
+    DBG(DBG_ENTRY, "======================================\n");
+
+    Image_Info info;
+    InitialImageInfo(s, &info);
+    status = g_bNewKwApi ? GetDataFromScanner(s, info) : ReadLegacyPage(s);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+
+    if (s->page > 0) {
+        if (s->source_mode == KW_ADF_REAR)
+            s->bFrontScan = SANE_FALSE;
+        else if (s->source_mode == KW_ADF_DUPLEX)
+            s->bFrontScan = !s->bFrontScan;
+        else
+            s->bFrontScan = SANE_TRUE;
+    }
+    DBG(DBG_ENTRY, "!! s->page = %d, s->bFrontScan = %d\n", s->page, s->bFrontScan);
+
+    BUFFER &page = s->driver_buffer;
+    s->raw_info = info;
+    page.dwDataSize = info.Height * info.BytesPerLine;
+    s->window_remain_size = page.dwDataSize;
+    DBG(DBG_ENTRY, "Scan size = [ %u ]\n", page.dwDataSize);
+    DBG(DBG_ENTRY, "[original image info]\n");
+    LogImageInfo(info);
+
+    DBG(DBG_ENTRY, s->bFrontScan ? "!! Front Scan\n" : "!! Rear Scan\n");
+    uint8_t kinds = OutputKindsOfSide(s);
+    s->bRemainOutputMode = kinds;
+
+    if (s->nRealRes != info.Resolution) {
+        status = AlterImageResolution(page.pBuffer, page.pBuffer, &info, s->nRealRes);
+        if (status != SANE_STATUS_GOOD)
+            return status;
+        page.pData = page.pBuffer;
+        page.dwDataSize = info.Height * info.BytesPerLine;
+    }
+
+    status = ConvertImageFormat(s, &info, kinds);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    ApplyToneTables(s, page.pData, info);
+
+    s->window_remain_size = info.Height * info.BytesPerLine;
+    DBG(DBG_ENTRY, "Output size = [ %u ]\n", s->window_remain_size);
+    DBG(DBG_ENTRY, "[final image info]\n");
+    LogImageInfo(info);
+    s->bRemainOutputMode = static_cast<uint8_t>(s->bRemainOutputMode & ~KindOfBits(info.BitsPerPixel));
+    UpdateSaneParameter(s, info);
+    DBG(DBG_ENTRY, s->bFrontScan ? "!! output Front Scan\n" : "!! output Rear Scan\n");
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace
+
+int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
+{
+    return g_bNewKwApi ? StartKwPage(s, identity, status) : StartLegacyPage(s, identity, status);
+}
+
+SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
+{
+    DBG(DBG_ENTRY, "=>GetDataFromScanner()\n");
+    SANE_Status status = WaitForPage(s);
+    DBG(DBG_ENTRY, "<=GetDataFromScanner(), status = %s\n", get_error_string(status));
+    return status;
+}
+
+void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info)
+{
+    const BUFFER &page = s->driver_buffer;
+    uint64_t bytes = uint64_t{info.Height} * info.BytesPerLine;
+    uint64_t room = static_cast<uint64_t>(page.pBuffer + page.dwBufferSize - data);
+    bytes = std::min(bytes, room);
+    if (info.BitsPerPixel == 24) {
+        const uint8_t *red = s->GammaTable_bak[1];
+        const uint8_t *green = s->GammaTable_bak[2];
+        const uint8_t *blue = s->GammaTable_bak[3];
+        for (uint64_t i = 0; i + 2 < bytes; i += 3) {
+            data[i] = red[data[i]];
+            data[i + 1] = green[data[i + 1]];
+            data[i + 2] = blue[data[i + 2]];
+        }
+    } else if (info.BitsPerPixel == 8) {
+        const uint8_t *grey = s->GammaTable_bak[0];
+        for (uint64_t i = 0; i < bytes; ++i)
+            data[i] = grey[data[i]];
+    }
+}
+
+SANE_Status BackendStart(SANE_Handle handle)
+{
+    DBG(DBG_ENTRY, "==============================>sane_start()\n");
+    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
+    SANE_Status status;
+    if (s == nullptr || s != g_pCurrentScanner) {
+        status = SANE_STATUS_INVAL;
+    } else {
+        s->bStartRunning = true;
+        status = ProducePage(s);
+        s->bStartRunning = false;
+        // A cancel meanwhile ended the job and left the buffer to us.
+        if (status == SANE_STATUS_GOOD && !s->scanning)
+            status = SANE_STATUS_CANCELLED;
+        if (status != SANE_STATUS_GOOD)
+            EndScanAndFreeBuff(s);
+    }
+    DBG(DBG_ENTRY, "<==============================sane_start(), status = %s\n", get_error_string(status));
+    return status;
+}

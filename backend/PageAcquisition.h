@@ -1,0 +1,48 @@
+// Page acquisition: sane_start starts the job on its first call, then asks
+// the driver for one page per call, waits for the page callback to deliver
+// it into the page buffer, converts it and applies the software tone
+// tables. With the legacy driver interface the page is read in pieces
+// instead of delivered.
+#pragma once
+
+#include "mardosk_qtxseries.h"
+
+#include <chrono>
+#include <cstdint>
+
+// How long sane_start waits for a delivery before it gives the page up.
+// Tests of the give-up path shorten it.
+extern std::chrono::milliseconds g_PageWaitLimit;
+
+// The largest page buffer the backend allocates.
+const uint64_t kMaxPageBufferBytes = uint64_t{1} << 30;
+
+// The page callback handed to every KWStartScan; runs on the driver's read
+// thread.
+extern "C" KWLONG GetXferImage(DWORD APID, DWORD *HDevice, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
+                               STATUSLIST_VER200 *pStatusList);
+
+// The delivery's status: the last non-zero entry before the first zero.
+int32_t StatusOfList(const STATUSLIST_VER200 &list);
+
+// The page's geometry from the job's scan request.
+void InitialImageInfo(const Kwellan_Scanner *s, Image_Info *info);
+
+// Bytes of one page at the scan resolution, in 64 bits.
+uint64_t PageBufferBytes(const Image_Info &info);
+
+// Allocates the zero-filled page buffer for the page of `info`. 1, or 0
+// with NO_MEM.
+int AllocDriverBuffer(Kwellan_Scanner *s, const Image_Info &info, SANE_Status *status);
+
+// Stops the previous page, checks the feeder, sends the request and the
+// identity tables on the first page and starts the page. 1, or 0 with the
+// status.
+int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status);
+
+// Waits for the page (restarting it after an end of file).
+SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &info);
+
+// Passes the page through the job's tone tables: 24-bit pixels through
+// rows 1 to 3, 8-bit through row 0; 1-bit pages stay as they are.
+void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info);

@@ -1,0 +1,89 @@
+// Handing the converted page out: sane_read, sane_cancel and the two
+// entry points of non-blocking front-ends, which this backend does not
+// offer (it has no descriptor to select on).
+#include "BackendDebug.h"
+#include "JobEnd.h"
+#include "Status.h"
+#include "mardosk_qtxseries.h"
+
+#include <cstring>
+
+namespace {
+
+Kwellan_Scanner *OpenHandle(SANE_Handle handle)
+{
+    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
+    return s != nullptr && s == g_pCurrentScanner ? s : nullptr;
+}
+
+}  // namespace
+
+SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length)
+{
+    DBG(DBG_ENTRY, "=>sane_read()\n");
+    Kwellan_Scanner *s = OpenHandle(handle);
+    SANE_Status status;
+    SANE_Int n = 0;
+    if (length == nullptr || s == nullptr || max_length < 0 || (data == nullptr && max_length > 0)) {
+        status = SANE_STATUS_INVAL;
+    } else if (!s->scanning) {
+        status = SANE_STATUS_CANCELLED;
+    } else {
+        uint32_t size = static_cast<uint32_t>(max_length) < s->window_remain_size ? static_cast<uint32_t>(max_length)
+                                                                                  : s->window_remain_size;
+        BUFFER &page = s->driver_buffer;
+        if (size > 0) {
+            std::memcpy(data, page.pData, size);
+            page.pData += size;
+            s->window_remain_size -= size;
+            n = static_cast<SANE_Int>(size);
+            status = SANE_STATUS_GOOD;
+        } else {
+            page.pData = page.pBuffer;
+            status = SANE_STATUS_EOF;
+        }
+    }
+    if (length != nullptr)
+        *length = n;
+    DBG(DBG_ENTRY, "<=sane_read(), read size = %d, remain size = %u, status = %s\n", n,
+        s != nullptr ? s->window_remain_size : 0u, get_error_string(status));
+    return status;
+}
+
+void BackendCancel(SANE_Handle handle)
+{
+    DBG(DBG_ENTRY, "=>sane_cancel()\n");
+    Kwellan_Scanner *s = OpenHandle(handle);
+    if (s != nullptr) {
+        // Inside a running sane_start (a front-end's signal handler) the
+        // page and the job are ended here and sane_start frees the buffer
+        // it is still working in once it sees the cancel.
+        if (s->bStartRunning)
+            EndScan(s);
+        else
+            EndScanAndFreeBuff(s);
+    }
+    DBG(DBG_ENTRY, "<=sane_cancel()\n");
+}
+
+SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
+{
+    DBG(DBG_ENTRY, "=>sane_set_io_mode(), non_blocking = %d\n", non_blocking);
+    Kwellan_Scanner *s = OpenHandle(handle);
+    SANE_Status status = s == nullptr || !s->scanning ? SANE_STATUS_INVAL : SANE_STATUS_UNSUPPORTED;
+    DBG(DBG_ENTRY, "<=sane_set_io_mode(), status = %s\n", get_error_string(status));
+    return status;
+}
+
+SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
+{
+    DBG(DBG_ENTRY, "=>sane_get_select_fd()\n");
+    Kwellan_Scanner *s = OpenHandle(handle);
+    SANE_Status status = SANE_STATUS_INVAL;
+    if (s != nullptr && fd != nullptr && s->scanning) {
+        *fd = s->pipe;
+        status = SANE_STATUS_GOOD;
+    }
+    DBG(DBG_ENTRY, "<=sane_get_select_fd(), status = %s\n", get_error_string(status));
+    return status;
+}

@@ -1,0 +1,599 @@
+// sane_start, sane_read and sane_cancel against the driver double, which
+// delivers JFIF pages from a thread of its own with the real driver's
+// promises, and the image-library double (libjpeg decoding).
+#include "JobEnd.h"
+#include "JpegOracle.h"
+#include "OpenFixture.h"
+#include "PageAcquisition.h"
+#include "ScanRequest.h"
+#include "ToneCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class PageTest : public OpenTest {
+protected:
+    void SetUp() override
+    {
+        OpenTest::SetUp();
+        g_PageWaitLimit = std::chrono::seconds(30);
+    }
+    void TearDown() override
+    {
+        g_PageWaitLimit = std::chrono::minutes(5);
+        OpenTest::TearDown();
+    }
+
+    // Opens the double and sets mode, source, resolution and an area of
+    // width × height millimetres from the top left corner.
+    void Open(const char *mode, const char *source, int dpi = 100, double widthMm = 25.4, double heightMm = 12.7)
+    {
+        usb_.Add("001", "005", kVendor, kMockProduct);
+        ListDevices();
+        s_ = OpenOrFail();
+        ASSERT_NE(s_, nullptr);
+        SetString(OPT_MODE, mode);
+        SetString(OPT_SOURCE, source);
+        SetWord(OPT_RESOLUTION, dpi);
+        SetArea(widthMm, heightMm);
+    }
+    void SetWord(int option, SANE_Word value)
+    {
+        ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, &value, nullptr), SANE_STATUS_GOOD);
+    }
+    void SetString(int option, const char *text)
+    {
+        char value[32] = {};
+        std::strncpy(value, text, sizeof value - 1);
+        ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr), SANE_STATUS_GOOD);
+    }
+    void SetArea(double widthMm, double heightMm)
+    {
+        SetWord(OPT_TL_X, 0);
+        SetWord(OPT_TL_Y, 0);
+        SetWord(OPT_BR_X, SANE_FIX(widthMm));
+        SetWord(OPT_BR_Y, SANE_FIX(heightMm));
+    }
+    SANE_Parameters Parameters()
+    {
+        SANE_Parameters p = {};
+        EXPECT_EQ(BackendGetParameters(handle_, &p), SANE_STATUS_GOOD);
+        return p;
+    }
+    // The scanned page: the request's geometry (grey or colour).
+    qtxtest::RawImage ScanPicture(unsigned seed = 1)
+    {
+        SCANPARAMETER_VER200 request = {};
+        SANE_Status status;
+        EXPECT_EQ(BuildNewScanParameter(s_, &request, s_->c_mode, &status), 1);
+        int components = request.BitsPerPixel == 24 ? 3 : 1;
+        return qtxtest::TestPattern(static_cast<int>(request.PixelNum), static_cast<int>(request.LineNum),
+                                    components, seed);
+    }
+    // Everything sane_read hands out until EOF, in pieces of `piece`.
+    std::vector<uint8_t> ReadAll(SANE_Int piece = 4096)
+    {
+        std::vector<uint8_t> out;
+        std::vector<SANE_Byte> buffer(static_cast<size_t>(piece));
+        for (;;) {
+            SANE_Int n = -1;
+            SANE_Status status = BackendRead(handle_, buffer.data(), piece, &n);
+            if (status == SANE_STATUS_EOF) {
+                EXPECT_EQ(n, 0);
+                return out;
+            }
+            EXPECT_EQ(status, SANE_STATUS_GOOD);
+            if (status != SANE_STATUS_GOOD)
+                return out;
+            out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+        }
+    }
+    std::string LastCalls(size_t n)
+    {
+        std::vector<std::string> calls = mockdrv::Calls();
+        std::string text;
+        for (size_t i = calls.size() > n ? calls.size() - n : 0; i < calls.size(); ++i)
+            text += calls[i].substr(0, calls[i].find('(')) +
+                    (calls[i].find("ctrl=") != std::string::npos ? calls[i].substr(calls[i].find("ctrl=") + 4, 2)
+                                                                  : std::string()) +
+                    " ";
+        return text;
+    }
+
+    Kwellan_Scanner *s_ = nullptr;
+};
+
+std::vector<uint8_t> Encode(const qtxtest::RawImage &image)
+{
+    qtxtest::JpegEncodeOptions options;
+    options.quality = 90;
+    return qtxtest::EncodeJpeg(image, options);
+}
+
+// The pixels the image-library double makes of the stream.
+std::vector<uint8_t> Decoded(const std::vector<uint8_t> &jpeg)
+{
+    qtxtest::JpegDecodeResult result = qtxtest::DecodeJpeg(jpeg);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result.image.pixels;
+}
+
+// One delivery of a whole picture as a JFIF stream.
+mockdrv::Delivery JpegDelivery(const qtxtest::RawImage &image, std::vector<KWLONG> statuses = {-2022})
+{
+    mockdrv::Delivery d;
+    d.data = Encode(image);
+    d.statusList = std::move(statuses);
+    d.lines = image.height;
+    d.pixels = image.width;
+    d.info.Width = static_cast<DWORD>(image.width);
+    d.info.Height = static_cast<DWORD>(image.height);
+    d.info.BytesPerLine = static_cast<DWORD>(image.width * image.components);
+    return d;
+}
+
+mockdrv::Delivery StatusDelivery(std::vector<KWLONG> statuses)
+{
+    mockdrv::Delivery d;
+    d.statusList = std::move(statuses);
+    return d;
+}
+
+TEST_F(PageTest, FeederJobOfThreePagesThenAnEmptyFeeder)
+{
+    Open("Gray", "ADF Front");
+    mockdrv::SetJobEndsWithLastPage(true);
+    mockdrv::PushSensorStatus(1);  // before the job
+    mockdrv::PushSensorStatus(0);  // after the job ended with the last sheet
+    std::vector<std::vector<uint8_t>> streams;
+    for (unsigned page = 0; page < 3; ++page) {
+        mockdrv::Delivery d = JpegDelivery(ScanPicture(page + 1));
+        streams.push_back(d.data);
+        mockdrv::PushPage({d});
+    }
+    for (unsigned page = 0; page < 3; ++page) {
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD) << page;
+        EXPECT_EQ(ReadAll(), Decoded(streams[page])) << page;
+    }
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_NO_DOCS);
+    EXPECT_EQ(mockdrv::CallNames(),
+              (Names{"KWInitializeDriver", "KWInitializeDevice", "KWGetDeviceAbility",
+                     // page 1
+                     "KWStartJob", "KWSensorStatus", "KWSetParameter", "KWSetGamma", "KWSetGamma", "KWSetGamma",
+                     "KWStartScan", "KWRequestImageInfo",
+                     // pages 2 and 3
+                     "KWStopScan", "KWSensorStatus", "KWStartScan", "KWRequestImageInfo", "KWStopScan",
+                     "KWSensorStatus", "KWStartScan", "KWRequestImageInfo",
+                     // the empty feeder ends the job
+                     "KWStopScan", "KWSensorStatus", "KWStopJob"}))
+        << ::testing::PrintToString(mockdrv::Calls());
+    for (const std::string &call : mockdrv::Calls()) {
+        if (call.rfind("KWStopScan", 0) == 0) {
+            EXPECT_NE(call.find("ctrl=0"), std::string::npos) << call;
+        }
+        if (call.rfind("KWStartScan", 0) == 0) {
+            EXPECT_NE(call.find("block=0"), std::string::npos) << call;
+        }
+    }
+    // The device gets identity tables.
+    for (int filter = 1; filter <= 3; ++filter) {
+        std::vector<uint8_t> table = mockdrv::LastGamma(filter);
+        ASSERT_EQ(table.size(), 256u);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(table[i], i);
+    }
+    EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+    EXPECT_FALSE(s_->start_scan_job);
+    EXPECT_EQ(mocklf::LiveBlocks(), 0);
+}
+
+TEST_F(PageTest, PagesOfEachModeWithTheirToneStep)
+{
+    uint8_t defaultCurve[256];
+    BuildGammaTable(defaultCurve, 0, 0, 180, 16, 180);
+    for (const char *mode : {"Gray", "Color", "LineArt"}) {
+        SCOPED_TRACE(mode);
+        Open(mode, "Flatbed");
+        SANE_Parameters before = Parameters();
+        qtxtest::RawImage picture = ScanPicture();
+        mockdrv::Delivery d = JpegDelivery(picture);
+        std::vector<uint8_t> decoded = Decoded(d.data);
+        mockdrv::PushPage({d});
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        SANE_Parameters after = Parameters();
+        std::vector<uint8_t> page = ReadAll();
+
+        EXPECT_EQ(after.lines, before.lines);
+        EXPECT_EQ(after.bytes_per_line, before.bytes_per_line);
+        EXPECT_EQ(page.size(), static_cast<size_t>(after.lines) * after.bytes_per_line);
+        std::vector<uint8_t> expected;
+        if (std::strcmp(mode, "Gray") == 0) {
+            expected = decoded;  // brightness and contrast 0: identity
+        } else if (std::strcmp(mode, "Color") == 0) {
+            for (uint8_t v : decoded)
+                expected.push_back(defaultCurve[v]);
+        } else {
+            EXPECT_EQ(after.depth, 1);
+            // The double's threshold marks white; the page marks black.
+            size_t width = static_cast<size_t>(picture.width);
+            for (int y = 0; y < after.lines; ++y)
+                for (int byte = 0; byte < after.bytes_per_line; ++byte) {
+                    uint8_t bits = 0;
+                    for (int bit = 0; bit < 8; ++bit)
+                        if (decoded[y * width + static_cast<size_t>(byte * 8 + bit)] < 128)
+                            bits = static_cast<uint8_t>(bits | (0x80 >> bit));
+                    expected.push_back(bits);
+                }
+        }
+        EXPECT_EQ(page, expected);
+        BackendClose(handle_);
+        mockdrv::Reset();
+        mockdrv::SetAbility(TypicalAbility());
+        usb_ = FakeUsbBus();
+    }
+}
+
+TEST_F(PageTest, EndOfFileRestartsThePageAndAppendsTheNextDelivery)
+{
+    Open("Gray", "ADF Front");
+    qtxtest::RawImage whole = ScanPicture();
+    qtxtest::RawImage top = whole, bottom = whole;
+    int split = whole.height * 3 / 5;
+    top.height = split;
+    top.pixels.resize(static_cast<size_t>(split) * whole.width);
+    bottom.height = whole.height - split;
+    bottom.pixels.assign(whole.pixels.begin() + static_cast<long>(top.pixels.size()), whole.pixels.end());
+    mockdrv::Delivery first = JpegDelivery(top, {-2038});
+    mockdrv::Delivery second = JpegDelivery(bottom, {-2022});
+    mockdrv::PushPage({first});
+    mockdrv::PushPage({second});
+
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    std::vector<uint8_t> expected = Decoded(first.data);
+    std::vector<uint8_t> rest = Decoded(second.data);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ReadAll(), expected);
+    EXPECT_EQ(LastCalls(5), "KWStartScan KWRequestImageInfo KWStopScan=0 KWStartScan KWRequestImageInfo ");
+}
+
+TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
+{
+    struct StatusCase {
+        std::vector<KWLONG> list;
+        bool withImage;
+        SANE_Status expected;
+    };
+    const StatusCase cases[] = {
+        {{-3101}, false, SANE_STATUS_JAMMED},         // multifeed as the last entry
+        {{-3101, -2022}, true, SANE_STATUS_GOOD},     // a multifeed message at an end of page
+        {{-2013}, false, SANE_STATUS_JAMMED},         // paper jam
+        {{-2022, 0, -3101}, true, SANE_STATUS_GOOD},  // entries after the first zero are not looked at
+        {{}, true, SANE_STATUS_IO_ERROR},             // no end: would go on writing
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.list));
+        Open("Gray", "Flatbed");
+        mockdrv::Delivery d = c.withImage ? JpegDelivery(ScanPicture(), c.list) : StatusDelivery(c.list);
+        mockdrv::PushPage({d});
+        EXPECT_EQ(BackendStart(handle_), c.expected);
+        if (c.expected == SANE_STATUS_GOOD) {
+            EXPECT_EQ(ReadAll(), Decoded(d.data));
+        } else {
+            EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+            EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
+        }
+        // The callback stops the driver's read loop with every delivery.
+        ASSERT_EQ(mockdrv::CallbackResults().size(), 1u);
+        EXPECT_NE(mockdrv::CallbackResults()[0], 0);
+        BackendClose(handle_);
+        mockdrv::Reset();
+        mockdrv::SetAbility(TypicalAbility());
+        usb_ = FakeUsbBus();
+    }
+}
+
+TEST_F(PageTest, FailedStopOfThePreviousPageFailsTheNextStart)
+{
+    Open("Gray", "Flatbed");
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ReadAll();
+    mockdrv::PushResult("KWStopScan", -2038);
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_IO_ERROR);
+    EXPECT_FALSE(s_->start_scan_job);
+    EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+}
+
+TEST_F(PageTest, ReadLargerThanThePageGivesThePageThenEof)
+{
+    Open("Color", "Flatbed");
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    SANE_Parameters p = Parameters();
+    size_t size = static_cast<size_t>(p.lines) * p.bytes_per_line;
+    std::vector<SANE_Byte> buffer(size + 1000);
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &n), SANE_STATUS_GOOD);
+    EXPECT_EQ(static_cast<size_t>(n), size);
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(BackendRead(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &n), SANE_STATUS_EOF);
+        EXPECT_EQ(n, 0);
+    }
+    EXPECT_EQ(BackendRead(handle_, buffer.data(), -1, &n), SANE_STATUS_INVAL);
+    EXPECT_EQ(BackendRead(handle_, buffer.data(), 10, nullptr), SANE_STATUS_INVAL);
+}
+
+TEST_F(PageTest, CancelStopsThePageAsACancelOnlyWhenOutputIsUnread)
+{
+    for (bool readAll : {false, true}) {
+        SCOPED_TRACE(readAll ? "whole page read" : "partial read");
+        Open("Gray", "Flatbed");
+        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        SANE_Byte some[16];
+        SANE_Int n;
+        if (readAll)
+            ReadAll();
+        else
+            ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+        BackendCancel(handle_);
+        EXPECT_EQ(LastCalls(2), readAll ? "KWStopScan=0 KWStopJob " : "KWStopScan=1 KWStopJob ");
+        EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+        EXPECT_EQ(n, 0);
+        // Nothing to stop any more.
+        size_t calls = mockdrv::Calls().size();
+        BackendCancel(handle_);
+        EXPECT_EQ(mockdrv::Calls().size(), calls);
+        BackendClose(handle_);
+        mockdrv::Reset();
+        mockdrv::SetAbility(TypicalAbility());
+        usb_ = FakeUsbBus();
+    }
+}
+
+TEST_F(PageTest, DuplexSidesAlternateAndTheRearSourceIsAlwaysRear)
+{
+    struct SideCase {
+        const char *source;
+        std::vector<int> fronts;
+    };
+    for (const SideCase &c : {SideCase{"ADF Duplex", {1, 0, 1, 0}}, SideCase{"ADF Rear", {0, 0, 0}}}) {
+        SCOPED_TRACE(c.source);
+        Open("Gray", c.source);
+        std::vector<int> fronts;
+        for (size_t page = 0; page < c.fronts.size(); ++page) {
+            mockdrv::PushPage({JpegDelivery(ScanPicture(static_cast<unsigned>(page)))});
+            ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+            fronts.push_back(s_->bFrontScan ? 1 : 0);
+            ReadAll();
+        }
+        EXPECT_EQ(fronts, c.fronts);
+        BackendClose(handle_);
+        mockdrv::Reset();
+        mockdrv::SetAbility(TypicalAbility());
+        usb_ = FakeUsbBus();
+    }
+}
+
+TEST_F(PageTest, StartBeforeThePageIsReadOutGoesOnWithTheNextPageFromItsStart)
+{
+    Open("Gray", "Flatbed");
+    mockdrv::Delivery first = JpegDelivery(ScanPicture(1));
+    mockdrv::Delivery second = JpegDelivery(ScanPicture(2));
+    mockdrv::PushPage({first});
+    mockdrv::PushPage({second});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    SANE_Byte some[100];
+    SANE_Int n;
+    ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll(), Decoded(second.data));
+    EXPECT_EQ(LastCalls(3), "KWStopScan=0 KWStartScan KWRequestImageInfo ");
+}
+
+TEST_F(PageTest, TinyAreaAndOversizedDeliveriesStayInsideThePageBuffer)
+{
+    // 3 × 2 pixels: the JFIF stream alone is larger than the whole buffer.
+    Open("Color", "Flatbed", 100, 0.8, 0.6);
+    SANE_Parameters p = Parameters();
+    ASSERT_EQ(p.pixels_per_line, 3);
+    ASSERT_EQ(p.lines, 2);
+    mockdrv::Delivery tiny = JpegDelivery(ScanPicture());
+    ASSERT_GT(tiny.data.size(), 18u);
+    mockdrv::PushPage({tiny});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll().size(), 18u);
+
+    // A page that decodes larger than the buffer fails instead.
+    qtxtest::RawImage large = qtxtest::TestPattern(64, 64, 3);
+    mockdrv::PushPage({JpegDelivery(large)});
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_IO_ERROR);
+    EXPECT_EQ(mocklf::LiveBlocks(), 0);
+}
+
+TEST_F(PageTest, ShorterPageIsFilledWithWhiteNotThePreviousPage)
+{
+    Open("Gray", "ADF Front");
+    qtxtest::RawImage dark = ScanPicture();
+    std::fill(dark.pixels.begin(), dark.pixels.end(), 0);
+    qtxtest::RawImage shortPage = dark;
+    shortPage.height = dark.height / 2;
+    shortPage.pixels.resize(static_cast<size_t>(shortPage.height) * shortPage.width);
+    mockdrv::PushPage({JpegDelivery(dark)});
+    mockdrv::PushPage({JpegDelivery(shortPage)});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ReadAll();
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    std::vector<uint8_t> page = ReadAll();
+    size_t half = shortPage.pixels.size();
+    ASSERT_EQ(page.size(), dark.pixels.size());
+    EXPECT_LT(page[half - 1], 16);
+    for (size_t i = half; i < page.size(); ++i)
+        ASSERT_EQ(page[i], 0xFF) << i;
+}
+
+TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
+{
+    Open("Gray", "Flatbed");
+    g_PageWaitLimit = std::chrono::milliseconds(50);
+    mockdrv::PushPage({});  // the driver delivers nothing
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_IO_ERROR);
+    EXPECT_EQ(LastCalls(3), "KWStopScan=1 KWStopScan=0 KWStopJob ");
+    EXPECT_FALSE(mockdrv::DeliveryThreadAlive());
+    EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+
+    // The next job starts afresh.
+    g_PageWaitLimit = std::chrono::seconds(30);
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(mockdrv::CallNames().back(), "KWRequestImageInfo");
+}
+
+std::atomic<SANE_Handle> g_cancelHandle{nullptr};
+
+void CancelOnSignal(int)
+{
+    BackendCancel(g_cancelHandle.load());
+}
+
+TEST_F(PageTest, CancelFromASignalHandlerEndsTheWait)
+{
+    Open("Gray", "Flatbed");
+    mockdrv::PushPage({});  // the page is still on its way
+    g_cancelHandle = handle_;
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = CancelOnSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    pthread_t waiting = pthread_self();
+    std::thread interrupter([waiting] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(waiting, SIGUSR1);
+    });
+    SANE_Status status = BackendStart(handle_);
+    interrupter.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_EQ(status, SANE_STATUS_CANCELLED);
+    EXPECT_EQ(LastCalls(3), "KWStopScan=1 KWStopScan=0 KWStopJob ");
+    EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+    EXPECT_FALSE(s_->start_scan_job);
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+}
+
+TEST_F(PageTest, ResolutionBelowTheMinimumIsScannedAtTheMinimumAndReduced)
+{
+    Open("Gray", "Flatbed", 75, 50.8, 25.4);
+    SANE_Parameters wanted = Parameters();
+    EXPECT_EQ(wanted.pixels_per_line, 150);
+    EXPECT_EQ(wanted.lines, 75);
+    qtxtest::RawImage picture = ScanPicture();
+    EXPECT_EQ(picture.width, 200);
+    mockdrv::PushPage({JpegDelivery(picture)});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    SANE_Parameters got = Parameters();
+    EXPECT_EQ(got.pixels_per_line, 150);
+    EXPECT_EQ(got.lines, 75);
+    EXPECT_EQ(ReadAll().size(), 150u * 75u);
+    EXPECT_EQ(mockdrv::LastScanParameter().XRes, 100);
+}
+
+TEST_F(PageTest, EmptyAreaIsRefusedBeforeTheJobStarts)
+{
+    Open("Gray", "Flatbed");
+    SetWord(OPT_TL_X, SANE_FIX(20));
+    SetWord(OPT_BR_X, SANE_FIX(10));
+    size_t calls = mockdrv::Calls().size();
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_INVAL);
+    EXPECT_EQ(mockdrv::Calls().size(), calls);
+}
+
+TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
+{
+    Open("Gray", "Flatbed");
+    SANE_Int fd = 7;
+    EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_INVAL);
+    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_INVAL);
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    EXPECT_EQ(fd, -1);
+}
+
+// The older driver interface reads each page in pieces instead of a
+// callback.
+TEST_F(PageTest, LegacyJobReadsPagesInPiecesUntilTheFeederIsEmpty)
+{
+    SCANNERABILITYEX ability = {};
+    ability.FlatbedMaxWidth = 2550;
+    ability.FlatbedMaxLength = 3508;
+    ability.ADFMaxWidth = 2550;
+    ability.ADFMaxLength = 4200;
+    ability.OpticalRes = 600;
+    ability.ScanMethod = 0x80 | 0x04 | 0x40;
+    ability.GrayPixelBound = 1;
+    ability.ColorPixelBound = 1;
+    ability.LineartPixelBound = 8;
+    mocklegacy::SetAbilityEx(ability);
+    usb_.Add("001", "005", kVendor, kLegacyProduct);
+    ListDevices();
+    s_ = OpenOrFail();
+    ASSERT_NE(s_, nullptr);
+    SetString(OPT_MODE, "Color");
+    SetString(OPT_SOURCE, "ADF Front");
+    SetWord(OPT_RESOLUTION, 300);
+    SetArea(2000 * 25.4 / 300 + 0.01, 1800 * 25.4 / 300 + 0.01);
+    SANE_Parameters p = Parameters();
+    ASSERT_EQ(p.pixels_per_line, 2000);
+    ASSERT_EQ(p.lines, 1800);
+    std::vector<uint8_t> data(2000u * 1800u * 3u);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + i / 6000);
+    mocklegacy::SetPageData(data);
+    mocklegacy::PushADFStatus(1);
+    mocklegacy::PushADFStatus(1);
+    mocklegacy::PushADFStatus(0);
+
+    uint8_t curve[256];
+    BuildGammaTable(curve, 0, 0, 180, 16, 180);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD) << page;
+        std::vector<uint8_t> got = ReadAll(1 << 20);
+        ASSERT_EQ(got.size(), data.size());
+        for (size_t i = 0; i < data.size(); i += 997)
+            ASSERT_EQ(got[i], curve[data[i]]) << i;
+    }
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_NO_DOCS);
+    std::vector<std::string> calls = mocklegacy::Calls();
+    auto start = std::find(calls.begin(), calls.end(), "StartScanJob()");
+    std::vector<std::string> job(start, calls.end());
+    EXPECT_EQ(job, (Names{"StartScanJob()", "GetADFStatus()", "SetScanParameter()",
+                          "SetGammaTable(channel=1,entries=256)", "SetGammaTable(channel=2,entries=256)",
+                          "SetGammaTable(channel=3,entries=256)", "StartScan()", "ReadScan(bytes=10485760)",
+                          "ReadScan(bytes=314240)", "StopScan()", "GetADFStatus()", "StartScan()",
+                          "ReadScan(bytes=10485760)", "ReadScan(bytes=314240)", "StopScan()", "GetADFStatus()",
+                          "EndScanJob()"}))
+        << ::testing::PrintToString(calls);
+    for (int channel = 1; channel <= 3; ++channel) {
+        std::vector<uint8_t> table = mocklegacy::LastGamma(channel);
+        ASSERT_EQ(table.size(), 256u);
+        EXPECT_EQ(table[200], 200);
+    }
+}
+
+}  // namespace
