@@ -54,9 +54,3 @@ void EndScanAndFreeBuff(Kwellan_Scanner *s)
     DoEndJob(s);
     FreeDriverBuffer(s);
 }
-
-void EndScan(Kwellan_Scanner *s)
-{
-    s->scanning = SANE_FALSE;
-    DoEndJob(s);
-}

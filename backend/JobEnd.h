@@ -14,7 +14,3 @@ void FreeDriverBuffer(Kwellan_Scanner *s);
 
 // Ends the page handed out, the job, and frees the page buffer.
 void EndScanAndFreeBuff(Kwellan_Scanner *s);
-
-// Ends the page and the job but keeps the page buffer (a cancel while
-// sane_start still works in it).
-void EndScan(Kwellan_Scanner *s);

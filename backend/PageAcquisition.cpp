@@ -419,7 +419,7 @@ SANE_Status ReadLegacyPage(Kwellan_Scanner *s)
     uint8_t *cursor = page.pBuffer;
     uint32_t remaining = page.dwBufferSize;
     while (remaining > 0) {
-        if (!s->scanning)
+        if (s->bCancelRequested)
             return SANE_STATUS_CANCELLED;
         uint32_t piece = std::min(remaining, kLegacyReadPiece);
         if (!CallLegacy("ReadScan", pfnReadScan, static_cast<void *>(nullptr), cursor, piece))
@@ -445,7 +445,7 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
     for (;;) {
         const auto deadline = std::chrono::steady_clock::now() + g_PageWaitLimit;
         while (s->bXferDone.load(std::memory_order_acquire) == 0) {
-            if (!s->scanning)
+            if (s->bCancelRequested)
                 return SANE_STATUS_CANCELLED;
             if (std::chrono::steady_clock::now() >= deadline) {
                 DBG(1, "GetDataFromScanner: no delivery within %lld ms, the page is given up\n",
@@ -454,7 +454,7 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
             }
             std::this_thread::sleep_for(kPollInterval);
         }
-        if (!s->scanning)
+        if (s->bCancelRequested)
             return SANE_STATUS_CANCELLED;
 
         int32_t status = s->lXferStatus;
@@ -470,7 +470,7 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
         KWLONG ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
         if (ret != 0)
             return KwStatus(ret);
-        if (!s->scanning)
+        if (s->bCancelRequested)
             return SANE_STATUS_CANCELLED;
         s->bXferDone.store(0, std::memory_order_release);
         ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
@@ -656,11 +656,11 @@ SANE_Status BackendStart(SANE_Handle handle)
     if (s == nullptr || s != g_pCurrentScanner) {
         status = SANE_STATUS_INVAL;
     } else {
+        s->bCancelRequested = false;
         s->bStartRunning = true;
         status = ProducePage(s);
         s->bStartRunning = false;
-        // A cancel meanwhile ended the job and left the buffer to us.
-        if (status == SANE_STATUS_GOOD && !s->scanning)
+        if (s->bCancelRequested)
             status = SANE_STATUS_CANCELLED;
         if (status != SANE_STATUS_GOOD)
             EndScanAndFreeBuff(s);

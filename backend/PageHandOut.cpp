@@ -55,13 +55,14 @@ void BackendCancel(SANE_Handle handle)
     DBG(DBG_ENTRY, "=>sane_cancel()\n");
     Kwellan_Scanner *s = OpenHandle(handle);
     if (s != nullptr) {
-        // Inside a running sane_start (a front-end's signal handler) the
-        // page and the job are ended here and sane_start frees the buffer
-        // it is still working in once it sees the cancel.
-        if (s->bStartRunning)
-            EndScan(s);
-        else
+        if (s->bStartRunning) {
+            // Only async-signal-safe stores: sane_start sees the request,
+            // cancels the page, joins the driver's read thread and frees.
+            s->bCancelRequested = true;
+            s->scanning = SANE_FALSE;
+        } else {
             EndScanAndFreeBuff(s);
+        }
     }
     DBG(DBG_ENTRY, "<=sane_cancel()\n");
 }

@@ -139,11 +139,12 @@ struct Kwellan_Scanner {
     SANE_Bool initialize_driver;    // KWTerminateDriver owed
     SANE_Bool start_scan_job;       // KWStopJob owed
     SANE_Bool start_scan;           // KWStopScan owed
-    // A page is being produced or handed out. sane_cancel may clear it
-    // from a signal handler while sane_start waits, so it is atomic.
-    std::atomic<SANE_Bool> scanning;
-    // sane_start is running: a cancel then leaves the page buffer to it.
+    std::atomic<SANE_Bool> scanning; // a page is being produced or handed out
+    // While sane_start runs, sane_cancel (often from a front-end's signal
+    // handler) only raises bCancelRequested; sane_start then ends the page
+    // and the job itself, outside the handler.
     std::atomic<bool> bStartRunning;
+    std::atomic<bool> bCancelRequested;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;

@@ -293,10 +293,10 @@ TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
             EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
             EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
         }
+        BackendClose(handle_);  // joins the delivery thread
         // The callback stops the driver's read loop with every delivery.
         ASSERT_EQ(mockdrv::CallbackResults().size(), 1u);
         EXPECT_NE(mockdrv::CallbackResults()[0], 0);
-        BackendClose(handle_);
         mockdrv::Reset();
         mockdrv::SetAbility(TypicalAbility());
         usb_ = FakeUsbBus();
