@@ -88,7 +88,7 @@ struct CScannerManagerScannerItem : ScannerJobState, ScannerReadOutState {
 
     // 14: pages started in the current job (KWStartScan), and two counts
     // of the engine.
-    int32_t lPagesStarted = 0;
+    std::atomic<int32_t> lPagesStarted{0};
     int32_t lEnginePageCount = 0;
     int32_t lEngineThirdCount = 0;
 

@@ -76,6 +76,10 @@ struct ScannerJobState {
     uint8_t *pIRBuffer = nullptr;
     uint8_t *pIRPlane[3] = {nullptr, nullptr, nullptr};
     uint8_t *pAPBuffer = nullptr;       // the application read thread's buffer
+    uint64_t qwAPBufferSize = 0;        // bytes at pAPBuffer
+    // The job start fixed dwBlockSize (a smaller application buffer), so
+    // KWStartScan keeps it.
+    bool blBlockSizeFixed = false;
 
     uint32_t dwLineUnit = 0;            // alignment unit of a device read
     uint32_t dwReadBlockSize = 0;       // size of one device read
@@ -108,6 +112,10 @@ struct ScannerJobState {
     // The read thread's JFIF writer record: cleared at the start of each
     // JPEG page, freed when the thread ends.
     _JFIF JFIFRecord = {};
+    // The page's raw dumps of the read thread (debug level above 2), named
+    // by the page start; empty when not dumping.
+    char szAPRawFrontName[128] = {};
+    char szAPRawRearName[128] = {};
 
     // A page that an end of file split across deliveries, carried from one
     // read thread to the next.

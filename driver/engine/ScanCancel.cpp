@@ -1,0 +1,35 @@
+// The cancel of a scan (engine/ScanCancel.h).
+#include "engine/ScanCancel.h"
+
+#include "device/DeviceFeatures.h"
+#include "device/ScanParameter.h"
+#include "device/Scanner.h"
+#include "device/ScannerItem.h"
+#include "engine/IOThread.h"
+#include "support/DebugLog.h"
+#include "support/KwThread.h"
+
+bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
+{
+    SCANPARAMETER_UNION ap = {};
+    pItem->pScanner->GetAPScanParameter(&ap);
+    const uint16_t ctrlMode = ap.Ver200.CtrlMode;
+    return (ctrlMode & 0x1) != 0 && pItem->pScanner->GetFeature(kFeaturePageMode);
+}
+
+void DoCancel(CScannerManagerScannerItem *pItem)
+{
+    DbgPrintf(1, "=> DoCancel");
+    {
+        KwSectionLock section(&pItem->CancelSection);
+        if (pItem->lPagesStarted != 0)
+            pItem->blCancel = true;
+    }
+    // Posted, never waited for: the caller may be the read thread that the
+    // I/O thread feeds.
+    if (pItem->pScanner && IsPageModeScan(pItem)) {
+        DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
+        ReleaseIOThreadPageWait(pItem);
+    }
+    DbgPrintf(1, "<= DoCancel ");
+}

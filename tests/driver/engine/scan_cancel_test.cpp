@@ -1,0 +1,68 @@
+// The cancel shared by KWStopScan(1) and the read thread: the flag only
+// once pages were started, and in page mode a release of the I/O thread's
+// wait, never a wait for it.
+#include "engine/ScanCancel.h"
+
+#include "api/ScannerManager.h"
+#include "device/DeviceFeatures.h"
+#include "device/Scanner.h"
+#include "device/ScannerItem.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class PageModeModel : public CScanner {
+public:
+    bool pageMode = false;
+    bool GetFeature(uint32_t id) const override { return pageMode && id == kFeaturePageMode; }
+    void SetCtrlMode(uint16_t ctrlMode) { m_APScanParameter.Ver200.CtrlMode = ctrlMode; }
+};
+
+struct CancelItem {
+    CScannerManagerScannerItem item;
+    PageModeModel model;
+    CancelItem()
+    {
+        CScannerManager::InternalInitializeItem(&item);
+        item.pScanner = &model;
+    }
+    ~CancelItem()
+    {
+        item.pScanner = nullptr;
+        CScannerManager::InternalDeleteItem(&item);
+    }
+};
+
+TEST(DoCancel, RaisesTheFlagOncePagesWereStarted)
+{
+    CancelItem c;
+    DoCancel(&c.item);
+    EXPECT_FALSE(c.item.blCancel);
+    c.item.lPagesStarted = 1;
+    DoCancel(&c.item);
+    EXPECT_TRUE(c.item.blCancel);
+    EXPECT_FALSE(c.item.blPageModeReleasePending) << "no page mode: nothing to release";
+}
+
+TEST(DoCancel, ReleasesAPageModeWait)
+{
+    const struct {
+        uint16_t ctrlMode;
+        bool feature;
+        bool released;
+    } cases[] = {{0x1, true, true}, {0x3, true, true}, {0x1, false, false}, {0x2, true, false}};
+    for (const auto &k : cases) {
+        CancelItem c;
+        c.model.SetCtrlMode(k.ctrlMode);
+        c.model.pageMode = k.feature;
+        c.item.lPagesStarted = 2;
+        DoCancel(&c.item);
+        EXPECT_TRUE(c.item.blCancel);
+        EXPECT_EQ(c.item.blPageModeReleasePending, k.released) << k.ctrlMode << " " << k.feature;
+    }
+}
+
+}  // namespace
