@@ -7,6 +7,9 @@
 namespace vscan {
 namespace {
 
+// The number of the sheet that shows the host's image.
+constexpr int kHostSheet = -1;
+
 void Append(std::string &to, const std::string &text)
 {
     if (!text.empty())
@@ -46,7 +49,8 @@ void Feeder::Eject(std::string &note)
     if (!sheet_)
         return;
     const int number = sheet_->number();
-    Append(note, number == 0 ? "flatbed page done"
+    Append(note, number == kHostSheet ? "host image done"
+                 : number == 0 ? "flatbed page done"
                  : sheet_->Done() ? "sheet " + std::to_string(number) + " ejected"
                                   : "sheet " + std::to_string(number) + " ejected before its last page");
     sheet_.reset();
@@ -77,6 +81,19 @@ Reply Feeder::Reserve(uint8_t kind, const Window &window, const ScanSetup &setup
     reserved_ = false;
 
     std::string error;
+    if (hostSheet_) {
+        sheet_ = Load(kHostSheet, *hostSheet_, setup, error);
+        hostSheet_.reset();
+        if (!sheet_) {
+            CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField);
+            Append(r.hostError, error);
+            return r;
+        }
+        reserved_ = true;
+        rearFollowsRelease_ = setup.arrangement == 4 && setup.sides.size() == 2;
+        Append(r.note, "host image taken in");
+        return r;
+    }
     if (!window.feeder()) {
         SheetSpec flatbed;
         sheet_ = Load(0, flatbed, setup, error);
@@ -132,6 +149,7 @@ Reply Feeder::Release(uint8_t kind)
     if (kind == 2) {
         Eject(r.note);
         jobActive_ = false;
+        hostSheet_.reset();
         carried_.reset();
         carriedBytes_ = 0;
         Append(r.note, "job ends");
@@ -161,8 +179,18 @@ void Feeder::Abort(std::string &note)
     Eject(note);
     reserved_ = false;
     jobActive_ = false;
+    hostSheet_.reset();
     carried_.reset();
     carriedBytes_ = 0;
+}
+
+void Feeder::HostImage(std::shared_ptr<const Picture> picture)
+{
+    SheetSpec spec;
+    spec.length = picture->height;
+    spec.front.picture = std::move(picture);
+    spec.rear.source = "flat:255";
+    hostSheet_ = std::move(spec);
 }
 
 Reply Feeder::ImageRead(uint32_t size, const ScanSetup &setup)

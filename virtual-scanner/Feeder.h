@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace vscan {
 
@@ -33,6 +34,12 @@ public:
     Reply BackgroundRead(uint32_t size, const ScanSetup &setup, const Bytes &inquiry);
     PageInfo lastPage() const { return lastPage_; }
 
+    // An image the host sent to be processed: the next RESERVE UNIT 0 takes
+    // it in, ahead of the paper, as a sheet showing it on the front (a
+    // blank rear); the job's end or a RESET drops it unread.
+    void HostImage(std::shared_ptr<const Picture> picture);
+    bool HostImagePending() const { return hostSheet_.has_value(); }
+
     // RESET: the sheet in the scanner is ejected and the job ends.
     void Abort(std::string &note);
 
@@ -45,6 +52,7 @@ private:
     std::deque<SheetSpec> stack_;
     int nextNumber_ = 1;
     std::unique_ptr<SheetRun> sheet_;
+    std::optional<SheetSpec> hostSheet_;
     bool jobActive_ = false;
     bool windowInJob_ = false;
     bool reserved_ = false;

@@ -108,16 +108,8 @@ private:
     uint8_t rgb_[3];
 };
 
-// A PNM picture (P5 grey or P6 colour, 8 bits): cropped to the page, and
-// padded with white where the page is larger.
-struct Pnm {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int channels = 0;
-    Bytes pixels;
-};
-
-bool ReadPnm(const std::string &path, bool headerOnly, Pnm &pnm, std::string &error)
+// A PNM picture: P5 grey or P6 colour, 8 bits.
+bool ReadPnm(const std::string &path, bool headerOnly, Picture &pnm, std::string &error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -156,20 +148,26 @@ bool ReadPnm(const std::string &path, bool headerOnly, Pnm &pnm, std::string &er
     return true;
 }
 
-class PnmPage : public PageImage {
+// A picture cropped to the page, and padded with white where the page is
+// larger.
+class PicturePage : public PageImage {
 public:
-    PnmPage(Pnm pnm, uint32_t w, uint32_t h, int channels) : PageImage(w, h, channels), pnm_(std::move(pnm)) {}
+    PicturePage(std::shared_ptr<const Picture> picture, uint32_t w, uint32_t h, int channels)
+        : PageImage(w, h, channels), pnm_(std::move(picture))
+    {
+    }
     void Row(uint32_t y, uint8_t *out) const override
     {
+        const Picture &pnm = *pnm_;
         const int ch = channels();
         std::memset(out, kPaper, static_cast<size_t>(width()) * static_cast<size_t>(ch));
-        if (y >= pnm_.height)
+        if (y >= pnm.height)
             return;
-        const uint8_t *src = pnm_.pixels.data() + static_cast<size_t>(y) * pnm_.width * static_cast<size_t>(pnm_.channels);
-        const uint32_t n = std::min(width(), pnm_.width);
+        const uint8_t *src = pnm.pixels.data() + static_cast<size_t>(y) * pnm.width * static_cast<size_t>(pnm.channels);
+        const uint32_t n = std::min(width(), pnm.width);
         for (uint32_t x = 0; x < n; ++x) {
-            const uint8_t *p = src + static_cast<size_t>(x) * static_cast<size_t>(pnm_.channels);
-            if (ch == pnm_.channels)
+            const uint8_t *p = src + static_cast<size_t>(x) * static_cast<size_t>(pnm.channels);
+            if (ch == pnm.channels)
                 std::memcpy(out + static_cast<size_t>(x) * static_cast<size_t>(ch), p, static_cast<size_t>(ch));
             else if (ch == 1)
                 out[x] = Luma(p);
@@ -179,7 +177,7 @@ public:
     }
 
 private:
-    Pnm pnm_;
+    std::shared_ptr<const Picture> pnm_;
 };
 
 bool ParseFlat(const std::string &spec, uint8_t rgb[3])
@@ -226,7 +224,7 @@ bool CheckPageSource(const std::string &source, std::string &error)
         error = "'" + source + "' is not flat:V or flat:R,G,B with values 0-255";
         return false;
     }
-    Pnm pnm;
+    Picture pnm;
     return ReadPnm(source, true, pnm, error);
 }
 
@@ -243,10 +241,16 @@ std::unique_ptr<PageImage> MakePageImage(const std::string &source, int sheet, S
         }
         return std::make_unique<FlatPage>(rgb, width, height, channels);
     }
-    Pnm pnm;
-    if (!ReadPnm(source, false, pnm, error))
+    auto pnm = std::make_shared<Picture>();
+    if (!ReadPnm(source, false, *pnm, error))
         return nullptr;
-    return std::make_unique<PnmPage>(std::move(pnm), width, height, channels);
+    return std::make_unique<PicturePage>(std::move(pnm), width, height, channels);
+}
+
+std::unique_ptr<PageImage> MakePicturePage(std::shared_ptr<const Picture> picture, uint32_t width,
+                                           uint32_t height, int channels)
+{
+    return std::make_unique<PicturePage>(std::move(picture), width, height, channels);
 }
 
 }  // namespace vscan

@@ -36,11 +36,25 @@ private:
     int channels_;
 };
 
+// A picture of 8-bit grey (channels 1) or RGB (channels 3) pixels, row
+// after row: a PNM file's or an image the host sent (SEND 0x9A, 0x00).
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int channels = 0;
+    Bytes pixels;
+};
+
 // The page for a source text ("pattern", "flat:V", "flat:R,G,B" or a PNM
 // file path). sheet counts from 1 (0: the flatbed page). Null with error
 // set when the source cannot be used.
 std::unique_ptr<PageImage> MakePageImage(const std::string &source, int sheet, Side side, uint32_t width,
                                          uint32_t height, int channels, std::string &error);
+
+// The page showing a picture: cropped to the page, white where the page
+// is larger, converted to the page's channels.
+std::unique_ptr<PageImage> MakePicturePage(std::shared_ptr<const Picture> picture, uint32_t width,
+                                           uint32_t height, int channels);
 
 // Checks a source text without making a page (a PNM file must be readable).
 bool CheckPageSource(const std::string &source, std::string &error);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,11 @@ struct SheetEvent {
     std::string name;       // for the transcript
 };
 
+struct Picture;
+
 struct SideSpec {
     std::string source = "pattern";    // "pattern", "flat:V", "flat:R,G,B" or a PNM file
+    std::shared_ptr<const Picture> picture;  // an image the host sent: used instead of source
     std::vector<uint32_t> eofLines;    // split the page at these lines (end of file)
     PageEnd end = PageEnd::Page;
 };

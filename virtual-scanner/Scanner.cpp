@@ -23,8 +23,8 @@ bool EchoesControlId(uint16_t type)
 bool AcceptedSend(uint16_t type)
 {
     switch (type) {
-    case 0x00: case 0x60: case 0x81: case 0x82: case 0x83: case 0x8C: case 0x93:
-    case 0x95: case 0x96: case 0x98: case 0x9A: case 0xE0: case 0xE1: case 0xE2:
+    case 0x60: case 0x81: case 0x82: case 0x83: case 0x8C: case 0x93:
+    case 0x95: case 0x96: case 0x98: case 0xE0: case 0xE1: case 0xE2:
         return true;
     default:
         return false;
@@ -53,6 +53,14 @@ constexpr uint16_t kGreyCalibration = 0x61;
 constexpr uint16_t kColourCalibration = 0x62;
 constexpr uint16_t kRawData = 0x9A;
 constexpr uint16_t kUltrasonicRawData = 0x9C;
+constexpr uint16_t kHostImageInfo = 0x9A;  // SEND: the description of a host image
+
+// The host-image description: 0 0 100 36, mode bits, width, height and
+// image size, each 32 bits big-endian.
+constexpr size_t kHostImageInfoSize = 36;
+constexpr uint8_t kHostImageInfoKind = 100;
+constexpr uint32_t kHostImageGrey8 = 0x010;
+constexpr uint32_t kHostImageColour24 = 0x080;
 
 constexpr uint8_t kNoCalibrationNeeded = 3;
 // The sample every calibration column reads: 200 of 255 in the high byte.
@@ -399,6 +407,10 @@ Reply Scanner::Send(const CommandBlock &block, const Bytes &data)
             CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField, r.note);
     } else if (type == kJpegTables) {
         return SendJpegTables(data);
+    } else if (type == kHostImageInfo) {
+        return SendHostImageInfo(data);
+    } else if (type == kImage) {
+        return SendHostImage(data);
     } else if (type == kLamp) {
         const bool switchOn = data.size() >= 5 && data[2] == 1 && data[3] == 5 && data[4] == 1;
         if (switchOn) {
@@ -412,6 +424,61 @@ Reply Scanner::Send(const CommandBlock &block, const Bytes &data)
     } else {
         CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField, "SEND of unknown data type " + Hex(type));
     }
+    return r;
+}
+
+// The scanner processes 8-bit grey and 24-bit colour images; it returns
+// them unchanged, on the page the window describes.
+Reply Scanner::SendHostImageInfo(const Bytes &data)
+{
+    Reply r;
+    const uint32_t modeBits = static_cast<uint32_t>(GetBE(data, 4, 4));
+    const uint64_t width = GetBE(data, 8, 4);
+    const uint64_t height = GetBE(data, 12, 4);
+    const uint64_t size = GetBE(data, 16, 4);
+    const int channels = modeBits == kHostImageGrey8 ? 1 : modeBits == kHostImageColour24 ? 3 : 0;
+    std::string problem;
+    if (data.size() != kHostImageInfoSize || data[2] != kHostImageInfoKind || data[3] != kHostImageInfoSize)
+        problem = "host image description not understood";
+    else if (channels == 0)
+        problem = "host image kind " + Hex(modeBits) + " not processed";
+    else if (width == 0 || height == 0 || size != width * height * static_cast<uint64_t>(channels))
+        problem = "host image of " + std::to_string(width) + " x " + std::to_string(height) + " cannot have " +
+                  std::to_string(size) + " bytes";
+    if (!problem.empty()) {
+        CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField, problem);
+        return r;
+    }
+    Picture p;
+    p.width = static_cast<uint32_t>(width);
+    p.height = static_cast<uint32_t>(height);
+    p.channels = channels;
+    hostImage_ = std::move(p);
+    r.note = "host image of " + std::to_string(width) + " x " + std::to_string(height) + " announced";
+    return r;
+}
+
+Reply Scanner::SendHostImage(const Bytes &data)
+{
+    Reply r;
+    if (!hostImage_) {
+        CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField,
+                       "image SEND without a description (SEND 0x9A)");
+        return r;
+    }
+    const Picture &p = *hostImage_;
+    const uint64_t expected = uint64_t{p.width} * p.height * static_cast<uint64_t>(p.channels);
+    if (data.size() != expected) {
+        CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField,
+                       "host image of " + std::to_string(data.size()) + " bytes, " + std::to_string(expected) +
+                           " announced");
+        return r;
+    }
+    auto picture = std::make_shared<Picture>(std::move(*hostImage_));
+    hostImage_.reset();
+    picture->pixels = data;
+    feeder_.HostImage(std::move(picture));
+    r.note = "host image taken";
     return r;
 }
 

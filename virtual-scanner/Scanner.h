@@ -43,6 +43,8 @@ private:
     Reply Read(const CommandBlock &block);
     Reply Send(const CommandBlock &block, const Bytes &data);
 
+    Reply SendHostImageInfo(const Bytes &data);
+    Reply SendHostImage(const Bytes &data);
     Reply ReadJpegTables(const CommandBlock &block);
     Reply SendJpegTables(const Bytes &data);
     // How a sheet is scanned with the current window.
@@ -60,6 +62,8 @@ private:
     std::optional<SenseBlock> pendingSense_;
     Bytes quantTables_;  // 128 bytes: luminance then chrominance, natural order
     Feeder feeder_;
+    // The host image described by the last SEND 0x9A, until its SEND 0x00.
+    std::optional<Picture> hostImage_;
 };
 
 }  // namespace vscan

@@ -60,7 +60,9 @@ bool MakeParts(int number, Side side, const SideSpec &sideSpec, const std::vecto
     if (end == PageEnd::Multifeed && !s.window.ultrasonic())
         end = PageEnd::Page;
     const std::string &source = s.flatbedSource.empty() ? sideSpec.source : s.flatbedSource;
-    std::shared_ptr<PageImage> page = MakePageImage(source, number, side, s.window.pixels, lines, s.channels, error);
+    std::shared_ptr<PageImage> page =
+        sideSpec.picture ? MakePicturePage(sideSpec.picture, s.window.pixels, lines, s.channels)
+                         : MakePageImage(source, number, side, s.window.pixels, lines, s.channels, error);
     if (!page)
         return false;
     std::vector<uint32_t> cuts;
