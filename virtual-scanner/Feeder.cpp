@@ -84,26 +84,13 @@ Reply Feeder::Reserve(uint8_t kind, const Window &window, const ScanSetup &setup
     if (hostSheet_) {
         sheet_ = Load(kHostSheet, *hostSheet_, setup, error);
         hostSheet_.reset();
-        if (!sheet_) {
-            CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField);
-            Append(r.hostError, error);
-            return r;
-        }
-        reserved_ = true;
-        rearFollowsRelease_ = setup.arrangement == 4 && setup.sides.size() == 2;
-        Append(r.note, "host image taken in");
+        TakeIn(r, error, setup, "host image taken in");
         return r;
     }
     if (!window.feeder()) {
         SheetSpec flatbed;
         sheet_ = Load(0, flatbed, setup, error);
-        if (!sheet_) {
-            CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField);
-            Append(r.hostError, error);
-            return r;
-        }
-        reserved_ = true;
-        Append(r.note, "flatbed page ready");
+        TakeIn(r, error, setup, "flatbed page ready");
         return r;
     }
     if (stack_.empty()) {
@@ -131,15 +118,20 @@ Reply Feeder::Reserve(uint8_t kind, const Window &window, const ScanSetup &setup
     }
     stack_.pop_front();
     ++nextNumber_;
+    TakeIn(r, error, setup, "sheet " + std::to_string(number) + " fed, " + std::to_string(stack_.size()) + " left");
+    return r;
+}
+
+void Feeder::TakeIn(Reply &r, const std::string &error, const ScanSetup &setup, const std::string &note)
+{
     if (!sheet_) {
         CheckCondition(r, sense_key::kIllegalRequest, sense_code::kInvalidField);
         Append(r.hostError, error);
-        return r;
+        return;
     }
     reserved_ = true;
     rearFollowsRelease_ = setup.arrangement == 4 && setup.sides.size() == 2;
-    Append(r.note, "sheet " + std::to_string(number) + " fed, " + std::to_string(stack_.size()) + " left");
-    return r;
+    Append(r.note, note);
 }
 
 Reply Feeder::Release(uint8_t kind)

@@ -45,6 +45,9 @@ public:
 
 private:
     void Eject(std::string &note);
+    // The sheet just loaded (null: it could not be made) is ready for its
+    // image READs.
+    void TakeIn(Reply &r, const std::string &error, const ScanSetup &setup, const std::string &note);
     std::unique_ptr<SheetRun> Load(int number, const SheetSpec &spec, const ScanSetup &setup, std::string &error);
 
     const ScannerProfile &profile_;
