@@ -47,6 +47,8 @@ constexpr const char *kJpgUnitSettings = "JPGInfoSettings";
 #define JPG_LOG(level, unit, fmt, ...) MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
 
 constexpr int kJpgMaxComponents = 4;
+// Largest width or height a frame header can hold.
+constexpr int32_t kJpgMaxDimension = 65535;
 constexpr int kJpgMaxTables = 4;
 // Zeroed bytes behind every segment's data: a 64-bit read that starts at
 // any position the entropy decoder can reach stays inside the block.

@@ -51,8 +51,8 @@ int32_t PackedBytesPerLine(int32_t bits, int32_t width)
 
 bool GeometryValid()
 {
-    return (nBitsPerPixel == 8 || nBitsPerPixel == 24) && nWidth >= 1 && nWidth <= 65535 && nHeight >= 1 &&
-           nHeight <= 65535 && nBytesPerLine >= PackedBytesPerLine(nBitsPerPixel, nWidth);
+    return (nBitsPerPixel == 8 || nBitsPerPixel == 24) && nWidth >= 1 && nWidth <= kJpgMaxDimension && nHeight >= 1 &&
+           nHeight <= kJpgMaxDimension && nBytesPerLine >= PackedBytesPerLine(nBitsPerPixel, nWidth);
 }
 
 void WriteOut(int32_t *p, int32_t value, const char *name)

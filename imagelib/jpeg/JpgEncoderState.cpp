@@ -32,7 +32,6 @@ namespace {
 
 JPGJfifInfo *jpegEn = nullptr;
 
-constexpr int32_t kMaxDimension = 65535;
 constexpr int32_t kMaxSegmentLines = 512;
 constexpr int32_t kMaxSegmentMcus = 65535;
 constexpr int32_t kMinSegmentLines = 16;
@@ -80,7 +79,7 @@ int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, i
     p->components = nf;
     p->precision = 8;
     p->width = width;
-    p->height = height == 0 ? kMaxDimension : height;
+    p->height = height == 0 ? kJpgMaxDimension : height;
     p->xResolution = xRes;
     p->yResolution = yRes;
     p->frameMarker = 0xC0;
@@ -278,7 +277,7 @@ int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPer
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
     if (!ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0)
         return Fail(JPGMsg_BadParameter);
-    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kMaxDimension || height > kMaxDimension)
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kJpgMaxDimension || height > kJpgMaxDimension)
         return Fail(JPGMsg_NotSupported);
     if (height < 0 || width <= 0)
         return Fail(JPGMsg_BadParameter);
@@ -310,7 +309,7 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
     if (lPosY == 0 && pulJFIFSize != nullptr)
         *pulJFIFSize = 0;
-    if (p->width < 1 || p->width > kMaxDimension || p->height < 1 || p->height > kMaxDimension)
+    if (p->width < 1 || p->width > kJpgMaxDimension || p->height < 1 || p->height > kJpgMaxDimension)
         return StripFail(JPGMsg_NotSupported, pulJFIFSize);
     if (pBuffer == nullptr || lPosY < 0 || lPosY >= p->height || lLinesNum < 0 || lLinesNum > p->height)
         return StripFail(JPGMsg_BadParameter, pulJFIFSize);
@@ -412,7 +411,7 @@ int32_t LFJPGJpegEncoderImage(const uint8_t *pBuffer, int32_t lJpgSampling, int3
     if (pBuffer == nullptr || !ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0 || height <= 0 ||
         width <= 0 || pulJFIFSize == nullptr)
         return StripFail(JPGMsg_BadParameter, pulJFIFSize);
-    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kMaxDimension || height > kMaxDimension)
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kJpgMaxDimension || height > kJpgMaxDimension)
         return StripFail(JPGMsg_NotSupported, pulJFIFSize);
     int32_t result = LFJPGJpegEncoder(lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
     if (result == JPGMsg_Ok)

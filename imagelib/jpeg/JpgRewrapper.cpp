@@ -28,7 +28,6 @@ constexpr int32_t kMaxHeaderWalk = 1020;
 constexpr int32_t kEoiSearch = 258;
 constexpr int32_t kMiB = 1024 * 1024;
 constexpr int32_t kGrowth = 2 * kMiB;
-constexpr int32_t kMaxDimension = 65535;
 
 // The COM segment's text (56 bytes).
 constexpr char kBanner[] = "Lumenforge image library - JFIF re-wrapper. Rights kept.";
@@ -387,7 +386,7 @@ int32_t jpgJFIFGetDRI(int32_t lSampling, int32_t lBitsPerPixel, int32_t lWidth, 
             *plInterval = 0;
         } else {
             *plInterval = static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
-            result = count > kMaxDimension ? JPGMsg_BadParameter : JPGMsg_Ok;
+            result = count > kJpgMaxDimension ? JPGMsg_BadParameter : JPGMsg_Ok;
             if (result != JPGMsg_Ok)
                 JPG_LOG(kJpgLogError, kJpgUnitSettings, "Error!!Wrong parameters.\n");
         }
@@ -406,8 +405,8 @@ int32_t jpgJFIFWrite(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t lPieceLe
     int32_t result = JPGMsg_Ok;
     // The width is known once the first piece's frame header was read (or
     // the caller set it for bare scan data); 0 before that.
-    if (bFinal < 0 || p == nullptr || p->lWidth < 0 || p->lWidth > kMaxDimension || p->lHeight < 0 ||
-        p->lHeight > kMaxDimension || p->lRestartInterval < -1 || p->lRestartInterval > kMaxDimension ||
+    if (bFinal < 0 || p == nullptr || p->lWidth < 0 || p->lWidth > kJpgMaxDimension || p->lHeight < 0 ||
+        p->lHeight > kJpgMaxDimension || p->lRestartInterval < -1 || p->lRestartInterval > kJpgMaxDimension ||
         (lPieceLength > 0 && pPiece == nullptr))
         result = WrongParameters();
     const int32_t pieceLength = pPiece != nullptr && lPieceLength > 0 ? lPieceLength : 0;

@@ -15,6 +15,9 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // libjpeg's standard manager with errors turned into a longjmp and
+    // warnings only counted.
+    jpeg_error_mgr *Install();
 };
 
 void OnError(j_common_ptr cinfo)
@@ -26,15 +29,21 @@ void OnError(j_common_ptr cinfo)
 
 void OnMessage(j_common_ptr, int) {}
 
+jpeg_error_mgr *ErrorManager::Install()
+{
+    jpeg_error_mgr *p = jpeg_std_error(&pub);
+    pub.error_exit = OnError;
+    pub.emit_message = OnMessage;
+    return p;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const RawImage &image, const JpegEncodeOptions &options)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
+    cinfo.err = err.Install();
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
     if (setjmp(err.jump)) {
@@ -83,9 +92,7 @@ bool DecodeJpegInto(const uint8_t *data, size_t size, const JpegDecodeOptions &o
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
+    cinfo.err = err.Install();
     if (setjmp(err.jump)) {
         if (error != nullptr)
             *error = err.message;
@@ -135,9 +142,7 @@ JpegCoefficients ReadCoefficients(const std::vector<uint8_t> &stream)
     JpegCoefficients result;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
+    cinfo.err = err.Install();
     if (setjmp(err.jump)) {
         result.ok = false;
         result.error = err.message;
