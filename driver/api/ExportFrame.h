@@ -16,6 +16,7 @@
 #include "support/DebugLog.h"
 #include "support/KWObj.h"
 
+#include <cstring>
 #include <new>
 
 struct ExportFailure {
@@ -102,3 +103,17 @@ public:
 private:
     IoObject *m_io;
 };
+
+// Copies a caller's version-200 record into the driver's union of the same
+// layout; any other version logs "Not support version = %d" and is refused.
+template <typename Union, typename Record>
+bool CopyVersion200Record(Union *pUnion, const Record *pRecord)
+{
+    static_assert(sizeof(Union) == sizeof(Record), "the union has the record's layout");
+    if (pRecord->Version != KW_RECORD_VERSION) {
+        DbgPrintf(1, "Not support version = %d", pRecord->Version);
+        return false;
+    }
+    std::memcpy(static_cast<void *>(pUnion), pRecord, sizeof(Record));
+    return true;
+}

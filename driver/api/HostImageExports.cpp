@@ -50,12 +50,7 @@ bool SendPendingHostImage(CScannerManagerScannerItem &item)
 bool TransToUnionSendImageInfo(SENDIMAGEINFORMATION_UNION *pUnion,
                                const SENDIMAGEINFORMATION_UNION *pRecord)
 {
-    if (pRecord->Version != KW_RECORD_VERSION) {
-        DbgPrintf(1, "Not support version = %d", pRecord->Version);
-        return false;
-    }
-    std::memcpy(pUnion, pRecord, sizeof *pUnion);
-    return true;
+    return CopyVersion200Record(pUnion, pRecord);
 }
 
 KWLONG KWStartSend(DWORD, DWORD *phDevice)

@@ -132,23 +132,13 @@ bool HWProcessRequested(const HWIMAGEPROCPARAMETER_UNION &p)
 
 bool TransToUnionScanParameter(SCANPARAMETER_UNION *pUnion, const SCANPARAMETER_VER200 *pRecord)
 {
-    if (pRecord->Version != KW_RECORD_VERSION) {
-        DbgPrintf(1, "Not support version = %d", pRecord->Version);
-        return false;
-    }
-    std::memcpy(pUnion, pRecord, sizeof *pRecord);
-    return true;
+    return CopyVersion200Record(pUnion, pRecord);
 }
 
 bool TransToUnionHWImageProcParm(HWIMAGEPROCPARAMETER_UNION *pUnion,
                                  const HWIMAGEPROCPARAMETER_UNION *pRecord)
 {
-    if (pRecord->Version != KW_RECORD_VERSION) {
-        DbgPrintf(1, "Not support version = %d", pRecord->Version);
-        return false;
-    }
-    std::memcpy(pUnion, pRecord, sizeof *pRecord);
-    return true;
+    return CopyVersion200Record(pUnion, pRecord);
 }
 
 KWLONG IntenalSetGamma(CScannerManagerScannerItem *pItem, const uint8_t *pTable, uint32_t length,
