@@ -61,6 +61,8 @@ public:
     std::deque<uint32_t> endOfPageList;
     // Called before every image read with the number of reads so far.
     std::function<void(uint32_t)> onImageRead;
+    // Asked first for every exchange; true: *reply answers it.
+    std::function<bool(const ScriptedIo::Exchange &, ScriptedIo::Reply *)> answerFirst;
     // The read that ends a sheet goes on with the next sheet's first bytes
     // (the device reports the end's position in the transfer).
     bool sheetsRunOn = false;
@@ -199,6 +201,8 @@ private:
     ScriptedIo::Reply Respond(const ScriptedIo::Exchange &e)
     {
         ScriptedIo::Reply r;
+        if (answerFirst && answerFirst(e, &r))
+            return r;
         if (e.Opcode() == KW_OP_SEND) {
             for (uint16_t type : sendFailures)
                 if (type == e.DataType()) {

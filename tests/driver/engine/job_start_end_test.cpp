@@ -1,0 +1,230 @@
+// Whole jobs through the job start, the page start and end and the job
+// end, with the real worker threads behind the scripted feeder; refusals
+// and failed starts, each undone by the job end.
+#include "IoThreadTestDevice.h"
+#include "engine/GeometryStages.h"
+#include "engine/ImageProcessStageTable.h"
+#include "engine/JobStartEnd.h"
+#include "engine/PageStartEnd.h"
+#include "engine/PipeMemoryInfo.h"
+#include "engine/ReadScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPixels = 256;
+
+// A job the job start builds: the I/O test job without the buffers and
+// pipes it lays out itself, a lamp that is on and the duplex arrangement
+// the test gives.
+class StartedJob : public IoThreadTestJob {
+public:
+    uint8_t duplexReply = 0;
+
+    StartedJob()
+    {
+        CScannerManagerScannerItem &item = t.item;
+        item.pJobBuffer = item.pTransferBuffer = item.pRearTransferBuffer = nullptr;
+        item.pFrontIOPipe = item.pRearIOPipe = nullptr;
+        item.bSensorADFStatus = 0;
+        t.model->transferSize = kTransfer;
+        answerFirst = [this](const ScriptedIo::Exchange &e, ScriptedIo::Reply *r) {
+            if (e.Opcode() == KW_OP_READ && e.DataType() == 0xA0) {
+                r->data = {0, 0, 0, 0, 1};  // lamp on
+                return true;
+            }
+            if (e.Opcode() == KW_OP_READ && e.DataType() == 0xB2) {
+                r->data = {0, 0, 0, 0, duplexReply, 0, 0};
+                return true;
+            }
+            return false;
+        };
+    }
+
+    // One page as the read thread takes it, in requests of one transfer.
+    std::vector<uint8_t> ReadPage()
+    {
+        CScannerManagerScannerItem &item = t.item;
+        EXPECT_TRUE(StartPage(&item));
+        ++item.lPagesStarted;
+        std::vector<uint8_t> page;
+        std::vector<uint8_t> buffer(kTransfer);
+        for (int guard = 0; guard < 1000; ++guard) {
+            READSCAN_PARAM p = {};
+            p.pBuffer = buffer.data();
+            p.dwBufferSize = kTransfer;
+            const bool ok = ReadScanInternal(&item, &p);
+            page.insert(page.end(), buffer.begin(), buffer.begin() + p.dwEffectiveSize);
+            if (!ok || p.blEOP)
+                break;
+        }
+        return page;
+    }
+};
+
+bool EndsWith(const std::string &s, const std::string &tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void ExpectJobUndone(StartedJob &job)
+{
+    const CScannerManagerScannerItem &item = job.t.item;
+    EXPECT_EQ(item.hIOThread, pthread_t{0});
+    EXPECT_EQ(item.hImageProcessThread, pthread_t{0});
+    EXPECT_EQ(item.hDeDuplexThread, pthread_t{0});
+    EXPECT_EQ(item.pJobBuffer, nullptr);
+    EXPECT_EQ(item.pAPBuffer, nullptr);
+    for (CExtPipe *p : item.pJobPipes)
+        EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(item.pFrontReadPipe, nullptr);
+    EXPECT_TRUE(EndsWith(job.CommandShape(), "RELEASE2")) << job.CommandShape();
+}
+
+void RunTwoSheetJob(StartedJob &job, const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
+                    bool fileMode = false)
+{
+    CScannerManagerScannerItem &item = job.t.item;
+    job.Request(kScanMethodFeederFront, kPixels, 40);
+    job.sheets = {{a}, {b}};
+    ASSERT_TRUE(StartJob(&item)) << item.lStatus;
+    EXPECT_TRUE(item.blJobStarted);
+    EXPECT_TRUE(item.blJobActive);
+    EXPECT_EQ(item.pFrontIOPipe->GetSizes().fileMode, fileMode);
+    EXPECT_EQ(job.ReadPage(), a);
+    EXPECT_TRUE(EndPage(&item));
+    EXPECT_TRUE(item.blJobActive);  // paper is left
+    EXPECT_EQ(job.ReadPage(), b);
+    EXPECT_TRUE(EndPage(&item));
+    EXPECT_FALSE(item.blJobActive);  // the feeder is empty
+    EXPECT_TRUE(EndJob(&item));
+    ExpectJobUndone(job);
+    const std::string commands = job.CommandShape();
+    EXPECT_EQ(commands.rfind("RESERVE2 MEDIA READA0 WINDOW", 0), 0u) << commands;
+}
+
+TEST(JobStartEnd, TwoSheetsEndOnTheEmptyFeeder)
+{
+    StartedJob job;
+    RunTwoSheetJob(job, TestBytes(40 * kPixels, 3), TestBytes(40 * kPixels, 9));
+}
+
+TEST(JobStartEnd, PipesInFileModeDeliverTheSameBytes)
+{
+    char path[] = "/tmp/qtx-meminfo-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "MemFree: 1 kB\nBuffers: 0 kB\nCached: 0 kB\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    close(fd);
+    SetPipeMemInfoPath(path);
+    {
+        StartedJob job;
+        RunTwoSheetJob(job, TestBytes(40 * kPixels, 4), TestBytes(40 * kPixels, 8), true);
+    }
+    SetPipeMemInfoPath(nullptr);
+    unlink(path);
+}
+
+// Refusals of the job start: each leaves lStatus, starts no thread, and the
+// job end still releases the unit and the I/O lock.
+TEST(JobStartEnd, RefusedStartsAreUndoneByTheJobEnd)
+{
+    struct Case {
+        const char *what;
+        uint16_t method;
+        uint16_t ctrlMode;
+        uint8_t arrangement;
+        uint16_t demuxBlock;
+        bool paper;
+        int32_t status;
+    } cases[] = {
+        {"no paper", kScanMethodFeederFront, 0, 0, 0, false, -QUIB_NO_PAPER_IN_ADF},
+        {"interleaved without block size", kScanMethodDuplex, 0, 1, 0, true, -QUIB_PARAMETER_CHECK_ERROR},
+        {"continuous duplex", kScanMethodDuplex, 4, 7, 0, true, -QUIB_PARAMETER_CHECK_ERROR},
+        {"continuous with single-side arrangement", kScanMethodDuplex, 4, 4, 0, true,
+         -QUIB_PARAMETER_CHECK_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedJob job;
+        job.Request(c.method, kPixels, 40);
+        job.SetCtrlMode(c.ctrlMode);
+        job.duplexReply = c.arrangement;
+        job.t.model->duplexMode = c.arrangement;
+        job.t.model->demuxBlock = c.demuxBlock;
+        if (c.paper)
+            job.sheets = {{TestBytes(40 * kPixels, 1)}};
+        CScannerManagerScannerItem &item = job.t.item;
+        EXPECT_FALSE(StartJob(&item));
+        EXPECT_EQ(item.lStatus, c.status);
+        EXPECT_FALSE(item.blJobStarted);
+        EXPECT_FALSE(item.blJobActive);
+        EXPECT_TRUE(EndJob(&item));
+        ExpectJobUndone(job);
+    }
+}
+
+TEST(JobStartEnd, SecondStartOfAStartedJobOnlyMarksItActive)
+{
+    StartedJob job;
+    CScannerManagerScannerItem &item = job.t.item;
+    job.Request(kScanMethodFeederFront, kPixels, 40);
+    job.sheets = {{TestBytes(40 * kPixels, 2)}};
+    ASSERT_TRUE(StartJob(&item));
+    const size_t exchanges = job.t.io->ExchangeCount();
+    item.blJobActive = false;
+    EXPECT_TRUE(StartJob(&item));
+    EXPECT_TRUE(item.blJobActive);
+    EXPECT_EQ(job.ReadPage(), job.sheets[0].bytes);
+    EXPECT_TRUE(EndPage(&item));
+    EXPECT_TRUE(EndJob(&item));
+    EXPECT_GE(job.t.io->ExchangeCount(), exchanges);
+    ExpectJobUndone(job);
+}
+
+// A page-mode job ended after its first page: the I/O thread waits for a
+// page start that never comes; the job end releases it and joins it.
+TEST(JobStartEnd, EndWhileThePageModeThreadWaitsReturns)
+{
+    StartedJob job;
+    CScannerManagerScannerItem &item = job.t.item;
+    job.t.model->features.insert(kFeaturePageMode);
+    job.Request(kScanMethodFeederFront, kPixels, 40);
+    job.SetCtrlMode(1);
+    job.sheets = {{TestBytes(40 * kPixels, 2)}, {TestBytes(40 * kPixels, 3)}};
+    ASSERT_TRUE(StartJob(&item));
+    EXPECT_EQ(job.ReadPage(), job.sheets[0].bytes);
+    EXPECT_TRUE(EndPage(&item));
+    EXPECT_TRUE(item.blJobActive);
+    EndJob(&item);
+    ExpectJobUndone(job);
+}
+
+// A job with a stage chain: its first page passes the image-process
+// thread; the job ends with a sheet left, so the job end cancels the I/O
+// thread and joins every thread.
+TEST(JobStartEnd, ChainJobEndedWithPaperLeftJoinsEveryThread)
+{
+    StartedJob job;
+    CScannerManagerScannerItem &item = job.t.item;
+    static CImageProcess_Parameter_ModifyWidth sameWidth = {kPixels, kPixels, 0};
+    job.t.model->imageList = {{kStageModifyWidth, &sameWidth}};
+    job.Request(kScanMethodFeederFront, kPixels, 40);
+    job.sheets = {{TestBytes(40 * kPixels, 2)}, {TestBytes(40 * kPixels, 3)}, {TestBytes(40 * kPixels, 4)}};
+    ASSERT_TRUE(StartJob(&item)) << item.lStatus;
+    EXPECT_NE(item.hImageProcessThread, pthread_t{0});
+    EXPECT_NE(item.pFrontIOPipe, item.pFrontReadPipe);
+    EXPECT_EQ(job.ReadPage(), job.sheets[0].bytes);
+    EXPECT_TRUE(EndPage(&item));
+    EXPECT_TRUE(EndJob(&item));
+    ExpectJobUndone(job);
+}
+
+}  // namespace
