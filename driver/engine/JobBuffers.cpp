@@ -16,6 +16,7 @@
 #include "engine/JobSizing.h"
 #include "engine/PacketIo.h"
 #include "engine/PipeGraph.h"
+#include "engine/ReadScan.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 
@@ -66,20 +67,7 @@ void LogBatchSettings(const BatchScanSettingsRecord &s)
 void ResetContinuousReadOut(CScannerManagerScannerItem *pItem)
 {
     DbgPrintf(1, "Continuous scan reset variables");
-    pItem->dwReaderState = kContinuousReaderStart;
-    pItem->dwPacketType = PIPE_PACKET_EOP;
-    pItem->pCurrentReadPipe = pItem->pFrontReadPipe;
-    pItem->pCurrentRearReadPipe = pItem->pRearReadPipe;
-    pItem->bPageADFStatus = pItem->bSensorADFStatus;
-    pItem->dwLastPacketSize = 0;
-    pItem->dwFrontPageBytes = 0;
-    pItem->dwPacketRemain = 0;
-    pItem->blPadToEnd = false;
-    pItem->blMessagePending = false;
-    pItem->lReadMessage = 0;
-    pItem->blNotEnoughData = false;
-    pItem->blForwardPending = false;
-    pItem->dwForwardPhase = 0;
+    ResetReadOutForSheet(pItem, kContinuousReaderStart);
     KwSectionLock lock(&pItem->CancelSection);
     pItem->blCancel = false;
 }

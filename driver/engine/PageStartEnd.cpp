@@ -355,20 +355,7 @@ bool StartPage(CScannerManagerScannerItem *pItem)
         pItem->blNotEnoughData = false;
     } else {
         DbgPrintf(1, " StartPage (1) Reset variable");
-        pItem->dwReaderState = kReaderFrontPage;
-        pItem->dwPreviousPacketType = PIPE_PACKET_EOP;
-        pItem->pCurrentReadPipe = pItem->pFrontReadPipe;
-        pItem->pCurrentRearReadPipe = pItem->pRearReadPipe;
-        pItem->bPageADFStatus = pItem->bSensorADFStatus;
-        pItem->dwLastPacketSize = 0;
-        pItem->dwFrontPageBytes = 0;
-        pItem->dwPacketRemain = 0;
-        pItem->blPadToEnd = false;
-        pItem->blMessagePending = false;
-        pItem->lReadMessage = 0;
-        pItem->blNotEnoughData = false;
-        pItem->blForwardPending = false;
-        pItem->dwForwardPhase = 0;
+        ResetReadOutForSheet(pItem, kReaderFrontPage);
         pItem->blForwardToRear = false;
         KwSectionLock lock(&pItem->CancelSection);
         pItem->blCancel = false;

@@ -571,3 +571,22 @@ void ReadScanWithdrawBuffer(CScannerManagerScannerItem *pItem)
     pItem->dwPacketRemain = 0;
     DbgPrintf(1, "<=ReadScanWithdrawBuffer");
 }
+
+void ResetReadOutForSheet(CScannerManagerScannerItem *pItem, int32_t readerState)
+{
+    pItem->dwReaderState = readerState;
+    pItem->dwPreviousPacketType = PIPE_PACKET_EOP;
+    pItem->dwPacketType = PIPE_PACKET_EOP;
+    pItem->pCurrentReadPipe = pItem->pFrontReadPipe;
+    pItem->pCurrentRearReadPipe = pItem->pRearReadPipe;
+    pItem->bPageADFStatus = pItem->bSensorADFStatus;
+    pItem->dwLastPacketSize = 0;
+    pItem->dwFrontPageBytes = 0;
+    pItem->dwPacketRemain = 0;
+    pItem->blPadToEnd = false;
+    pItem->blMessagePending = false;
+    pItem->lReadMessage = 0;
+    pItem->blNotEnoughData = false;
+    pItem->blForwardPending = false;
+    pItem->dwForwardPhase = 0;
+}

@@ -40,6 +40,11 @@ bool GetImageToBufferContinuousScan(CScannerManagerScannerItem *pItem);
 // continuous duplex scan).
 void ReadScanWithdrawBuffer(CScannerManagerScannerItem *pItem);
 
+// Puts the read-out at the start of a new sheet (or, for a continuous job,
+// of the job) in readerState: both read pipes, the page's feeder status
+// from bSensorADFStatus, nothing pending, no forwarded multifeed.
+void ResetReadOutForSheet(CScannerManagerScannerItem *pItem, int32_t readerState);
+
 // Fills length bytes with padding pixels (p: three padding bytes) in the
 // pixel format of scanMode and bitsPerPixel. Bytes after the last whole
 // pixel or group are left as they are.

@@ -1,4 +1,5 @@
 // The sizes a job is built with, and the pipe graph per selector.
+#include "WorkerTestJob.h"
 #include "engine/ExtPipe.h"
 #include "engine/JobSizing.h"
 #include "engine/PipeGraph.h"
@@ -15,16 +16,7 @@ constexpr int64_t MiB = 1024 * 1024;
 
 SCANPARAMETER_VER200 Req(uint32_t scanMode, uint8_t bits, uint32_t pixels, uint32_t lines)
 {
-    SCANPARAMETER_VER200 p = {};
-    p.Version = 200;
-    p.Size = 116;
-    p.XRes = p.YRes = 300;
-    p.ScanMode = scanMode;
-    p.BitsPerPixel = bits;
-    p.PixelNum = pixels;
-    p.LineNum = lines;
-    p.BytesPerLine = pixels * bits / 8;
-    return p;
+    return workertest::Request(scanMode, bits, pixels, lines, 0).Ver200;
 }
 
 TEST(BatchScanSettings, HardLimitFromTheCacheSize)
