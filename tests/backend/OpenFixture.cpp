@@ -2,6 +2,8 @@
 
 #include "BackendDebug.h"
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,4 +70,16 @@ Kwellan_Scanner *OpenTest::OpenOrFail(const std::string &name)
 {
     EXPECT_EQ(BackendOpen(name.c_str(), &handle_), SANE_STATUS_GOOD);
     return static_cast<Kwellan_Scanner *>(handle_);
+}
+
+void OpenTest::SetWord(int option, SANE_Word value)
+{
+    ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, &value, nullptr), SANE_STATUS_GOOD);
+}
+
+void OpenTest::SetString(int option, const char *text)
+{
+    char value[32] = {};
+    std::strncpy(value, text, sizeof value - 1);
+    ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr), SANE_STATUS_GOOD);
 }

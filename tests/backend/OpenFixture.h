@@ -34,6 +34,9 @@ protected:
     void ListDevices();
     // Opens the first listed device (or `name`) and expects GOOD.
     Kwellan_Scanner *OpenOrFail(const std::string &name = "");
+    // Sets an option of the open handle and expects GOOD.
+    void SetWord(int option, SANE_Word value);
+    void SetString(int option, const char *text);
 
     FakeUsbBus usb_;
     SANE_Handle handle_ = nullptr;

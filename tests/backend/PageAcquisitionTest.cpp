@@ -48,22 +48,20 @@ protected:
         SetWord(OPT_RESOLUTION, dpi);
         SetArea(widthMm, heightMm);
     }
-    void SetWord(int option, SANE_Word value)
-    {
-        ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, &value, nullptr), SANE_STATUS_GOOD);
-    }
-    void SetString(int option, const char *text)
-    {
-        char value[32] = {};
-        std::strncpy(value, text, sizeof value - 1);
-        ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr), SANE_STATUS_GOOD);
-    }
     void SetArea(double widthMm, double heightMm)
     {
         SetWord(OPT_TL_X, 0);
         SetWord(OPT_TL_Y, 0);
         SetWord(OPT_BR_X, SANE_FIX(widthMm));
         SetWord(OPT_BR_Y, SANE_FIX(heightMm));
+    }
+    // Closes the handle and resets the doubles for the next table row.
+    void CloseAndForget()
+    {
+        BackendClose(handle_);
+        mockdrv::Reset();
+        mockdrv::SetAbility(TypicalAbility());
+        usb_ = FakeUsbBus();
     }
     SANE_Parameters Parameters()
     {
@@ -237,10 +235,7 @@ TEST_F(PageTest, PagesOfEachModeWithTheirToneStep)
                 }
         }
         EXPECT_EQ(page, expected);
-        BackendClose(handle_);
-        mockdrv::Reset();
-        mockdrv::SetAbility(TypicalAbility());
-        usb_ = FakeUsbBus();
+        CloseAndForget();
     }
 }
 
@@ -356,10 +351,7 @@ TEST_F(PageTest, CancelStopsThePageAsACancelOnlyWhenOutputIsUnread)
         size_t calls = mockdrv::Calls().size();
         BackendCancel(handle_);
         EXPECT_EQ(mockdrv::Calls().size(), calls);
-        BackendClose(handle_);
-        mockdrv::Reset();
-        mockdrv::SetAbility(TypicalAbility());
-        usb_ = FakeUsbBus();
+        CloseAndForget();
     }
 }
 
@@ -380,10 +372,7 @@ TEST_F(PageTest, DuplexSidesAlternateAndTheRearSourceIsAlwaysRear)
             ReadAll();
         }
         EXPECT_EQ(fronts, c.fronts);
-        BackendClose(handle_);
-        mockdrv::Reset();
-        mockdrv::SetAbility(TypicalAbility());
-        usb_ = FakeUsbBus();
+        CloseAndForget();
     }
 }
 

@@ -19,16 +19,6 @@ protected:
         s_ = OpenOrFail();
         ASSERT_NE(s_, nullptr);
     }
-    void SetWord(int option, SANE_Word value)
-    {
-        ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, &value, nullptr), SANE_STATUS_GOOD);
-    }
-    void SetString(int option, const char *text)
-    {
-        char value[32] = {};
-        std::strncpy(value, text, sizeof value - 1);
-        ASSERT_EQ(BackendControlOption(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr), SANE_STATUS_GOOD);
-    }
     void SetArea(double tlx, double tly, double brx, double bry)
     {
         SetWord(OPT_TL_X, SANE_FIX(tlx));
