@@ -12,5 +12,21 @@ cmake --install "$build"
 
 echo
 echo "Installed: the SANE backend, the driver builds, the image library and DeviceList.conf."
-echo "Not there yet: the virtual scanner and the scan path through the backend;"
-echo "until they land, the demo stops after the installation."
+
+# The virtual scanner stands in for libusb 0.1; with its folder first in the
+# library path, scanimage and the driver it loads talk to it instead of USB.
+vscan="$PWD/$build/virtual-scanner"
+export LD_LIBRARY_PATH="$vscan${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+echo
+echo "Scanners that scanimage finds (the virtual scanner):"
+scanimage -L
+device=$(scanimage -f '%d%n' | head -n 1)
+if [ -n "$device" ]; then
+  echo
+  echo "Options of $device:"
+  scanimage -d "$device" -A
+fi
+echo
+echo "Not there yet: scanning pages. The driver library does not yet offer the"
+echo "calls that start and stop a scan job, so the demo stops after listing the"
+echo "scanner and its options."
