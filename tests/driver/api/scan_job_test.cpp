@@ -5,6 +5,7 @@
 #include "VscanDriver.h"
 
 #include "JpegOracle.h"
+#include "support/KwThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -299,7 +300,13 @@ TEST_F(ScanJob, CallbackCancelStopsTheScan)
     receiver.forcedAnswer = 2;
     StartJob(Request(kJpegGrey, kFeederFront, 400, 500));
     ASSERT_TRUE(receiver.Wait());
-    EXPECT_TRUE(Item(handle)->blCancel || !Item(handle)->blJobActive);
+    bool cancelled = false;
+    {
+        // The read thread raises the flag under the cancel section.
+        KwSectionLock section(&Item(handle)->CancelSection);
+        cancelled = Item(handle)->blCancel || !Item(handle)->blJobActive;
+    }
+    EXPECT_TRUE(cancelled);
     const KWLONG stop = KWStopScan(kAppId, &handle, 0);
     EXPECT_TRUE(stop == 0 || stop == -2010) << stop;
     EXPECT_EQ(KWStopJob(kAppId, &handle), 0);
