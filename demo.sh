@@ -21,12 +21,22 @@ echo
 echo "Scanners that scanimage finds (the virtual scanner):"
 scanimage -L
 device=$(scanimage -f '%d%n' | head -n 1)
-if [ -n "$device" ]; then
-  echo
-  echo "Options of $device:"
-  scanimage -d "$device" -A
+if [ -z "$device" ]; then
+  echo "scanimage found no scanner." >&2
+  exit 1
 fi
+
+# Three sheets in the virtual scanner's feeder, scanned on both sides.
+out="$PWD/$build/scans"
+rm -rf "$out"
+mkdir -p "$out"
+profile="$out/three-sheets.profile"
+printf '[scanner]\nsheets = 3\nduplex-arrangement = 4\n' > "$profile"
+export QTX_VSCAN_PROFILE="$profile"
 echo
-echo "Not there yet: scanning pages. The driver library does not yet offer the"
-echo "calls that start and stop a scan job, so the demo stops after listing the"
-echo "scanner and its options."
+echo "Scanning three duplex sheets from $device:"
+scanimage -d "$device" --source "ADF Duplex" --mode Color --resolution 150 \
+  --format=png --batch="$out/page%d.png"
+echo
+echo "Scanned pages:"
+ls -1 "$out"/page*.png
