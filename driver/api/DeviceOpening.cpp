@@ -6,6 +6,7 @@
 // fresh gamma store of identity ramps. A later KWInitializeDevice of the
 // same device resets it instead. A failed opening never counts as opened.
 #include "api/DeviceOpening.h"
+#include "kwdriver.h"
 
 #include "api/DeviceList.h"
 #include "api/ExportFrame.h"
@@ -208,9 +209,10 @@ KWLONG KWResetDevice(DWORD, DWORD *phDevice, KWLONG)
 {
     return RunDeviceExport(
         "=> KWResetDevice", "<= KWResetDevice", ExitLine::Ret, phDevice,
-        [](CScannerManagerScannerItem &item) -> KWLONG {
-            // A running job is stopped first once the scan engine's
-            // KWStopJob exists; until then no job can be running here.
+        [&](CScannerManagerScannerItem &item) -> KWLONG {
+            // A running job ends first; its failure is the reset's answer.
+            if (KWStopJob(0, phDevice) != 0)
+                FailExport();
             InternalTerminateScanner(&item);
             if (!InternalInitializeScanner(&item))
                 FailExport();

@@ -10,6 +10,7 @@
 #include "engine/Background.h"
 #include "engine/JpegStandardTables.h"
 #include "support/DebugLog.h"
+#include "kwdriver.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -226,12 +227,14 @@ void CScannerManager::DeleteDeviceHandleMap()
 
 void CScannerManager::TerminateAllJobAndDevice()
 {
-    // An item that started pages still runs a job. Jobs start only through
-    // KWStartScan, which this library does not offer yet, so no item has
-    // started pages and there is nothing to stop.
+    // An item that started pages still runs a job: stop it, then close the
+    // device, so no worker thread outlives the driver.
     for (KwDrvDeviceHandleMapNode *node = m_pHandleMap; node; node = node->pNext) {
-        if (node->pItem && node->pItem->lPagesStarted != 0)
-            DbgPrintf(1, "TerminateAllJobAndDevice: handle %u has started pages", node->dwHandle);
+        if (node->pItem && node->pItem->lPagesStarted != 0) {
+            DWORD handle = node->dwHandle;
+            KWStopJob(0, &handle);
+            KWTerminateDevice(0, &handle);
+        }
     }
 }
 

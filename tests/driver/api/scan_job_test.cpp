@@ -332,3 +332,32 @@ TEST_F(ScanJob, DuplexArrangement4FrontRearFrontRear)
 }
 
 }  // namespace
+
+// A reset or the driver's end while a page is out stops the job first:
+// the worker threads end and the device stays usable.
+TEST_F(ScanJob, ResetStopsARunningJob)
+{
+    handle = OpenFirst("[scanner]\nsheets = 3\n");
+    StartJob(Request(kJpegGrey, kFeederFront, 400, 500));
+    EXPECT_EQ(WaitPage(), -2022);
+    // The job ends as cancelled (or had read its last sheet already), and
+    // that is the reset's answer; the next reset finds no job and resets
+    // the device.
+    const KWLONG reset = KWResetDevice(kAppId, &handle, 0);
+    EXPECT_TRUE(reset == -2010 || reset == 0) << reset;
+    EXPECT_FALSE(Item(handle)->blJobActive);
+    EXPECT_EQ(KWResetDevice(kAppId, &handle, 0), 0);
+    KWLONG sensor = 0;
+    BYTE paper = 0;
+    EXPECT_EQ(KWSensorStatus(kAppId, &handle, &sensor, &paper, 0), 0);
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+TEST_F(ScanJob, DriverEndStopsARunningJob)
+{
+    handle = OpenFirst("[scanner]\nsheets = 3\n");
+    StartJob(Request(kJpegGrey, kFeederFront, 400, 500));
+    EXPECT_EQ(WaitPage(), -2022);
+    EXPECT_EQ(KWTerminateDriver(kAppId), 0);
+    EXPECT_EQ(KWStopJob(kAppId, &handle), -2019);
+}
