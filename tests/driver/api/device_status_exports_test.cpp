@@ -1,5 +1,6 @@
 // The status exports of a scan (image information, sensors, device status,
 // release paper) on an item whose command object follows a script.
+#include "ManagedDevice.h"
 #include "ScriptedIo.h"
 #include "api/ScannerManager.h"
 #include "device/Scanner.h"
@@ -19,13 +20,8 @@ protected:
     {
         ASSERT_EQ(KWInitializeDriver(kAppId), 0);
         io = new ScriptedIo;
-        KwDrvDeviceInformation record = {};
-        record.LinkType = KW_LINK_USB;
-        item = pManager->AddItem(io, new CScanner, record);
+        item = AddManagedDevice(io, new CScanner, &handle);
         ASSERT_NE(item, nullptr);
-        KwDrvDeviceHandleMapNode node = {};
-        node.pItem = item;
-        handle = pManager->AddInDeviceHandleMap(node);
         ASSERT_NE(handle, 0u);
     }
     void TearDown() override { KWTerminateDriver(kAppId); }

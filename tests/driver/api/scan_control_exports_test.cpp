@@ -1,6 +1,7 @@
 // The scan-control exports' own steps on an item whose command object
 // follows a script: the job reset, the stop and cancel controls without a
 // running job, the page-mode release of a cancel.
+#include "ManagedDevice.h"
 #include "ScriptedIo.h"
 #include "api/ScannerManager.h"
 #include "device/Scanner.h"
@@ -30,13 +31,8 @@ protected:
         ASSERT_EQ(KWInitializeDriver(kAppId), 0);
         io = new ScriptedIo;
         model = new FeatureModel;
-        KwDrvDeviceInformation record = {};
-        record.LinkType = KW_LINK_USB;
-        item = pManager->AddItem(io, model, record);
+        item = AddManagedDevice(io, model, &handle);
         ASSERT_NE(item, nullptr);
-        KwDrvDeviceHandleMapNode node = {};
-        node.pItem = item;
-        handle = pManager->AddInDeviceHandleMap(node);
         ASSERT_NE(handle, 0u);
     }
     void TearDown() override { KWTerminateDriver(kAppId); }

@@ -1,6 +1,7 @@
 // The service exports (raw data, calibration data, buttons, flash
 // information, pass-through, host-image preparation) on an item whose
 // command object follows a script.
+#include "ManagedDevice.h"
 #include "ScriptedIo.h"
 #include "api/CalibrationExports.h"
 #include "api/HostImageExports.h"
@@ -53,13 +54,8 @@ protected:
     {
         ASSERT_EQ(KWInitializeDriver(kAppId), 0);
         io = new ServiceIo;
-        KwDrvDeviceInformation record = {};
-        record.LinkType = KW_LINK_USB;
-        item = pManager->AddItem(io, nullptr, record);
+        item = AddManagedDevice(io, nullptr, &handle);
         ASSERT_NE(item, nullptr);
-        KwDrvDeviceHandleMapNode node = {};
-        node.pItem = item;
-        handle = pManager->AddInDeviceHandleMap(node);
         ASSERT_NE(handle, 0u);
     }
     void TearDown() override { KWTerminateDriver(kAppId); }
