@@ -8,6 +8,13 @@
 #   frontend_setup <ns-run> <backend-dir> <vscan-dir> [<driver-library> <image-library>]
 #   run_frontend <command...>     (inside the namespace, with the test files)
 #   run_python <script> <args...> (Debian's python3 with python3-sane)
+#   scan_batch <profile> <scanimage options...>
+#                                 one scanimage --batch run on the virtual
+#                                 scanner loaded with <profile>
+#   check_pages <pagecheck.py check options...>
+#   scan_case <name> <profile> <exit code> <last message> <scanimage options...> -- <check options...>
+#                                 scan_batch, then the exit code, the
+#                                 batch's last message and the pages
 
 frontend_setup() {
   NS_RUN=$1 BACKEND_DIR=$2 VSCAN_DIR=$3 SANITIZER_RUNTIME=${QTX_FRONTEND_PRELOAD:-}
@@ -51,4 +58,37 @@ run_python() {
   # Python's own allocations outlive the interpreter on purpose.
   LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/python-lsan.supp:print_suppressions=0" \
     run_frontend /usr/bin/python3 "$@"
+}
+
+# The pages go to $WORK/pages/page1.pnm, page2.pnm, ...; the exit code is
+# left in SCAN_RC, the front-end's messages in $WORK/stderr and the
+# virtual scanner's transcript in $WORK/transcript.
+scan_batch() {
+  printf 'transcript = %s\n%s' "$WORK/transcript" "$1" > "$QTX_VSCAN_PROFILE"
+  shift
+  rm -rf "$WORK/pages" "$WORK/transcript"
+  mkdir "$WORK/pages"
+  set +e
+  (cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 "$@" \
+     --format=pnm --batch="$WORK/pages/page%d.pnm") >"$WORK/stdout" 2>"$WORK/stderr"
+  SCAN_RC=$?
+  set -e
+  [[ $SCAN_RC != 77 ]] || { echo "no mount namespace here"; exit 77; }
+}
+
+check_pages() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/pagecheck.py" check "$WORK/pages" "$@"
+}
+
+scan_case() {
+  local name=$1 profile=$2 rc=$3 message=$4
+  shift 4
+  local options=()
+  while [[ $1 != -- ]]; do options+=("$1"); shift; done
+  shift
+  scan_batch "$profile" "${options[@]}"
+  [[ $SCAN_RC == "$rc" ]] || fail "$name: scanimage exit code $SCAN_RC, expected $rc"
+  grep -qF "scanimage: sane_start: $message" "$WORK/stderr" || fail "$name: no '$message'"
+  check_pages "$@" || fail "$name"
+  echo "ok: $name"
 }

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Feeder batches through the stock scanimage and the whole stack: sides in
+# order for each source (every page's label names its sheet and side),
+# multifeeds with and without the ultrasonic sensor, and paper jams, each
+# ending the batch with the status the user sees.
+#   scanimage-feeder.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
+set -euo pipefail
+source "$(dirname "$0")/frontend-env.sh"
+frontend_setup "$@"
+require_driver_export KWStartScan
+
+sheets() { # sheets <count> [<sheet-2 line>]
+  printf '[scanner]\nsheets = %s\nduplex-arrangement = 4\n' "$1"
+  [[ -z ${2:-} ]] || printf '[sheet 2]\n%s\n' "$2"
+}
+page=(--mode Gray --resolution 100 -x 50 -y 50)
+check=(--mode gray --size 50x50@100)
+ends="Document feeder out of documents"
+jammed="Document feeder jammed"
+
+scan_case "five sheets, front" "$(sheets 5)" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F,pattern:4F,pattern:5F
+scan_case "five sheets, duplex" "$(sheets 5)" 0 "$ends" --source "ADF Duplex" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R,pattern:3F,pattern:3R,pattern:4F,pattern:4R,pattern:5F,pattern:5R
+scan_case "five sheets, rear" "$(sheets 5)" 0 "$ends" --source "ADF Rear" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1R,pattern:2R,pattern:3R,pattern:4R,pattern:5R
+
+# A multifeed seen during the page is a message: the sheet still arrives
+# as a whole page and the batch goes on.
+multifeed_page=$(sheets 3 "event = front 1 multifeed")
+scan_case "multifeed in the page" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+grep -qF "[event: multifeed]" "$WORK/transcript" || fail "the scanner saw no multifeed"
+# Without the ultrasonic sensor the scanner does not see it.
+scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Disable -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+! grep -qF "[event: multifeed]" "$WORK/transcript" || fail "multifeed seen with the sensor off"
+# A multifeed as the sheet is fed ends the page with the multifeed alone.
+scan_case "multifeed at feeding" "$(sheets 3 "event = reserve multifeed")" 6 "$jammed" \
+  --source "ADF Front" "${page[@]}" --ultrasonic Enable -- "${check[@]}" --sides pattern:1F
+
+scan_case "jam in the page" "$(sheets 3 "event = front 1 jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F
+scan_case "jam at feeding" "$(sheets 3 "event = reserve jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F
+scan_case "jam at ejecting" "$(sheets 3 "event = release jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F
+scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed" --source "ADF Duplex" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F
+echo "scanimage feeder batches end as the sheets and the scanner say"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Single pages through the stock scanimage and the whole stack, each
+# checked against the picture the virtual scanner drew: grey pattern
+# levels, colours through the backend's default tone curve, line-art as 1-bit
+# black and white, 75 dpi scanned at the device's 100 dpi minimum and
+# reduced, and 600 dpi.
+#   scanimage-pages.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library> <print-tone-tables>
+set -euo pipefail
+source "$(dirname "$0")/frontend-env.sh"
+frontend_setup "${@:1:5}"
+require_driver_export KWStartScan
+
+"$6" > "$WORK/tone"
+/usr/bin/python3 "$(dirname "$0")/pagecheck.py" picture "$WORK/picture.pnm"
+one_sheet=$'[scanner]\nsheets = 1\n'
+# Sheet 2 carries colour patches of mid-tones.
+patch_sheet=$'[scanner]\nsheets = 2\n[sheet 2]\nfront = '"$WORK/picture.pnm"$'\n'
+feeder=(--source "ADF Front")
+ends="Document feeder out of documents"
+
+scan_case "grey page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 100 -x 70 -y 60 -- \
+  --mode gray --size 70x60@100 --sides pattern:1F
+scan_case "colour pages" "$patch_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 100 -x 50 -y 50 -- \
+  --mode color --size 50x50@100 --sides pattern:1F,patches --tone "$WORK/tone"
+scan_case "line-art page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode LineArt --resolution 100 -x 70 -y 60 -- \
+  --mode lineart --size 70x60@100 --sides pattern:1F
+# The device scans at its minimum and the backend reduces the page.
+scan_case "75 dpi page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 75 -x 50 -y 50 -- \
+  --mode gray --size 50x50@75 --sides pattern --windows "$WORK/transcript" --window-dpi 100
+scan_case "600 dpi page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 600 -x 20 -y 15 -- \
+  --mode gray --size 20x15@600 --sides pattern:1F --windows "$WORK/transcript" --window-dpi 600
+scan_case "600 dpi colour page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 600 -x 20 -y 15 -- \
+  --mode color --size 20x15@600 --sides pattern:1F --tone "$WORK/tone"
+echo "scanimage pages match the virtual scanner's pictures"
