@@ -158,7 +158,8 @@ int32_t TakeDelivery(Kwellan_Scanner *s, BYTE *ptr, DWORD size, int32_t status)
         stream = page.pData;
     } else {
         // The driver's data stays valid while we are called.
-        DBG(DBG_DETAIL, "GetXferImage: stream of %u bytes decoded in place, %zu bytes left\n", size, room);
+        DBG(DBG_DETAIL, "GetXferImage: stream of %u bytes larger than the %zu bytes left, decoded from the driver's data\n",
+            size, room);
     }
 
     uint32_t streamSize = size;

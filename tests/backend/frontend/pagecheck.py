@@ -12,7 +12,9 @@ check options:
   --size MMxMM@DPI            the requested area and resolution
   --sides S1,S2,...           one entry a page, in order: "pattern",
                               "pattern:LABEL" (the sheet number and F or R
-                              drawn beside the corner square) or "patches"
+                              drawn beside the corner square), "patches" or
+                              "any" (a page too small to show the pattern:
+                              its size alone)
   --tone FILE                 colour pages: three lines (red, green, blue)
                               of 256 values the picture goes through
   --windows FILE --window-dpi N
@@ -238,6 +240,8 @@ def check(args):
             check_size(page, mode, opts["--size"])
             if side == "patches":
                 check_patches(page, tone)
+            elif side == "any":
+                pass
             else:
                 expect(side.split(":")[0] == "pattern", f"unknown side {side}")
                 check_pattern(page, mode, tone, side.partition(":")[2])

@@ -2,8 +2,8 @@
 # Single pages through the stock scanimage and the whole stack, each
 # checked against the picture the virtual scanner drew: grey pattern
 # levels, colours through the backend's default tone curve, line-art as 1-bit
-# black and white, 75 dpi scanned at the device's 100 dpi minimum and
-# reduced, and 600 dpi.
+# black and white, pages sent in end-of-file parts, 75 dpi scanned at the
+# device's 100 dpi minimum and reduced, and 600 dpi.
 #   scanimage-pages.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library> <print-tone-tables>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -24,6 +24,19 @@ scan_case "colour pages" "$patch_sheet" 0 "$ends" "${feeder[@]}" --mode Color --
   --mode color --size 50x50@100 --sides pattern:1F,patches --tone "$WORK/tone"
 scan_case "line-art page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode LineArt --resolution 100 -x 70 -y 60 -- \
   --mode lineart --size 70x60@100 --sides pattern:1F
+# The scanner sends the page in three parts, each its own stream, across
+# the bands: the parts follow each other on the page.
+parts_sheet=$'[scanner]\nsheets = 1\n[sheet 1]\nfront.eof = 60 120\n'
+scan_case "grey page in parts" "$parts_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 100 -x 50 -y 50 -- \
+  --mode gray --size 50x50@100 --sides pattern:1F
+scan_case "colour page in parts" "$parts_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 100 -x 50 -y 50 -- \
+  --mode color --size 50x50@100 --sides pattern:1F --tone "$WORK/tone"
+# Pages of a few pixels, where the compressed stream is larger than the
+# page itself.
+for mode in Color Gray LineArt; do
+  scan_case "tiny $mode page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode "$mode" --resolution 100 -x 3 -y 3 -- \
+    --mode "${mode,,}" --size 3x3@100 --sides any
+done
 # The device scans at its minimum and the backend reduces the page.
 scan_case "75 dpi page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 75 -x 50 -y 50 -- \
   --mode gray --size 50x50@75 --sides pattern --windows "$WORK/transcript" --window-dpi 100
