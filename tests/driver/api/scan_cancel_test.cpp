@@ -1,0 +1,188 @@
+// Cancels of whole jobs through the exports against the virtual scanner:
+// a cancel while a page is being transferred (from the page callback and
+// from the caller's thread).
+#include "ScanJobFixture.h"
+
+#include "TempDir.h"
+#include "engine/ScannerJobState.h"
+#include "support/KwThread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+namespace {
+
+constexpr uint32_t kRawGrey = 2;
+constexpr uint16_t kCtrlPageMode = 1;
+constexpr uint8_t kReserveUnit = 0xE6;
+constexpr uint8_t kReleaseUnit = 0xE7;
+constexpr uint16_t kImageData = 0x0000;
+
+// The scanner holds image data back and its sheets carry noise, which
+// JPEG cannot shrink much: a page of the mid-page cases takes most of a
+// second, one transfer a small part of it, so the cancel always comes
+// while the page is being transferred.
+std::string PacedNoiseProfile(int sheets, const std::string &picture)
+{
+    std::string profile = "rate = 3000000\n[scanner]\nsheets = " + std::to_string(sheets) + "\n";
+    for (int sheet = 1; sheet <= sheets; ++sheet)
+        profile += "[sheet " + std::to_string(sheet) + "]\nfront = " + picture + "\n";
+    return profile;
+}
+
+// An 8-bit grey PNM picture of noise.
+void WriteNoisePicture(const std::string &path, uint32_t width, uint32_t height)
+{
+    std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    uint32_t state = 12345;
+    for (uint64_t i = 0; i < uint64_t{width} * height; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(state >> 24));
+    }
+    qtxtest::WriteFile(path, bytes);
+}
+
+// Runs f on another thread; a call that does not return in time ends the
+// program rather than hang the suite.
+template <class F>
+auto Bounded(const char *what, F f) -> decltype(f())
+{
+    auto result = std::async(std::launch::async, f);
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s did not return within 30 s\n", what);
+        std::abort();
+    }
+    return result.get();
+}
+
+class ScanCancel : public ScanJob {
+protected:
+    struct Wire {
+        std::vector<int> releases;  // RELEASE UNIT parameters, in order
+        int reserves = 0;           // RESERVE UNIT 0: a sheet fed
+        uint64_t imageBytes = 0;    // image data read
+        size_t imageReadsAfterRelease = 0;
+    };
+
+    // What went over the wire since transcript index from.
+    static Wire WireSince(size_t from)
+    {
+        Wire w;
+        const std::vector<vscan_exchange> all = Exchanges();
+        for (size_t i = from; i < all.size(); ++i) {
+            const vscan_exchange &e = all[i];
+            if (e.command[0] == kReleaseUnit)
+                w.releases.push_back(e.command[11]);
+            if (e.command[0] == kReserveUnit && e.command[11] == 0)
+                ++w.reserves;
+            if (e.command[0] == kRead && GetDeviceWORD(e.command + 3) == kImageData) {
+                w.imageBytes += e.data_in_read;
+                if (!w.releases.empty())
+                    ++w.imageReadsAfterRelease;
+            }
+        }
+        return w;
+    }
+
+    void ExpectJobGone()
+    {
+        CScannerManagerScannerItem *item = Item(handle);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->blJobActive);
+        EXPECT_EQ(item->hIOThread, pthread_t{0});
+        EXPECT_EQ(item->hImageProcessThread, pthread_t{0});
+        EXPECT_EQ(item->hAPReadThread, pthread_t{0});
+        EXPECT_EQ(item->pFrontReadPipe, nullptr);
+    }
+};
+
+// A cancel while the page is being transferred: the I/O thread stops after
+// its transfer, ejects the sheet with RELEASE UNIT 1 and ends the job; the
+// -2010 report ends the page's deliveries, and the page's and the job's
+// stops then find the job over. Each case runs many jobs in a row on one
+// device.
+TEST_F(ScanCancel, CancelMidPage)
+{
+    enum class From { Callback, CallerThread };
+    struct Case {
+        const char *what;
+        uint32_t mode;
+        uint32_t pixels, lines;
+        From from;
+    } cases[] = {
+        {"raw grey, cancelled from the callback", kRawGrey, 800, 3000, From::Callback},
+        {"raw grey, cancelled from the caller's thread", kRawGrey, 800, 3000, From::CallerThread},
+        {"grey JPEG, cancelled from the caller's thread", kJpegGrey, 1200, 3000, From::CallerThread},
+    };
+    constexpr int kRounds = 10;
+    constexpr int kSheets = kRounds * 3;
+    qtxtest::TempDir dir;
+    const std::string picture = dir.file("noise.pgm");
+    WriteNoisePicture(picture, 1200, 3000);
+    handle = OpenFirst(PacedNoiseProfile(kSheets, picture));
+    ASSERT_NE(handle, 0u);
+    int sheetsLeft = kSheets;
+    for (const Case &c : cases) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(testing::Message() << c.what << ", round " << round + 1);
+            receiver.Clear();
+            const size_t mark = vscan_exchange_count();
+            SCANPARAMETER_VER200 request = Request(c.mode, kFeederFront, c.pixels, c.lines);
+            const uint64_t pageBytes = uint64_t{c.pixels} * c.lines;
+            std::atomic<int> cancels{0};
+            if (c.from == From::Callback) {
+                receiver.onDelivery = [&cancels](DWORD apid, DWORD *h) {
+                    if (cancels++ == 0) {
+                        EXPECT_EQ(KWStopScan(apid, h, 1), 0);
+                    }
+                };
+            }
+            StartJob(request);
+            if (c.from == From::CallerThread) {
+                // Raw pages: the first block is out; JPEG pages come whole,
+                // so the first image transfer on the wire is the mark.
+                if (c.mode == kRawGrey)
+                    ASSERT_TRUE(Receiver::WaitUntil([&] { return receiver.Count() > 0; }));
+                else
+                    ASSERT_TRUE(Receiver::WaitUntil([&] { return WireSince(mark).imageBytes > 0; }));
+                EXPECT_EQ(KWStopScan(kAppId, &handle, 1), 0);
+            }
+            ASSERT_TRUE(receiver.WaitEnded());
+
+            {
+                std::lock_guard<std::mutex> guard(receiver.lock);
+                const Delivery &last = receiver.deliveries.back();
+                EXPECT_EQ(last.statuses, std::vector<int32_t>{-2010});
+                // A JPEG page is one stream, so its report comes alone; a
+                // raw report comes with the read buffer.
+                if (c.mode != kRawGrey) {
+                    EXPECT_FALSE(last.hasData);
+                    EXPECT_EQ(last.size, 0u);
+                }
+                for (size_t i = 0; i + 1 < receiver.deliveries.size(); ++i) {
+                    EXPECT_TRUE(receiver.deliveries[i].statuses.empty()) << "delivery " << i;
+                    EXPECT_TRUE(receiver.deliveries[i].hasData) << "delivery " << i;
+                }
+            }
+            // The report went to the callback; the page's end then finds
+            // the cycle closed and the job over.
+            EXPECT_EQ(Bounded("KWStopScan(0)", [&] { return KWStopScan(kAppId, &handle, 0); }), 0);
+            EXPECT_EQ(Bounded("KWStopJob", [&] { return KWStopJob(kAppId, &handle); }), 0);
+            ExpectJobGone();
+
+            const Wire wire = WireSince(mark);
+            EXPECT_EQ(wire.releases, (std::vector<int>{1, 2})) << "the sheet's release, then the job's";
+            EXPECT_EQ(wire.reserves, 1);
+            EXPECT_EQ(wire.imageReadsAfterRelease, 0u);
+            EXPECT_GT(wire.imageBytes, 0u);
+            EXPECT_LT(wire.imageBytes, pageBytes) << "the page was cut short";
+            EXPECT_EQ(vscan_sheets_left(0), --sheetsLeft) << "the cancelled sheet is ejected";
+            EXPECT_EQ(vscan_error_count(), 0u);
+            if (HasFatalFailure() || HasNonfatalFailure())
+                return;  // one report, not one per round
+        }
+    }
+}
+
+}  // namespace
