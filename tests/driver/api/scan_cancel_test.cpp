@@ -1,14 +1,18 @@
 // Cancels of whole jobs through the exports against the virtual scanner:
 // a cancel while a page is being transferred (from the page callback and
-// from the caller's thread).
+// from the caller's thread) and a cancel between the pages of a page-mode
+// job.
 #include "ScanJobFixture.h"
 
 #include "TempDir.h"
+#include "engine/ExtPipe.h"
+#include "engine/PipePacket.h"
 #include "engine/ScannerJobState.h"
 #include "support/KwThread.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 
 namespace {
@@ -182,6 +186,79 @@ TEST_F(ScanCancel, CancelMidPage)
             if (HasFatalFailure() || HasNonfatalFailure())
                 return;  // one report, not one per round
         }
+    }
+}
+
+// Page mode: after each page the I/O thread waits for the next
+// KWStartScan. A cancel there (KWStopScan(1) then KWStopJob, or KWStopJob
+// alone) ends the job at once: the waiting thread writes one end-of-job
+// packet, no further sheet is fed, the unit is released and the next job
+// on the device scans as usual.
+TEST_F(ScanCancel, CancelBetweenPagesInPageMode)
+{
+    struct Case {
+        const char *what;
+        bool stopScanFirst;
+    } cases[] = {
+        {"KWStopScan(1), then KWStopJob", true},
+        {"KWStopJob alone", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        handle = OpenFirst("[scanner]\nsheets = 3\n");
+        ASSERT_NE(handle, 0u);
+        receiver.Clear();
+        SCANPARAMETER_VER200 request = Request(kJpegGrey, kFeederFront, 400, 500);
+        request.CtrlMode |= kCtrlPageMode;
+        StartJob(request);
+        EXPECT_EQ(WaitPage(), -2022);
+        EXPECT_EQ(KWStopScan(kAppId, &handle, 0), 0);
+        CScannerManagerScannerItem *item = Item(handle);
+        ASSERT_TRUE(item->blJobActive) << "paper is left, the job goes on";
+        ASSERT_TRUE(Receiver::WaitUntil([&] { return item->blIOThreadWaiting.load(); }))
+            << "the I/O thread waits for the next page";
+        const size_t mark = vscan_exchange_count();
+
+        if (c.stopScanFirst) {
+            EXPECT_EQ(Bounded("KWStopScan(1)", [&] { return KWStopScan(kAppId, &handle, 1); }), 0);
+            // The released thread ends the job with one end-of-job packet,
+            // which reaches the read pipe and nothing after it.
+            ASSERT_TRUE(Receiver::WaitUntil([&] { return item->blIOThreadEnded.load(); }));
+            CExtPipe *pipe = item->pFrontReadPipe;
+            ASSERT_NE(pipe, nullptr);
+            ASSERT_TRUE(Receiver::WaitUntil(
+                [&] { return pipe->GetSizes().data >= static_cast<int64_t>(sizeof(PIPE_PACKET_HEADER)); }));
+            uint8_t bytes[sizeof(PIPE_PACKET_HEADER)];
+            ASSERT_TRUE(pipe->Read(sizeof bytes, bytes));
+            PIPE_PACKET_HEADER header;
+            std::memcpy(&header, bytes, sizeof header);
+            const int32_t type = header.type;
+            const uint8_t jobEnd = header.blJobEnd;
+            EXPECT_EQ(type, PIPE_PACKET_END_JOB);
+            EXPECT_NE(jobEnd, 0);
+            EXPECT_EQ(pipe->GetSizes().data, 0);
+            // Back in place for the job's end, which reads it.
+            ASSERT_TRUE(pipe->Write(sizeof bytes, bytes));
+        }
+        EXPECT_EQ(Bounded("KWStopJob", [&] { return KWStopJob(kAppId, &handle); }), 0);
+        ExpectJobGone();
+        const Wire wire = WireSince(mark);
+        EXPECT_EQ(wire.reserves, 0) << "no further sheet is fed";
+        EXPECT_EQ(wire.imageBytes, 0u);
+        EXPECT_EQ(wire.releases, std::vector<int>{2});
+        EXPECT_EQ(vscan_sheets_left(0), 2);
+        EXPECT_EQ(receiver.Count(), 1u) << "no delivery after the cancel";
+
+        // The device is ready for the next job, which stops after its
+        // first page the same way.
+        receiver.Clear();
+        StartJob(request);
+        EXPECT_EQ(WaitPage(), -2022);
+        EXPECT_EQ(KWStopScan(kAppId, &handle, 0), 0);
+        EndJob();
+        EXPECT_EQ(vscan_sheets_left(0), 1);
+        EXPECT_EQ(vscan_error_count(), 0u);
+        KWTerminateDriver(kAppId);
     }
 }
 
