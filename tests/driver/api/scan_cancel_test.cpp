@@ -1,11 +1,12 @@
 // Cancels of whole jobs through the exports against the virtual scanner:
 // a cancel while a page is being transferred (from the page callback and
-// from the caller's thread) and a cancel between the pages of a page-mode
-// job.
+// from the caller's thread), a cancel between the pages of a page-mode job,
+// and a whole job whose pipes are files.
 #include "ScanJobFixture.h"
 
 #include "TempDir.h"
 #include "engine/ExtPipe.h"
+#include "engine/PipeMemoryInfo.h"
 #include "engine/PipePacket.h"
 #include "engine/ScannerJobState.h"
 #include "support/KwThread.h"
@@ -260,6 +261,59 @@ TEST_F(ScanCancel, CancelBetweenPagesInPageMode)
         EXPECT_EQ(vscan_error_count(), 0u);
         KWTerminateDriver(kAppId);
     }
+}
+
+// Pipes held in files (the free memory the pipes size themselves by is
+// next to nothing) deliver the same bytes as pipes in memory: a duplex
+// colour JPEG job of two sheets.
+TEST_F(ScanCancel, FilePipesDeliverTheSameBytes)
+{
+    const std::string profile = "[scanner]\nsheets = 2\nduplex-arrangement = 4\n";
+    const SCANPARAMETER_VER200 request = Request(kJpegColour, kDuplex, 400, 500);
+
+    auto run = [&](bool files) {
+        handle = OpenFirst(profile);
+        receiver.Clear();
+        StartJob(request);
+        const CExtPipe *pipe = Item(handle)->pFrontIOPipe;
+        EXPECT_NE(pipe, nullptr);
+        if (pipe) {
+            EXPECT_EQ(pipe->GetSizes().fileMode, files);
+        }
+        int pages = 0;
+        do {
+            EXPECT_EQ(WaitPage(), -2022);
+            ++pages;
+        } while (NextPage());
+        EndJob();
+        EXPECT_EQ(pages, 4);
+        EXPECT_EQ(vscan_error_count(), 0u);
+        KWTerminateDriver(kAppId);
+        std::vector<std::vector<uint8_t>> streams;
+        for (const Delivery &d : receiver.deliveries)
+            streams.push_back(d.data);
+        return streams;
+    };
+
+    const std::vector<std::vector<uint8_t>> inMemory = run(false);
+    qtxtest::TempDir dir;
+    qtxtest::WriteFile(dir.file("meminfo"), std::string("MemFree: 1 kB\nBuffers: 0 kB\nCached: 0 kB\n"));
+    const std::string meminfo = dir.file("meminfo");
+    SetPipeMemInfoPath(meminfo.c_str());
+    const std::vector<std::vector<uint8_t>> inFiles = run(true);
+    SetPipeMemInfoPath(nullptr);
+
+    ASSERT_EQ(inFiles.size(), inMemory.size());
+    for (size_t i = 0; i < inFiles.size(); ++i) {
+        EXPECT_FALSE(inFiles[i].empty()) << "page " << i + 1;
+        EXPECT_TRUE(inFiles[i] == inMemory[i]) << "page " << i + 1;
+    }
+    const int sides[4][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}};
+    for (size_t i = 0; i < inFiles.size() && i < 4; ++i)
+        EXPECT_GT(qtxtest::Psnr(qtxtest::DecodeJpeg(inFiles[i]).image,
+                                Expected(sides[i][0], sides[i][1], 400, 500, 3)),
+                  30.0)
+            << "page " << i + 1;
 }
 
 }  // namespace
