@@ -218,6 +218,17 @@ protected:
         return true;
     }
 
+    // Every page of the job until the feeder is empty; how many.
+    int ScanToEmptyFeeder(std::vector<std::string> *calls = nullptr)
+    {
+        int pages = 0;
+        do {
+            EXPECT_EQ(WaitPage(), -2022);
+            ++pages;
+        } while (NextPage(calls));
+        return pages;
+    }
+
     void EndJob(std::vector<std::string> *calls = nullptr)
     {
         EXPECT_EQ(KWStopJob(kAppId, &handle), 0);

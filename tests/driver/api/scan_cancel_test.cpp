@@ -280,13 +280,8 @@ TEST_F(ScanCancel, FilePipesDeliverTheSameBytes)
         if (pipe) {
             EXPECT_EQ(pipe->GetSizes().fileMode, files);
         }
-        int pages = 0;
-        do {
-            EXPECT_EQ(WaitPage(), -2022);
-            ++pages;
-        } while (NextPage());
+        EXPECT_EQ(ScanToEmptyFeeder(), 4);
         EndJob();
-        EXPECT_EQ(pages, 4);
         EXPECT_EQ(vscan_error_count(), 0u);
         KWTerminateDriver(kAppId);
         std::vector<std::vector<uint8_t>> streams;

@@ -50,11 +50,7 @@ TEST_F(ScanJob, ThreeSheetsInTheBackendsOrder)
     handle = OpenFirst("[scanner]\nsheets = 3\n");
     std::vector<std::string> calls;
     StartJob(Request(kJpegGrey, kFeederFront, 400, 500), &calls);
-    int pages = 0;
-    do {
-        EXPECT_EQ(WaitPage(), -2022);
-        ++pages;
-    } while (NextPage(&calls));
+    const int pages = ScanToEmptyFeeder(&calls);
     EndJob(&calls);
     EXPECT_EQ(pages, 3);
     const std::vector<std::string> expected = {
@@ -103,11 +99,7 @@ TEST_F(ScanJob, DuplexArrangement4FrontRearFrontRear)
 {
     handle = OpenFirst("[scanner]\nsheets = 2\nduplex-arrangement = 4\n");
     StartJob(Request(kJpegGrey, kDuplex, 400, 500));
-    int pages = 0;
-    do {
-        EXPECT_EQ(WaitPage(), -2022);
-        ++pages;
-    } while (NextPage());
+    const int pages = ScanToEmptyFeeder();
     EndJob();
     ASSERT_EQ(pages, 4);
     const int sides[4][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}};
