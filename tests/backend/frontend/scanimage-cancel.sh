@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Ctrl-C during a page: scanimage's signal handler cancels while sane_start
+# waits for the page. The scan ends as cancelled without a page, the sheet
+# is ejected and the job ended; the next scan works.
+#   scanimage-cancel.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
+set -euo pipefail
+source "$(dirname "$0")/frontend-env.sh"
+frontend_setup "$@"
+require_driver_export KWStartScan
+
+# The process called <name> among the descendants of <pid>.
+descendant() { # descendant <pid> <name>
+  local child
+  for child in $(pgrep -P "$1"); do
+    if [[ $(cat "/proc/$child/comm" 2>/dev/null) == "$2" ]]; then
+      echo "$child"
+      return 0
+    fi
+    descendant "$child" "$2" && return 0
+  done
+  return 1
+}
+
+# The page's data comes slowly (one read of 256 KiB at 50000 bytes a second).
+printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 2\n' "$WORK/transcript" > "$QTX_VSCAN_PROFILE"
+(cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
+   --mode Gray --resolution 100 -x 50 -y 50 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
+scan=$!
+# The page has started once the scanner got its window.
+for _ in $(seq 600); do
+  ! grep -qF "[window " "$WORK/transcript" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qF "[window " "$WORK/transcript" || fail "the page did not start"
+sleep 0.3
+pid=$(descendant "$scan" scanimage) || fail "no scanimage process"
+kill -INT "$pid"
+set +e
+wait "$scan"
+rc=$?
+set -e
+[[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+[[ $rc == 2 ]] || fail "cancelled scan: exit code $rc"
+grep -qF "scanimage: sane_start: Operation was canceled" "$WORK/stderr" || fail "not cancelled"
+[[ ! -s $WORK/page.pnm ]] || fail "a page was written"
+grep -qF "[sheet 1 ejected]" "$WORK/transcript" || fail "the sheet stayed in"
+grep -qF "[job ends]" "$WORK/transcript" || fail "the job did not end"
+
+scan_case "scan after a cancel" $'[scanner]\nsheets = 1\n' 0 "Document feeder out of documents" \
+  --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 -- --mode gray --size 50x50@100 --sides pattern:1F
+echo "Ctrl-C cancels a page in scanimage"
