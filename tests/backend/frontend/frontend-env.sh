@@ -55,9 +55,18 @@ run_frontend() {
 }
 
 run_python() {
-  # Python's own allocations outlive the interpreter on purpose.
-  LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/python-lsan.supp:print_suppressions=0" \
-    run_frontend /usr/bin/python3 "$@"
+  [[ -n $SANITIZER_RUNTIME ]] || { run_frontend /usr/bin/python3 "$@"; return; }
+  # Python's own allocations outlive the interpreter on purpose, so a
+  # sanitizer report (exit 86) fails only with an error or a leak of ours.
+  local rc=0
+  rm -f "$WORK"/sanitizer.*
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:exitcode=86:fast_unwind_on_malloc=0:log_path=$WORK/sanitizer" \
+    run_frontend /usr/bin/python3 "$@" || rc=$?
+  if [[ $rc == 86 ]]; then
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/own-leaks.py" "${QTX_SOURCE_DIR:-/nonexistent}" \
+      "$WORK"/sanitizer.* >&2 && rc=0
+  fi
+  return $rc
 }
 
 # The pages go to $WORK/pages/page1.pnm, page2.pnm, ...; the exit code is
