@@ -1,0 +1,275 @@
+// Pages per second through the stock scanimage --batch with the whole stack
+// behind it (libsane's loader, our backend, driver and image library, the
+// virtual scanner), A4 at 300 dpi from the feeder, grey and colour, simplex
+// and duplex; beside it what libjpeg-turbo alone needs for the same picture.
+//
+// Each scanimage run is a whole process (through the namespace runner the
+// tests use, so the stack is found at its installed paths): wall time per
+// page, and the process's CPU time per page (user + system, from wait4,
+// which includes the virtual scanner drawing and compressing the pages in
+// the same process). BM_ScanimageNoPaper is the same command with an empty
+// feeder: the fixed cost of a run (namespace, loading, opening the device);
+// the batch benchmarks report their figures per page also without it
+// ("net", against the fastest of three empty runs).
+//
+// libjpeg-turbo: the virtual scanner's picture of an A4 page compressed at
+// quality 75 (the scanner's own work, BM_LibjpegEncode, with drawing it,
+// BM_DrawPicture) and decompressed again (BM_LibjpegDecode, default
+// settings). The host's cost of a page through the stack is roughly
+// scanimage's CPU per page minus the scanner's share.
+#include <benchmark/benchmark.h>
+
+#include "JpegOracle.h"
+#include "TempDir.h"
+#include "vscan.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kA4Width = 2480;   // 210 mm at 300 dpi
+constexpr int kA4Height = 3507;  // 297 mm at 300 dpi
+constexpr int kSheets = 5;
+
+enum Mode { kGrey = 1, kColour = 3 };
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The folders frontend-env.sh makes for the tests, made once.
+class Stage {
+public:
+    Stage() : dir_(ShmDir())
+    {
+        for (const char *d : {"/sane.d", "/usr-local", "/usr-local/etc", "/usr-local/etc/sane.d", "/usr-local/lib",
+                              "/usr-local/lib/sane", "/usr-share", "/home", "/out"})
+            mkdir((dir_.path() + d).c_str(), 0700);
+        WriteFile(dir_.file("sane.d/dll.conf"), "mardosk_qtxseries\n");
+        WriteFile(dir_.file("usr-local/etc/sane.d/DeviceList.conf"), "qtx-lld-a 0x3F1D 0x0A01 Sheetfed scanner\n");
+        if (symlink(QTX_DRIVER_LIBRARY, dir_.file("usr-local/lib/sane/qtx-lld-a.so").c_str()) != 0 ||
+            symlink(QTX_IMAGE_LIBRARY, dir_.file("usr-local/lib/sane/libLumenforge.so.0.0.0").c_str()) != 0)
+            throw std::runtime_error("cannot link the libraries into " + dir_.path());
+    }
+
+    // One scanimage run; false when it could not run or ended otherwise than
+    // expected. pages receives the pages written (and removed again).
+    bool Scan(int sheets, Mode mode, bool duplex, double &wallSeconds, double &cpuSeconds, int &pages)
+    {
+        WriteFile(dir_.file("profile"), "[scanner]\nsheets = " + std::to_string(sheets) +
+                                            "\nduplex-arrangement = 4\n");
+        const std::vector<std::string> args = {
+            QTX_NS_RUN, "--usr-local", dir_.file("usr-local"), "--usr-share", dir_.file("usr-share"), "--home",
+            dir_.file("home"), "--", "env", "SANE_CONFIG_DIR=" + dir_.file("sane.d"),
+            std::string("LD_LIBRARY_PATH=") + QTX_VSCAN_DIR + ":" + QTX_BACKEND_DIR,
+            "QTX_VSCAN_PROFILE=" + dir_.file("profile"), "scanimage", "-d", "mardosk_qtxseries:libusb:001:005",
+            "--source", duplex ? "ADF Duplex" : "ADF Front", "--mode", mode == kGrey ? "Gray" : "Color",
+            "--resolution", "300", "-x", "210", "-y", "297", "--format=pnm",
+            "--batch=" + dir_.file("out/page%d.pnm")};
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return false;
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) != pid)
+            return false;
+        wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+        pages = 0;
+        while (unlink(dir_.file("out/page" + std::to_string(pages + 1) + ".pnm").c_str()) == 0)
+            ++pages;
+        // A batch ends when the feeder is empty: exit 0 after pages, 7
+        // (out of documents) when there was none.
+        return WIFEXITED(status) && WEXITSTATUS(status) == (sheets == 0 ? 7 : 0);
+    }
+
+    // The fastest of three runs with an empty feeder, measured once.
+    bool FixedCost(double &wallSeconds, double &cpuSeconds)
+    {
+        if (fixedWall_ < 0) {
+            for (int run = 0; run < 3; ++run) {
+                double wall = 0, cpu = 0;
+                int pages = 0;
+                if (!Scan(0, kColour, false, wall, cpu, pages))
+                    return false;
+                if (fixedWall_ < 0 || wall < fixedWall_)
+                    fixedWall_ = wall;
+                if (fixedCpu_ < 0 || cpu < fixedCpu_)
+                    fixedCpu_ = cpu;
+            }
+        }
+        wallSeconds = fixedWall_;
+        cpuSeconds = fixedCpu_;
+        return true;
+    }
+
+    std::string Errors() const
+    {
+        std::ifstream in(dir_.file("stderr"));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    static double Seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+    // Pages go to memory, so the disk does not enter the figures.
+    static qtxtest::TempDir ShmDir()
+    {
+        if (access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+        return qtxtest::TempDir();
+    }
+
+    qtxtest::TempDir dir_;
+    double fixedWall_ = -1;
+    double fixedCpu_ = -1;
+};
+
+Stage &GetStage()
+{
+    static Stage stage;
+    return stage;
+}
+
+void BM_ScanimageBatch(benchmark::State &state)
+{
+    const Mode mode = static_cast<Mode>(state.range(0));
+    const bool duplex = state.range(1) != 0;
+    const int expected = kSheets * (duplex ? 2 : 1);
+    double fixedWall = 0, fixedCpu = 0;
+    if (!GetStage().FixedCost(fixedWall, fixedCpu)) {
+        state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
+        return;
+    }
+    double wallTotal = 0, cpu = 0;
+    int64_t pages = 0;
+    for (auto _ : state) {
+        double wall = 0, runCpu = 0;
+        int runPages = 0;
+        if (!GetStage().Scan(kSheets, mode, duplex, wall, runCpu, runPages) || runPages != expected) {
+            state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        wallTotal += wall;
+        cpu += runCpu;
+        pages += runPages;
+    }
+    state.SetItemsProcessed(pages);
+    state.counters["pages"] = expected;
+    const double runs = static_cast<double>(state.iterations());
+    const double n = static_cast<double>(pages);
+    state.counters["cpu_ms_per_page"] = 1000 * cpu / n;
+    state.counters["net_cpu_ms_per_page"] = 1000 * (cpu - runs * fixedCpu) / n;
+    state.counters["net_wall_ms_per_page"] = 1000 * (wallTotal - runs * fixedWall) / n;
+    state.SetLabel(std::string(mode == kGrey ? "grey" : "colour") + (duplex ? " duplex" : " simplex"));
+}
+BENCHMARK(BM_ScanimageBatch)
+    ->ArgNames({"channels", "duplex"})
+    ->Args({kGrey, 0})
+    ->Args({kGrey, 1})
+    ->Args({kColour, 0})
+    ->Args({kColour, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+void BM_ScanimageNoPaper(benchmark::State &state)
+{
+    double cpu = 0;
+    for (auto _ : state) {
+        double wall = 0, runCpu = 0;
+        int pages = 0;
+        if (!GetStage().Scan(0, kColour, false, wall, runCpu, pages)) {
+            state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        cpu += runCpu;
+    }
+    state.counters["cpu_ms_per_run"] = 1000 * cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ScanimageNoPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+qtxtest::RawImage Picture(int channels)
+{
+    qtxtest::RawImage image;
+    image.width = kA4Width;
+    image.height = kA4Height;
+    image.components = channels;
+    image.pixels.resize(static_cast<size_t>(kA4Width) * kA4Height * static_cast<size_t>(channels));
+    if (vscan_render_page(0, 1, 0, kA4Width, kA4Height, channels, image.pixels.data()) != 0)
+        throw std::runtime_error(vscan_last_error());
+    return image;
+}
+
+void BM_DrawPicture(benchmark::State &state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Picture(channels));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DrawPicture)->ArgName("channels")->Arg(kGrey)->Arg(kColour)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegEncode(benchmark::State &state)
+{
+    const qtxtest::RawImage picture = Picture(static_cast<int>(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = qtxtest::EncodeJpeg(picture).size();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["stream_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LibjpegEncode)->ArgName("channels")->Arg(kGrey)->Arg(kColour)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegDecode(benchmark::State &state)
+{
+    const std::vector<uint8_t> stream = qtxtest::EncodeJpeg(Picture(static_cast<int>(state.range(0))));
+    qtxtest::JpegDecodeOptions defaults;
+    defaults.fast_integer_no_fancy = false;
+    qtxtest::RawImage image;
+    std::string error;
+    for (auto _ : state) {
+        if (!qtxtest::DecodeJpegInto(stream.data(), stream.size(), defaults, image, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LibjpegDecode)->ArgName("channels")->Arg(kGrey)->Arg(kColour)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
