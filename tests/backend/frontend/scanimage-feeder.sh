@@ -24,13 +24,17 @@ scan_case "five sheets, duplex" "$(sheets 5)" 0 "$ends" --source "ADF Duplex" "$
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R,pattern:3F,pattern:3R,pattern:4F,pattern:4R,pattern:5F,pattern:5R
 scan_case "five sheets, rear" "$(sheets 5)" 0 "$ends" --source "ADF Rear" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1R,pattern:2R,pattern:3R,pattern:4R,pattern:5R
-# Every way the scanner can send the two sides of a sheet.
+# Every way the scanner can send the two sides of a sheet. (The pattern's
+# colours are 0 and 255, which the default colour tone curve keeps.)
 # Arrangement 2 (the next sheet's data fills the READ that ends a sheet)
 # does not scan end to end yet: the third page fails with an I/O error.
 for arrangement in 0 1 3 5 6 7; do
-  scan_case "duplex arrangement $arrangement" \
-    $'[scanner]\nsheets = 2\nduplex-arrangement = '"$arrangement"$'\n' 0 "$ends" --source "ADF Duplex" "${page[@]}" -- \
-    "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R
+  for mode in Gray Color; do
+    scan_case "duplex arrangement $arrangement, $mode" \
+      $'[scanner]\nsheets = 2\nduplex-arrangement = '"$arrangement"$'\n' 0 "$ends" --source "ADF Duplex" \
+      --mode "$mode" --resolution 100 -x 50 -y 50 -- \
+      --mode "${mode,,}" --size 50x50@100 --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R
+  done
 done
 
 # A multifeed seen during the page is a message: the sheet still arrives

@@ -31,6 +31,9 @@ scan_case "grey page in parts" "$parts_sheet" 0 "$ends" "${feeder[@]}" --mode Gr
   --mode gray --size 50x50@100 --sides pattern:1F
 scan_case "colour page in parts" "$parts_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 100 -x 50 -y 50 -- \
   --mode color --size 50x50@100 --sides pattern:1F --tone "$WORK/tone"
+# A whole A4 page: its stream spans several transfers.
+scan_case "A4 colour page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 300 -x 210 -y 297 -- \
+  --mode color --size 210x297@300 --sides pattern:1F --tone "$WORK/tone"
 # Pages of a few pixels, where the compressed stream is larger than the
 # page itself.
 for mode in Color Gray LineArt; do
