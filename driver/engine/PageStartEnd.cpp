@@ -16,6 +16,7 @@
 #include "engine/PacketIo.h"
 #include "engine/PipePacket.h"
 #include "engine/ReadScan.h"
+#include "engine/WorkerDumps.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 
@@ -337,6 +338,28 @@ uint32_t JobPagesOf(const SCANPARAMETER_UNION &u)
     return u.Ver200.JobPages;
 }
 
+// The read thread's dump names of the page about to start; an old file of
+// that name goes (the rear one only where the rear side has a pipe of its
+// own).
+void NameApplicationDumps(CScannerManagerScannerItem *pItem)
+{
+    if (!RawDumpsOn())
+        return;
+    SCANPARAMETER_UNION app = {};
+    pItem->pScanner->GetAPScanParameter(&app);
+    const uint32_t family = ScanModeFamily(app.Ver200.ScanMode);
+    const char *extension = family >= 3 && family <= 6 ? "jpg" : "raw";
+    const int page = static_cast<int>(pItem->lPagesStarted.load()) + 1;
+    const DumpSerial serial(pItem);
+    std::snprintf(pItem->szAPRawFrontName, sizeof pItem->szAPRawFrontName, "%s-APRawFront%03d.%s", serial.text,
+                  page, extension);
+    std::snprintf(pItem->szAPRawRearName, sizeof pItem->szAPRawRearName, "%s-APRawRear%03d.%s", serial.text,
+                  page, extension);
+    DeleteDebugRawFile(pItem->szAPRawFrontName);
+    if (pItem->blDuplexContinuous)
+        DeleteDebugRawFile(pItem->szAPRawRearName);
+}
+
 }  // namespace
 
 bool StartPage(CScannerManagerScannerItem *pItem)
@@ -360,6 +383,7 @@ bool StartPage(CScannerManagerScannerItem *pItem)
         KwSectionLock lock(&pItem->CancelSection);
         pItem->blCancel = false;
     }
+    NameApplicationDumps(pItem);
     DbgPrintf(1, "<=StartPage() ret=%d", 1);
     return true;
 }

@@ -1,7 +1,9 @@
 // PageStartEnd.h - starting and ending one page of a job.
 //
 //   StartPage   puts the page read-out back to the start of a front page (a
-//               new sheet) or of the rear page of the last sheet
+//               new sheet) or of the rear page of the last sheet; above
+//               debug level 2 it names the read thread's dump files of the
+//               page
 //   EndPage     drops what the application left unread, waits for the
 //               page's release-unit packet, records the page's status and
 //               message, carries a front-side multifeed over to the rear

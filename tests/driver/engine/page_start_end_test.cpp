@@ -1,6 +1,7 @@
 // Page start and end against hand-written packets in the read pipes.
 #include "WorkerTestJob.h"
 #include "engine/PageStartEnd.h"
+#include "support/DebugLog.h"
 #include "support/KwThread.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,54 @@ TEST(PageEnd, DuplexMultifeedForwarding)
         EXPECT_EQ(job.item.lStatus.load(), c.rearStatus);
         EXPECT_EQ(job.item.lMessage.load(), c.rearMessage);
         EXPECT_EQ(job.item.blStopWithMessage, c.rearStopMessage);
+    }
+}
+
+// The read thread's dump names come from the page start, above debug level
+// 2 only; no log folder is set up here, so no file is touched.
+TEST(PageStart, NamesTheApplicationDumpsOfThePageAboutToStart)
+{
+    struct Case {
+        const char *what;
+        uint32_t level;
+        const char *serial;
+        uint32_t scanMode;
+        int32_t pagesStarted;
+        bool continuous, rearPage;
+        const char *front, *rear;
+    } cases[] = {
+        {"raw, first page", 3, "SN0001", 0x10, 0, false, false, "SN0001-APRawFront001.raw",
+         "SN0001-APRawRear001.raw"},
+        {"JPEG colour", 3, "SN0001", 0x03000004, 4, false, false, "SN0001-APRawFront005.jpg",
+         "SN0001-APRawRear005.jpg"},
+        {"JPEG grey", 4, "SN0001", 0x06000002, 1, false, false, "SN0001-APRawFront002.jpg",
+         "SN0001-APRawRear002.jpg"},
+        {"YCC is raw", 3, "SN0001", 0x02000004, 0, false, false, "SN0001-APRawFront001.raw",
+         "SN0001-APRawRear001.raw"},
+        {"JBIG is raw", 3, "SN0001", 0x07000001, 0, false, false, "SN0001-APRawFront001.raw",
+         "SN0001-APRawRear001.raw"},
+        {"rear page of a sheet", 3, "SN0001", 0x10, 1, false, true, "SN0001-APRawFront002.raw",
+         "SN0001-APRawRear002.raw"},
+        {"continuous job", 3, "SN0001", 0x10, 0, true, false, "SN0001-APRawFront001.raw",
+         "SN0001-APRawRear001.raw"},
+        {"device serial made safe", 3, "../x y/z", 0x10, 0, false, false, "_._x_y_z-APRawFront001.raw",
+         "_._x_y_z-APRawRear001.raw"},
+        {"no dumps at level 2", 2, "SN0001", 0x10, 0, false, false, "", ""},
+    };
+    const uint32_t level = gdwDebugLevel;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PageJob job;
+        job.SetScan(Request(c.scanMode, 8, 16, 4, 1));
+        std::strcpy(job.item.DeviceInformation.szSerialNumber, c.serial);
+        job.item.lPagesStarted = c.pagesStarted;
+        job.item.blContinuousScan = c.continuous;
+        job.item.blRearPageOfSheet = c.rearPage;
+        gdwDebugLevel = c.level;
+        EXPECT_TRUE(StartPage(&job.item));
+        gdwDebugLevel = level;
+        EXPECT_STREQ(job.item.szAPRawFrontName, c.front);
+        EXPECT_STREQ(job.item.szAPRawRearName, c.rear);
     }
 }
 
