@@ -1,7 +1,7 @@
 // IOThread.cpp - the I/O thread: once-per-job downloads, page set-up, the
 // read loop and the packets it writes.
 //
-// Every transfer is one ReadImage of at most dwTransferSize bytes into the
+// Every transfer is one ReadImage of at most dwReadBlockSize bytes into the
 // transfer buffer(s); what it read goes straight from there into the I/O
 // pipes. The device reports page ends, ends of file, blank pages,
 // multifeeds and skews as statuses of the read; they become packets (or
@@ -516,7 +516,9 @@ void IOThreadJob::SetUpPage()
 
 void IOThreadJob::ReadPage()
 {
-    const uint32_t transferSize = m_item->dwTransferSize;
+    // Reads of whole read blocks (whole lines, whole interleaved pairs), so
+    // the page end's rounding to whole lines never cuts data.
+    const uint32_t transferSize = m_item->dwReadBlockSize != 0 ? m_item->dwReadBlockSize : m_item->dwTransferSize;
     for (;;) {
         uint32_t transfer = transferSize;
         const bool counted = !(m_continuous || m_item->blUnknownLength || m_compressed || m_hwProcess ||

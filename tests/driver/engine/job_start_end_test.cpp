@@ -88,10 +88,10 @@ void ExpectJobUndone(StartedJob &job)
 }
 
 void RunTwoSheetJob(StartedJob &job, const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
-                    bool fileMode = false)
+                    bool fileMode = false, uint32_t pixels = kPixels)
 {
     CScannerManagerScannerItem &item = job.t.item;
-    job.Request(kScanMethodFeederFront, kPixels, 40);
+    job.Request(kScanMethodFeederFront, pixels, 40);
     job.sheets = {{a}, {b}};
     ASSERT_TRUE(StartJob(&item)) << item.lStatus;
     EXPECT_TRUE(item.blJobStarted);
@@ -113,6 +113,16 @@ TEST(JobStartEnd, TwoSheetsEndOnTheEmptyFeeder)
 {
     StartedJob job;
     RunTwoSheetJob(job, TestBytes(40 * kPixels, 3), TestBytes(40 * kPixels, 9));
+}
+
+// Lines of 300 bytes do not divide the 4096-byte transfer unit: the device
+// is read in whole lines, so the page end's rounding to whole lines keeps
+// every byte.
+TEST(JobStartEnd, LinesThatDoNotDivideTheTransferArriveWhole)
+{
+    StartedJob job;
+    RunTwoSheetJob(job, TestBytes(40 * 300, 6), TestBytes(40 * 300, 7), false, 300);
+    EXPECT_EQ(job.t.item.dwReadBlockSize, 13u * 300);
 }
 
 TEST(JobStartEnd, PipesInFileModeDeliverTheSameBytes)
