@@ -1,7 +1,7 @@
 // Whole jobs through the job start, the page start and end and the job
 // end, with the real worker threads behind the scripted feeder; refusals
 // and failed starts, each undone by the job end.
-#include "IoThreadTestDevice.h"
+#include "StartedJob.h"
 #include "engine/GeometryStages.h"
 #include "engine/ImageProcessStageTable.h"
 #include "engine/JobStartEnd.h"
@@ -19,54 +19,6 @@
 namespace {
 
 constexpr uint32_t kPixels = 256;
-
-// A job the job start builds: the I/O test job without the buffers and
-// pipes it lays out itself, a lamp that is on and the duplex arrangement
-// the test gives.
-class StartedJob : public IoThreadTestJob {
-public:
-    uint8_t duplexReply = 0;
-
-    StartedJob()
-    {
-        CScannerManagerScannerItem &item = t.item;
-        item.pJobBuffer = item.pTransferBuffer = item.pRearTransferBuffer = nullptr;
-        item.pFrontIOPipe = item.pRearIOPipe = nullptr;
-        item.bSensorADFStatus = 0;
-        t.model->transferSize = kTransfer;
-        answerFirst = [this](const ScriptedIo::Exchange &e, ScriptedIo::Reply *r) {
-            if (e.Opcode() == KW_OP_READ && e.DataType() == 0xA0) {
-                r->data = {0, 0, 0, 0, 1};  // lamp on
-                return true;
-            }
-            if (e.Opcode() == KW_OP_READ && e.DataType() == 0xB2) {
-                r->data = {0, 0, 0, 0, duplexReply, 0, 0};
-                return true;
-            }
-            return false;
-        };
-    }
-
-    // One page as the read thread takes it, in requests of one transfer.
-    std::vector<uint8_t> ReadPage()
-    {
-        CScannerManagerScannerItem &item = t.item;
-        EXPECT_TRUE(StartPage(&item));
-        ++item.lPagesStarted;
-        std::vector<uint8_t> page;
-        std::vector<uint8_t> buffer(kTransfer);
-        for (int guard = 0; guard < 1000; ++guard) {
-            READSCAN_PARAM p = {};
-            p.pBuffer = buffer.data();
-            p.dwBufferSize = kTransfer;
-            const bool ok = ReadScanInternal(&item, &p);
-            page.insert(page.end(), buffer.begin(), buffer.begin() + p.dwEffectiveSize);
-            if (!ok || p.blEOP)
-                break;
-        }
-        return page;
-    }
-};
 
 bool EndsWith(const std::string &s, const std::string &tail)
 {

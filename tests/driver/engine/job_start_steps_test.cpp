@@ -2,7 +2,7 @@
 // model: what goes out before the worker threads run (NVM read, host image,
 // MEDIA CHECK, window, hardware image-process blocks) and the JPEG tables
 // the job computes. Each job is started and ended again at once.
-#include "IoThreadTestDevice.h"
+#include "StartedJob.h"
 #include "device/NvmRecord.h"
 #include "engine/JfifQuantTables.h"
 #include "engine/JobStartEnd.h"
@@ -26,43 +26,30 @@ constexpr size_t kImageKindByte = 39;
 using Bytes = std::vector<uint8_t>;
 
 // A job whose start the test watches: the SENDs and the window it writes,
-// the NVM record it reads, a lamp that is on and one sheet in the feeder.
-class WatchedStart : public IoThreadTestJob {
+// an NVM record to read and one sheet in the feeder.
+class WatchedStart : public StartedJob {
 public:
     std::vector<Bytes> hwBlocks;  // SEND 0x98, in order
     Bytes window;                 // the last SET WINDOW
 
     WatchedStart()
     {
-        CScannerManagerScannerItem &item = t.item;
-        item.pJobBuffer = item.pTransferBuffer = item.pRearTransferBuffer = nullptr;
-        item.pFrontIOPipe = item.pRearIOPipe = nullptr;
-        item.bSensorADFStatus = 0;
-        t.model->transferSize = kTransfer;
         sheets = {{TestBytes(kPixels * kLines, 5)}};
-        answerFirst = [this](const ScriptedIo::Exchange &e, ScriptedIo::Reply *r) {
+        answerFirst = [this, lampAndDuplex = answerFirst](const ScriptedIo::Exchange &e, ScriptedIo::Reply *r) {
             if (e.Opcode() == KW_OP_SEND && e.DataType() == kDataTypeHW) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 hwBlocks.emplace_back(e.dataOut, e.dataOut + e.outLength);
-                return false;
-            }
-            if (e.Opcode() == KW_OP_SET_WINDOW) {
+            } else if (e.Opcode() == KW_OP_SET_WINDOW) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 window.assign(e.dataOut, e.dataOut + e.outLength);
-                return false;
-            }
-            if (e.Opcode() == KW_OP_READ && e.DataType() == 0xA0) {
-                r->data = {0, 0, 0, 0, 1};  // lamp on
-                return true;
-            }
-            if (e.Opcode() == KW_OP_READ && e.DataType() == nvm::kReadType) {
+            } else if (e.Opcode() == KW_OP_READ && e.DataType() == nvm::kReadType) {
                 // A version-2 record of the size the header states.
                 r->data.assign(sizeof(NVMDATA_VER200), 0);
                 r->data[nvm::kVersionByteOffset] = 2;
                 PutDeviceWORD(r->data.data() + 3, sizeof(NVMDATA_VER200));
                 return true;
             }
-            return false;
+            return lampAndDuplex(e, r);
         };
     }
 
@@ -147,6 +134,18 @@ Bytes HWBlock(const HWIMAGEPROCPARAMETER_UNION &record, uint16_t side)
     return b;
 }
 
+// A request by method with hardware processing on and the two records.
+std::function<void(WatchedStart &)> UseHW(uint16_t method, const HWIMAGEPROCPARAMETER_UNION &front,
+                                          const HWIMAGEPROCPARAMETER_UNION &rear)
+{
+    return [=](WatchedStart &j) {
+        j.Ask(2, method);
+        j.t.model->SetAPHWImageProcParm(front, CScanner::kFrontSide);
+        j.t.model->SetAPHWImageProcParm(rear, CScanner::kRearSide);
+        j.t.model->SetHWImageProcessSet(true);
+    };
+}
+
 TEST(JobStartSteps, DeviceStepsByRequestAndModel)
 {
     const HWIMAGEPROCPARAMETER_UNION front = HWRecord(1);
@@ -176,37 +175,13 @@ TEST(JobStartSteps, DeviceStepsByRequestAndModel)
              j.Ask(2, kScanMethodFeederFront);
          },
          "RESERVE2 SEND9A SEND00 READA0 WINDOW", {}},
-        {"hardware blocks, simplex: the front record",
-         [&](WatchedStart &j) {
-             j.Ask(2, kScanMethodFeederFront);
-             j.t.model->SetAPHWImageProcParm(front, CScanner::kFrontSide);
-             j.t.model->SetAPHWImageProcParm(rear, CScanner::kRearSide);
-             j.t.model->SetHWImageProcessSet(true);
-         },
+        {"hardware blocks, simplex: the front record", UseHW(kScanMethodFeederFront, front, rear),
          "RESERVE2 MEDIA READA0 WINDOW SEND98", {HWBlock(front, 0)}},
-        {"hardware blocks, rear side only: the rear record",
-         [&](WatchedStart &j) {
-             j.Ask(2, kScanMethodFeederRear);
-             j.t.model->SetAPHWImageProcParm(front, CScanner::kFrontSide);
-             j.t.model->SetAPHWImageProcParm(rear, CScanner::kRearSide);
-             j.t.model->SetHWImageProcessSet(true);
-         },
+        {"hardware blocks, rear side only: the rear record", UseHW(kScanMethodFeederRear, front, rear),
          "RESERVE2 MEDIA READA0 WINDOW SEND98", {HWBlock(rear, 1)}},
-        {"hardware blocks, duplex with two records: both sides",
-         [&](WatchedStart &j) {
-             j.Ask(2, kScanMethodDuplex);
-             j.t.model->SetAPHWImageProcParm(front, CScanner::kFrontSide);
-             j.t.model->SetAPHWImageProcParm(rear, CScanner::kRearSide);
-             j.t.model->SetHWImageProcessSet(true);
-         },
+        {"hardware blocks, duplex with two records: both sides", UseHW(kScanMethodDuplex, front, rear),
          "RESERVE2 MEDIA READA0 WINDOW SEND98 SEND98 READB2", {HWBlock(front, 0), HWBlock(rear, 1)}},
-        {"hardware blocks, duplex with equal records: one block",
-         [&](WatchedStart &j) {
-             j.Ask(2, kScanMethodDuplex);
-             j.t.model->SetAPHWImageProcParm(front, CScanner::kFrontSide);
-             j.t.model->SetAPHWImageProcParm(front, CScanner::kRearSide);
-             j.t.model->SetHWImageProcessSet(true);
-         },
+        {"hardware blocks, duplex with equal records: one block", UseHW(kScanMethodDuplex, front, front),
          "RESERVE2 MEDIA READA0 WINDOW SEND98 READB2", {HWBlock(front, 0)}},
         {"records stored but hardware processing off",
          [&](WatchedStart &j) {
