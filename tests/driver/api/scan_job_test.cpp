@@ -42,6 +42,9 @@ TEST_F(ScanJob, MultifeedMessage)
     WaitPage();
     ASSERT_EQ(receiver.deliveries.size(), 1u);
     EXPECT_EQ(receiver.deliveries[0].statuses, (std::vector<int32_t>{-3101, -2022}));
+    // The page is stopped before the job, as the backend does: a job ended
+    // while its I/O thread still finishes the sheet is a cancel.
+    EXPECT_FALSE(NextPage());
     EndJob();
 }
 
@@ -73,6 +76,7 @@ TEST_F(ScanJob, EndOfFileMidPage)
     EXPECT_EQ(receiver.deliveries[0].lines, 300);
     EXPECT_EQ(receiver.deliveries[1].statuses, std::vector<int32_t>{-2022});
     EXPECT_EQ(receiver.deliveries[1].lines, 500);
+    EXPECT_FALSE(NextPage());
     EndJob();
 }
 
