@@ -4,6 +4,7 @@
 // continuation, cancels, duplex order and the feeder at the job's end.
 #include "ScanJobFixture.h"
 
+#include "TempDir.h"
 #include "support/KwThread.h"
 
 namespace {
@@ -99,19 +100,77 @@ TEST_F(ScanJob, CallbackCancelStopsTheScan)
     EXPECT_FALSE(Item(handle)->blJobActive);
 }
 
-TEST_F(ScanJob, DuplexArrangement4FrontRearFrontRear)
+// A grey picture full of fine detail: its JPEG stream is many times the
+// pattern's, so its page spans several READs.
+std::string WriteTexture(const qtxtest::TempDir &dir, int width, int height)
 {
-    handle = OpenFirst("[scanner]\nsheets = 2\nduplex-arrangement = 4\n");
-    StartJob(Request(kJpegGrey, kDuplex, 400, 500));
+    std::string pnm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            pnm.push_back(static_cast<char>(((x / 2 + y / 3) % 2 ? 60 : 190) + static_cast<int>(seed >> 27)));
+        }
+    const std::string path = dir.file("texture.pgm");
+    qtxtest::WriteFile(path, pnm);
+    return path;
+}
+
+// Every way the scanner can send a duplex sheet gives the pages front,
+// rear, front, rear with the right pictures: 4 the rear after a release
+// of its own, 6 the rear right after the front's end, 1 both sides in
+// alternating blocks of one stream. Sheet 1's front is long (several
+// READs) and its rear short; sheet 2 has the pattern on both sides.
+class DuplexJob : public ScanJob, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DuplexJob, FrontRearFrontRear)
+{
+    const int arrangement = GetParam();
+    const qtxtest::TempDir dir;
+    const std::string profile = "[scanner]\nsheets = 2\nduplex-arrangement = " + std::to_string(arrangement) +
+                                "\n[sheet 1]\nfront = " + WriteTexture(dir, 600, 800) + "\nrear = flat:200\n";
+    handle = OpenFirst(profile);
+    StartJob(Request(kJpegGrey, kDuplex, 600, 800));
+    EXPECT_EQ(Item(handle)->dwDuplexMode, static_cast<DWORD>(arrangement));
     const int pages = ScanToEmptyFeeder();
     EndJob();
     ASSERT_EQ(pages, 4);
+    ASSERT_EQ(receiver.deliveries.size(), 4u);
     const int sides[4][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_GT(qtxtest::Psnr(Decode(receiver.deliveries[i]), Expected(sides[i][0], sides[i][1], 400, 500, 1)),
-                  30.0)
+    for (int i = 0; i < 4; ++i) {
+        const Delivery &d = receiver.deliveries[i];
+        EXPECT_EQ(d.statuses, std::vector<int32_t>{-2022}) << "page " << i + 1;
+        EXPECT_EQ(d.lines, 800);
+        EXPECT_EQ(d.pixels, 600);
+        EXPECT_GT(qtxtest::Psnr(Decode(d), Expected(sides[i][0], sides[i][1], 600, 800, 1)), 30.0)
             << "page " << i + 1;
+    }
+    // The front of sheet 1 took several READs.
+    EXPECT_GT(receiver.deliveries[0].size, 0x40000u);
+
+    // What went over the wire is the arrangement's: a release between the
+    // sides only in 4; in 1 the sides come together, every READ a whole
+    // number of block pairs (16 lines of 600 bytes a side).
+    int releases = 0, bothSides = 0;
+    for (const vscan_exchange &e : Exchanges()) {
+        if (e.command[0] == 0xE7 && e.command[11] == 0)
+            ++releases;
+        if (std::strstr(e.note, "both sides' page ends"))
+            ++bothSides;
+        if (arrangement == 1 && e.command[0] == kRead && GetDeviceWORD(e.command + 3) == 0) {
+            EXPECT_EQ(GetDeviceDWORD(e.command + 7) % (2 * 16 * 600), 0u);
+        }
+    }
+    EXPECT_EQ(releases, arrangement == 4 ? 4 : 2);
+    EXPECT_EQ(bothSides, arrangement == 1 ? 2 : 0);
+    EXPECT_EQ(vscan_sheets_left(0), 0);
+    EXPECT_EQ(vscan_error_count(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, DuplexJob, ::testing::Values(4, 6, 1),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Arrangement" + std::to_string(info.param);
+                         });
 
 }  // namespace
 
