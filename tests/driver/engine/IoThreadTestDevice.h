@@ -66,6 +66,8 @@ public:
     // The read that ends a sheet goes on with the next sheet's first bytes
     // (the device reports the end's position in the transfer).
     bool sheetsRunOn = false;
+    // A RELEASE UNIT 0 before the sheet's end ejects the rest of it.
+    bool ejectOnRelease = false;
     std::unique_ptr<CExtPipe> front, rear;
     std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(16 * kTransfer);
 
@@ -209,6 +211,13 @@ private:
                     r.status = KW_STATUS_CHECK_CONDITION;
                     r.sense = ScriptedIo::Sense(5, 0x2600);
                 }
+            return r;
+        }
+        if (e.Opcode() == KW_OP_RELEASE_UNIT && e.block[11] == 0 && m_offset > 0 && ejectOnRelease) {
+            // A release in the middle of a sheet ejects it.
+            ++m_sheet;
+            m_offset = m_rearOffset = 0;
+            m_rearNext = m_frontEnded = false;
             return r;
         }
         if (e.Opcode() == KW_OP_MEDIA_CHECK) {

@@ -328,4 +328,67 @@ TEST(IoThreadReadControlTest, WithoutCallbackFeedsAndWithdrawsThePaper)
     EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I0 EOP ENDJOB(0)");
 }
 
+// The page the application has ended (dwAPEndPage, set by the page end
+// under the cancel section) ends the cycle that reads it; a job that
+// counts sheets compares the sheet, the rear side of EOF-separated sides
+// is never cut, and the value is used once.
+struct ApEndPageCase {
+    const char *name;
+    DeviceDuplexMode arrangement; // 0: simplex
+    uint32_t atRead;              // set before this image read (0-based)
+    uint32_t apEndPage;
+    const char *frontShape;
+};
+
+TEST(IoThreadApEndPageTest, EndsTheCycleOfThePageTheApplicationEnded)
+{
+    const ApEndPageCase cases[] = {
+        // Page 1 ended by the application after its second read: the cycle
+        // ends there with its end of page, and the sheet is ejected.
+        {"simplex, this page", 0, 1, 1, "I4096 I4096 EOP END(0) I4096 I4096 I4096 I4096 P EOP ENDJOB(0)"},
+        // An earlier page's number changes nothing.
+        {"simplex, earlier page", 0, 5, 1,
+         "I4096 I4096 I4096 I4096 P EOP END(0) I4096 I4096 I4096 I4096 P EOP ENDJOB(0)"},
+        // Arrangement 7 counts sheets (a front and a rear read a transfer):
+        // page 3 is sheet 2's front, ended after its second transfer.
+        {"sheets, page 3", 7, 10, 3, "I4096 I4096 I4096 I4096 P EOP END(0) I4096 I4096 EOP ENDJOB(0)"},
+        // Page 2 is sheet 1's rear: sheet 2 goes on.
+        {"sheets, page 2", 7, 10, 2,
+         "I4096 I4096 I4096 I4096 P EOP END(0) I4096 I4096 I4096 I4096 P EOP ENDJOB(0)"},
+        // Arrangement 6, page 1 set while sheet 1's rear is read: the rear
+        // is read to its end.
+        {"EOF-separated rear", 6, 5, 1,
+         "I4096 I4096 I4096 I4096 P EOP END(0) I4096 I4096 I4096 I4096 P EOP ENDJOB(0)"},
+    };
+    for (const ApEndPageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        IoThreadTestJob job;
+        job.ejectOnRelease = true;
+        const bool duplex = c.arrangement != 0;
+        job.t.model->duplexMode = c.arrangement;
+        job.t.item.blEOFDuplexRearPipe = c.arrangement == 6;
+        job.t.item.bTwoSideRead = c.arrangement == 7;
+        job.Request(duplex ? kScanMethodDuplex : kScanMethodFeederFront, kPixels, 64);
+        const auto sheet = [&](uint8_t seed) {
+            TestSheet s{TestBytes(64 * kPixels, seed)};
+            if (c.arrangement == 7)
+                s.rear = TestBytes(64 * kPixels, static_cast<uint8_t>(seed + 100));
+            return s;
+        };
+        if (c.arrangement == 6)
+            job.sheets = {sheet(1), sheet(2), sheet(3), sheet(4)};
+        else
+            job.sheets = {sheet(1), sheet(2)};
+        job.onImageRead = [&](uint32_t reads) {
+            if (reads == c.atRead) {
+                KwSectionLock lock(&job.t.item.CancelSection);
+                job.t.item.dwAPEndPage = c.apEndPage;
+            }
+        };
+        job.Run();
+        EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), c.frontShape);
+        EXPECT_EQ(job.t.item.dwAPEndPage, 0u); // used once
+    }
+}
+
 } // namespace
