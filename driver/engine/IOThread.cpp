@@ -18,10 +18,11 @@
 #include "engine/ExtPipe.h"
 #include "engine/GammaDownload.h"
 #include "engine/IOThreadJob.h"
+#include "engine/PacketIo.h"
+#include "engine/WorkerDumps.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
-#include "support/TrustedPath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +37,6 @@ constexpr uint16_t kDataTypeJpegTables = 0x8B;
 constexpr uint16_t kDataTypeEndOfPageList = 0x42;
 constexpr uint16_t kJpegCompression = 0x84;
 constexpr uint32_t kMultipleEndOfPageMultifeed = 0xFF008005;
-constexpr uint32_t kRawDumpLevel = 2;
 // INQUIRY byte 88: bit 3 the window and calibration stay for the whole
 // job; bit 4 the gamma tables survive from job to job.
 constexpr uint32_t kInquiryJobFlags = 88;
@@ -46,11 +46,6 @@ constexpr uint8_t kInquiryGammaKept = 0x10;
 constexpr uint32_t kInquiryTuning = 91;
 // Window bytes 39-42: the IR/UV plane bits of feature 62.
 constexpr uint32_t kWindowPlaneWord = 39;
-
-bool RawDumpsOn()
-{
-    return gdwDebugLevel > kRawDumpLevel;
-}
 
 } // namespace
 
@@ -80,7 +75,7 @@ DuplexArrangement DuplexArrangementFor(uint16_t scanMethod, DeviceDuplexMode mod
 
 IOThreadJob::IOThreadJob(CScannerManagerScannerItem *pItem)
     : m_item(pItem), m_io(pItem->pIoObject), m_model(pItem->pScanner), m_front(pItem->pFrontIOPipe),
-      m_rear(pItem->pRearIOPipe)
+      m_rear(pItem->pRearIOPipe), m_dumpSerial(pItem)
 {
 }
 
@@ -128,8 +123,7 @@ void IOThreadJob::Write(CExtPipe *pipe, const void *data, uint32_t size)
     if (!m_brokenPipe) {
         m_brokenPipe = true;
         DbgPrintf(1, "IOThread: pipe broken, end the job");
-        int32_t none = 0;
-        m_item->lStatus.compare_exchange_strong(none, -QUIB_SYSTEM_ERROR);
+        RecordBrokenPipe(m_item);
     }
     if (!m_bestEffortWrites)
         throw IOThreadStageFailure{m_stage};
@@ -154,8 +148,9 @@ void IOThreadJob::WriteImage(const uint8_t *front, const uint8_t *rear, uint32_t
         // The rear side of a page waits in its pipe until the front is read
         // out: the pipe grows instead of blocking its own writer.
         const uint32_t needed = size + (m_arrangement.rearPackets ? sizeof h : 0);
-        while (needed > 0 && m_rear->IsBufferFull(needed) && m_rear->EnlargeBuffer(needed)) {
-        }
+        // Where it cannot grow, the write below waits for the reader.
+        if (needed > 0)
+            GrowPipeFor(m_rear, needed);
         if (m_arrangement.rearPackets)
             WriteHeader(m_rear, h);
         Write(m_rear, rear, size);
@@ -246,9 +241,9 @@ void IOThreadJob::NameDumps()
         return;
     const bool uv = (m_modeType == 9 || m_modeType == 10) && m_page % 2 == 0;
     std::snprintf(m_frontDump, sizeof m_frontDump, uv ? "%s-IORawFront%03u_UV.raw" : "%s-IORawFront%03u.raw",
-                  m_dumpSerial, m_page);
+                  m_dumpSerial.text, m_page);
     std::snprintf(m_rearDump, sizeof m_rearDump, uv ? "%s-IORawRear%03u_UV.raw" : "%s-IORawRear%03u.raw",
-                  m_dumpSerial, m_page);
+                  m_dumpSerial.text, m_page);
     DeleteDebugRawFile(m_frontDump);
     if (m_arrangement.separateSidePipes)
         DeleteDebugRawFile(m_rearDump);
@@ -259,13 +254,13 @@ void IOThreadJob::RenameFrontDumpForSideEnd()
     if (!RawDumpsOn())
         return;
     if (!m_arrangement.eofSeparatedSides)
-        std::snprintf(m_frontDump, sizeof m_frontDump, "%s-IORawFront%03u_EOF%03u.raw", m_dumpSerial, m_page,
+        std::snprintf(m_frontDump, sizeof m_frontDump, "%s-IORawFront%03u_EOF%03u.raw", m_dumpSerial.text, m_page,
                       m_sideEndCounter);
     else if (m_sideEndCounter & 1)
-        std::snprintf(m_frontDump, sizeof m_frontDump, "%s-IORawFront%03u_EOF%03u.raw", m_dumpSerial, m_page,
+        std::snprintf(m_frontDump, sizeof m_frontDump, "%s-IORawFront%03u_EOF%03u.raw", m_dumpSerial.text, m_page,
                       m_sideEndCounter / 2 + 1);
     else
-        std::snprintf(m_frontDump, sizeof m_frontDump, "%s-IORawRear%03u_EOF%03u.raw", m_dumpSerial, m_page,
+        std::snprintf(m_frontDump, sizeof m_frontDump, "%s-IORawRear%03u_EOF%03u.raw", m_dumpSerial.text, m_page,
                       m_sideEndCounter / 2);
     DeleteDebugRawFile(m_frontDump);
 }
@@ -277,7 +272,6 @@ void IOThreadJob::Prepare()
     m_jobADFStatus = m_item->bSensorADFStatus;
     m_pendingMessage = 0;
     m_stage = 0;
-    SanitizeFileNamePart(m_item->DeviceInformation.szSerialNumber, m_dumpSerial, sizeof m_dumpSerial);
 
     m_model->GetInquiryData(m_inquiry);
     m_model->GetNewScanParameter(&m_parameters);

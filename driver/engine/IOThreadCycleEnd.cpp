@@ -11,6 +11,7 @@
 #include "engine/Background.h"
 #include "engine/ExtPipe.h"
 #include "engine/IOThreadJob.h"
+#include "engine/PacketIo.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
@@ -87,7 +88,7 @@ bool IOThreadJob::LoopControl()
 int32_t IOThreadJob::FailureStatus() const
 {
     if (m_brokenPipe)
-        return -QUIB_SYSTEM_ERROR;
+        return kBrokenPipeStatus;
     if (const int32_t s = m_io->GetLastStatus())
         return s;
     if (const int32_t s = m_item->lStatus)

@@ -14,6 +14,7 @@
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/PipePacket.h"
+#include "engine/WorkerDumps.h"
 
 #include <cstdint>
 
@@ -54,7 +55,6 @@ public:
     static constexpr uint32_t kJpegTableBlockSize = 132;
     static constexpr uint32_t kMediaCheckSize = 5;
     static constexpr uint32_t kReadControlInfoSize = 36;
-    static constexpr size_t kDumpNameSize = 160;
 
     explicit IOThreadJob(CScannerManagerScannerItem *pItem);
     // The whole body, up to (not including) the thread's end.
@@ -172,7 +172,7 @@ private:
     bool m_readOk = false;
     bool m_micr = false;
 
-    char m_dumpSerial[80] = {};
+    DumpSerial m_dumpSerial;
     char m_frontDump[kDumpNameSize] = {};
     char m_rearDump[kDumpNameSize] = {};
 };
