@@ -143,3 +143,23 @@ KWLONG KWStopSend(DWORD, DWORD *phDevice)
     return RunDeviceExport("=> KWStopSend", "<= KWStopSend", ExitLine::Ret, phDevice,
                            [](CScannerManagerScannerItem &) -> KWLONG { return 0; });
 }
+
+KWLONG KWStartRead(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLONG lBlockSize)
+{
+    return RunDeviceExport("=> KWStartRead", "<= KWStartRead", ExitLine::Ret, phDevice,
+                           [&](CScannerManagerScannerItem &item) -> KWLONG {
+        // The job start that KWStartScan runs sends the pending image first.
+        item.bHostImageMode = 1;
+        return KWStartScan(APID, phDevice, pfnCallback, lBlockSize);
+    });
+}
+
+KWLONG KWStopRead(DWORD APID, DWORD *phDevice)
+{
+    return RunDeviceExport("=> KWStopRead", "<= KWStopRead", ExitLine::Ret, phDevice,
+                           [&](CScannerManagerScannerItem &item) -> KWLONG {
+        const KWLONG result = KWStopScan(APID, phDevice, 0);
+        item.bHostImageMode = 0;
+        return result;
+    });
+}

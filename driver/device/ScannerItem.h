@@ -39,7 +39,8 @@ struct CScannerManagerScannerItem : ScannerJobState, ScannerReadOutState {
     uint8_t SendImageBlock[36] = {};
     uint32_t dwSendBufferLength = 0;
     uint8_t *pSendBuffer = nullptr;
-    uint8_t bHostImageMode = 0;
+    // KWStopRead clears it while the job's I/O thread may be reading it.
+    std::atomic<uint8_t> bHostImageMode{0};
     uint8_t bReadControl = 0;
 
     // 6: ability record (owned, with its texts).

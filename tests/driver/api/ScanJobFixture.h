@@ -20,7 +20,10 @@ inline constexpr uint32_t kJpegGrey = 0x06000002;
 inline constexpr uint32_t kJpegColour = 0x05000004;
 inline constexpr uint16_t kFeederFront = 1;
 inline constexpr uint16_t kDuplex = 4;
+inline constexpr uint32_t kRawGrey = 2;
+inline constexpr uint32_t kRawColour = 4;
 inline constexpr uint16_t kCtrlFixedLength = 2;
+inline constexpr uint16_t kCtrlPageMode = 1;
 
 struct Delivery {
     std::vector<uint8_t> data;
@@ -134,7 +137,7 @@ inline SCANPARAMETER_VER200 Request(uint32_t mode, uint16_t method, uint32_t pix
     p.Width = pixels * 300 / res;
     p.Length = lines * 300 / res;
     p.Left = (2550 - p.Width) / 2;
-    const bool colour = mode == kJpegColour;
+    const bool colour = (mode & 0xFF) == 4;
     p.BytesPerLine = colour ? 3 * pixels : pixels;
     p.BitsPerPixel = colour ? 24 : 8;
     p.ScanMode = mode;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kRawGrey = 2;
-constexpr uint16_t kCtrlPageMode = 1;
 constexpr uint8_t kReserveUnit = 0xE6;
 constexpr uint8_t kReleaseUnit = 0xE7;
 constexpr uint16_t kImageData = 0x0000;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kRawGrey = 2;
 constexpr uint32_t kPixels = 2000;
 constexpr uint32_t kLines = 3000;
 constexpr uint64_t kPageBytes = uint64_t{kPixels} * kLines;
