@@ -52,6 +52,10 @@ TEST(ServiceExportLog, EntryExitAndDetailLines)
     info.Version = 100;
     EXPECT_EQ(KWSendImageInfo(kAppId, &handle, &info), -QUIB_PARAMETER_CHECK_ERROR);
     EXPECT_EQ(KWSendImageData(kAppId, &handle, data, 2), 0);
+    // No job: KWStopRead's page stop does nothing; an unknown handle.
+    EXPECT_EQ(KWStopRead(kAppId, &handle), 0);
+    DWORD unknown = 7;
+    EXPECT_EQ(KWStartRead(kAppId, &unknown, nullptr, 0), -QUIB_NOT_FOUND_SCANNER);
     EXPECT_EQ(KWTerminateDriver(kAppId), 0);
 
     const std::string log = Slurp(kDrvLog + "/KWDrv.txt");
@@ -71,7 +75,10 @@ TEST(ServiceExportLog, EntryExitAndDetailLines)
           " : AP.ImageInfo.ImageMode    = 7\r\n", " : AP.ImageInfo.BitsPerPixel = 24\r\n",
           " :  APParam.ImageMode 7 is not support.\r\n", " : <= KWSendImageInfoHWProcess ret=-2005\r\n",
           " : Not support version = 100\r\n", " : => KWSendImageData -------> HDevice = 1\r\n",
-          " :   size = 2\r\n", " : <= KWSendImageData ret=0\r\n"}) {
+          " :   size = 2\r\n", " : <= KWSendImageData ret=0\r\n",
+          " : => KWStopRead -------> HDevice = 1\r\n", " : => KWStopScan -------> HDevice = 1\r\n",
+          " : <= KWStopScan ret=0\r\n", " : <= KWStopRead ret=0\r\n",
+          " : => KWStartRead -------> HDevice = 7\r\n", " : <= KWStartRead ret=-2019\r\n"}) {
         const size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\nin:\n" << log;
         if (found != std::string::npos)
