@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,23 @@ protected:
         return data;
     }
 
+    // Transcript indices of the exchanges with this opcode (and data type,
+    // when not -1, for READ and SEND), in order.
+    static std::vector<size_t> Indices(uint8_t opcode, int dataType = -1)
+    {
+        std::vector<size_t> found;
+        const std::vector<vscan_exchange> all = Exchanges();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].command[0] == opcode && (dataType < 0 || GetDeviceWORD(all[i].command + 3) == dataType))
+                found.push_back(i);
+        return found;
+    }
+
     // Index in the transcript of the last exchange of opcode and data type.
     static size_t LastIndex(uint8_t opcode, uint16_t dataType)
     {
-        size_t found = SIZE_MAX;
-        const std::vector<vscan_exchange> all = Exchanges();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].command[0] == opcode && GetDeviceWORD(all[i].command + 3) == dataType)
-                found = i;
-        return found;
+        const std::vector<size_t> found = Indices(opcode, dataType);
+        return found.empty() ? SIZE_MAX : found.back();
     }
 
     static CScannerManagerScannerItem *Item(DWORD handle)

@@ -75,18 +75,6 @@ protected:
         return endedAlone;
     }
 
-    // Transcript indices of the exchanges with this opcode (and data type
-    // for READ and SEND).
-    static std::vector<size_t> Indices(uint8_t opcode, int dataType = -1)
-    {
-        std::vector<size_t> found;
-        const std::vector<vscan_exchange> all = Exchanges();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].command[0] == opcode && (dataType < 0 || GetDeviceWORD(all[i].command + 3) == dataType))
-                found.push_back(i);
-        return found;
-    }
-
     // A host-image job of this kind, 96 x 64 pixels read back in a raw
     // job of that size: the page delivered is the image, and the job start
     // sent it before anything else. Page mode stops the job's I/O thread
