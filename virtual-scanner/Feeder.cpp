@@ -217,7 +217,9 @@ Reply Feeder::ImageRead(uint32_t size, const ScanSetup &setup)
     if (t.sheetEnded && setup.arrangement == 2 && setup.layout == SheetLayout::Interleaved && t.unusedFrom < size &&
         !stack_.empty()) {
         std::string error;
-        carried_ = Load(nextNumber_, stack_.front(), setup, error);
+        ScanSetup carried = setup;
+        carried.minFirstSide = (size - t.unusedFrom) / 2;
+        carried_ = Load(nextNumber_, stack_.front(), carried, error);
         if (carried_) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(size - t.unusedFrom, carried_->FirstSegmentSize()));
             carried_->CopyStart(0, r.data.data() + t.unusedFrom, n);

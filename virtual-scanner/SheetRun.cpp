@@ -140,6 +140,8 @@ std::unique_ptr<SheetRun> SheetRun::Build(int number, const SheetSpec &spec, con
             // Arrangement 1 has no short final pair: whole blocks only.
             if (s.layout == SheetLayout::Interleaved && s.arrangement == 1 && s.block > 0)
                 length = (length + s.block - 1) / s.block * s.block;
+            if (i == 0)
+                length = std::max<size_t>(length, static_cast<size_t>(s.minFirstSide));
             PadJpeg(front[i].jpeg, length);
             PadJpeg(rear[i].jpeg, length);
         }

@@ -33,6 +33,11 @@ struct ScanSetup {
     SheetLayout layout = SheetLayout::Sequential;
     uint32_t block = 0;       // interleaved block size in bytes
     bool withGap = false;     // interleaved: arrangement 3's short final pair
+    // Arrangement 2, a sheet that starts in the READ that ended the one
+    // before: JPEG sides padded to at least this many bytes each in the
+    // first pair, so the sheet fills the rest of that READ (the host takes
+    // every byte after a page's end as the next page's).
+    uint64_t minFirstSide = 0;
     Window window;
     bool jpeg = false;
     JpegSettings jpegSettings;

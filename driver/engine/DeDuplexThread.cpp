@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,10 @@ struct DeDuplexState {
     bool imagesStopped = false; // a status report ended the image data of the job
     bool cancelled = false;    // blCancel at the last end-of-cycle packet
     int32_t previousType = PIPE_PACKET_EOP;
+    // Bytes of a block pair that a packet ended inside, held for the
+    // page's next packet: in arrangement 2 the next sheet's first packet
+    // is the rest of the READ that ended a sheet, of any length.
+    std::vector<uint8_t> pending;
 };
 
 class DeDuplex {
@@ -89,8 +94,10 @@ private:
             *jobEnd = h.blJobEnd != 0;
             return true;
         }
-        if (h.type == PIPE_PACKET_EOP)
+        if (h.type == PIPE_PACKET_EOP) {
             m_state.segment = m_block;
+            m_state.pending.clear();
+        }
         if (IsPageEndPacket(h.type) && m_state.previousType == PIPE_PACKET_IMAGE) {
             m_in->DecreasePageCount();
             m_front->IncreasePageCount();
@@ -118,19 +125,35 @@ private:
         if (m_state.cancelled || m_state.imagesStopped)
             return m_pipes.Read(m_in, h.dwSize, nullptr);
 
-        const uint32_t half = h.dwEffectiveSize / 2;
+        // The stream split here: the held bytes of the last pair, then this
+        // packet's payload.
+        const uint64_t held = m_state.pending.size();
+        const uint64_t payload = held + h.dwSize;
+        const uint64_t effective = held + std::min(h.dwEffectiveSize, h.dwSize);
         const bool last = h.blLastImagePacket != 0;
-        const bool fits = m_buffer.data != nullptr && h.dwSize <= m_buffer.size;
-        if (!m_pipes.Read(m_in, h.dwSize, fits ? m_buffer.data : nullptr))
+        const bool fits = m_buffer.data != nullptr && payload <= m_buffer.size;
+        if (!m_pipes.Read(m_in, h.dwSize, fits ? m_buffer.data + held : nullptr))
             return false;
         if (m_block == 0)
             return StopImages(h, -QUIB_PARAMETER_CHECK_ERROR);
-        const uint64_t extent = SplitExtent(half, m_block, m_arrangement, last);
-        if (!fits || extent > m_buffer.size)
+        if (!fits)
             return StopImages(h, kOversizedPacketStatus);
+        if (held > 0)
+            std::memcpy(m_buffer.data, m_state.pending.data(), static_cast<size_t>(held));
+        // Before the page's last packet only whole pairs are split; the
+        // rest waits for the next packet, or the sides would swap bytes.
+        const uint64_t pair = 2 * static_cast<uint64_t>(m_block);
+        const uint64_t split = last ? effective : effective / pair * pair;
+        const uint32_t half = static_cast<uint32_t>(split / 2);
+        const uint64_t extent = SplitExtent(half, m_block, m_arrangement, last);
+        if (extent > m_buffer.size)
+            return StopImages(h, kOversizedPacketStatus);
+        m_state.pending.assign(m_buffer.data + split, m_buffer.data + (last ? split : effective));
+        if (half == 0 && !last)
+            return true;  // all of it waits: an empty packet would read as a status report
         // Bytes the layout reaches past the payload read as zeros.
-        if (extent > h.dwSize)
-            std::memset(m_buffer.data + h.dwSize, 0, static_cast<size_t>(extent - h.dwSize));
+        if (extent > payload)
+            std::memset(m_buffer.data + payload, 0, static_cast<size_t>(extent - payload));
         if (m_unknownLength && !GrowPipeFor(m_rear, half))
             return StopImages(h, -QUIB_ALLOCATE_MEMORY_FAILED);
 
@@ -162,6 +185,7 @@ private:
         if (last) {
             m_state.segment = m_block;
             m_state.gap = 0;
+            m_state.pending.clear();
         }
         return true;
     }
