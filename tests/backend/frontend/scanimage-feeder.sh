@@ -26,9 +26,7 @@ scan_case "five sheets, rear" "$(sheets 5)" 0 "$ends" --source "ADF Rear" "${pag
   "${check[@]}" --sides pattern:1R,pattern:2R,pattern:3R,pattern:4R,pattern:5R
 # Every way the scanner can send the two sides of a sheet. (The pattern's
 # colours are 0 and 255, which the default colour tone curve keeps.)
-# Arrangement 2 (the next sheet's data fills the READ that ends a sheet)
-# does not scan end to end yet: the third page fails with an I/O error.
-for arrangement in 0 1 3 5 6 7; do
+for arrangement in 0 1 2 3 5 6 7; do
   for mode in Gray Color; do
     scan_case "duplex arrangement $arrangement, $mode" \
       $'[scanner]\nsheets = 2\nduplex-arrangement = '"$arrangement"$'\n' 0 "$ends" --source "ADF Duplex" \
