@@ -6,6 +6,7 @@
 #include "VscanDriver.h"
 
 #include "JpegOracle.h"
+#include "TempDir.h"
 
 #include <atomic>
 #include <chrono>
@@ -147,6 +148,22 @@ inline SCANPARAMETER_VER200 Request(uint32_t mode, uint16_t method, uint32_t pix
     p.Threshold = 128;
     p.CtrlMode = kCtrlFixedLength;
     return p;
+}
+
+// A grey picture full of fine detail: its JPEG stream is many times the
+// pattern's, so its page spans several READs.
+inline std::string WriteTexture(const qtxtest::TempDir &dir, int width, int height)
+{
+    std::string pnm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            pnm.push_back(static_cast<char>(((x / 2 + y / 3) % 2 ? 60 : 190) + static_cast<int>(seed >> 27)));
+        }
+    const std::string path = dir.file("texture.pgm");
+    qtxtest::WriteFile(path, pnm);
+    return path;
 }
 
 class ScanJob : public VscanDriver {

@@ -4,8 +4,6 @@
 // page of the job arrives whole, in order, with its own picture.
 #include "ScanJobFixture.h"
 
-#include "TempDir.h"
-
 #include <cstring>
 
 namespace {
@@ -16,21 +14,6 @@ struct CarryCase {
     int sheets;
     bool longFronts;  // sheets 2 on: a picture whose stream spans several READs
 };
-
-// A grey picture full of fine detail, so its JPEG stream is long.
-std::string WriteTexture(const qtxtest::TempDir &dir, int width, int height)
-{
-    std::string pnm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    uint32_t seed = 777;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            pnm.push_back(static_cast<char>(((x / 2 + y / 3) % 2 ? 60 : 190) + static_cast<int>(seed >> 27)));
-        }
-    const std::string path = dir.file("texture.pgm");
-    qtxtest::WriteFile(path, pnm);
-    return path;
-}
 
 class CarryJob : public ScanJob, public ::testing::WithParamInterface<CarryCase> {};
 

@@ -4,7 +4,6 @@
 // continuation, cancels, duplex order and the feeder at the job's end.
 #include "ScanJobFixture.h"
 
-#include "TempDir.h"
 #include "support/KwThread.h"
 
 namespace {
@@ -98,22 +97,6 @@ TEST_F(ScanJob, CallbackCancelStopsTheScan)
     EXPECT_TRUE(stop == 0 || stop == -2010) << stop;
     EXPECT_EQ(KWStopJob(kAppId, &handle), 0);
     EXPECT_FALSE(Item(handle)->blJobActive);
-}
-
-// A grey picture full of fine detail: its JPEG stream is many times the
-// pattern's, so its page spans several READs.
-std::string WriteTexture(const qtxtest::TempDir &dir, int width, int height)
-{
-    std::string pnm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            pnm.push_back(static_cast<char>(((x / 2 + y / 3) % 2 ? 60 : 190) + static_cast<int>(seed >> 27)));
-        }
-    const std::string path = dir.file("texture.pgm");
-    qtxtest::WriteFile(path, pnm);
-    return path;
 }
 
 // Every way the scanner can send a duplex sheet gives the pages front,

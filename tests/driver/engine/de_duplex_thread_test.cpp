@@ -72,9 +72,6 @@ TEST_F(DeDuplexTest, SplitsEachArrangementIntoTheSidesByteRanges)
          {{B, 2 * B - 1}, {2 * B + 100, 2 * B + 199}}},
         {"arrangement 3, last packet", 3, 4 * B, 2 * B + 200, true, {{0, B - 1}, {2 * B, 2 * B + 99}},
          {{B, 2 * B - 1}, {3 * B, 3 * B + 99}}},
-        // Not a page's last packet: the short remainder is split as a pair.
-        {"arrangement 2, remainder", 2, 4 * B, 2 * B + 200, false, {{0, B - 1}, {2 * B, 2 * B + 99}},
-         {{B, 2 * B - 1}, {2 * B + 100, 2 * B + 199}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +96,56 @@ TEST_F(DeDuplexTest, SplitsEachArrangementIntoTheSidesByteRanges)
         EXPECT_EQ(Held(it.pRearDeDuplexPipe), int64_t(wantRear.size())) << "bare bytes, no header";
         EXPECT_EQ(TakeBytes(it.pRearDeDuplexPipe, wantRear.size()), wantRear);
         EXPECT_EQ(Held(it.pFrontIOPipe), 0) << "the padding after the split is dropped";
+    }
+}
+
+// A packet that ends inside a pair (the next sheet's first data after the
+// READ that ended a sheet, in arrangement 2): its unfinished pair waits for
+// the page's next packet, so neither side takes the other's bytes; an end
+// of page drops what waits.
+TEST_F(DeDuplexTest, APairSplitAcrossPacketsKeepsItsSides)
+{
+    const uint32_t B = kBlock;
+    for (const uint32_t cut : {2 * B + 200, B - 10, 3 * B + 1}) {
+        SCOPED_TRACE(cut);
+        DeDuplexJob local(B, 2, 100);
+        CScannerManagerScannerItem &it = local.item;
+        const Bytes stream = Pattern(4 * B + 160, 3);
+        PutInterleaved(it.pFrontIOPipe, Slice(stream, 0, cut - 1), cut, false);
+        // The page end's packet: the whole READ, the page's bytes first.
+        PutInterleaved(it.pFrontIOPipe, Join({Slice(stream, cut, 4 * B + 159), Pattern(500, 9)}), 4 * B + 160 - cut,
+                       true);
+        Put(it.pFrontIOPipe, Header(PIPE_PACKET_EOP));
+        it.pFrontIOPipe->IncreasePageCount();
+        PutInterleaved(it.pFrontIOPipe, Pattern(B + 7, 5), B + 7, false);  // dropped at the end of page
+        Put(it.pFrontIOPipe, Header(PIPE_PACKET_EOP));
+        it.pFrontIOPipe->IncreasePageCount();
+        PutInterleaved(it.pFrontIOPipe, Pattern(2 * B, 6), 2 * B, true);
+        PutJobEnd(it.pFrontIOPipe);
+
+        RunDeDuplex(&it);
+        const Bytes wantFront = Join({Slice(stream, 0, B - 1), Slice(stream, 2 * B, 3 * B - 1),
+                                      Slice(stream, 4 * B, 4 * B + 79)});
+        const Bytes wantRear = Join({Slice(stream, B, 2 * B - 1), Slice(stream, 3 * B, 4 * B - 1),
+                                     Slice(stream, 4 * B + 80, 4 * B + 159)});
+        const std::vector<Packet> packets = TakeJob(it.pFrontDeDuplexPipe);
+        Bytes gotFront;
+        uint32_t frontSizes = 0;
+        size_t i = 0;
+        for (; i < packets.size() && packets[i].header.type == PIPE_PACKET_IMAGE; ++i) {
+            EXPECT_GT(packets[i].header.dwSize, 0u) << "no empty image packet: it would read as a status report";
+            frontSizes += packets[i].header.dwSize;
+            gotFront = Join({gotFront, packets[i].payload});
+        }
+        EXPECT_EQ(gotFront, wantFront);
+        EXPECT_EQ(frontSizes, wantFront.size());
+        ASSERT_LT(i + 3, packets.size());
+        EXPECT_EQ(packets[i].header.type, PIPE_PACKET_EOP);
+        EXPECT_EQ(packets[i + 1].header.type, PIPE_PACKET_EOP) << "what waited is dropped, not sent";
+        EXPECT_EQ(packets[i + 2].header.type, PIPE_PACKET_IMAGE);
+        EXPECT_EQ(packets[i + 2].payload, Slice(Pattern(2 * B, 6), 0, B - 1)) << "the next page starts afresh";
+        EXPECT_EQ(TakeBytes(it.pRearDeDuplexPipe, wantRear.size()), wantRear);
+        EXPECT_EQ(TakeBytes(it.pRearDeDuplexPipe, B), Slice(Pattern(2 * B, 6), B, 2 * B - 1));
     }
 }
 
