@@ -10,6 +10,10 @@
 // packet's dwSize. On a page's last packet in arrangements 2 and 3 the final
 // pair may be short; in arrangement 3 the short front part stands at the
 // start of a whole block, with the rest of that block before the rear part.
+// A packet before the page's last that ends inside a pair (in arrangement 2
+// the next sheet's first data, the rest of the READ that ended a sheet) has
+// only its whole pairs split; the rest waits for the page's next packet and
+// is dropped at an end of page.
 // Every other packet is passed on to the front output unchanged.
 //
 // While the page length is unknown the rear output grows past its maximum
