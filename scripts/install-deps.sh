@@ -8,7 +8,8 @@ packages=(
   libusb-dev           # libusb 0.1 API (usb.h)
   libsane-dev          # SANE 1.0 API headers
   sane-utils           # scanimage
-  python3 python3-sane
+  python3 python3-sane python3-pil  # python3-sane front-end test
+  valgrind             # memcheck run of scanimage
   libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -512,9 +512,9 @@ void IOThreadJob::ReadPage()
 {
     // Reads of whole read blocks (whole lines, whole interleaved pairs), so
     // the page end's rounding to whole lines never cuts data.
-    const uint32_t transferSize = m_item->dwReadBlockSize != 0 ? m_item->dwReadBlockSize : m_item->dwTransferSize;
+    const uint32_t readSize = m_item->dwReadBlockSize != 0 ? m_item->dwReadBlockSize : m_item->dwTransferSize;
     for (;;) {
-        uint32_t transfer = transferSize;
+        uint32_t transfer = readSize;
         const bool counted = !(m_continuous || m_item->blUnknownLength || m_compressed || m_hwProcess ||
                                IsRearSideOfSeparatedSides());
         if (counted) {
