@@ -248,6 +248,14 @@ typedef struct {
 
 #pragma pack(pop)
 
+/* Node of a singly linked list of integer points; the list belongs to its
+ * builder. */
+typedef struct IntCoupleLink {
+    int32_t x;
+    int32_t y;
+    struct IntCoupleLink* next; /* NULL at the end */
+} IntCoupleLink;
+
 /* ---- Start-up, shut-down and debug settings ---------------------------- */
 
 /* Counts the initialisation and sets the debug defaults; always 0. */
@@ -518,8 +526,39 @@ LF_API void ProcessNdpiResult(const uint8_t* pReduced, const uint8_t* pMarks, ui
                               const NIDATA* pNi, int32_t lPageLevel, int32_t lNoise,
                               int32_t lCliffThreshold, int32_t lBlock);
 
+/* ---- Maths helpers --------------------------------------------------------
+ * Comparators in the shape qsort expects. The integer ones answer the
+ * difference (clamped to int where it would overflow); the double ones
+ * never answer equality: -1 when the first goes before, else 1, so an
+ * unordered (NaN) pair gives -1. */
+LF_API int ByteAscend(const void* pA, const void* pB);  /* unsigned bytes */
+LF_API int ByteDescend(const void* pA, const void* pB);
+LF_API int IntAscend(const void* pA, const void* pB);
+LF_API int IntDescend(const void* pA, const void* pB);
+LF_API int DoubleAscend(const void* pA, const void* pB);
+LF_API int DoubleDescend(const void* pA, const void* pB);
+
+LF_API int32_t LFMax3(int32_t a, int32_t b, int32_t c);
+LF_API int32_t LFMin3(int32_t a, int32_t b, int32_t c);
+
+/* alCenter = (sum x / n, sum y / n), truncated towards zero; returns n, or
+ * SS_BADNIDATA when the list or alCenter is NULL. */
+LF_API int32_t LFGravityCenterInt(const IntCoupleLink* pList, int32_t alCenter[2]);
+
+/* Fits A x + B y + C = 0 through the list: type 1 x on y, 2 y on x, 3 the
+ * better of the two (a vertical or horizontal point set takes its own
+ * line). The coefficients are scaled by a power of two that brings the
+ * largest magnitude into (32768, 65536]; the score is 100 for a perfect
+ * fit, falling by 5 a unit of mean squared error to 0. Each output is
+ * written only when given. 0, or -1 for another type, a NULL list, a
+ * single point, or type 3 on points all equal. */
+LF_API int32_t LeastSquare(const IntCoupleLink* pList, int32_t* plA, int32_t* plB, int32_t* plC,
+                           uint32_t ulType, int32_t* plScore);
+
 #ifdef __cplusplus
 } /* extern "C" */
+
+static_assert(sizeof(IntCoupleLink) == 8 + sizeof(void*), "IntCoupleLink layout");
 
 static_assert(sizeof(BarcodeRegion) == 24, "BarcodeRegion layout");
 static_assert(sizeof(BarcodeResult) == 20 + sizeof(char*), "BarcodeResult layout");
