@@ -529,8 +529,8 @@ LF_API void ProcessNdpiResult(const uint8_t* pReduced, const uint8_t* pMarks, ui
 /* ---- Maths helpers --------------------------------------------------------
  * Comparators in the shape qsort expects. The integer ones answer the
  * difference (clamped to int where it would overflow); the double ones
- * never answer equality: -1 when the first goes before, else 1, so an
- * unordered (NaN) pair gives -1. */
+ * never answer equality: -1 when the first goes before, else 1, and -1 for
+ * an unordered (NaN) pair. */
 LF_API int ByteAscend(const void* pA, const void* pB);  /* unsigned bytes */
 LF_API int ByteDescend(const void* pA, const void* pB);
 LF_API int IntAscend(const void* pA, const void* pB);

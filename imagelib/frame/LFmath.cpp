@@ -32,10 +32,11 @@ int CompareBytes(const void* pA, const void* pB)
     return *static_cast<const unsigned char*>(pA) - *static_cast<const unsigned char*>(pB);
 }
 
-// -1 when a goes first, otherwise 1: equality is never reported.
+// 1 when a is at or past b, else -1: equality is never reported, and an
+// unordered (NaN) pair answers -1.
 int DoubleOrder(double a, double b)
 {
-    return a < b ? -1 : 1;
+    return a >= b ? 1 : -1;
 }
 
 double Radians(double dDegrees)
