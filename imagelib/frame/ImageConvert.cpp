@@ -67,9 +67,8 @@ bool MakeGrid(int64_t nWidth, int64_t nHeight, int64_t nSampledWidth, uint32_t u
         return false;
     const int64_t nRows = nHeight / ulYStep;
     const int64_t nCols = nSampledWidth / ulXStep;
+    // Both counts fit already (the sizes are int32_t): the product may not.
     if (nCols != 0 && nRows > INT_MAX / nCols)
-        return false;
-    if (nRows > INT_MAX || nCols > INT_MAX)
         return false;
     pGrid->nRows = static_cast<int32_t>(nRows);
     pGrid->nCols = static_cast<int32_t>(nCols);
@@ -94,14 +93,19 @@ int32_t FillMap(const Grid& grid, unsigned char*** pppMap, Sample sample)
     return 1;
 }
 
-// Fills a new byte image of grid.nRows x grid.nCols x nBytes with
-// sample(r, c, pOut), from MUCCreateArray or, when bDirect, AllocateMemory.
+// A new byte image of nBytes a sample over the grid of a square step,
+// each sample filled by sample(grid, r, c, pOut); from MUCCreateArray or,
+// when bDirect, straight from AllocateMemory.
 template <typename Sample>
-int32_t FillImage(const Grid& grid, int64_t nBytes, bool bDirect, unsigned char** ppOut,
-                  int32_t* pnOutRows, int32_t* pnOutCols, Sample sample)
+int32_t ReduceImage(int64_t nWidth, int64_t nHeight, int64_t nSampledWidth, uint32_t ulStep,
+                    int64_t nBytes, bool bDirect, unsigned char** ppOut, int32_t* pnOutRows,
+                    int32_t* pnOutCols, Sample sample)
 {
+    Grid grid;
+    if (ppOut == nullptr || !MakeGrid(nWidth, nHeight, nSampledWidth, ulStep, ulStep, &grid))
+        return 0;
     const int64_t nSize = int64_t{grid.Samples()} * nBytes;
-    if (ppOut == nullptr || nSize > INT_MAX)
+    if (nSize > INT_MAX)
         return 0;
     unsigned char* pOut = nullptr;
     if (bDirect)
@@ -114,7 +118,7 @@ int32_t FillImage(const Grid& grid, int64_t nBytes, bool bDirect, unsigned char*
     unsigned char* pNext = pOut;
     for (int32_t r = 0; r < grid.nRows; ++r)
         for (int32_t c = 0; c < grid.nCols; ++c, pNext += nBytes)
-            sample(r, c, pNext);
+            sample(grid, r, c, pNext);
     *ppOut = pOut;
     if (pnOutRows != nullptr)
         *pnOutRows = grid.nRows;
@@ -128,16 +132,26 @@ unsigned char BitToByte(bool bSet)
     return bSet ? kBlackByte : kWhiteByte;
 }
 
-// The threshold's low byte, or the automatic threshold when that is 0.
-unsigned char ChooseThreshold(int32_t nThreshold, const unsigned char* pImage, int32_t nWidth,
-                              int32_t nHeight, uint32_t ulYStep, uint32_t ulXStep,
-                              ThresholdSample sample)
+// The 0/1 map of the start-aligned samples above the threshold's low byte,
+// or above the automatic threshold when that byte is 0.
+int32_t ThresholdMap(const unsigned char* pImage, unsigned char*** pppMap, int32_t nWidth,
+                     int32_t nHeight, int32_t nThreshold, uint32_t ulYStep, uint32_t ulXStep,
+                     ThresholdSample sample)
 {
-    const auto bThreshold = static_cast<unsigned char>(nThreshold & 0xFF);
-    if (bThreshold != 0)
-        return bThreshold;
-    return static_cast<unsigned char>(
-        AutoThreshold(pImage, nWidth, nHeight, ulYStep, ulXStep, sample));
+    Grid grid;
+    if (!MakeGrid(nWidth, nHeight, nWidth, ulYStep, ulXStep, &grid))
+        return 0;
+    auto bThreshold = static_cast<unsigned char>(nThreshold & 0xFF);
+    if (bThreshold == 0)
+        bThreshold = static_cast<unsigned char>(
+            AutoThreshold(pImage, nWidth, nHeight, ulYStep, ulXStep, sample));
+    const int64_t nPixelBytes = SampleBytes(sample);
+    const int64_t nLineBytes = nPixelBytes * nWidth;
+    return FillMap(grid, pppMap, [&](int32_t r, int32_t c) {
+        const unsigned char* pPixel =
+            pImage + grid.StartLine(r) * nLineBytes + nPixelBytes * grid.StartPixel(c);
+        return SampleValue(pPixel, sample) > bThreshold;
+    });
 }
 
 }  // namespace
@@ -162,62 +176,44 @@ int32_t MBWToBWGray(const unsigned char* pBW, const void* /*pIgnored*/, unsigned
 int32_t MColorToBWGray(const unsigned char* pColor, unsigned char*** pppMap, int32_t nWidth,
                        int32_t nHeight, int32_t nThreshold, uint32_t ulYStep, uint32_t ulXStep)
 {
-    Grid grid;
-    if (!MakeGrid(nWidth, nHeight, nWidth, ulYStep, ulXStep, &grid))
-        return 0;
-    const unsigned char bThreshold = ChooseThreshold(nThreshold, pColor, nWidth, nHeight, ulYStep,
-                                                     ulXStep, ThresholdSample::ChannelMean);
-    const int64_t nLineBytes = kColorBytes * nWidth;
-    return FillMap(grid, pppMap, [&](int32_t r, int32_t c) {
-        const unsigned char* pPixel =
-            pColor + grid.StartLine(r) * nLineBytes + kColorBytes * grid.StartPixel(c);
-        return ChannelMean(pPixel) > bThreshold;
-    });
+    return ThresholdMap(pColor, pppMap, nWidth, nHeight, nThreshold, ulYStep, ulXStep,
+                        ThresholdSample::ChannelMean);
 }
 
 int32_t MGrayToBWGray(const unsigned char* pGray, unsigned char*** pppMap, int32_t nWidth,
                       int32_t nHeight, int32_t nThreshold, uint32_t ulYStep, uint32_t ulXStep)
 {
-    Grid grid;
-    if (!MakeGrid(nWidth, nHeight, nWidth, ulYStep, ulXStep, &grid))
-        return 0;
-    const unsigned char bThreshold = ChooseThreshold(nThreshold, pGray, nWidth, nHeight, ulYStep,
-                                                     ulXStep, ThresholdSample::Grey);
-    return FillMap(grid, pppMap, [&](int32_t r, int32_t c) {
-        return pGray[grid.StartLine(r) * nWidth + grid.StartPixel(c)] > bThreshold;
-    });
+    return ThresholdMap(pGray, pppMap, nWidth, nHeight, nThreshold, ulYStep, ulXStep,
+                        ThresholdSample::Grey);
 }
 
 int32_t MBWToBWGrayScale(const unsigned char* pBW, unsigned char** ppOut, int32_t nWidth,
                          int32_t nHeight, int32_t nStride, int32_t* pnOutWidth,
                          int32_t* pnOutHeight, uint32_t ulStep)
 {
-    // The last width mod 8 pixels of a line are never sampled.
-    const int64_t nWholeBytesWidth = nWidth / 8 * 8;
-    Grid grid;
-    if (nStride < 0 || !MakeGrid(nWidth, nHeight, nWholeBytesWidth, ulStep, ulStep, &grid))
+    if (nStride < 0)
         return 0;
-    return FillImage(grid, 1, false, ppOut, pnOutHeight, pnOutWidth,
-                     [&](int32_t r, int32_t c, unsigned char* pOut) {
-                         *pOut = BitToByte(
-                             BitSet(pBW + grid.StartLine(r) * nStride, grid.StartPixel(c)));
-                     });
+    // Signed, and only whole bytes: the last width mod 8 pixels of a line
+    // are never sampled.
+    const int64_t nWholeBytesWidth = nWidth / 8 * 8;
+    return ReduceImage(
+        nWidth, nHeight, nWholeBytesWidth, ulStep, 1, false, ppOut, pnOutHeight, pnOutWidth,
+        [&](const Grid& grid, int32_t r, int32_t c, unsigned char* pOut) {
+            *pOut = BitToByte(BitSet(pBW + grid.StartLine(r) * nStride, grid.StartPixel(c)));
+        });
 }
 
 int32_t MBWToGrayScale(const unsigned char* pBW, int32_t nStride, unsigned char** ppOut,
                        int32_t nWidth, int32_t nHeight, int32_t* pnOutWidth, int32_t* pnOutHeight,
                        uint32_t ulStep)
 {
-    Grid grid;
-    if (!MakeGrid(nWidth, nHeight, nWidth, ulStep, ulStep, &grid))
-        return 0;
-    return FillImage(grid, 1, false, ppOut, pnOutHeight, pnOutWidth,
-                     [&](int32_t r, int32_t c, unsigned char* pOut) {
-                         const int64_t x = grid.StartPixel(c);
-                         *pOut = x / 8 < nStride
-                                     ? BitToByte(BitSet(pBW + grid.StartLine(r) * nStride, x))
-                                     : kWhiteByte;
-                     });
+    return ReduceImage(nWidth, nHeight, nWidth, ulStep, 1, false, ppOut, pnOutHeight, pnOutWidth,
+                       [&](const Grid& grid, int32_t r, int32_t c, unsigned char* pOut) {
+                           const int64_t x = grid.StartPixel(c);
+                           *pOut = x / 8 < nStride
+                                       ? BitToByte(BitSet(pBW + grid.StartLine(r) * nStride, x))
+                                       : kWhiteByte;
+                       });
 }
 
 int32_t MBWToGray(const unsigned char* pBW, int32_t nStride, unsigned char** ppOut, int32_t nWidth,
@@ -230,15 +226,12 @@ int32_t MColorToGrayScale(const unsigned char* pColor, unsigned char** ppOut, in
                           int32_t nHeight, int32_t* pnOutWidth, int32_t* pnOutHeight,
                           uint32_t ulStep)
 {
-    Grid grid;
-    if (!MakeGrid(nWidth, nHeight, nWidth, ulStep, ulStep, &grid))
-        return 0;
     const int64_t nLineBytes = kColorBytes * nWidth;
-    return FillImage(grid, 1, false, ppOut, pnOutHeight, pnOutWidth,
-                     [&](int32_t r, int32_t c, unsigned char* pOut) {
-                         *pOut = Luma(pColor + grid.EndLine(r) * nLineBytes +
-                                      kColorBytes * grid.EndPixel(c));
-                     });
+    return ReduceImage(nWidth, nHeight, nWidth, ulStep, 1, false, ppOut, pnOutHeight, pnOutWidth,
+                       [&](const Grid& grid, int32_t r, int32_t c, unsigned char* pOut) {
+                           *pOut = Luma(pColor + grid.EndLine(r) * nLineBytes +
+                                        kColorBytes * grid.EndPixel(c));
+                       });
 }
 
 int32_t MColorToGray(const unsigned char* pColor, unsigned char** ppOut, int32_t nWidth,
@@ -252,29 +245,23 @@ int32_t MUCScaleGrayArray(const unsigned char* pGray, int32_t nRows, int32_t nCo
                           unsigned char** ppOut, int32_t* pnOutRows, int32_t* pnOutCols,
                           uint32_t ulStep)
 {
-    Grid grid;
-    if (!MakeGrid(nCols, nRows, nCols, ulStep, ulStep, &grid))
-        return 0;
-    return FillImage(grid, 1, true, ppOut, pnOutRows, pnOutCols,
-                     [&](int32_t r, int32_t c, unsigned char* pOut) {
-                         *pOut = pGray[grid.EndLine(r) * nCols + grid.EndPixel(c)];
-                     });
+    return ReduceImage(nCols, nRows, nCols, ulStep, 1, true, ppOut, pnOutRows, pnOutCols,
+                       [&](const Grid& grid, int32_t r, int32_t c, unsigned char* pOut) {
+                           *pOut = pGray[grid.EndLine(r) * nCols + grid.EndPixel(c)];
+                       });
 }
 
 int32_t MUCScaleColorArray(const unsigned char* pColor, int32_t nRows, int32_t nCols,
                            unsigned char** ppOut, int32_t* pnOutRows, int32_t* pnOutCols,
                            uint32_t ulStep)
 {
-    Grid grid;
-    if (!MakeGrid(nCols, nRows, nCols, ulStep, ulStep, &grid))
-        return 0;
     const int64_t nLineBytes = kColorBytes * nCols;
-    return FillImage(grid, kColorBytes, true, ppOut, pnOutRows, pnOutCols,
-                     [&](int32_t r, int32_t c, unsigned char* pOut) {
-                         const unsigned char* pPixel =
-                             pColor + grid.EndLine(r) * nLineBytes + kColorBytes * grid.EndPixel(c);
-                         pOut[0] = pPixel[0];
-                         pOut[1] = pPixel[1];
-                         pOut[2] = pPixel[2];
-                     });
+    return ReduceImage(nCols, nRows, nCols, ulStep, kColorBytes, true, ppOut, pnOutRows, pnOutCols,
+                       [&](const Grid& grid, int32_t r, int32_t c, unsigned char* pOut) {
+                           const unsigned char* pPixel = pColor + grid.EndLine(r) * nLineBytes +
+                                                         kColorBytes * grid.EndPixel(c);
+                           pOut[0] = pPixel[0];
+                           pOut[1] = pPixel[1];
+                           pOut[2] = pPixel[2];
+                       });
 }

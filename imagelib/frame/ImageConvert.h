@@ -88,12 +88,22 @@ int32_t FindThresholdColor(const unsigned char* pColor, int32_t nWidth, int32_t 
 
 constexpr int64_t kColorBytes = 3;  // R, G, B
 
-inline unsigned char ChannelMean(const unsigned char* pPixel)
+// What a threshold is taken from: a grey value or a colour pixel's
+// channel mean (R + G + B) / 3.
+enum class ThresholdSample { Grey, ChannelMean };
+
+inline int64_t SampleBytes(ThresholdSample sample)
 {
+    return sample == ThresholdSample::ChannelMean ? kColorBytes : 1;
+}
+
+inline unsigned char SampleValue(const unsigned char* pPixel, ThresholdSample sample)
+{
+    if (sample == ThresholdSample::Grey)
+        return pPixel[0];
     return static_cast<unsigned char>((pPixel[0] + pPixel[1] + pPixel[2]) / 3u);
 }
 
 // The automatic thresholds with the converters' full-width steps.
-enum class ThresholdSample { Grey, ChannelMean };
 int32_t AutoThreshold(const unsigned char* pImage, int32_t nWidth, int32_t nHeight,
                       uint32_t ulYStep, uint32_t ulXStep, ThresholdSample sample);

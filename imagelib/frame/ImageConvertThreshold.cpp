@@ -50,15 +50,16 @@ int32_t AutoThreshold(const unsigned char* pImage, int32_t nWidth, int32_t nHeig
 
     std::array<uint64_t, kLevels> histogram{};
     uint64_t nSamples = 0;
-    const bool bColor = sample == ThresholdSample::ChannelMean;
-    const int64_t nLineBytes = bColor ? kColorBytes * nWidth : int64_t{nWidth};
+    const int64_t nPixelBytes = SampleBytes(sample);
+    const int64_t nLineBytes = nPixelBytes * nWidth;
     for (int64_t y = 0; y < nHeight; y += ulYStep) {
         const unsigned char* pLine = pImage + y * nLineBytes;
         for (int64_t x = 0; x < nWidth; x += ulXStep, ++nSamples)
-            ++histogram[bColor ? ChannelMean(pLine + kColorBytes * x) : pLine[x]];
+            ++histogram[SampleValue(pLine + nPixelBytes * x, sample)];
     }
 
-    const auto& starts = bColor ? kColorClassStarts : kGreyClassStarts;
+    const auto& starts =
+        sample == ThresholdSample::ChannelMean ? kColorClassStarts : kGreyClassStarts;
     std::array<uint64_t, kClasses> counts{};
     std::array<uint64_t, kClasses> sums{};
     for (int k = 0; k < kClasses; ++k)
