@@ -115,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({kPaper, {{10, 2000}}}),
                   Join({kPaper, {{10, 2000}}}),
                   {250, 230, 230}},
+        // 2,000 at 246 lifts bin 247 (500) above bin 248 (250): no strict
+        // rise, the peak stays.
+        LevelCase{"BrightModeWithoutAStrictRise",
+                  Join({kPaper, {{250, 2000}, {246, 2000}}}),
+                  Join({kPaper, {{10, 4000}}}),
+                  Join({kPaper, {{10, 4000}}}),
+                  {230, 230, 230}},
+        // Of equal counts the level that got there first is the mode.
+        LevelCase{"ModeTieKeepsTheFirst",
+                  {{100, 50}, {150, 50}},
+                  {{150, 50}, {100, 50}},
+                  {{100, 50}, {150, 50}},
+                  {100, 150, 100}},
         // Dark peaks below their modes fall back to the modes ...
         LevelCase{"DarkPeaksBelowModes",
                   Join({Triangle(60, 100, 9), {{100, 1200}}}),

@@ -380,7 +380,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Within ten levels of the bright end a spike is never a peak: the
         // main peak stays level 0 with count 0.
         DocCase{"SpikeAt250", {{250, 1000}}, 0},
+        // Ten lower levels follow 245 inside the histogram, nine follow 246.
+        DocCase{"PeakAt245", {{245, 1000}}, 1}, DocCase{"SpikeAt246", {{246, 1000}}, 0},
         DocCase{"ThirdPeak", {{40, 300}, {120, 250}, {200, 1000}}, 0},
+        // A third peak above trunc(0.15 x 1000) = 150 counts even below
+        // half the second (200).
+        DocCase{"ThirdPeakAboveShareOfMain", {{40, 400}, {120, 160}, {200, 1000}}, 0},
         // A third peak within 20 levels of the second does not count.
         DocCase{"ThirdPeakCloseToSecond", {{40, 300}, {60, 250}, {200, 1000}}, 1},
         // Paper around a one-higher bin at 200: distances 27 + 26 are not
