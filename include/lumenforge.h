@@ -438,6 +438,45 @@ LF_API int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t lWid
 LF_API void DetectInfoRegion(const void* pSrc, uint8_t* pWork, const NIDATA* pNi,
                              int32_t lHalfStep, int32_t lBorder, int32_t alResults[8][2]);
 
+/* ---- Resolution-reduction tables ----------------------------------------
+ * A change of resolution by a small rational ratio. Tables are
+ * AllocateMemory blocks the caller releases with FreeMemory. */
+
+/* Source positions for every destination pixel of a q x q pattern, with
+ * c = lSrcRes / lDesRes source pixels a destination pixel: entry i * q + j
+ * holds column j's whole pixel (*ppXInteger) and fraction in sixtieths
+ * (*ppXFraction), and row i's (*ppYInteger, *ppYFraction). *plP and *plQ
+ * get the reduced ratio p / q of c (5/6, 4/5, 3/4, 2/3, 3/5, 1/2, 2/5,
+ * 1/3, 1/4, 1/5, 1/6 or 1); any other ratio gives *plQ 0, leaves *plP and
+ * the tables alone. An empty table pointer gets a zero-filled block of
+ * q x q entries; a table already given must hold as many. 0,
+ * ERR_NOTSUPPORT when a resolution is not a multiple of 100, or
+ * ERR_LOWMEMORY (the tables this call allocated released, *plP and *plQ
+ * unwritten). */
+LF_API int32_t ARNarrowMask(int32_t lSrcRes, int32_t lDesRes, int32_t** ppXFraction,
+                            int32_t** ppYFraction, int32_t** ppXInteger, int32_t** ppYInteger,
+                            int32_t* plP, int32_t* plQ);
+/* For the lN x lN entries of an ARNarrowMask pattern, three new tables of
+ * 256 values an entry: (*ppXTable)[i][v] = x fraction x v x 60,
+ * (*ppYTable)[i][v] = y fraction x 60 x v, (*ppXYTable)[i][v] = x fraction
+ * x y fraction x v. 0, or ERR_LOWMEMORY with nothing allocated and the
+ * pointers unwritten. */
+LF_API int32_t ARBilinearTable(const int32_t* pXFractions, const int32_t* pYFractions, int32_t lN,
+                               int32_t (**ppXTable)[256], int32_t (**ppYTable)[256],
+                               int32_t (**ppXYTable)[256]);
+/* An 8-bit image of lSrcWidth x lSrcHeight packed bytes into the caller's
+ * block *ppDes. At equal size lMode 1 copies it and any other mode packs it
+ * with Gray2BW (threshold 128, background 255, (lSrcWidth + 7) / 8 bytes a
+ * row). At another size lMode 1 resamples it bilinearly to lDesWidth x
+ * lDesHeight packed bytes; the last two destination rows and columns show
+ * the last source row and column, so the bottom-right 2 x 2 pixels are the
+ * last source pixel. Other modes write nothing. 0, ERR_LOWMEMORY when the
+ * position tables cannot be allocated, ERR_ILLEGALINPUTBUFFER when pSrc,
+ * ppDes or *ppDes is missing, ERR_BADVALUE for a size of 0 or below. */
+LF_API int32_t ARGrayScalingToBW(const void* pSrc, int32_t lSrcWidth, int32_t lSrcHeight,
+                                 void** ppDes, int32_t lDesWidth, int32_t lDesHeight,
+                                 int32_t lMode);
+
 /* ---- Binarisation building blocks ---------------------------------------
  * The dynamic threshold behind lThreshold, exported piece by piece. Planes
  * are row-major byte arrays addressed without clipping: a column left of 0

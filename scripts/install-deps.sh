@@ -12,6 +12,7 @@ packages=(
   valgrind             # memcheck run of scanimage
   libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only
   libgtest-dev libgmock-dev libbenchmark-dev
+  libleptonica-dev     # comparison in the benchmarks only
 )
 
 missing=()
