@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qtxtest {
 namespace {
@@ -138,6 +139,18 @@ RenderedScene RenderScene(const Scene& scene, int coverageLayer)
         }
     }
     return out;
+}
+
+std::function<Colour(double u, double v)> RasterFill(RawImage picture, double xDpi, double yDpi)
+{
+    auto shared = std::make_shared<const RawImage>(std::move(picture));
+    return [shared, xDpi, yDpi](double u, double v) {
+        const RawImage& p = *shared;
+        const int x = std::clamp(static_cast<int>(u * xDpi), 0, p.width - 1);
+        const int y = std::clamp(static_cast<int>(v * yDpi), 0, p.height - 1);
+        const uint8_t* px = p.pixels.data() + (static_cast<size_t>(y) * p.width + x) * p.components;
+        return p.components == 1 ? Grey(px[0]) : Colour{{px[0], px[1], px[2]}};
+    };
 }
 
 Quad PlacementCorners(const Placement& w, double xDpi, double yDpi)

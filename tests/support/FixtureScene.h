@@ -66,6 +66,9 @@ struct RenderedScene {
     std::vector<uint8_t> coverage;
 };
 
+// A layer fill that shows a flat picture at the resolutions (nearest pixel).
+std::function<Colour(double u, double v)> RasterFill(RawImage picture, double xDpi, double yDpi);
+
 // Renders the scene; coverageLayer < 0 skips the coverage mask.
 RenderedScene RenderScene(const Scene& scene, int coverageLayer = -1);
 

@@ -14,39 +14,6 @@ namespace {
 // Streams of the page's seed.
 enum : uint64_t { kPaperStream = 1, kContentStream, kNoiseStream, kDustStream };
 
-// The document as it lies flat: paper with noise and, inside the margin,
-// DocumentPattern content, at the page's resolutions.
-RawImage FlatDocument(const ScannerPageSpec& spec)
-{
-    RawImage doc;
-    doc.width = std::max(1, static_cast<int>(std::ceil(spec.docWidthInch * spec.xDpi)));
-    doc.height = std::max(1, static_cast<int>(std::ceil(spec.docHeightInch * spec.yDpi)));
-    doc.components = spec.components;
-    doc.pixels.resize(static_cast<size_t>(doc.width) * doc.height * spec.components);
-    FixtureRandom paper(SubSeed(spec.seed, kPaperStream));
-    for (size_t i = 0; i < doc.pixels.size(); i += static_cast<size_t>(spec.components)) {
-        const uint8_t v = static_cast<uint8_t>(paper.Uniform(kPaperLow, kPaperHigh));
-        std::fill_n(doc.pixels.begin() + static_cast<std::ptrdiff_t>(i), spec.components, v);
-    }
-    if (!spec.content)
-        return doc;
-    const int mx = static_cast<int>(std::ceil(spec.paperMarginInch * spec.xDpi));
-    const int my = static_cast<int>(std::ceil(spec.paperMarginInch * spec.yDpi));
-    const int cw = doc.width - 2 * mx;
-    const int ch = doc.height - 2 * my;
-    if (cw < 1 || ch < 1)
-        return doc;
-    const RawImage content = DocumentPattern(
-        cw, ch, spec.components, static_cast<unsigned>(SubSeed(spec.seed, kContentStream)));
-    const size_t comps = static_cast<size_t>(spec.components);
-    for (int y = 0; y < ch; ++y) {
-        const uint8_t* src = content.pixels.data() + static_cast<size_t>(y) * cw * comps;
-        uint8_t* dst = doc.pixels.data() + (static_cast<size_t>(y + my) * doc.width + mx) * comps;
-        std::copy(src, src + cw * comps, dst);
-    }
-    return doc;
-}
-
 void AddSensorNoise(RawImage& img, int amplitude, uint64_t seed)
 {
     if (amplitude <= 0)
@@ -94,6 +61,38 @@ void StickColumn(RawImage& img, int column)
 }
 
 }  // namespace
+
+RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double yDpi,
+                       int components, bool content, double marginInch, uint64_t seed)
+{
+    RawImage doc;
+    doc.width = std::max(1, static_cast<int>(std::ceil(widthInch * xDpi)));
+    doc.height = std::max(1, static_cast<int>(std::ceil(heightInch * yDpi)));
+    doc.components = components;
+    doc.pixels.resize(static_cast<size_t>(doc.width) * doc.height * components);
+    FixtureRandom paper(SubSeed(seed, kPaperStream));
+    for (size_t i = 0; i < doc.pixels.size(); i += static_cast<size_t>(components)) {
+        const uint8_t v = static_cast<uint8_t>(paper.Uniform(kPaperLow, kPaperHigh));
+        std::fill_n(doc.pixels.begin() + static_cast<std::ptrdiff_t>(i), components, v);
+    }
+    if (!content)
+        return doc;
+    const int mx = static_cast<int>(std::ceil(marginInch * xDpi));
+    const int my = static_cast<int>(std::ceil(marginInch * yDpi));
+    const int cw = doc.width - 2 * mx;
+    const int ch = doc.height - 2 * my;
+    if (cw < 1 || ch < 1)
+        return doc;
+    const RawImage pattern =
+        DocumentPattern(cw, ch, components, static_cast<unsigned>(SubSeed(seed, kContentStream)));
+    const size_t comps = static_cast<size_t>(components);
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t* src = pattern.pixels.data() + static_cast<size_t>(y) * cw * comps;
+        uint8_t* dst = doc.pixels.data() + (static_cast<size_t>(y + my) * doc.width + mx) * comps;
+        std::copy(src, src + cw * comps, dst);
+    }
+    return doc;
+}
 
 int Pixels(double inches, double dpi)
 {
@@ -147,17 +146,12 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
     else
         scene.background = [level](int, int) { return Grey(level); };
 
-    const RawImage doc = FlatDocument(spec);
     SceneLayer layer;
     layer.where = where;
-    const double xDpi = spec.xDpi, yDpi = spec.yDpi;
-    layer.fill = [&doc, xDpi, yDpi](double u, double v) {
-        const int x = std::min(doc.width - 1, static_cast<int>(u * xDpi));
-        const int y = std::min(doc.height - 1, static_cast<int>(v * yDpi));
-        const uint8_t* p =
-            doc.pixels.data() + (static_cast<size_t>(y) * doc.width + x) * doc.components;
-        return doc.components == 1 ? Grey(p[0]) : Colour{{p[0], p[1], p[2]}};
-    };
+    layer.fill =
+        RasterFill(PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi, spec.yDpi,
+                                 spec.components, spec.content, spec.paperMarginInch, spec.seed),
+                   spec.xDpi, spec.yDpi);
     layer.shadowInch = spec.shadowInch;
     layer.shadow = Grey(spec.shadowLevel);
     scene.layers.push_back(layer);

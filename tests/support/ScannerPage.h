@@ -83,6 +83,12 @@ struct ScannerPage {
 // Throws std::invalid_argument for a spec it cannot honour.
 ScannerPage MakeScannerPage(const ScannerPageSpec& spec);
 
+// A document as it lies flat, widthInch x heightInch at the resolutions:
+// paper with noise and, when content is set, DocumentPattern content inside
+// a blank margin of marginInch.
+RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double yDpi,
+                       int components, bool content, double marginInch, uint64_t seed);
+
 // The pixel size of a length in inches at a resolution (rounded).
 int Pixels(double inches, double dpi);
 
