@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "FixtureScene.h"
+#include "PictureLayout.h"
 
 namespace qtxtest {
 namespace {

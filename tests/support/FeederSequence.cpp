@@ -6,6 +6,7 @@
 
 #include "FixtureRandom.h"
 #include "FixtureScene.h"
+#include "PictureLayout.h"
 
 namespace qtxtest {
 
@@ -37,15 +38,6 @@ DuplexPair MakeDuplexPair(const ScannerPageSpec& spec)
         pair.rear.coverage = MirrorLeftRight(mask).pixels;
     }
     return pair;
-}
-
-RawImage Lines(const RawImage& image, int first, int count)
-{
-    RawImage out{image.width, count, image.components, {}};
-    const size_t stride = static_cast<size_t>(image.width) * image.components;
-    out.pixels.assign(image.pixels.begin() + static_cast<std::ptrdiff_t>(first * stride),
-                      image.pixels.begin() + static_cast<std::ptrdiff_t>((first + count) * stride));
-    return out;
 }
 
 CornerOverrun CutBelowLowerCorner(const ScannerPage& page, int cutLine)

@@ -43,7 +43,4 @@ struct CornerOverrun {
 // kCornerOverrunLeastAngleDeg, or the cut or the corner do not fit.
 CornerOverrun CutBelowLowerCorner(const ScannerPage& page, int cutLine = -1);
 
-// Lines [first, first + count) of a picture.
-RawImage Lines(const RawImage& image, int first, int count);
-
 }  // namespace qtxtest

@@ -99,6 +99,12 @@ Quad BoxInTurnedFrame(const Box& box, double angleDeg)
     return q;
 }
 
+Quad MirrorQuad(const Quad& q, int width)
+{
+    const auto m = [width](Point p) { return Point{width - p.x, p.y}; };
+    return {m(q[1]), m(q[0]), m(q[3]), m(q[2])};
+}
+
 double SignedArea(const Quad& q)
 {
     return PolygonArea(Polygon(q.begin(), q.end()));

@@ -37,6 +37,10 @@ Box InsetBox(const Box& box, double left, double top, double right, double botto
 // back this way lies where the document was in the source.
 Quad BoxInTurnedFrame(const Box& box, double angleDeg);
 
+// A quadrilateral mirrored left to right in a picture of this width (the
+// corners stay TL, TR, BR, BL as seen in the mirrored picture).
+Quad MirrorQuad(const Quad& q, int width);
+
 // Signed area by the shoelace formula; positive when the corners run
 // clockwise on the page (rows downwards).
 double SignedArea(const Quad& q);

@@ -167,24 +167,4 @@ Quad PlacementCorners(const Placement& w, double xDpi, double yDpi)
     return q;
 }
 
-RawImage MirrorLeftRight(const RawImage& image)
-{
-    RawImage out = image;
-    const size_t comps = static_cast<size_t>(image.components);
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* src = image.pixels.data() + static_cast<size_t>(y) * image.width * comps;
-        uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * image.width * comps;
-        for (int x = 0; x < image.width; ++x)
-            std::copy(src + x * comps, src + (x + 1) * comps,
-                      dst + static_cast<size_t>(image.width - 1 - x) * comps);
-    }
-    return out;
-}
-
-Quad MirrorQuad(const Quad& q, int width)
-{
-    const auto m = [width](Point p) { return Point{width - p.x, p.y}; };
-    return {m(q[1]), m(q[0]), m(q[3]), m(q[2])};
-}
-
 }  // namespace qtxtest

@@ -75,10 +75,4 @@ RenderedScene RenderScene(const Scene& scene, int coverageLayer = -1);
 // The corners TL, TR, BR, BL of a placement in source pixels.
 Quad PlacementCorners(const Placement& where, double xDpi, double yDpi);
 
-// The picture mirrored left to right (a duplex rear as the scanner sees the
-// front's other side) and a quadrilateral mirrored with it (corners stay TL,
-// TR, BR, BL as seen in the mirrored picture).
-RawImage MirrorLeftRight(const RawImage& image);
-Quad MirrorQuad(const Quad& q, int width);
-
 }  // namespace qtxtest

@@ -5,18 +5,10 @@
 #include <string>
 
 #include "JpegSurgery.h"
+#include "PictureLayout.h"
 
 namespace qtxtest {
 namespace {
-
-RawImage StripOf(const RawImage& page, int first, int count)
-{
-    RawImage out{page.width, count, page.components, {}};
-    const size_t stride = static_cast<size_t>(page.width) * page.components;
-    const auto begin = page.pixels.begin() + static_cast<std::ptrdiff_t>(first * stride);
-    out.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(count * stride));
-    return out;
-}
 
 int McuCount(const RawImage& image, const JpegEncodeOptions& o)
 {
@@ -59,7 +51,7 @@ std::vector<JpegStream> EncodeStrips(const RawImage& page, int stripLines,
     std::vector<JpegStream> strips;
     for (int y = 0; y < page.height; y += stripLines)
         strips.push_back(
-            EncodeJpeg(StripOf(page, y, std::min(stripLines, page.height - y)), options));
+            EncodeJpeg(Lines(page, y, std::min(stripLines, page.height - y)), options));
     return strips;
 }
 
