@@ -113,14 +113,8 @@ CarrierSheet MakeCarrierSheet(const CarrierSheetSpec& spec)
     out.sheetLengthInch = spec.a5 ? kSheetLengthA5Inch : kSheetLengthInch;
     out.sheetHeightInch = out.patternHeightInch + out.sheetLengthInch - kSheetLengthTrimInch;
 
-    Scene scene;
-    scene.width = Pixels(spec.pageWidthInch, spec.xDpi);
-    scene.height = Pixels(spec.pageHeightInch, spec.yDpi);
-    scene.xDpi = spec.xDpi;
-    scene.yDpi = spec.yDpi;
-    scene.components = spec.components;
-    const int level = spec.backgroundLevel;
-    scene.background = [level](int, int) { return Grey(level); };
+    Scene scene = PlainScene(spec.pageWidthInch, spec.pageHeightInch, spec.xDpi, spec.yDpi,
+                             spec.components, spec.backgroundLevel);
 
     SceneLayer sheet;
     sheet.where = {spec.sheetLeftInch + spec.sheetWidthInch / 2,

@@ -141,6 +141,19 @@ RenderedScene RenderScene(const Scene& scene, int coverageLayer)
     return out;
 }
 
+Scene PlainScene(double widthInch, double heightInch, double xDpi, double yDpi, int components,
+                 int backgroundLevel)
+{
+    Scene scene;
+    scene.width = static_cast<int>(std::lround(widthInch * xDpi));
+    scene.height = static_cast<int>(std::lround(heightInch * yDpi));
+    scene.xDpi = xDpi;
+    scene.yDpi = yDpi;
+    scene.components = components;
+    scene.background = [backgroundLevel](int, int) { return Grey(backgroundLevel); };
+    return scene;
+}
+
 std::function<Colour(double u, double v)> RasterFill(RawImage picture, double xDpi, double yDpi)
 {
     auto shared = std::make_shared<const RawImage>(std::move(picture));

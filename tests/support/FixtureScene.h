@@ -66,6 +66,10 @@ struct RenderedScene {
     std::vector<uint8_t> coverage;
 };
 
+// An empty page of widthInch x heightInch on a background of one level.
+Scene PlainScene(double widthInch, double heightInch, double xDpi, double yDpi, int components,
+                 int backgroundLevel);
+
 // A layer fill that shows a flat picture at the resolutions (nearest pixel).
 std::function<Colour(double u, double v)> RasterFill(RawImage picture, double xDpi, double yDpi);
 

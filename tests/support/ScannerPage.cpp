@@ -29,7 +29,7 @@ void AddDust(RenderedScene& r, int specks, int backgroundLevel, uint64_t seed)
     if (specks <= 0 || img.width < 2 || img.height < 2)
         return;
     // Dust shows against the background: dark on light, light on dark.
-    const uint8_t dust = backgroundLevel >= background_level::kLinePairsLight / 2 ? 30 : 220;
+    const uint8_t dust = backgroundLevel >= background_level::kLightFrom ? 30 : 220;
     FixtureRandom rng(seed);
     const auto bare = [&r, &img](int x, int y) {
         return r.classes[static_cast<size_t>(y) * img.width + x] ==
@@ -94,11 +94,6 @@ RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double 
     return doc;
 }
 
-int Pixels(double inches, double dpi)
-{
-    return static_cast<int>(std::lround(inches * dpi));
-}
-
 std::string ScannerPageSpec::Describe() const
 {
     std::ostringstream s;
@@ -131,20 +126,13 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
     if (spec.requireTopClearance && top < (kTopClearanceInch + spec.shadowInch) * spec.yDpi)
         throw std::invalid_argument("document within 0.3 inch of the top: " + spec.Describe());
 
-    Scene scene;
-    scene.width = Pixels(spec.pageWidthInch, spec.xDpi);
-    scene.height = Pixels(spec.pageHeightInch, spec.yDpi);
-    scene.xDpi = spec.xDpi;
-    scene.yDpi = spec.yDpi;
-    scene.components = spec.components;
-    const int level = spec.backgroundLevel;
+    Scene scene = PlainScene(spec.pageWidthInch, spec.pageHeightInch, spec.xDpi, spec.yDpi,
+                             spec.components, spec.backgroundLevel);
     if (spec.linePairs)
         scene.background = [](int x, int) {
             return Grey(x % 2 == 0 ? background_level::kLinePairsDark
                                    : background_level::kLinePairsLight);
         };
-    else
-        scene.background = [level](int, int) { return Grey(level); };
 
     SceneLayer layer;
     layer.where = where;
@@ -158,7 +146,8 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
 
     RenderedScene r = RenderScene(scene, spec.wantCoverage ? 0 : -1);
     AddSensorNoise(r.image, spec.sensorNoise, SubSeed(spec.seed, kNoiseStream));
-    AddDust(r, spec.dustSpecks, spec.linePairs ? background_level::kLinePairsLight : level,
+    AddDust(r, spec.dustSpecks,
+            spec.linePairs ? background_level::kLinePairsLight : spec.backgroundLevel,
             SubSeed(spec.seed, kDustStream));
     StickColumn(r.image, spec.stuckColumn);
     page.image = std::move(r.image);

@@ -29,6 +29,7 @@ constexpr int kBlack = 10;
 constexpr int kDark = 45;
 constexpr int kGrey = 80;
 constexpr int kLight = 200;
+constexpr int kLightFrom = 97;  // the light class starts here
 // Line-pairs background: even columns dark, odd columns light.
 constexpr int kLinePairsDark = 60;
 constexpr int kLinePairsLight = 200;
@@ -88,8 +89,5 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec);
 // a blank margin of marginInch.
 RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double yDpi,
                        int components, bool content, double marginInch, uint64_t seed);
-
-// The pixel size of a length in inches at a resolution (rounded).
-int Pixels(double inches, double dpi);
 
 }  // namespace qtxtest
