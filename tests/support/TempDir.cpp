@@ -29,6 +29,8 @@ static int RemoveEntry(const char *path, const struct stat *, int, struct FTW *)
 
 TempDir::~TempDir()
 {
+    if (keep_)
+        return;
     nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

@@ -19,9 +19,12 @@ public:
     const std::string &path() const { return path_; }
     // path() + "/" + name
     std::string file(const std::string &name) const;
+    // Leaves the folder in place when the object goes (a dump to look at).
+    void keep() { keep_ = true; }
 
 private:
     std::string path_;
+    bool keep_ = false;
 };
 
 std::vector<uint8_t> ReadFile(const std::string &path);

@@ -62,41 +62,6 @@ qtxtest::RawImage OracleExpected(const Bytes &stream)
     return qtxtest::YCbCrToRgbFixed12(r.image);
 }
 
-Bytes Segment(uint8_t marker, const Bytes &payload)
-{
-    Bytes s{0xFF, marker, static_cast<uint8_t>((payload.size() + 2) >> 8), static_cast<uint8_t>(payload.size() + 2)};
-    s.insert(s.end(), payload.begin(), payload.end());
-    return s;
-}
-
-size_t FindMarker(const Bytes &stream, uint8_t marker)
-{
-    size_t i = 2;
-    while (i + 4 <= stream.size() && stream[i] == 0xFF) {
-        if (stream[i + 1] == marker)
-            return i;
-        if (stream[i + 1] == 0xDA)
-            break;
-        i += 2 + ((static_cast<size_t>(stream[i + 2]) << 8) | stream[i + 3]);
-    }
-    return std::string::npos;
-}
-
-Bytes RemoveSegment(const Bytes &stream, size_t offset)
-{
-    const size_t len = 2 + ((static_cast<size_t>(stream[offset + 2]) << 8) | stream[offset + 3]);
-    Bytes out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(offset));
-    out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(offset + len), stream.end());
-    return out;
-}
-
-Bytes Insert(const Bytes &stream, size_t offset, const Bytes &bytes)
-{
-    Bytes out = stream;
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin(), bytes.end());
-    return out;
-}
-
 Bytes EncodePattern(int width, int height, int components, int quality, int hSamp, int vSamp, int restartInterval,
                     int restartRows)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JpegOracle.h"
+#include "JpegSurgery.h"
 
 namespace jpgtest {
 
@@ -29,15 +30,11 @@ Decoded DecodeInStrips(const Bytes &stream, int stripLines);
 // fancy upsampling; colour from its YCbCr output by the codec's rule.
 qtxtest::RawImage OracleExpected(const Bytes &stream);
 
-// A marker segment: 0xFF, marker, length, payload.
-Bytes Segment(uint8_t marker, const Bytes &payload);
-// Offset of the first marker segment with this code (0xFF code) in the
-// stream's header, or npos.
-size_t FindMarker(const Bytes &stream, uint8_t marker);
-// Removes the header segment at offset (found by FindMarker).
-Bytes RemoveSegment(const Bytes &stream, size_t offset);
-// Inserts bytes at offset.
-Bytes Insert(const Bytes &stream, size_t offset, const Bytes &bytes);
+// The stream surgery lives with the other test helpers.
+using qtxtest::FindMarker;
+using qtxtest::Insert;
+using qtxtest::RemoveSegment;
+using qtxtest::Segment;
 
 // Colour or grey test pictures encoded by libjpeg.
 Bytes EncodePattern(int width, int height, int components, int quality = 75, int hSamp = 1, int vSamp = 1,

@@ -1,0 +1,158 @@
+#include "ScannerPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "FixtureRandom.h"
+#include "FixtureScene.h"
+
+namespace qtxtest {
+namespace {
+
+// Streams of the page's seed.
+enum : uint64_t { kPaperStream = 1, kContentStream, kNoiseStream, kDustStream };
+
+void AddSensorNoise(RawImage& img, int amplitude, uint64_t seed)
+{
+    if (amplitude <= 0)
+        return;
+    FixtureRandom noise(seed);
+    for (uint8_t& p : img.pixels)
+        p = static_cast<uint8_t>(std::clamp(p + noise.Noise(amplitude), 0, 255));
+}
+
+void AddDust(RenderedScene& r, int specks, int backgroundLevel, uint64_t seed)
+{
+    RawImage& img = r.image;
+    if (specks <= 0 || img.width < 2 || img.height < 2)
+        return;
+    // Dust shows against the background: dark on light, light on dark.
+    const uint8_t dust = backgroundLevel >= background_level::kLightFrom ? 30 : 220;
+    FixtureRandom rng(seed);
+    const auto bare = [&r, &img](int x, int y) {
+        return r.classes[static_cast<size_t>(y) * img.width + x] ==
+               static_cast<uint8_t>(PixelClass::Background);
+    };
+    for (int placed = 0, tries = 0; placed < specks && tries < specks * 100; ++tries) {
+        const int x = rng.Uniform(0, img.width - 2);
+        const int y = rng.Uniform(0, img.height - 2);
+        if (!bare(x, y) || !bare(x + 1, y) || !bare(x, y + 1) || !bare(x + 1, y + 1))
+            continue;
+        for (int dy = 0; dy < 2; ++dy) {
+            uint8_t* p =
+                img.pixels.data() + (static_cast<size_t>(y + dy) * img.width + x) * img.components;
+            std::fill_n(p, 2 * img.components, dust);
+        }
+        ++placed;
+    }
+}
+
+void StickColumn(RawImage& img, int column)
+{
+    if (column < 0 || column >= img.width)
+        return;
+    for (int y = 0; y < img.height; ++y)
+        std::fill_n(img.pixels.begin() +
+                        static_cast<std::ptrdiff_t>((static_cast<size_t>(y) * img.width + column) *
+                                                    img.components),
+                    img.components, uint8_t{128});
+}
+
+}  // namespace
+
+RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double yDpi,
+                       int components, bool content, double marginInch, uint64_t seed)
+{
+    RawImage doc;
+    doc.width = std::max(1, static_cast<int>(std::ceil(widthInch * xDpi)));
+    doc.height = std::max(1, static_cast<int>(std::ceil(heightInch * yDpi)));
+    doc.components = components;
+    doc.pixels.resize(static_cast<size_t>(doc.width) * doc.height * components);
+    FixtureRandom paper(SubSeed(seed, kPaperStream));
+    for (size_t i = 0; i < doc.pixels.size(); i += static_cast<size_t>(components)) {
+        const uint8_t v = static_cast<uint8_t>(paper.Uniform(kPaperLow, kPaperHigh));
+        std::fill_n(doc.pixels.begin() + static_cast<std::ptrdiff_t>(i), components, v);
+    }
+    if (!content)
+        return doc;
+    const int mx = static_cast<int>(std::ceil(marginInch * xDpi));
+    const int my = static_cast<int>(std::ceil(marginInch * yDpi));
+    const int cw = doc.width - 2 * mx;
+    const int ch = doc.height - 2 * my;
+    if (cw < 1 || ch < 1)
+        return doc;
+    const RawImage pattern =
+        DocumentPattern(cw, ch, components, static_cast<unsigned>(SubSeed(seed, kContentStream)));
+    const size_t comps = static_cast<size_t>(components);
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t* src = pattern.pixels.data() + static_cast<size_t>(y) * cw * comps;
+        uint8_t* dst = doc.pixels.data() + (static_cast<size_t>(y + my) * doc.width + mx) * comps;
+        std::copy(src, src + cw * comps, dst);
+    }
+    return doc;
+}
+
+std::string ScannerPageSpec::Describe() const
+{
+    std::ostringstream s;
+    s << "scanner page " << pageWidthInch << "x" << pageHeightInch << " in at " << xDpi << "x"
+      << yDpi << " dpi, " << components << " comp, background "
+      << (linePairs ? std::string("line pairs") : std::to_string(backgroundLevel)) << ", document "
+      << docWidthInch << "x" << docHeightInch << " in centred at (" << docCentreXInch << ", "
+      << docCentreYInch << ") turned " << angleDeg << " deg, content " << content << ", shadow "
+      << shadowInch << " in at " << shadowLevel << ", noise " << sensorNoise << ", dust "
+      << dustSpecks << ", stuck column " << stuckColumn << ", seed " << seed;
+    return s.str();
+}
+
+ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
+{
+    if (spec.xDpi < 1.0 || spec.yDpi < 1.0 || (spec.components != 1 && spec.components != 3) ||
+        spec.docWidthInch <= 0.0 || spec.docHeightInch <= 0.0 ||
+        spec.paperMarginInch < kPaperMarginInch)
+        throw std::invalid_argument("unusable spec: " + spec.Describe());
+
+    ScannerPage page;
+    page.spec = spec;
+    page.angleDeg = spec.angleDeg;
+    const Placement where{spec.docCentreXInch, spec.docCentreYInch, spec.docWidthInch,
+                          spec.docHeightInch, spec.angleDeg};
+    page.corners = PlacementCorners(where, spec.xDpi, spec.yDpi);
+    double top = page.corners[0].y;
+    for (const Point& p : page.corners)
+        top = std::min(top, p.y);
+    if (spec.requireTopClearance && top < (kTopClearanceInch + spec.shadowInch) * spec.yDpi)
+        throw std::invalid_argument("document within 0.3 inch of the top: " + spec.Describe());
+
+    Scene scene = PlainScene(spec.pageWidthInch, spec.pageHeightInch, spec.xDpi, spec.yDpi,
+                             spec.components, spec.backgroundLevel);
+    if (spec.linePairs)
+        scene.background = [](int x, int) {
+            return Grey(x % 2 == 0 ? background_level::kLinePairsDark
+                                   : background_level::kLinePairsLight);
+        };
+
+    SceneLayer layer;
+    layer.where = where;
+    layer.fill =
+        RasterFill(PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi, spec.yDpi,
+                                 spec.components, spec.content, spec.paperMarginInch, spec.seed),
+                   spec.xDpi, spec.yDpi);
+    layer.shadowInch = spec.shadowInch;
+    layer.shadow = Grey(spec.shadowLevel);
+    scene.layers.push_back(layer);
+
+    RenderedScene r = RenderScene(scene, spec.wantCoverage ? 0 : -1);
+    AddSensorNoise(r.image, spec.sensorNoise, SubSeed(spec.seed, kNoiseStream));
+    AddDust(r, spec.dustSpecks,
+            spec.linePairs ? background_level::kLinePairsLight : spec.backgroundLevel,
+            SubSeed(spec.seed, kDustStream));
+    StickColumn(r.image, spec.stuckColumn);
+    page.image = std::move(r.image);
+    page.coverage = std::move(r.coverage);
+    return page;
+}
+
+}  // namespace qtxtest

@@ -1,0 +1,93 @@
+// Scanner pages: a document turned by an angle about its centre on the
+// scanner's background, with the ground truth a crop-and-deskew result is
+// scored against.
+//
+// The document is paper (236 to 244 with noise), optionally carrying
+// DocumentPattern content inside a blank paper margin, so every document
+// edge is paper against background. The background is a level (one per
+// background class by default) or a line-pairs pattern of columns
+// alternating 60 and 200, unchanged from line to line. Options add a shadow
+// band on the background side of the leading and side edges, sensor noise,
+// dust specks on the background and one stuck sensor column of constant 128.
+// Sizes and positions are inches; corners are source pixels (see
+// FixtureGeometry.h for the coordinate and angle conventions).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FixtureGeometry.h"
+#include "JpegOracle.h"
+
+namespace qtxtest {
+
+// One background level per background class of the crop engine (black up
+// to 24, dark 25 to 64, grey 65 to 96, light from 97).
+namespace background_level {
+constexpr int kBlack = 10;
+constexpr int kDark = 45;
+constexpr int kGrey = 80;
+constexpr int kLight = 200;
+constexpr int kLightFrom = 97;  // the light class starts here
+// Line-pairs background: even columns dark, odd columns light.
+constexpr int kLinePairsDark = 60;
+constexpr int kLinePairsLight = 200;
+}  // namespace background_level
+
+// Paper of every generated document: 236 to 244.
+constexpr int kPaperLow = 236;
+constexpr int kPaperHigh = 244;
+// Least blank paper around a document's content, and least bare background
+// above the document, in inches.
+constexpr double kPaperMarginInch = 0.25;
+constexpr double kTopClearanceInch = 0.3;
+
+struct ScannerPageSpec {
+    double xDpi = 150.0, yDpi = 150.0;
+    double pageWidthInch = 9.0, pageHeightInch = 12.0;
+    int components = 1;  // 1 grey, 3 RGB
+
+    int backgroundLevel = background_level::kLight;
+    bool linePairs = false;  // overrides backgroundLevel
+
+    double docWidthInch = 8.5, docHeightInch = 11.0;
+    double docCentreXInch = 4.5, docCentreYInch = 6.0;
+    double angleDeg = 0.0;
+    bool content = true;                        // DocumentPattern inside the margin
+    double paperMarginInch = kPaperMarginInch;  // at least kPaperMarginInch
+
+    double shadowInch = 0.0;  // band width on the leading and side edges
+    int shadowLevel = 0;      // its grey level (darker than the background)
+    int sensorNoise = 0;      // every pixel and channel +- this much
+    int dustSpecks = 0;       // 2 x 2 specks on bare background
+    int stuckColumn = -1;     // column of constant 128, or -1
+
+    // A page whose document starts less than kTopClearanceInch below the
+    // top (plus the shadow) is refused unless this is false.
+    bool requireTopClearance = true;
+    bool wantCoverage = false;
+    uint64_t seed = 1;
+
+    std::string Describe() const;
+};
+
+struct ScannerPage {
+    ScannerPageSpec spec;
+    RawImage image;
+    double angleDeg = 0.0;  // ground truth, the convention of FixtureGeometry.h
+    Quad corners;           // TL, TR, BR, BL of the document, source pixels
+    // When asked: per pixel the document's covered fraction in 1/16.
+    std::vector<uint8_t> coverage;
+};
+
+// Throws std::invalid_argument for a spec it cannot honour.
+ScannerPage MakeScannerPage(const ScannerPageSpec& spec);
+
+// A document as it lies flat, widthInch x heightInch at the resolutions:
+// paper with noise and, when content is set, DocumentPattern content inside
+// a blank margin of marginInch.
+RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double yDpi,
+                       int components, bool content, double marginInch, uint64_t seed);
+
+}  // namespace qtxtest
