@@ -16,7 +16,7 @@
 // 2B is marked strong, by B weak when both neighbours are below paper
 // level; a brighter sample marks its darker neighbours the same way. The
 // high nibble carries horizontal marks, the low nibble vertical ones.
-#include "threshold/ScanEye.h"
+#include "threshold/Threshold.h"
 #include "threshold/BlockReduction.h"
 #include "threshold/Histogram.h"
 #include "threshold/Marks.h"

@@ -1,6 +1,8 @@
-// ScanEye - the binarisation engine, for lThreshold and the modules that
-// need a black-and-white page of their own (colour keep and drop, colour
-// detection, multi-stream output, background).
+// Threshold - what the binarisation offers the interface and the other
+// modules: the engine DoScanEye, for lThreshold and the modules that need a
+// black-and-white page of their own (colour keep and drop, colour
+// detection, multi-stream output, background), and the page statistics
+// its tests reach.
 #pragma once
 
 #include "lumenforge.h"

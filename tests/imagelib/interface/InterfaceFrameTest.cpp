@@ -2,7 +2,7 @@
 // log lines, dumps and the exception guard.
 #include "DebugFixture.h"
 
-#include "frame/InterfaceFrame.h"
+#include "interface/InterfaceFrame.h"
 
 #include <cstring>
 #include <stdexcept>

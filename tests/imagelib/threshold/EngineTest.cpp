@@ -1,7 +1,7 @@
 // The engine end to end through lThreshold, and its own rules: page
 // statistics, cliff marks, page level and band choice.
 #include "threshold/Histogram.h"
-#include "threshold/ScanEye.h"
+#include "threshold/Threshold.h"
 
 #include "frame/PublicDefaults.h"
 #include "lumenforge.h"
