@@ -367,7 +367,7 @@ TEST(Engine, PageLevel)
         int q;
     } cases[] = {{200, 60, 128}, {90, 120, 90}, {100, 50, 75}, {255, 0, 127}, {140, 140, 128}};
     for (const auto& c : cases)
-        EXPECT_EQ(PageLevel(c.mean, c.level), c.q) << int{c.mean} << "/" << int{c.level};
+        EXPECT_EQ(thrPageLevel(c.mean, c.level), c.q) << int{c.mean} << "/" << int{c.level};
 }
 
 struct EdgeCase {
@@ -388,7 +388,7 @@ TEST_P(CliffMarks, HorizontalAndVertical)
     for (int r = 0; r < 3; ++r)
         reduced.insert(reduced.end(), c.row.begin(), c.row.end());
     reduced.insert(reduced.end(), W, 0);
-    MarkCliffs(reduced.data(), marks.data(), W, 3, c.B);
+    thrMarkCliffs(reduced.data(), marks.data(), W, 3, c.B);
     Bytes last(marks.begin() + 2 * W, marks.begin() + 3 * W);
     EXPECT_EQ(last, c.horizontal);
 
@@ -397,7 +397,7 @@ TEST_P(CliffMarks, HorizontalAndVertical)
     for (size_t r = 0; r < W; ++r)
         for (int x = 0; x < 3; ++x)
             column[r * 3 + x] = c.row[r];
-    MarkCliffs(column.data(), columnMarks.data(), 3, W, c.B);
+    thrMarkCliffs(column.data(), columnMarks.data(), 3, W, c.B);
     for (size_t r = 2; r < W; ++r)
         EXPECT_EQ(columnMarks[r * 3 + 1], c.horizontal[r] >> 4) << "row " << r;
 }
@@ -432,14 +432,14 @@ Bytes ByHand(Page page, int k, LF_REDUCE_FUNC* reduce, LF_RESULT_FUNC* result)
     else
         ConvertNdpiGamma(gray.data(), page.pixels.data(), reduced.data(), &page.ni, &level, 100, k,
                          0);
-    MarkCliffs(reduced.data(), marks.data(), W, H, 20);
-    const int noise = NoiseModeOfMarks(marks.data(), W, H);
+    thrMarkCliffs(reduced.data(), marks.data(), W, H, 20);
+    const int noise = thrNoiseModeOfMarks(marks.data(), W, H);
     if (result != nullptr)
         result(reduced.data(), marks.data(), res.data(), gray.data(), int(W), int(H), &page.ni,
-               PageLevel(mean, level), noise, 30);
+               thrPageLevel(mean, level), noise, 30);
     else
         ProcessNdpiResult(reduced.data(), marks.data(), res.data(), gray.data(), int(W), int(H),
-                          &page.ni, PageLevel(mean, level), noise, 30, k);
+                          &page.ni, thrPageLevel(mean, level), noise, 30, k);
     Bytes bits(size_t(h) * (w / 8));
     Gray2BW(bits.data(), res.data(), h, int32_t(w), w / 8, 127, 0);
     return bits;

@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 TEST(ToneTable, MapsTheLevelTo165)
 {
     uint8_t t[256];
-    BuildToneTable(165, t);
+    thrBuildToneTable(165, t);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(t[i], i);
 
@@ -25,7 +25,7 @@ TEST(ToneTable, MapsTheLevelTo165)
                    {100, 200, 228}, {100, 254, 255}, {100, 0, 0},    {100, 255, 255},
                    {128, 100, 141}, {128, 200, 219}, {250, 250, 165}, {250, 100, 0}};
     for (const auto& e : entries) {
-        BuildToneTable(e.q, t);
+        thrBuildToneTable(e.q, t);
         EXPECT_EQ(t[e.index], e.value) << "q " << e.q << " [" << e.index << "]";
     }
 }
@@ -33,10 +33,10 @@ TEST(ToneTable, MapsTheLevelTo165)
 TEST(ToneTable, EndLevels)
 {
     uint8_t t[256];
-    BuildToneTable(0, t);
+    thrBuildToneTable(0, t);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(t[i], 255) << i;
-    BuildToneTable(255, t);  // the exponent's limit: only white stays white
+    thrBuildToneTable(255, t);  // the exponent's limit: only white stays white
     for (int i = 0; i < 255; ++i)
         ASSERT_EQ(t[i], 0) << i;
     EXPECT_EQ(t[255], 255);
