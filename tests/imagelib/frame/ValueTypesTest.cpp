@@ -29,14 +29,14 @@ TEST(ImageView, FromPageRecords)
         uint64_t stride, rowBytes;
         bool tight;
     } cases[] = {
-        {1, 10, 3, 4, 4, 2, false},     // 10 pixels in 2 bytes, rows padded to 4
-        {1, 16, 2, 2, 2, 2, true},      // whole bytes
-        {1, 9, 2, 0, 2, 2, true},       // no stride given: packed rows
-        {8, 5, 4, 8, 8, 5, false},      // gray rows padded to 8
-        {8, 5, 4, 0, 5, 5, true},       //
-        {24, 3, 2, 12, 12, 9, false},   // colour rows padded to 12
-        {24, 3, 2, 5, 9, 9, true},      // a stride shorter than the pixels
-        {24, 0, 0, 0, 0, 0, true},      // an empty page
+        {1, 10, 3, 4, 4, 2, false},    // 10 pixels in 2 bytes, rows padded to 4
+        {1, 16, 2, 2, 2, 2, true},     // whole bytes
+        {1, 9, 2, 0, 2, 2, true},      // no stride given: packed rows
+        {8, 5, 4, 8, 8, 5, false},     // gray rows padded to 8
+        {8, 5, 4, 0, 5, 5, true},      //
+        {24, 3, 2, 12, 12, 9, false},  // colour rows padded to 12
+        {24, 3, 2, 5, 9, 9, true},     // a stride shorter than the pixels
+        {24, 0, 0, 0, 0, 0, true},     // an empty page
     };
     uint8_t block[64] = {};
     for (const auto& c : cases) {
@@ -119,7 +119,7 @@ TEST(Rect, InclusiveBoxesAndContainment)
     const struct {
         LFPoint p;
         bool inside;
-    } points[] = {{{2, 3}, true}, {{5, 3}, true}, {{6, 3}, false},
+    } points[] = {{{2, 3}, true},  {{5, 3}, true},  {{6, 3}, false},
                   {{1, 3}, false}, {{2, 4}, false}, {{2, 2}, false}};
     for (const auto& c : points)
         EXPECT_EQ(r.Contains(c.p), c.inside) << c.p.x << ", " << c.p.y;

@@ -6,6 +6,8 @@
 #include "frame/PublicDefaults.h"
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -26,15 +28,9 @@ struct Page {
     NIDATA ni{};
     Bytes pixels;
     Page(uint32_t width, uint32_t height, int bits, uint16_t xRes, uint8_t fill = 255)
-        : pixels(size_t(width) * height * (bits / 8), fill)
+        : ni(lftest::MakePageRecord(static_cast<uint8_t>(bits), width, height, xRes)),
+          pixels(size_t(width) * height * (bits / 8), fill)
     {
-        ni.InImage.ScanMode = bits == 24 ? 4 : 2;
-        ni.InImage.BitsPerPixel = static_cast<uint8_t>(bits);
-        ni.InImage.SamplePerPixel = bits == 24 ? 3 : 1;
-        ni.InImage.Pixel = width;
-        ni.InImage.Line = height;
-        ni.InImage.XRes = ni.InImage.YRes = xRes;
-        ni.InImage.BytesPerLine = width * (bits / 8);
         ni.OutImage.OutMode = 1;
         ni.OutImage.BW.Mode = 1;
         ni.OutImage.BW.DyThreshold = 20;

@@ -3,6 +3,8 @@
 
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,17 +45,15 @@ TEST(ToneTable, EndLevels)
 }
 
 struct Page {
-    NIDATA ni{};
+    NIDATA ni;
     Bytes src;
     Bytes gray;
     Bytes reduced;
     Page(uint32_t pixels, uint32_t lines, int bits, int block)
-        : src(size_t(pixels) * lines * (bits / 8), 0), gray(size_t(pixels) * lines, 0),
+        : ni(lftest::MakePageRecord(static_cast<uint8_t>(bits), pixels, lines)),
+          src(size_t(pixels) * lines * (bits / 8), 0), gray(size_t(pixels) * lines, 0),
           reduced(size_t(pixels / block) * (lines / block + 1) + 1, 0xEE)
     {
-        ni.InImage.Pixel = pixels;
-        ni.InImage.Line = lines;
-        ni.InImage.BitsPerPixel = static_cast<uint8_t>(bits);
     }
 };
 
