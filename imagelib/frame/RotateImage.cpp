@@ -9,7 +9,10 @@
 // (the last height mod 8 rows at 90 degrees, the first at 270).
 //
 // The output goes to *ppDes, grown with AllocateMemory; when *ppDes is the
-// source the turn goes through a work block and is copied back.
+// source the turn goes through a work block and is copied back. The view
+// form (RotateImage.h) refuses what the exported form silently ignores.
+#include "frame/RotateImage.h"
+
 #include "frame/debug.h"
 
 #include "lumenforge.h"
@@ -21,9 +24,9 @@
 namespace {
 
 constexpr char kUnit[] = "Public";
-constexpr int32_t kQuarter = 11520;  // 90 degrees in 1/128 degree
-constexpr int32_t kHalf = 23040;
-constexpr int32_t kThreeQuarters = 34560;
+constexpr int32_t kQuarter = kLFQuarterTurn.Units();
+constexpr int32_t kHalf = kLFHalfTurn.Units();
+constexpr int32_t kThreeQuarters = kLFThreeQuarterTurn.Units();
 
 struct Geometry {
     size_t width;         // pixels a source row (1-bit: 8 * bytesPerLine)
@@ -169,4 +172,29 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
         FreeMemory(out);
     }
     return 0;
+}
+
+int32_t RotateImage(const LFImageView& src, void** ppDes, LFAngle angle, LFImageView* pTurned)
+{
+    // The exported form answers these with 0 and no output; a view caller
+    // gets a code instead of a view it cannot tell from a turned one.
+    const int32_t units = angle.Units();
+    const bool knownAngle =
+        units == 0 || units == kQuarter || units == kHalf || units == kThreeQuarters;
+    const bool knownBits = src.bitsPerPixel == 1 || src.bitsPerPixel == 8 || src.bitsPerPixel == 24;
+    const bool rowsFit = src.bitsPerPixel == 1 ? src.stride >= src.RowBytes() : src.Tight();
+    if (!knownAngle || !knownBits || !rowsFit || src.width > INT32_MAX ||
+        src.height > INT32_MAX || src.stride > INT32_MAX)
+        return SS_ILLEGALDATA;
+    int32_t bytesPerLine = 0, width = 0, height = 0;
+    const int32_t rc = RotateImage(src.data, ppDes, static_cast<int32_t>(src.bitsPerPixel),
+                                   static_cast<int32_t>(src.width),
+                                   static_cast<int32_t>(src.height),
+                                   static_cast<int32_t>(src.stride), &bytesPerLine, &width,
+                                   &height, units);
+    if (rc == 0)
+        *pTurned = {static_cast<uint8_t*>(*ppDes), static_cast<uint32_t>(width),
+                    static_cast<uint32_t>(height), static_cast<uint64_t>(bytesPerLine),
+                    src.bitsPerPixel};
+    return rc;
 }

@@ -20,11 +20,11 @@ namespace {
 inline void FiveCellCross(const uint8_t* g, uint8_t* r, ptrdiff_t s, int n, uint8_t left,
                           uint8_t right, uint8_t up, uint8_t down, uint8_t centre)
 {
-    ClearBelow(g, r, s, -n, 0, 0, n, AtOrBelow(up));
-    ClearBelow(g, r, s, n, 2 * n, 0, n, AtOrBelow(down));
-    ClearBelow(g, r, s, 0, n, -n, 0, AtOrBelow(left));
-    ClearBelow(g, r, s, 0, n, 0, n, AtOrBelow(centre));
-    ClearBelow(g, r, s, 0, n, n, 2 * n, AtOrBelow(right));
+    thrClearBelow(g, r, s, -n, 0, 0, n, thrAtOrBelow(up));
+    thrClearBelow(g, r, s, n, 2 * n, 0, n, thrAtOrBelow(down));
+    thrClearBelow(g, r, s, 0, n, -n, 0, thrAtOrBelow(left));
+    thrClearBelow(g, r, s, 0, n, 0, n, thrAtOrBelow(centre));
+    thrClearBelow(g, r, s, 0, n, n, 2 * n, thrAtOrBelow(right));
 }
 
 // Up and down blocks with their cells, the middle strip of three blocks
@@ -32,9 +32,9 @@ inline void FiveCellCross(const uint8_t* g, uint8_t* r, ptrdiff_t s, int n, uint
 inline void StripCross(const uint8_t* g, uint8_t* r, ptrdiff_t s, int n, uint8_t up,
                        uint8_t down, uint8_t strip)
 {
-    ClearBelow(g, r, s, -n, 0, 0, n, AtOrBelow(up));
-    ClearBelow(g, r, s, n, 2 * n, 0, n, AtOrBelow(down));
-    ClearBelow(g, r, s, 0, n, -n, 2 * n, AtOrBelow(strip));
+    thrClearBelow(g, r, s, -n, 0, 0, n, thrAtOrBelow(up));
+    thrClearBelow(g, r, s, n, 2 * n, 0, n, thrAtOrBelow(down));
+    thrClearBelow(g, r, s, 0, n, -n, 2 * n, thrAtOrBelow(strip));
 }
 
 }  // namespace
@@ -79,38 +79,38 @@ void MoreFillProcess(const uint8_t* pGray, uint8_t* pResult, int32_t lStride,
                      const uint8_t* pLeft, const uint8_t* pRight, const uint8_t* pUp,
                      const uint8_t* pDown, const uint8_t* pCentre)
 {
-    ClearBelow(pGray, pResult, lStride, -1, 0, -1, 2, AtOrBelow(*pUp));
-    ClearBelow(pGray, pResult, lStride, 1, 2, -1, 2, AtOrBelow(*pDown));
-    ClearBelow(pGray, pResult, lStride, 0, 1, -1, 0, AtOrBelow(*pLeft));
-    ClearBelow(pGray, pResult, lStride, 0, 1, 0, 1, AtOrBelow(*pCentre));
-    ClearBelow(pGray, pResult, lStride, 0, 1, 1, 2, AtOrBelow(*pRight));
+    thrClearBelow(pGray, pResult, lStride, -1, 0, -1, 2, thrAtOrBelow(*pUp));
+    thrClearBelow(pGray, pResult, lStride, 1, 2, -1, 2, thrAtOrBelow(*pDown));
+    thrClearBelow(pGray, pResult, lStride, 0, 1, -1, 0, thrAtOrBelow(*pLeft));
+    thrClearBelow(pGray, pResult, lStride, 0, 1, 0, 1, thrAtOrBelow(*pCentre));
+    thrClearBelow(pGray, pResult, lStride, 0, 1, 1, 2, thrAtOrBelow(*pRight));
 }
 
 void MoreFillProcess2x2(const uint8_t* pGray, uint8_t* pResult, int32_t lStride,
                         const uint8_t* pLeft, const uint8_t* pRight, const uint8_t* pUp,
                         const uint8_t* pDown, const uint8_t* pCentre)
 {
-    ClearBelow(pGray, pResult, lStride, -2, 0, -2, 4, AtOrBelow(*pUp));
-    ClearBelow(pGray, pResult, lStride, 0, 2, -2, 0, AtOrBelow(*pLeft));
-    ClearBelow(pGray, pResult, lStride, 0, 2, 0, 2, AtOrBelow(*pCentre));
-    ClearBelow(pGray, pResult, lStride, 0, 2, 2, 4, AtOrBelow(*pRight));
+    thrClearBelow(pGray, pResult, lStride, -2, 0, -2, 4, thrAtOrBelow(*pUp));
+    thrClearBelow(pGray, pResult, lStride, 0, 2, -2, 0, thrAtOrBelow(*pLeft));
+    thrClearBelow(pGray, pResult, lStride, 0, 2, 0, 2, thrAtOrBelow(*pCentre));
+    thrClearBelow(pGray, pResult, lStride, 0, 2, 2, 4, thrAtOrBelow(*pRight));
     // The lower corners take the up cell, only the block below the down cell.
-    ClearBelow(pGray, pResult, lStride, 2, 4, -2, 0, AtOrBelow(*pUp));
-    ClearBelow(pGray, pResult, lStride, 2, 4, 0, 2, AtOrBelow(*pDown));
-    ClearBelow(pGray, pResult, lStride, 2, 4, 2, 4, AtOrBelow(*pUp));
+    thrClearBelow(pGray, pResult, lStride, 2, 4, -2, 0, thrAtOrBelow(*pUp));
+    thrClearBelow(pGray, pResult, lStride, 2, 4, 0, 2, thrAtOrBelow(*pDown));
+    thrClearBelow(pGray, pResult, lStride, 2, 4, 2, 4, thrAtOrBelow(*pUp));
 }
 
 void MoreFillProcess3x3(const uint8_t* pGray, uint8_t* pResult, int32_t lStride, const uint8_t*,
                         const uint8_t*, const uint8_t* pUp, const uint8_t*, const uint8_t*)
 {
-    ClearSquare(pGray, pResult, lStride, 3, *pUp);
+    thrClearSquare(pGray, pResult, lStride, 3, *pUp);
 }
 
 void MoreFillProcessNxN(const uint8_t* pGray, uint8_t* pResult, int32_t lStride, const uint8_t*,
                         const uint8_t*, const uint8_t* pUp, const uint8_t*, const uint8_t*,
                         int32_t lBlock)
 {
-    ClearSquare(pGray, pResult, lStride, lBlock, *pUp);
+    thrClearSquare(pGray, pResult, lStride, lBlock, *pUp);
 }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 // second stage.
 //
 //   Convert100dpiGamma .. Convert600dpiGamma, ConvertNdpiGamma   dispatchers
-//   BuildToneTable
+//   thrBuildToneTable
 //
 // One pass over the source writes the full-resolution gray image (every
 // pixel, leftover rows and columns included) and the reduced image (the
@@ -186,7 +186,7 @@ int Color2GrayNxN(uint8_t* pGray, const void* pSrc, uint8_t* pReduced, const NID
 {
     uint32_t hist[kGrayLevels] = {};
     ReducePage(pGray, static_cast<const uint8_t*>(pSrc), pReduced, pNi, n, nullptr, hist);
-    return StoreLevel(LevelAboveCount(hist, PercentOfPage(pNi, lPercent)), pbLevel);
+    return StoreLevel(thrLevelAboveCount(hist, PercentOfPage(pNi, lPercent)), pbLevel);
 }
 
 // Tone member: the gray values through the table that maps lLevel to 165.
@@ -194,10 +194,10 @@ int ConvertGammaNxN(uint8_t* pGray, const void* pSrc, uint8_t* pReduced, const N
                     int lLevel, uint8_t* pbLevel, int lPercent, int n)
 {
     uint8_t table[256];
-    BuildToneTable(lLevel, table);
+    thrBuildToneTable(lLevel, table);
     uint32_t hist[kGrayLevels] = {};
     ReducePage(pGray, static_cast<const uint8_t*>(pSrc), pReduced, pNi, n, table, hist);
-    return StoreLevel(LevelAboveCount(hist, PercentOfPage(pNi, lPercent)), pbLevel);
+    return StoreLevel(thrLevelAboveCount(hist, PercentOfPage(pNi, lPercent)), pbLevel);
 }
 
 // The dispatchers' common body; k is the block size.
@@ -205,9 +205,9 @@ int Dispatch(uint8_t* gray, const void* pSrc, uint8_t* reduced, const NIDATA* pN
              uint8_t* pbLevel, int percent, int k, uint8_t lightPage, bool dumpToneGray)
 {
     const int level = *pbLevel;
-    if (KeepsGrayPage(pNi, *pbLevel, lightPage)) {
+    if (thrKeepsGrayPage(pNi, *pbLevel, lightPage)) {
         std::memcpy(gray, pSrc, size_t{pNi->InImage.Pixel} * pNi->InImage.Line);
-        return ReduceGrayPage(gray, reduced, pNi, pbLevel, k);
+        return thrReduceGrayPage(gray, reduced, pNi, pbLevel, k);
     }
     const bool plain = lightPage == 0 && level > kToneTarget;
     if (pNi->InImage.BitsPerPixel == 24) {
@@ -224,12 +224,12 @@ int Dispatch(uint8_t* gray, const void* pSrc, uint8_t* reduced, const NIDATA* pN
 
 }  // namespace
 
-bool KeepsGrayPage(const NIDATA* pNi, uint8_t level, uint8_t lightPage)
+bool thrKeepsGrayPage(const NIDATA* pNi, uint8_t level, uint8_t lightPage)
 {
     return pNi->InImage.BitsPerPixel != 24 && lightPage == 0 && level > kToneTarget;
 }
 
-int ReduceGrayPage(const uint8_t* gray, uint8_t* reduced, const NIDATA* pNi, uint8_t* pbLevel,
+int thrReduceGrayPage(const uint8_t* gray, uint8_t* reduced, const NIDATA* pNi, uint8_t* pbLevel,
                    int k)
 {
     const size_t pixels = pNi->InImage.Pixel;
@@ -242,10 +242,10 @@ int ReduceGrayPage(const uint8_t* gray, uint8_t* reduced, const NIDATA* pNi, uin
     // A budget of 1 % of the pixels, halved when some block is black.
     const uint64_t pagePixels = uint64_t{pNi->InImage.Pixel} * pNi->InImage.Line;
     const uint64_t budget = hist[0] != 0 ? pagePixels / 200 : pagePixels / 100;
-    return StoreLevel(LevelAboveCount(hist, static_cast<int64_t>(budget)), pbLevel);
+    return StoreLevel(thrLevelAboveCount(hist, static_cast<int64_t>(budget)), pbLevel);
 }
 
-void BuildToneTable(int q, uint8_t (&table)[256])
+void thrBuildToneTable(int q, uint8_t (&table)[256])
 {
     if (q >= kFullTone) {
         // The exponent's limit as q approaches 255: only white stays white.

@@ -62,11 +62,11 @@ constexpr int kNoEdge = -1;
 
 // Local threshold of the block's neighbourhood: 1 with it in all five
 // cells, 0 when the window has no two classes at least 6 apart.
-int CliffKernel(const CliffBlock& block, KernelWindow window);
+int thrCliffKernel(const CliffBlock& block, KernelWindow window);
 
 // One member: decides from the marks around the block, thresholds and
 // clears (see CliffRule); 1 handled, 0 too few marks.
-int CliffMember(const CliffRule& rule, const CliffBlock& block, int edge);
+int thrCliffMember(const CliffRule& rule, const CliffBlock& block, int edge);
 
 // The families.
 extern const CliffRule kNormalRule;

@@ -56,9 +56,9 @@ uint8_t PlusMean(const CliffBlock& b)
 void Clear(const CliffBlock& b, ClearArea area, uint8_t level)
 {
     if (area == ClearArea::Square)
-        ClearSquare(b.gray, b.result, b.stride, b.blockSize, level);
+        thrClearSquare(b.gray, b.result, b.stride, b.blockSize, level);
     else
-        ClearCross(b.gray, b.result, b.stride, b.blockSize, level);
+        thrClearCross(b.gray, b.result, b.stride, b.blockSize, level);
 }
 
 // The 48 cells of the scan window with the rules that leave them out.
@@ -122,7 +122,7 @@ bool ScanForStrong(const MarkReader& marks, ptrdiff_t stride, uint8_t skip, int&
             continue;
         const ptrdiff_t offset = cell.dr * stride + cell.dc;
         const uint8_t mark = inside ? marks.at[offset] : marks(offset);
-        if (IsStrongMark(mark))
+        if (thrIsStrongMark(mark))
             return true;
         weak += mark != 0;
     }
@@ -131,7 +131,7 @@ bool ScanForStrong(const MarkReader& marks, ptrdiff_t stride, uint8_t skip, int&
 
 }  // namespace
 
-int CliffKernel(const CliffBlock& b, KernelWindow window)
+int thrCliffKernel(const CliffBlock& b, KernelWindow window)
 {
     const int first = -2;
     const int last = window == KernelWindow::Pixels6x6 ? 3 : 2;
@@ -182,19 +182,19 @@ int CliffKernel(const CliffBlock& b, KernelWindow window)
     return 1;
 }
 
-int CliffMember(const CliffRule& rule, const CliffBlock& b, int edge)
+int thrCliffMember(const CliffRule& rule, const CliffBlock& b, int edge)
 {
-    if (rule.everyBlockStrong || (rule.strongCentre && IsStrongMark(b.marks(0)))) {
+    if (rule.everyBlockStrong || (rule.strongCentre && thrIsStrongMark(b.marks(0)))) {
         const uint8_t u = PlusMean(b);
         b.cells.SetAll(u);
-        ClearCross(b.gray, b.result, b.stride, b.blockSize, u);
+        thrClearCross(b.gray, b.result, b.stride, b.blockSize, u);
         return 1;
     }
     int weak = 0;
     const bool strong = ScanForStrong(b.marks, b.reducedStride, SkipMask(rule, edge), weak);
     if (!strong && (rule.weakMinimum == 0 || weak < rule.weakMinimum))
         return 0;
-    if (CliffKernel(b, rule.window) == 0)
+    if (thrCliffKernel(b, rule.window) == 0)
         return rule.returnsThreshold ? 0 : 1;
     const uint8_t t = *b.cells.centre;
     Clear(b, rule.clear, t);
@@ -224,14 +224,14 @@ CliffBlock MakeBlock(const uint8_t* gray, uint8_t* result, const uint8_t* reduce
               pUp, pDown, pCentre)
 
 #define CLIFF_MEMBER(name, rule, size) \
-    int32_t name(CLIFF_PARAMS) { return CliffMember(rule, CLIFF_BLOCK(size), kNoEdge); }
+    int32_t name(CLIFF_PARAMS) { return thrCliffMember(rule, CLIFF_BLOCK(size), kNoEdge); }
 #define CLIFF_EDGE_MEMBER(name, rule, size) \
-    int32_t name(CLIFF_PARAMS, int32_t lEdge) { return CliffMember(rule, CLIFF_BLOCK(size), lEdge); }
+    int32_t name(CLIFF_PARAMS, int32_t lEdge) { return thrCliffMember(rule, CLIFF_BLOCK(size), lEdge); }
 
 extern "C" {
 
-int32_t CalcCliff2x2(CLIFF_PARAMS) { return CliffKernel(CLIFF_BLOCK(2), KernelWindow::Pixels6x6); }
-int32_t CalcCliff(CLIFF_PARAMS) { return CliffKernel(CLIFF_BLOCK(1), KernelWindow::Pixels5x5); }
+int32_t CalcCliff2x2(CLIFF_PARAMS) { return thrCliffKernel(CLIFF_BLOCK(2), KernelWindow::Pixels6x6); }
+int32_t CalcCliff(CLIFF_PARAMS) { return thrCliffKernel(CLIFF_BLOCK(1), KernelWindow::Pixels5x5); }
 
 CLIFF_MEMBER(NormalCalcCliff, kNormalPixelRule, 1)
 CLIFF_EDGE_MEMBER(NormalCalcCliffSpecial, kNormalPixelRule, 1)
@@ -263,27 +263,27 @@ CLIFF_EDGE_MEMBER(Noise16CalcCliff4x4Special, kNoise16Rule, 4)
 
 int32_t NormalCalcCliffNxN(CLIFF_PARAMS, int32_t lBlock)
 {
-    return CliffMember(kNormalRule, CLIFF_BLOCK(lBlock), kNoEdge);
+    return thrCliffMember(kNormalRule, CLIFF_BLOCK(lBlock), kNoEdge);
 }
 int32_t NormalCalcCliffNxNSpecial(CLIFF_PARAMS, int32_t lBlock, int32_t lEdge)
 {
-    return CliffMember(kNormalRule, CLIFF_BLOCK(lBlock), lEdge);
+    return thrCliffMember(kNormalRule, CLIFF_BLOCK(lBlock), lEdge);
 }
 int32_t Noise12CalcCliffNxN(CLIFF_PARAMS, int32_t lBlock)
 {
-    return CliffMember(kNoise12Rule, CLIFF_BLOCK(lBlock), kNoEdge);
+    return thrCliffMember(kNoise12Rule, CLIFF_BLOCK(lBlock), kNoEdge);
 }
 int32_t Noise12CalcCliffNxNSpecial(CLIFF_PARAMS, int32_t lBlock, int32_t lEdge)
 {
-    return CliffMember(kNoise12Rule, CLIFF_BLOCK(lBlock), lEdge);
+    return thrCliffMember(kNoise12Rule, CLIFF_BLOCK(lBlock), lEdge);
 }
 int32_t Noise16CalcCliffNxN(CLIFF_PARAMS, int32_t lBlock)
 {
-    return CliffMember(kNoise16Rule, CLIFF_BLOCK(lBlock), kNoEdge);
+    return thrCliffMember(kNoise16Rule, CLIFF_BLOCK(lBlock), kNoEdge);
 }
 int32_t Noise16CalcCliffNxNSpecial(CLIFF_PARAMS, int32_t lBlock, int32_t lEdge)
 {
-    return CliffMember(kNoise16Rule, CLIFF_BLOCK(lBlock), lEdge);
+    return thrCliffMember(kNoise16Rule, CLIFF_BLOCK(lBlock), lEdge);
 }
 
 }  // extern "C"

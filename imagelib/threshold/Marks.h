@@ -19,8 +19,8 @@ constexpr uint8_t kMarkWeakRamp = 0x80;      // next >= B/2, over two >= B
 // Gray values from here up count as paper.
 constexpr int kPaperLevel = 192;
 
-inline bool IsStrongMark(uint8_t mark) { return (mark & kStrongMarkBits) != 0; }
-inline bool IsWeakMark(uint8_t mark) { return mark != 0 && !IsStrongMark(mark); }
+inline bool thrIsStrongMark(uint8_t mark) { return (mark & kStrongMarkBits) != 0; }
+inline bool thrIsWeakMark(uint8_t mark) { return mark != 0 && !thrIsStrongMark(mark); }
 
 // Noise modes and the result stage's reading of them (up to 5: mode 1,
 // up to 36: mode 30, above: mode 40).

@@ -1,9 +1,9 @@
 // NoiseHistogram - small helpers on cliff-mark maps and gray histograms.
 //
-//   CalcNoiseNumber    noise mode (1, 30, 40) of a mark map
-//   GetLevelShadow     level above the darkest hundredth of an image
-//   GetPeakValley      next peak and the valley after it in a histogram
-//   LevelAboveCount    the level search shared with the block reduction
+//   CalcNoiseNumber       noise mode (1, 30, 40) of a mark map
+//   GetLevelShadow        level above the darkest hundredth of an image
+//   GetPeakValley         next peak and the valley after it in a histogram
+//   thrLevelAboveCount    the level search shared with the block reduction
 //
 // Noise mode: 1 when strong marks are at least as many as weak-only ones,
 // 30 when fewer than half as many, 40 between.
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-int LevelAboveCount(const uint32_t (&hist)[kGrayLevels], int64_t limit)
+int thrLevelAboveCount(const uint32_t (&hist)[kGrayLevels], int64_t limit)
 {
     int64_t running = 0;
     for (int i = 0; i < kGrayLevels; ++i) {
@@ -39,7 +39,7 @@ int NoiseModeFromCounts(uint64_t marked, uint64_t strong)
 
 }  // namespace
 
-int NoiseModeOfMarks(const uint8_t* marks, size_t width, size_t height)
+int thrNoiseModeOfMarks(const uint8_t* marks, size_t width, size_t height)
 {
     if (height <= 2)
         return kNoiseMode30;
@@ -48,7 +48,7 @@ int NoiseModeOfMarks(const uint8_t* marks, size_t width, size_t height)
         const uint8_t* row = marks + r * width;
         for (size_t c = 1; c < width; ++c) {
             marked += row[c] != 0;
-            strong += IsStrongMark(row[c]);
+            strong += thrIsStrongMark(row[c]);
         }
     }
     return NoiseModeFromCounts(marked, strong);
@@ -69,7 +69,7 @@ extern "C" {
 
 void CalcNoiseNumber(const uint8_t* pMarks, int32_t* plNoise, int32_t lWidth, int32_t lHeight)
 {
-    *plNoise = NoiseModeOfMarks(pMarks, lWidth > 0 ? static_cast<size_t>(lWidth) : 0,
+    *plNoise = thrNoiseModeOfMarks(pMarks, lWidth > 0 ? static_cast<size_t>(lWidth) : 0,
                                 lHeight > 0 ? static_cast<size_t>(lHeight) : 0);
 }
 
@@ -80,7 +80,7 @@ int32_t GetLevelShadow(const uint8_t* pImage, int32_t lWidth, int32_t lHeight, u
         lWidth > 0 && lHeight > 0 ? uint64_t(uint32_t(lWidth)) * uint32_t(lHeight) : 0;
     for (uint64_t i = 0; i < count; ++i)
         ++hist[pImage[i]];
-    const int level = LevelAboveCount(hist, static_cast<int64_t>(count / 100));
+    const int level = thrLevelAboveCount(hist, static_cast<int64_t>(count / 100));
     *pbLevel = static_cast<uint8_t>(level);
     return level;
 }

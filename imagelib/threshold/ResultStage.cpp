@@ -85,15 +85,15 @@ void MarkedBlock(const Stage& st, size_t x, size_t y, const LevelCells& cells)
                      : group == Group::Last ? kEdgeRight
                                             : kNoEdge;
     if (st.noise <= kNoiseMode1Limit) {
-        CliffMember(pixelBand ? kNormalPixelRule : kNormalRule, block, edge);
+        thrCliffMember(pixelBand ? kNormalPixelRule : kNormalRule, block, edge);
     } else if (st.noise <= kNoiseMode30Limit) {
-        CliffMember(pixelBand ? kNoise12PixelRule : kNoise12Rule, block, edge);
+        thrCliffMember(pixelBand ? kNoise12PixelRule : kNoise12Rule, block, edge);
     } else {
         // Mode 40 treats every column alike; the Noise16 rule is exactly
         // its plus-mean cross for strong blocks and its window test and
         // kernel for weak ones.
         const bool edgeForm = st.kind == BandKind::Blocks && group == Group::First;
-        CliffMember(pixelBand ? kNoise16PixelRule : kNoise16Rule, block,
+        thrCliffMember(pixelBand ? kNoise16PixelRule : kNoise16Rule, block,
                     edgeForm ? kEdgeLeft : kNoEdge);
     }
 }
@@ -110,14 +110,14 @@ void UnmarkedBlock(const Stage& st, size_t x, size_t y)
     if (st.kind == BandKind::Pixel) {
         const bool mode30 = st.noise > kNoiseMode1Limit && st.noise <= kNoiseMode30Limit;
         if (mode30) {
-            ClearBelow(st.gray + px, st.result + px, stride, 0, 1, 0, 1, st.q);
+            thrClearBelow(st.gray + px, st.result + px, stride, 0, 1, 0, 1, st.q);
         } else if (st.reduced[at] < st.q) {
-            ClearBelow(st.gray + px, st.result + px, stride, 0, 2, 0, 1, st.q);
+            thrClearBelow(st.gray + px, st.result + px, stride, 0, 2, 0, 1, st.q);
         }
         return;
     }
     if (st.reduced[at] < st.q)
-        ClearBelow(st.gray + px, st.result + px, stride, 0, s, 0, s, st.q);
+        thrClearBelow(st.gray + px, st.result + px, stride, 0, s, 0, s, st.q);
 }
 
 void BlockPass(const Stage& st)
@@ -135,7 +135,7 @@ void BlockPass(const Stage& st)
         }
         if (leftoverFrom < st.pixel) {
             const size_t px = y * st.s * st.pixel + leftoverFrom;
-            ClearBelow(st.gray + px, st.result + px, stride, 0, static_cast<int>(st.s), 0,
+            thrClearBelow(st.gray + px, st.result + px, stride, 0, static_cast<int>(st.s), 0,
                        static_cast<int>(st.pixel - leftoverFrom), st.q);
         }
     }
@@ -175,12 +175,12 @@ void BandPass(const Stage& st, size_t firstRow, size_t rows, size_t sampleRow)
     for (size_t x = 0; x < st.W; ++x) {
         t = BandThreshold(st, sampleRow, x);
         const size_t px = firstRow * st.pixel + x * st.s;
-        ClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0, static_cast<int>(st.s), t);
+        thrClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0, static_cast<int>(st.s), t);
     }
     const size_t leftoverFrom = st.W * st.s;
     if (leftoverFrom < st.pixel) {
         const size_t px = firstRow * st.pixel + leftoverFrom;
-        ClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0,
+        thrClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0,
                    static_cast<int>(st.pixel - leftoverFrom), t);
     }
 }

@@ -1,9 +1,9 @@
 // ScanEye - the binarisation engine: a gray or colour page to one bit per
 // pixel with a threshold that follows the page locally.
 //
-//   DoScanEye    the engine
-//   GetMean      page mean and light-page flag
-//   MarkCliffs   cliff marks on the reduced image
+//   DoScanEye        the engine
+//   GetMean          page mean and light-page flag
+//   thrMarkCliffs    cliff marks on the reduced image
 //
 // Stages: the page mean; the band's block reduction (block size by
 // horizontal resolution: 2 below 250 dpi, 3 below 500, 4 below 900, else 8)
@@ -16,7 +16,7 @@
 // 2B is marked strong, by B weak when both neighbours are below paper
 // level; a brighter sample marks its darker neighbours the same way. The
 // high nibble carries horizontal marks, the low nibble vertical ones.
-#include "threshold/ScanEye.h"
+#include "threshold/Threshold.h"
 #include "threshold/BlockReduction.h"
 #include "threshold/Histogram.h"
 #include "threshold/Marks.h"
@@ -141,7 +141,7 @@ inline void TestEdge(const uint8_t* R, uint8_t* M, size_t at, size_t step, int B
 
 }  // namespace
 
-void MarkCliffs(const uint8_t* reduced, uint8_t* marks, size_t W, size_t H, int B)
+void thrMarkCliffs(const uint8_t* reduced, uint8_t* marks, size_t W, size_t H, int B)
 {
     if (H <= 2)
         return;
@@ -156,7 +156,7 @@ void MarkCliffs(const uint8_t* reduced, uint8_t* marks, size_t W, size_t H, int 
         }
 }
 
-int PageLevel(uint8_t mean, uint8_t level)
+int thrPageLevel(uint8_t mean, uint8_t level)
 {
     const int q = level < mean ? (mean + level) >> 1 : mean;
     return q > kMaxPageLevel ? kMaxPageLevel : q;
@@ -219,7 +219,7 @@ LF_MSG DoScanEye(void* pDst, const void* pSrc, NIDATA* pNi, int32_t, LF_STATUS* 
     // A bright gray page is its own full-resolution gray image: the
     // reduction would copy it unchanged, and nothing writes the destination
     // before the gray image has been read for the last time.
-    const bool keepsSource = KeepsGrayPage(pNi, level, lightPage);
+    const bool keepsSource = thrKeepsGrayPage(pNi, level, lightPage);
 
     const Band& band = BandOf(in.XRes);
     const uint32_t W = pixels / band.block;
@@ -234,17 +234,17 @@ LF_MSG DoScanEye(void* pDst, const void* pSrc, NIDATA* pNi, int32_t, LF_STATUS* 
     const auto* src = static_cast<const uint8_t*>(pSrc);
     const uint8_t* gray = keepsSource ? src : work.gray;
     if (keepsSource)
-        ReduceGrayPage(src, work.reduced, pNi, &level, band.block);
+        thrReduceGrayPage(src, work.reduced, pNi, &level, band.block);
     else if (band.reduce != nullptr)
         band.reduce(work.gray, pSrc, work.reduced, pNi, &level, kReductionPercent, lightPage);
     else
         ConvertNdpiGamma(work.gray, pSrc, work.reduced, pNi, &level, kReductionPercent, band.block,
                          lightPage);
 
-    const int pageLevel = PageLevel(mean, level);
+    const int pageLevel = thrPageLevel(mean, level);
 
-    MarkCliffs(work.reduced, work.marks, W, H, B);
-    const int noise = NoiseModeOfMarks(work.marks, W, H);
+    thrMarkCliffs(work.reduced, work.marks, W, H, B);
+    const int noise = thrNoiseModeOfMarks(work.marks, W, H);
 
     const int cliffThreshold = B + (B >> 1);
     const auto w = static_cast<int32_t>(W);

@@ -2,6 +2,8 @@
 // background.
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,26 +11,16 @@
 
 namespace {
 
-struct Page {
-    NIDATA ni{};
-    std::vector<uint8_t> pixels;
-};
-
 // A width x height page of `background` with a `document` rectangle.
+using Page = lftest::TestPage;
+
 Page Document(uint32_t width, uint32_t height, int bits, uint8_t background, uint8_t document,
               int left, int top, int right, int bottom, bool lightBackground)
 {
-    Page p;
-    const int n = bits / 8;
-    p.ni.InImage.Pixel = width;
-    p.ni.InImage.Line = height;
-    p.ni.InImage.BitsPerPixel = static_cast<uint8_t>(bits);
+    Page p(static_cast<uint8_t>(bits), width, height, background);
     p.ni.InImage.BackgroundColor = lightBackground ? 0x80 : 0x00;
-    p.pixels.assign(size_t(width) * height * n, background);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            for (int i = 0; i < n; ++i)
-                p.pixels[(size_t(y) * width + x) * n + i] = document;
+    if (right >= left && bottom >= top)
+        p.Fill(LFRect::FromInclusive(left, top, right, bottom), document);
     return p;
 }
 
@@ -40,7 +32,7 @@ Results Detect(const Page& p, int32_t halfStep, int32_t border)
     int32_t results[8][2];
     for (auto& r : results)
         r[0] = r[1] = -1;
-    DetectInfoRegion(p.pixels.data(), work.data(), &p.ni, halfStep, border, results);
+    DetectInfoRegion(p.data(), work.data(), &p.ni, halfStep, border, results);
     Results out;
     for (auto& r : results)
         out.push_back({r[0], r[1]});

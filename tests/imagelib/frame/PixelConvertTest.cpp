@@ -1,6 +1,8 @@
 // Packing to one bit, colour to gray and the tone table.
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -118,10 +120,7 @@ TEST(Color2BW, PartialTrailingPixelStaysInsideTheRow)
 
 NIDATA ColourPage(uint32_t pixels, uint32_t lines, uint8_t filter, uint8_t bits = 24)
 {
-    NIDATA ni{};
-    ni.InImage.Pixel = pixels;
-    ni.InImage.Line = lines;
-    ni.InImage.BitsPerPixel = bits;
+    NIDATA ni = lftest::MakePageRecord(bits, pixels, lines);
     ni.OutImage.Gray.ColorFilter = filter;
     return ni;
 }

@@ -1,5 +1,7 @@
 // Quarter turns of 1-, 8- and 24-bit images against a per-pixel model of
 // the turn, out of place and in place.
+#include "frame/RotateImage.h"
+
 #include "lumenforge.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,47 @@ TEST(RotateImage, QuarterTurnOfSmallGrayImage)
     EXPECT_EQ(out.width, 2);
     EXPECT_EQ(out.height, 3);
     EXPECT_EQ(out.data, (Bytes{'c', 'f', 'b', 'e', 'a', 'd'}));
+}
+
+TEST(RotateImage, ViewTurnGivesTheTurnedView)
+{
+    Bytes page{'a', 'b', 'c', 'd', 'e', 'f'};
+    const LFImageView src{page.data(), 3, 2, 3, 8};
+    void* des = nullptr;
+    LFImageView turned;
+    ASSERT_EQ(RotateImage(src, &des, kLFQuarterTurn, &turned), 0);
+    EXPECT_EQ(turned.data, des);
+    EXPECT_EQ(turned.width, 2u);
+    EXPECT_EQ(turned.height, 3u);
+    EXPECT_EQ(turned.stride, 2u);
+    EXPECT_EQ(turned.bitsPerPixel, 8u);
+    EXPECT_EQ(Bytes(turned.data, turned.data + turned.Bytes()),
+              (Bytes{'c', 'f', 'b', 'e', 'a', 'd'}));
+    FreeMemory(des);
+}
+
+TEST(RotateImage, ViewTurnRefusesWhatItCannotTurn)
+{
+    Bytes page(32, 7);
+    const struct {
+        const char* what;
+        LFImageView view;
+        LFAngle angle;
+    } cases[] = {
+        {"padded gray rows", {page.data(), 3, 2, 4, 8}, kLFQuarterTurn},
+        {"padded colour rows", {page.data(), 2, 2, 8, 24}, kLFHalfTurn},
+        {"one-bit rows shorter than their pixels", {page.data(), 17, 2, 2, 1}, kLFQuarterTurn},
+        {"16 bits", {page.data(), 2, 2, 4, 16}, kLFQuarterTurn},
+        {"not a quarter turn", {page.data(), 3, 2, 3, 8}, LFAngle::FromDegrees(45)},
+    };
+    for (const auto& c : cases) {
+        void* des = nullptr;
+        LFImageView turned{nullptr, 99, 99, 99, 99};
+        EXPECT_EQ(RotateImage(c.view, &des, c.angle, &turned), SS_ILLEGALDATA) << c.what;
+        EXPECT_EQ(des, nullptr) << c.what;
+        EXPECT_EQ(turned.width, 99u) << c.what;
+    }
+    EXPECT_EQ(page, Bytes(32, 7));
 }
 
 TEST(RotateImage, OneBitQuarterTurnDropsRowsPastTheLastByte)

@@ -5,24 +5,13 @@
 #include <cstring>
 
 #include "JpgTestSupport.h"
+#include "TestPage.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgDecoderState.h"
 #include "jpeg/JpgEncoderFront.h"
 #include "lumenforge.h"
 
 using namespace jpgtest;
-
-namespace {
-
-NIDATA NewNidata()
-{
-    NIDATA ni;
-    std::memset(&ni, 0, sizeof ni);
-    ni.Size = sizeof ni;
-    return ni;
-}
-
-}  // namespace
 
 TEST(JpegDecoderCall, WholePageWritesTheGeometryBack)
 {
@@ -34,7 +23,7 @@ TEST(JpegDecoderCall, WholePageWritesTheGeometryBack)
         stream[app0 + 12] = 1;
         stream[app0 + 13] = 0x2C;
         stream[app0 + 15] = 200;
-        NIDATA ni = NewNidata();
+        NIDATA ni = lftest::MakePageRecord();
         ni.InImage.ScanMode = 0x81;  // high bits are kept, the mode is replaced
         uint32_t size = static_cast<uint32_t>(stream.size());
         void *image = nullptr;
@@ -65,7 +54,7 @@ TEST(JpegDecoderCall, HeaderOnlyAndStrips)
     const Bytes stream = EncodePattern(64, 100, 3, 80, 2, 2, 0, 1);
     uint32_t size = static_cast<uint32_t>(stream.size());
     LF_STATUS status = 1;
-    NIDATA header = NewNidata();
+    NIDATA header = lftest::MakePageRecord();
     ASSERT_EQ(JpegDecoder(const_cast<uint8_t *>(stream.data()), nullptr, &header, &size, &status), ERR_SUCCESS);
     EXPECT_EQ(+header.InImage.Pixel, 64u);
     EXPECT_EQ(+header.InImage.Line, 100u);
@@ -74,7 +63,7 @@ TEST(JpegDecoderCall, HeaderOnlyAndStrips)
 
     const Decoded whole = DecodeWhole(stream);
     Bytes joined;
-    NIDATA ni = NewNidata();
+    NIDATA ni = lftest::MakePageRecord();
     for (uint16_t y = 0; y < 100; y += 16) {
         ni.OutImage.Jpeg.JPEGDecodePosY = y;
         ni.OutImage.Jpeg.JPEGDecodeLines = 16;
@@ -96,7 +85,7 @@ TEST(JpegDecoderCall, RefusedCalls)
     void *image = nullptr;
     LF_STATUS status = 0;
     auto *src = const_cast<uint8_t *>(stream.data());
-    NIDATA ni = NewNidata();
+    NIDATA ni = lftest::MakePageRecord();
     EXPECT_EQ(JpegDecoder(src, &image, nullptr, &size, &status), ERR_BADVALUE);
     EXPECT_EQ(status, SS_BADNIDATA);
     EXPECT_EQ(JpegDecoder(src, &image, &ni, nullptr, &status), ERR_BADVALUE);
@@ -108,7 +97,7 @@ TEST(JpegDecoderCall, RefusedCalls)
         uint16_t y, lines;
     } bad[] = {{0, 24}, {32, 0}, {16, 8}};
     for (const auto &b : bad) {
-        NIDATA before = NewNidata();
+        NIDATA before = lftest::MakePageRecord();
         before.OutImage.Jpeg.JPEGDecodePosY = b.y;
         before.OutImage.Jpeg.JPEGDecodeLines = b.lines;
         NIDATA after = before;
@@ -131,7 +120,7 @@ TEST(JpegDecoderCall, RefusedCalls)
     // A damaged stream: the codec's codes, NIDATA unchanged, nothing kept.
     Bytes damaged(stream.begin(), stream.begin() + static_cast<long>(FindMarker(stream, 0xDA)));
     uint32_t damagedSize = static_cast<uint32_t>(damaged.size());
-    NIDATA untouched = NewNidata();
+    NIDATA untouched = lftest::MakePageRecord();
     NIDATA copy = untouched;
     EXPECT_EQ(JpegDecoder(damaged.data(), &image, &copy, &damagedSize, &status), ERR_ILLEGALDATA);
     EXPECT_EQ(status, SS_ILLEGALDATA);
@@ -143,7 +132,7 @@ TEST(JpegDecoderCall, RefusedCalls)
 TEST(JpegEncoderCall, EncodesAndChecks)
 {
     const qtxtest::RawImage grey = qtxtest::TestPattern(50, 40, 1);
-    NIDATA ni = NewNidata();
+    NIDATA ni = lftest::MakePageRecord();
     ni.InImage.ScanMode = 2;
     ni.InImage.BitsPerPixel = 8;
     ni.InImage.Pixel = 50;
@@ -163,7 +152,7 @@ TEST(JpegEncoderCall, EncodesAndChecks)
     EXPECT_EQ(+ni.OutImage.ImageWidth, 50u);
     EXPECT_EQ(+ni.OutImage.ImageHeight, 40u);
     // Back through JpegDecoder.
-    NIDATA back = NewNidata();
+    NIDATA back = lftest::MakePageRecord();
     void *decoded = nullptr;
     ASSERT_EQ(JpegDecoder(out, &decoded, &back, &size, &status), ERR_SUCCESS);
     EXPECT_EQ(+back.InImage.Pixel, 50u);

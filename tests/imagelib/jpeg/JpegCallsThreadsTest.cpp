@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "JpgTestSupport.h"
+#include "TestPage.h"
 #include "lumenforge.h"
 
 using namespace jpgtest;
@@ -20,8 +21,7 @@ TEST(JpegCallsThreads, DecodersSerialiseAndTheEncoderRunsBeside)
     std::atomic<int> failures{0};
     const auto decodeLoop = [&failures](const Bytes &stream, const qtxtest::RawImage &expected) {
         for (int i = 0; i < 60; ++i) {
-            NIDATA ni;
-            std::memset(&ni, 0, sizeof ni);
+            NIDATA ni = lftest::MakePageRecord();
             uint32_t size = static_cast<uint32_t>(stream.size());
             void *image = nullptr;
             LF_STATUS status = 0;
@@ -34,12 +34,7 @@ TEST(JpegCallsThreads, DecodersSerialiseAndTheEncoderRunsBeside)
     const qtxtest::RawImage picture = qtxtest::TestPattern(64, 64, 3);
     const auto encodeLoop = [&failures, &picture] {
         for (int i = 0; i < 30; ++i) {
-            NIDATA ni;
-            std::memset(&ni, 0, sizeof ni);
-            ni.InImage.ScanMode = 4;
-            ni.InImage.BitsPerPixel = 24;
-            ni.InImage.Pixel = 64;
-            ni.InImage.Line = 64;
+            NIDATA ni = lftest::MakePageRecord(24, 64, 64);
             ni.OutImage.Color.Compression = 2;
             ni.OutImage.Color.JPEGQuality = 0x0A;
             void *out = nullptr;

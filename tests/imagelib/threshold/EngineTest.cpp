@@ -1,10 +1,12 @@
 // The engine end to end through lThreshold, and its own rules: page
 // statistics, cliff marks, page level and band choice.
 #include "threshold/Histogram.h"
-#include "threshold/ScanEye.h"
+#include "threshold/Threshold.h"
 
 #include "frame/PublicDefaults.h"
 #include "lumenforge.h"
+
+#include "TestPage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +28,9 @@ struct Page {
     NIDATA ni{};
     Bytes pixels;
     Page(uint32_t width, uint32_t height, int bits, uint16_t xRes, uint8_t fill = 255)
-        : pixels(size_t(width) * height * (bits / 8), fill)
+        : ni(lftest::MakePageRecord(static_cast<uint8_t>(bits), width, height, xRes)),
+          pixels(size_t(width) * height * (bits / 8), fill)
     {
-        ni.InImage.ScanMode = bits == 24 ? 4 : 2;
-        ni.InImage.BitsPerPixel = static_cast<uint8_t>(bits);
-        ni.InImage.SamplePerPixel = bits == 24 ? 3 : 1;
-        ni.InImage.Pixel = width;
-        ni.InImage.Line = height;
-        ni.InImage.XRes = ni.InImage.YRes = xRes;
-        ni.InImage.BytesPerLine = width * (bits / 8);
         ni.OutImage.OutMode = 1;
         ni.OutImage.BW.Mode = 1;
         ni.OutImage.BW.DyThreshold = 20;
@@ -367,7 +363,7 @@ TEST(Engine, PageLevel)
         int q;
     } cases[] = {{200, 60, 128}, {90, 120, 90}, {100, 50, 75}, {255, 0, 127}, {140, 140, 128}};
     for (const auto& c : cases)
-        EXPECT_EQ(PageLevel(c.mean, c.level), c.q) << int{c.mean} << "/" << int{c.level};
+        EXPECT_EQ(thrPageLevel(c.mean, c.level), c.q) << int{c.mean} << "/" << int{c.level};
 }
 
 struct EdgeCase {
@@ -388,7 +384,7 @@ TEST_P(CliffMarks, HorizontalAndVertical)
     for (int r = 0; r < 3; ++r)
         reduced.insert(reduced.end(), c.row.begin(), c.row.end());
     reduced.insert(reduced.end(), W, 0);
-    MarkCliffs(reduced.data(), marks.data(), W, 3, c.B);
+    thrMarkCliffs(reduced.data(), marks.data(), W, 3, c.B);
     Bytes last(marks.begin() + 2 * W, marks.begin() + 3 * W);
     EXPECT_EQ(last, c.horizontal);
 
@@ -397,7 +393,7 @@ TEST_P(CliffMarks, HorizontalAndVertical)
     for (size_t r = 0; r < W; ++r)
         for (int x = 0; x < 3; ++x)
             column[r * 3 + x] = c.row[r];
-    MarkCliffs(column.data(), columnMarks.data(), 3, W, c.B);
+    thrMarkCliffs(column.data(), columnMarks.data(), 3, W, c.B);
     for (size_t r = 2; r < W; ++r)
         EXPECT_EQ(columnMarks[r * 3 + 1], c.horizontal[r] >> 4) << "row " << r;
 }
@@ -432,14 +428,14 @@ Bytes ByHand(Page page, int k, LF_REDUCE_FUNC* reduce, LF_RESULT_FUNC* result)
     else
         ConvertNdpiGamma(gray.data(), page.pixels.data(), reduced.data(), &page.ni, &level, 100, k,
                          0);
-    MarkCliffs(reduced.data(), marks.data(), W, H, 20);
-    const int noise = NoiseModeOfMarks(marks.data(), W, H);
+    thrMarkCliffs(reduced.data(), marks.data(), W, H, 20);
+    const int noise = thrNoiseModeOfMarks(marks.data(), W, H);
     if (result != nullptr)
         result(reduced.data(), marks.data(), res.data(), gray.data(), int(W), int(H), &page.ni,
-               PageLevel(mean, level), noise, 30);
+               thrPageLevel(mean, level), noise, 30);
     else
         ProcessNdpiResult(reduced.data(), marks.data(), res.data(), gray.data(), int(W), int(H),
-                          &page.ni, PageLevel(mean, level), noise, 30, k);
+                          &page.ni, thrPageLevel(mean, level), noise, 30, k);
     Bytes bits(size_t(h) * (w / 8));
     Gray2BW(bits.data(), res.data(), h, int32_t(w), w / 8, 127, 0);
     return bits;

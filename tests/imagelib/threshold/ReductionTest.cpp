@@ -3,6 +3,8 @@
 
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 TEST(ToneTable, MapsTheLevelTo165)
 {
     uint8_t t[256];
-    BuildToneTable(165, t);
+    thrBuildToneTable(165, t);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(t[i], i);
 
@@ -25,7 +27,7 @@ TEST(ToneTable, MapsTheLevelTo165)
                    {100, 200, 228}, {100, 254, 255}, {100, 0, 0},    {100, 255, 255},
                    {128, 100, 141}, {128, 200, 219}, {250, 250, 165}, {250, 100, 0}};
     for (const auto& e : entries) {
-        BuildToneTable(e.q, t);
+        thrBuildToneTable(e.q, t);
         EXPECT_EQ(t[e.index], e.value) << "q " << e.q << " [" << e.index << "]";
     }
 }
@@ -33,27 +35,25 @@ TEST(ToneTable, MapsTheLevelTo165)
 TEST(ToneTable, EndLevels)
 {
     uint8_t t[256];
-    BuildToneTable(0, t);
+    thrBuildToneTable(0, t);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(t[i], 255) << i;
-    BuildToneTable(255, t);  // the exponent's limit: only white stays white
+    thrBuildToneTable(255, t);  // the exponent's limit: only white stays white
     for (int i = 0; i < 255; ++i)
         ASSERT_EQ(t[i], 0) << i;
     EXPECT_EQ(t[255], 255);
 }
 
 struct Page {
-    NIDATA ni{};
+    NIDATA ni;
     Bytes src;
     Bytes gray;
     Bytes reduced;
     Page(uint32_t pixels, uint32_t lines, int bits, int block)
-        : src(size_t(pixels) * lines * (bits / 8), 0), gray(size_t(pixels) * lines, 0),
+        : ni(lftest::MakePageRecord(static_cast<uint8_t>(bits), pixels, lines)),
+          src(size_t(pixels) * lines * (bits / 8), 0), gray(size_t(pixels) * lines, 0),
           reduced(size_t(pixels / block) * (lines / block + 1) + 1, 0xEE)
     {
-        ni.InImage.Pixel = pixels;
-        ni.InImage.Line = lines;
-        ni.InImage.BitsPerPixel = static_cast<uint8_t>(bits);
     }
 };
 

@@ -1,6 +1,8 @@
 // Result stage: block pass, band passes and the page edges.
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,18 +15,17 @@ using Bytes = std::vector<uint8_t>;
 
 // The four images of one page, sized exactly as the engine sizes them.
 struct Stage {
-    NIDATA ni{};
+    NIDATA ni;
     int s;
     int W, H;
     Bytes gray, result, reduced, marks;
 
     Stage(uint32_t pixels, uint32_t lines, int block, uint8_t dyThreshold = 20)
-        : s(block), W(int(pixels) / block), H(int(lines) / block),
+        : ni(lftest::MakePageRecord(8, pixels, lines)), s(block), W(int(pixels) / block),
+          H(int(lines) / block),
           gray(size_t(pixels) * lines, 255), result(size_t(pixels) * lines, 255),
           reduced(size_t(W) * (H + 1), 255), marks(size_t(W) * (H + 1), 0)
     {
-        ni.InImage.Pixel = pixels;
-        ni.InImage.Line = lines;
         ni.OutImage.BW.DyThreshold = dyThreshold;
         for (int x = 0; x < W; ++x)
             reduced[size_t(H) * W + x] = 0;  // the spare row

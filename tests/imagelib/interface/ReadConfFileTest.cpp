@@ -1,6 +1,6 @@
 // ReadConfFile on /tmp/DrvLog/Debug.conf; run by ns-run, where that folder
 // is a test folder of the build tree.
-#include "frame/Interface.h"
+#include "interface/Interface.h"
 
 #include <gtest/gtest.h>
 

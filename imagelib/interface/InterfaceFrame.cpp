@@ -1,5 +1,5 @@
 // InterfaceFrame - the shared steps of the exported per-page functions.
-#include "frame/InterfaceFrame.h"
+#include "interface/InterfaceFrame.h"
 
 #include "frame/debug.h"
 

@@ -1,6 +1,6 @@
 // Interface - the debug folder helpers, the INI and Debug.conf readers,
 // StringToDword and the platform stubs.
-#include "frame/Interface.h"
+#include "interface/Interface.h"
 
 #include "frame/debug.h"
 

@@ -1,10 +1,9 @@
 // InterfaceJpeg - the exported JPEG calls: JpegDecoder (every scanned page
 // the backend receives) and JpegEncoder. Both hold their codec's busy mark
 // for the whole call and dispatch to the codec fronts in imagelib/jpeg.
-#include "frame/InterfaceFrame.h"
+#include "interface/InterfaceFrame.h"
 #include "frame/debug.h"
-#include "jpeg/JpgDecoderFront.h"
-#include "jpeg/JpgEncoderFront.h"
+#include "jpeg/Jpeg.h"
 
 #include <algorithm>
 #include <limits>

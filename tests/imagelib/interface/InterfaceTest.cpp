@@ -2,7 +2,7 @@
 // helpers.
 #include "DebugFixture.h"
 
-#include "frame/Interface.h"
+#include "interface/Interface.h"
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
 #include "frame/ZTresources.h"

@@ -5,9 +5,9 @@
 // It logs its entry and "Out=<message>" only: no argument-error lines, no
 // dumps (the engine dumps its own input). The record, the source and the
 // caller's block must be there; a missing one is refused rather than read.
-#include "threshold/ScanEye.h"
+#include "threshold/Threshold.h"
 
-#include "frame/InterfaceFrame.h"
+#include "interface/InterfaceFrame.h"
 #include "frame/debug.h"
 
 #include <cstdint>

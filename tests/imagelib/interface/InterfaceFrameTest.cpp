@@ -1,8 +1,9 @@
 // The shared frame of the per-page functions: order of checks, codes,
 // log lines, dumps and the exception guard.
 #include "DebugFixture.h"
+#include "TestPage.h"
 
-#include "frame/InterfaceFrame.h"
+#include "interface/InterfaceFrame.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -31,12 +32,7 @@ LF_MSG CopyPage(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_STATUS* pStatus
 
 NIDATA GrayPage()
 {
-    NIDATA ni{};
-    ni.InImage.ScanMode = 2;
-    ni.InImage.BitsPerPixel = 8;
-    ni.InImage.Pixel = 4;
-    ni.InImage.Line = 2;
-    ni.InImage.XRes = ni.InImage.YRes = 200;
+    NIDATA ni = lftest::MakePageRecord(8, 4, 2, 200);
     ni.InImage.CurPages = 12345;
     return ni;
 }

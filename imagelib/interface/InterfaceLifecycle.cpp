@@ -1,13 +1,11 @@
 // Interface - InitializeLib, TerminateLib, SetDebugMode and
 // IdentifyProductSetting: the process-wide start and end of the library.
-#include "frame/Interface.h"
+#include "interface/Interface.h"
 
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
 #include "frame/ZTresources.h"
 #include "frame/debug.h"
-#include "jpeg/JpgDecoderFront.h"
-#include "jpeg/JpgEncoderFront.h"
 
 #include <sys/stat.h>
 
@@ -56,17 +54,6 @@ void ResetModulesLogged(const char* pFunction, int nLine)
 }
 
 }  // namespace
-
-// Each module adds its reset here, in this order, as it arrives:
-// bgpStop, cdcResetCDC, m2sResetM2S, cdcStop, jpgEncoderStop,
-// jpgDecoderStop, pcrStop, jpgLFReset(0), jpgLFReset(1).
-void LFResetModules()
-{
-    jpgEncoderStop();
-    jpgDecoderStop();
-}
-
-void (*g_lfResetModules)() = LFResetModules;
 
 extern "C" {
 

@@ -1,6 +1,8 @@
-// ScanEye - the binarisation engine, for lThreshold and the modules that
-// need a black-and-white page of their own (colour keep and drop, colour
-// detection, multi-stream output, background).
+// Threshold - what the binarisation offers the interface and the other
+// modules: the engine DoScanEye, for lThreshold and the modules that need a
+// black-and-white page of their own (colour keep and drop, colour
+// detection, multi-stream output, background), and the page statistics
+// its tests reach.
 #pragma once
 
 #include "lumenforge.h"
@@ -25,8 +27,8 @@ void GetMean(const void* pSrc, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulB
 
 // The level of blocks without marks: the page mean, or halfway to the
 // reduction's level when that is darker; at most 128.
-int PageLevel(uint8_t mean, uint8_t level);
+int thrPageLevel(uint8_t mean, uint8_t level);
 
 // Cliff marks of a W x H reduced image into marks (zero on entry), with
 // edge threshold B; see the engine for the rules.
-void MarkCliffs(const uint8_t* reduced, uint8_t* marks, size_t W, size_t H, int B);
+void thrMarkCliffs(const uint8_t* reduced, uint8_t* marks, size_t W, size_t H, int B);

@@ -1,0 +1,23 @@
+// ModuleResets - the one list of the modules' resets and stops that
+// InitializeLib (first initialisation) and TerminateLib (count back at 0)
+// run. A module registers here, in its place in the order below, and
+// nowhere else; places of modules not yet in the library are held by
+// comments so the order stays visible.
+#include "interface/Interface.h"
+
+#include "jpeg/Jpeg.h"
+
+void LFResetModules()
+{
+    // bgpStop();           background busy mark
+    // cdcResetCDC();       crop and deskew
+    // m2sResetM2S();       carrier sheet and two-side merge
+    // cdcStop();           crop and deskew busy mark
+    jpgEncoderStop();
+    jpgDecoderStop();
+    // pcrStop();           patch-code busy mark
+    // jpgLFReset(0);       JPEG crop, front side
+    // jpgLFReset(1);       JPEG crop, rear side
+}
+
+void (*g_lfResetModules)() = LFResetModules;

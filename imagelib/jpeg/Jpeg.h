@@ -1,0 +1,7 @@
+// Jpeg - what the JPEG codec offers the interface and the other modules:
+// the decoder and encoder fronts with their busy marks and resets
+// (prefix jpg). Everything else in jpeg/ is the codec's own.
+#pragma once
+
+#include "jpeg/JpgDecoderFront.h"
+#include "jpeg/JpgEncoderFront.h"
