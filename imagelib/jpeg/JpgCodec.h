@@ -150,6 +150,12 @@ JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity);
 bool jpgReserveECSData(JPGECS *pSegment, int32_t more);
 // The same behind `used` bytes (the encoder's write position).
 bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more);
+// Appends n data bytes behind `length`, spare zeros after them; false when
+// memory is short (the segment is unchanged).
+bool jpgAppendECSBytes(JPGECS *pSegment, const uint8_t *p, size_t n);
+// Sizes the block for `bytes` data bytes to come, without clearing them
+// (appending clears the spare); false when memory is short.
+bool jpgPresizeECS(JPGECS *pSegment, int32_t bytes);
 
 // Makes the record's working block (kept between strip calls) at least
 // `size` bytes; false when memory is short (the old block stays).

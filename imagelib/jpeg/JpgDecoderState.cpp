@@ -114,9 +114,10 @@ void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *cons
     const uint8_t *rows[3];
     for (int c = 0; c < 3; ++c)
         rows[c] = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
+    static const JpgYccLineFunctions convert = jpgSelectYccLine();
     const JpgYccTables &tables = DecoderYccTables();
     if (p->repH[0] == 1 && p->repH[1] == 2 && p->repH[2] == 2) {
-        jpgConvertLineYCbCrHalfChroma(rows[0], rows[1], rows[2], pOut, width, tables);
+        convert.halfChroma(rows[0], rows[1], rows[2], pOut, width, tables);
         return;
     }
     for (int c = 0; c < 3; ++c) {
@@ -126,7 +127,7 @@ void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *cons
             rows[c] = pExpand[c];
         }
     }
-    jpgConvertLineYCbCr(rows[0], rows[1], rows[2], pOut, width, tables);
+    convert.fullChroma(rows[0], rows[1], rows[2], pOut, width, tables);
 }
 
 }  // namespace
