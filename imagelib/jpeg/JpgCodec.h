@@ -70,6 +70,7 @@ struct JPGHuffTable {
     uint16_t codes[256];      // right-aligned code of each entry
     uint8_t lengths[256];     // its length
     uint8_t symbolIndex[256]; // encoder: symbol -> entry
+    uint32_t symbolCode[256]; // encoder: symbol -> (code << 8) | length of its entry
     // Decoder lookups: codes of up to kJpgHuffLookupBits bits straight from
     // the next bits ((length << 8) | symbol, 0 when longer), longer codes by
     // the canonical per-length limits.

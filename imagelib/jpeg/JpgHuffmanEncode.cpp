@@ -15,17 +15,17 @@ inline int SizeOf(int32_t v)
 
 inline void PutSymbol(JpgBitWriter &w, const JPGHuffTable &t, int symbol)
 {
-    const int entry = t.symbolIndex[symbol];
-    w.Put(t.codes[entry], t.lengths[entry]);
+    const uint32_t code = t.symbolCode[symbol];
+    w.Put(code >> 8, static_cast<int>(code & 0xFF));
 }
 
 // A symbol's code followed by the s low bits of v (of v - 1 for a negative
 // v): at most 16 + 11 bits in one write.
 inline void PutSymbolAndValue(JpgBitWriter &w, const JPGHuffTable &t, int symbol, int32_t v, int s)
 {
-    const int entry = t.symbolIndex[symbol];
+    const uint32_t code = t.symbolCode[symbol];
     const uint32_t value = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
-    w.Put((static_cast<uint32_t>(t.codes[entry]) << s) | value, t.lengths[entry] + s);
+    w.Put(((code >> 8) << s) | value, static_cast<int>(code & 0xFF) + s);
 }
 
 }  // namespace
