@@ -32,7 +32,7 @@ void jpgConvertLineYCbCrAvx2(const uint8_t *pY, const uint8_t *pCb, const uint8_
 void jpgConvertLineYCbCrHalfChromaAvx2(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
                                        int width, const JpgYccTables &tables);
 #endif
-// The fastest line conversions this processor runs.
+// The fastest line conversions this processor runs (JpgVectorChoice.h).
 struct JpgYccLineFunctions {
     JpgYccLineFunction fullChroma;
     JpgYccLineFunction halfChroma;

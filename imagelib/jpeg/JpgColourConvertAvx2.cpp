@@ -10,6 +10,8 @@
 // R, G and B. The pixels past the last whole step take the scalar path.
 #include "jpeg/JpgColourConvert.h"
 
+#include "jpeg/JpgVectorChoice.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -151,7 +153,7 @@ jpgConvertLineYCbCrHalfChromaAvx2(const uint8_t* pY, const uint8_t* pCb, const u
 
 JpgYccLineFunctions jpgSelectYccLine()
 {
-    if (__builtin_cpu_supports("avx2"))
+    if (jpgVectorPathsOn())
         return {jpgConvertLineYCbCrAvx2, jpgConvertLineYCbCrHalfChromaAvx2};
     return {jpgConvertLineYCbCr, jpgConvertLineYCbCrHalfChroma};
 }

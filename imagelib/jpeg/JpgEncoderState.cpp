@@ -240,7 +240,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
 int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals *reciprocals, JPGECS *pSegment,
                      int32_t mcusPerLine)
 {
-    static const JpgFdctFunction fdct = jpgSelectFdct();
+    const JpgFdctFunction fdct = jpgSelectFdct();
     int32_t coef[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {

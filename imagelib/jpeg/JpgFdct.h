@@ -26,5 +26,5 @@ using JpgFdctFunction = void (*)(const uint8_t *pSamples, int stride, const JpgR
 // Needs a processor with AVX2; identical results to the scalar one.
 void jpgFdctQuantiseAvx2(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals, int32_t *pCoef);
 #endif
-// The fastest implementation this processor runs.
+// The fastest implementation this processor runs (JpgVectorChoice.h).
 JpgFdctFunction jpgSelectFdct();

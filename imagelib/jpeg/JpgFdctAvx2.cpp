@@ -7,6 +7,8 @@
 // and odd coefficients apart), its sign put back afterwards.
 #include "jpeg/JpgFdct.h"
 
+#include "jpeg/JpgVectorChoice.h"
+
 #if defined(__x86_64__)
 #include "jpeg/JpgAvx2Block.h"
 
@@ -98,7 +100,7 @@ __attribute__((target("avx2"))) void jpgFdctQuantiseAvx2(const uint8_t* pSamples
 
 JpgFdctFunction jpgSelectFdct()
 {
-    return __builtin_cpu_supports("avx2") ? jpgFdctQuantiseAvx2 : jpgFdctQuantise;
+    return jpgVectorPathsOn() ? jpgFdctQuantiseAvx2 : jpgFdctQuantise;
 }
 
 #else

@@ -15,6 +15,8 @@
 // runs eight columns (then, transposed, eight rows) per instruction.
 #include "jpeg/JpgIdct.h"
 
+#include "jpeg/JpgVectorChoice.h"
+
 #if defined(__x86_64__)
 #include "jpeg/JpgAvx2Block.h"
 #endif
@@ -195,7 +197,7 @@ __attribute__((target("avx2"))) void jpgIdctBlockAvx2(const int32_t *pCoef, cons
 
 JpgIdctFunction jpgSelectIdct()
 {
-    return __builtin_cpu_supports("avx2") ? jpgIdctBlockAvx2 : jpgIdctBlockScalar;
+    return jpgVectorPathsOn() ? jpgIdctBlockAvx2 : jpgIdctBlockScalar;
 }
 
 #else
