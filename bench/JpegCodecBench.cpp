@@ -10,12 +10,17 @@
 // DCT, quality 85, 2x1: about the same stream size), sizes reported too.
 //
 // libjpeg-turbo runs its plain C path unless QTX_BENCH_TURBO_SIMD=1 is set
-// (it reads JSIMD_FORCENONE once, before its first use). Each libjpeg
-// benchmark reports ours_over_turbo: our time per page divided by its own.
+// (it reads JSIMD_FORCENONE once, before its first use). The ratio
+// benchmarks run ours and libjpeg alternately on the same page and report
+// ours_over_turbo (total times) and cpu_ratio_median: the median over the
+// pairs of our thread CPU time over libjpeg's, the figure that holds up on
+// a loaded machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
@@ -49,6 +54,21 @@ const Page &GetPage(int components)
 }
 
 std::map<int, double> oursSecondsPerPage;
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 void BM_DecodeOurs(benchmark::State &state)
 {
@@ -91,22 +111,28 @@ void BM_DecodeRatio(benchmark::State &state)
     qtxtest::RawImage turboImage;
     uint8_t *image = static_cast<uint8_t *>(AllocateMemory(nullptr, kPageWidth * kPageHeight * components, 0));
     double ours = 0, turbo = 0;
+    std::vector<double> cpuRatios;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuSeconds();
         int32_t bits, width, height, bpl, xRes, yRes, status;
         jpgDecoder(page.stream.data(), &image, static_cast<uint32_t>(page.stream.size()), 0, 0, &bits, &width,
                    &height, &bpl, &xRes, &yRes, &status);
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = ThreadCpuSeconds();
         qtxtest::DecodeJpegInto(page.stream.data(), page.stream.size(), options, turboImage);
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = ThreadCpuSeconds();
         ours += std::chrono::duration<double>(t1 - t0).count();
         turbo += std::chrono::duration<double>(t2 - t1).count();
+        cpuRatios.push_back((c1 - c0) / (c2 - c1));
     }
     FreeMemory(image);
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["turbo_ms"] = turbo / n * 1e3;
     state.counters["ours_over_turbo"] = ours / turbo;
+    state.counters["cpu_ratio_median"] = Median(cpuRatios);
 }
 
 const qtxtest::RawImage &ColourPage()
@@ -143,8 +169,51 @@ void BM_EncodeTurbo(benchmark::State &state)
     state.counters["stream_kB"] = static_cast<double>(size) / 1024.0;
 }
 
+// Both encoders alternately on the same colour page (ours: code 0x0A, 2x1;
+// libjpeg: fast integer DCT, quality 85, 2x1) or grey page (ours: 0x0A;
+// libjpeg: quality 85).
+void BM_EncodeRatio(benchmark::State &state)
+{
+    const int components = static_cast<int>(state.range(0));
+    static std::map<int, qtxtest::RawImage> pages;
+    if (pages.count(components) == 0)
+        pages[components] = qtxtest::DocumentPattern(kPageWidth, kPageHeight, components);
+    const qtxtest::RawImage &page = pages[components];
+    qtxtest::JpegEncodeOptions o;
+    o.quality = 85;
+    if (components == 3)
+        o.h_samp[0] = 2;
+    o.fast_integer_dct = true;
+    std::vector<double> cpuRatios;
+    double ours = 0, turbo = 0;
+    uint32_t size = 0;
+    size_t turboSize = 0;
+    for (auto _ : state) {
+        const double c0 = ThreadCpuSeconds();
+        uint8_t *out = nullptr;
+        int32_t status;
+        if (jpgEncoder(page.pixels.data(), &out, 0x0A, 8 * components, page.width, page.height,
+                       page.width * components, 300, 300, &size, &status) != 0)
+            state.SkipWithError("encode failed");
+        FreeMemory(out);
+        const double c1 = ThreadCpuSeconds();
+        turboSize = qtxtest::EncodeJpeg(page, o).size();
+        const double c2 = ThreadCpuSeconds();
+        ours += c1 - c0;
+        turbo += c2 - c1;
+        cpuRatios.push_back((c1 - c0) / (c2 - c1));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_cpu_ms"] = ours / n * 1e3;
+    state.counters["turbo_cpu_ms"] = turbo / n * 1e3;
+    state.counters["cpu_ratio_median"] = Median(cpuRatios);
+    state.counters["ours_kB"] = static_cast<double>(size) / 1024.0;
+    state.counters["turbo_kB"] = static_cast<double>(turboSize) / 1024.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_EncodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTurbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -12,11 +12,17 @@
 // the batch benchmarks report their figures per page also without it
 // ("net", against the fastest of three empty runs).
 //
+// The host's share: every sheet shows the same front and rear (sheet 1's
+// pattern, written once as PNM files) and the virtual scanner keeps its
+// JPEG pages (page-cache), so only the first sheet of a run is drawn and
+// encoded. A one-sheet run beside each batch run, interleaved, takes that
+// and the fixed cost out exactly: host_cpu_ms_per_page is the median over
+// the pairs of (CPU of the batch - CPU of one sheet) / (its extra pages).
+//
 // libjpeg-turbo: the virtual scanner's picture of an A4 page compressed at
 // quality 75 (the scanner's own work, BM_LibjpegEncode, with drawing it,
 // BM_DrawPicture) and decompressed again (BM_LibjpegDecode, default
-// settings). The host's cost of a page through the stack is roughly
-// scanimage's CPU per page minus the scanner's share.
+// settings).
 #include <benchmark/benchmark.h>
 
 #include "JpegOracle.h"
@@ -30,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -45,6 +52,8 @@ constexpr int kA4Height = 3507;  // 297 mm at 300 dpi
 constexpr int kSheets = 5;
 
 enum Mode { kGrey = 1, kColour = 3 };
+
+qtxtest::RawImage Picture(int channels, int side = 0);
 
 void WriteFile(const std::string &path, const std::string &text)
 {
@@ -67,14 +76,22 @@ public:
         if (symlink(QTX_DRIVER_LIBRARY, dir_.file("usr-local/lib/sane/qtx-lld-a.so").c_str()) != 0 ||
             symlink(QTX_IMAGE_LIBRARY, dir_.file("usr-local/lib/sane/libLumenforge.so.0.0.0").c_str()) != 0)
             throw std::runtime_error("cannot link the libraries into " + dir_.path());
+        for (Mode mode : {kGrey, kColour}) {
+            for (int side = 0; side < 2; ++side)
+                WritePnm(PagePath(mode, side), Picture(mode, side));
+        }
     }
 
     // One scanimage run; false when it could not run or ended otherwise than
     // expected. pages receives the pages written (and removed again).
     bool Scan(int sheets, Mode mode, bool duplex, double &wallSeconds, double &cpuSeconds, int &pages)
     {
-        WriteFile(dir_.file("profile"), "[scanner]\nsheets = " + std::to_string(sheets) +
-                                            "\nduplex-arrangement = 4\n");
+        std::string profile =
+            "[scanner]\nsheets = " + std::to_string(sheets) + "\nduplex-arrangement = 4\npage-cache = yes\n";
+        for (int sheet = 1; sheet <= sheets; ++sheet)
+            profile += "[sheet " + std::to_string(sheet) + "]\nfront = " + PagePath(mode, 0) +
+                       "\nrear = " + PagePath(mode, 1) + "\n";
+        WriteFile(dir_.file("profile"), profile);
         const std::vector<std::string> args = {
             QTX_NS_RUN, "--usr-local", dir_.file("usr-local"), "--usr-share", dir_.file("usr-share"), "--home",
             dir_.file("home"), "--", "env", "SANE_CONFIG_DIR=" + dir_.file("sane.d"),
@@ -140,6 +157,20 @@ public:
     }
 
 private:
+    std::string PagePath(Mode mode, int side) const
+    {
+        return dir_.file(std::string(side == 0 ? "front" : "rear") + (mode == kGrey ? "-grey.pnm" : "-colour.pnm"));
+    }
+
+    static void WritePnm(const std::string &path, const qtxtest::RawImage &image)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << (image.components == 1 ? "P5\n" : "P6\n") << image.width << ' ' << image.height << "\n255\n";
+        out.write(reinterpret_cast<const char *>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+        if (!out)
+            throw std::runtime_error("cannot write " + path);
+    }
+
     static double Seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
     // Pages go to memory, so the disk does not enter the figures.
@@ -173,10 +204,13 @@ void BM_ScanimageBatch(benchmark::State &state)
     }
     double wallTotal = 0, cpu = 0;
     int64_t pages = 0;
+    std::vector<double> hostPerPage;
     for (auto _ : state) {
-        double wall = 0, runCpu = 0;
-        int runPages = 0;
-        if (!GetStage().Scan(kSheets, mode, duplex, wall, runCpu, runPages) || runPages != expected) {
+        double wall = 0, runCpu = 0, oneWall = 0, oneCpu = 0;
+        int runPages = 0, onePages = 0;
+        if (!GetStage().Scan(1, mode, duplex, oneWall, oneCpu, onePages) ||
+            !GetStage().Scan(kSheets, mode, duplex, wall, runCpu, runPages) || runPages != expected ||
+            onePages >= runPages) {
             state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
             return;
         }
@@ -184,7 +218,10 @@ void BM_ScanimageBatch(benchmark::State &state)
         wallTotal += wall;
         cpu += runCpu;
         pages += runPages;
+        hostPerPage.push_back((runCpu - oneCpu) / (runPages - onePages));
     }
+    std::sort(hostPerPage.begin(), hostPerPage.end());
+    state.counters["host_cpu_ms_per_page"] = 1000 * hostPerPage[hostPerPage.size() / 2];
     state.SetItemsProcessed(pages);
     state.counters["pages"] = expected;
     const double runs = static_cast<double>(state.iterations());
@@ -221,14 +258,14 @@ void BM_ScanimageNoPaper(benchmark::State &state)
 }
 BENCHMARK(BM_ScanimageNoPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-qtxtest::RawImage Picture(int channels)
+qtxtest::RawImage Picture(int channels, int side)
 {
     qtxtest::RawImage image;
     image.width = kA4Width;
     image.height = kA4Height;
     image.components = channels;
     image.pixels.resize(static_cast<size_t>(kA4Width) * kA4Height * static_cast<size_t>(channels));
-    if (vscan_render_page(0, 1, 0, kA4Width, kA4Height, channels, image.pixels.data()) != 0)
+    if (vscan_render_page(0, 1, side, kA4Width, kA4Height, channels, image.pixels.data()) != 0)
         throw std::runtime_error(vscan_last_error());
     return image;
 }

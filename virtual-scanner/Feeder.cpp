@@ -132,6 +132,8 @@ void Feeder::TakeIn(Reply &r, const std::string &error, const ScanSetup &setup, 
     reserved_ = true;
     rearFollowsRelease_ = setup.arrangement == 4 && setup.sides.size() == 2;
     Append(r.note, note);
+    if (sheet_->cachedParts() > 0)
+        Append(r.note, std::to_string(sheet_->cachedParts()) + " page parts from the cache");
 }
 
 Reply Feeder::Release(uint8_t kind)

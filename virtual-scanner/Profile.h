@@ -113,6 +113,7 @@ struct ScannerProfile {
     int jpegQuality = 75;          // the scanner's own tables
     bool endOnNextRead = false;    // a page ending on a transfer boundary ends on the next READ
     std::string flatbed = "pattern";
+    bool pageCache = false;        // encode each distinct JPEG page once (PageCache.h)
     std::vector<SheetSpec> sheets;
 };
 

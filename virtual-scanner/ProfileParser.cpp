@@ -343,6 +343,8 @@ void ScannerKey(ScannerProfile &s, const std::string &key, const std::string &va
             throw ParseError("page-end-on-boundary is same or next");
     } else if (key == "flatbed") {
         s.flatbed = Trim(value);
+    } else if (key == "page-cache") {
+        s.pageCache = YesNo(value);
     } else if (key == "sheets") {
         s.sheets.resize(static_cast<size_t>(Number(value, 100000)));
     } else {

@@ -70,7 +70,8 @@ constexpr uint16_t kCalibrationSample = 200 << 8;
 
 Scanner::Scanner(const ScannerProfile &profile, double rate)
     : profile_(profile), inquiry_(BuildInquiry(profile)), nvm_(profile), lamp_(profile.lamp),
-      quantTables_(OwnQuantTables(profile.jpegQuality)), feeder_(profile_, rate)
+      quantTables_(OwnQuantTables(profile.jpegQuality)),
+      pageCache_(profile.pageCache ? std::make_unique<PageCache>() : nullptr), feeder_(profile_, rate)
 {
 }
 
@@ -115,6 +116,7 @@ ScanSetup Scanner::Setup() const
     s.jpegSettings.luminance = quantTables_.data();
     s.jpegSettings.chrominance = quantTables_.data() + kQuantTableSize;
     s.jpegSettings.ownHeader = profile_.framing == JpegFraming::OwnHeader;
+    s.pageCache = pageCache_.get();
     if (s.channels == 3 && w.variant == 1) {  // 4:2:0
         s.jpegSettings.hSampling = 2;
         s.jpegSettings.vSampling = 2;

@@ -7,10 +7,12 @@
 #include "Feeder.h"
 #include "Reply.h"
 #include "Nvm.h"
+#include "PageCache.h"
 #include "Profile.h"
 #include "Sense.h"
 #include "Window.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,6 +63,7 @@ private:
     Window window_;
     std::optional<SenseBlock> pendingSense_;
     Bytes quantTables_;  // 128 bytes: luminance then chrominance, natural order
+    std::unique_ptr<PageCache> pageCache_;  // set when the profile asks for it
     Feeder feeder_;
     // The host image described by the last SEND 0x9A, until its SEND 0x00.
     std::optional<Picture> hostImage_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace vscan {
 namespace {
@@ -53,17 +54,40 @@ uint32_t PageLines(const Window &w, const SheetSpec &spec)
     return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{spec.length} * yRes / 300, 0xFFFFFFFE));
 }
 
+// What determines the JPEG stream of rows [y0, y1) of a side's page.
+std::string PageCacheKey(const std::string &source, int number, Side side, uint32_t lines, uint32_t y0, uint32_t y1,
+                         const ScanSetup &s)
+{
+    std::ostringstream key;
+    key << source;
+    // Only the pattern shows the sheet and the side.
+    if (source == "pattern")
+        key << '/' << number << SideName(side)[0];
+    key << '/' << s.window.pixels << 'x' << lines << 'x' << s.channels << '/' << y0 << '-' << y1 << '/'
+        << s.jpegSettings.hSampling << s.jpegSettings.vSampling << s.jpegSettings.ownHeader << '/';
+    key.write(reinterpret_cast<const char *>(s.jpegSettings.luminance), kQuantTableSize);
+    key.write(reinterpret_cast<const char *>(s.jpegSettings.chrominance), kQuantTableSize);
+    return key.str();
+}
+
 bool MakeParts(int number, Side side, const SideSpec &sideSpec, const std::vector<uint32_t> &eofLines,
-               PageEnd end, uint32_t lines, const ScanSetup &s, std::vector<PartDraft> &parts, std::string &error)
+               PageEnd end, uint32_t lines, const ScanSetup &s, std::vector<PartDraft> &parts, int &cachedParts,
+               std::string &error)
 {
     // Without the ultrasonic sensor no multifeed is seen.
     if (end == PageEnd::Multifeed && !s.window.ultrasonic())
         end = PageEnd::Page;
     const std::string &source = s.flatbedSource.empty() ? sideSpec.source : s.flatbedSource;
-    std::shared_ptr<PageImage> page =
-        sideSpec.picture ? MakePicturePage(sideSpec.picture, s.window.pixels, lines, s.channels)
-                         : MakePageImage(source, number, side, s.window.pixels, lines, s.channels, error);
-    if (!page)
+    PageCache *cache = s.jpeg && !sideSpec.picture ? s.pageCache : nullptr;
+    // Drawn only when a part is not in the cache.
+    std::shared_ptr<PageImage> page;
+    auto draw = [&] {
+        if (!page)
+            page = sideSpec.picture ? MakePicturePage(sideSpec.picture, s.window.pixels, lines, s.channels)
+                                    : MakePageImage(source, number, side, s.window.pixels, lines, s.channels, error);
+        return page != nullptr;
+    };
+    if (!cache && !draw())
         return false;
     std::vector<uint32_t> cuts;
     for (uint32_t l : eofLines) {
@@ -76,7 +100,16 @@ bool MakeParts(int number, Side side, const SideSpec &sideSpec, const std::vecto
         PartDraft d;
         d.lines = cuts[i] - from;
         d.endCode = i + 1 < cuts.size() ? sense_code::kEndOfFile : EndCode(end);
-        if (s.jpeg) {
+        if (cache) {
+            const std::string key = PageCacheKey(source, number, side, lines, from, cuts[i], s);
+            if (cache->Find(key, d.jpeg)) {
+                ++cachedParts;
+            } else {
+                if (!draw() || !EncodeJpeg(*page, from, cuts[i], s.jpegSettings, d.jpeg, error))
+                    return false;
+                cache->Store(key, d.jpeg);
+            }
+        } else if (s.jpeg) {
             if (!EncodeJpeg(*page, from, cuts[i], s.jpegSettings, d.jpeg, error))
                 return false;
         } else {
@@ -115,7 +148,7 @@ std::unique_ptr<SheetRun> SheetRun::Build(int number, const SheetSpec &spec, con
         for (Side side : s.sides) {
             const SideSpec &ss = side == Side::Front ? spec.front : spec.rear;
             std::vector<PartDraft> parts;
-            if (!MakeParts(number, side, ss, ss.eofLines, ss.end, lines, s, parts, error))
+            if (!MakeParts(number, side, ss, ss.eofLines, ss.end, lines, s, parts, run->cachedParts_, error))
                 return nullptr;
             for (PartDraft &d : parts) {
                 Segment seg;
@@ -131,8 +164,10 @@ std::unique_ptr<SheetRun> SheetRun::Build(int number, const SheetSpec &spec, con
     // Both sides together: the front's end-of-file lines split both, and
     // each pair of parts is made equally long.
     std::vector<PartDraft> front, rear;
-    if (!MakeParts(number, Side::Front, spec.front, spec.front.eofLines, spec.front.end, lines, s, front, error) ||
-        !MakeParts(number, Side::Rear, spec.rear, spec.front.eofLines, spec.rear.end, lines, s, rear, error))
+    if (!MakeParts(number, Side::Front, spec.front, spec.front.eofLines, spec.front.end, lines, s, front,
+                   run->cachedParts_, error) ||
+        !MakeParts(number, Side::Rear, spec.rear, spec.front.eofLines, spec.rear.end, lines, s, rear,
+                   run->cachedParts_, error))
         return nullptr;
     for (size_t i = 0; i < front.size(); ++i) {
         if (s.jpeg) {

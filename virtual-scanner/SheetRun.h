@@ -13,6 +13,7 @@
 
 #include "ByteSource.h"
 #include "JpegEncoder.h"
+#include "PageCache.h"
 #include "Profile.h"
 #include "Sense.h"
 #include "Window.h"
@@ -45,6 +46,7 @@ struct ScanSetup {
     int channels = 1;
     uint32_t bytesPerLine = 0;
     std::string flatbedSource;  // set for the flatbed page
+    PageCache *pageCache = nullptr;  // JPEG streams made before (profile: page-cache)
 };
 
 // What one image READ gets.
@@ -73,6 +75,8 @@ public:
     bool FrontDone() const;
     bool RearStarted() const;
     PageInfo lastPage() const { return lastPage_; }
+    // Page parts served from the page cache instead of being made anew.
+    int cachedParts() const { return cachedParts_; }
 
     // Scripted events at the RESERVE or RELEASE of this sheet (used once;
     // a multifeed only when the window switched the ultrasonic sensor on).
@@ -124,6 +128,7 @@ private:
     uint32_t reads_[2] = {0, 0};  // image READs that carried front / rear data
     bool rearStarted_ = false;
     PageInfo lastPage_;
+    int cachedParts_ = 0;
 };
 
 }  // namespace vscan

@@ -70,6 +70,7 @@ struct JPGHuffTable {
     uint16_t codes[256];      // right-aligned code of each entry
     uint8_t lengths[256];     // its length
     uint8_t symbolIndex[256]; // encoder: symbol -> entry
+    uint32_t symbolCode[256]; // encoder: symbol -> (code << 8) | length of its entry
     // Decoder lookups: codes of up to kJpgHuffLookupBits bits straight from
     // the next bits ((length << 8) | symbol, 0 when longer), longer codes by
     // the canonical per-length limits.
@@ -150,6 +151,12 @@ JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity);
 bool jpgReserveECSData(JPGECS *pSegment, int32_t more);
 // The same behind `used` bytes (the encoder's write position).
 bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more);
+// Appends n data bytes behind `length`, spare zeros after them; false when
+// memory is short (the segment is unchanged).
+bool jpgAppendECSBytes(JPGECS *pSegment, const uint8_t *p, size_t n);
+// Sizes the block for `bytes` data bytes to come, without clearing them
+// (appending clears the spare); false when memory is short.
+bool jpgPresizeECS(JPGECS *pSegment, int32_t bytes);
 
 // Makes the record's working block (kept between strip calls) at least
 // `size` bytes; false when memory is short (the old block stays).

@@ -66,6 +66,10 @@ void jpgBuildYccTables(JpgYccTables *pTables, int shift)
         pTables->cbToG[v] = cbG * c;
         pTables->crToG[v] = crG * c;
     }
+    pTables->cR = cR;
+    pTables->cbG = cbG;
+    pTables->crG = crG;
+    pTables->cB = cB;
     pTables->shift = shift;
 }
 

@@ -9,6 +9,7 @@ struct JpgYccTables {
     int32_t cbToB[256]; // (cB * (v - 128)) >> shift
     int32_t cbToG[256]; // cbG * (v - 128), summed before the shift
     int32_t crToG[256]; // crG * (v - 128)
+    int32_t cR, cbG, crG, cB; // the fixed-point constants themselves
     int shift;
 };
 
@@ -20,6 +21,23 @@ void jpgConvertLineYCbCr(const uint8_t *pY, const uint8_t *pCb, const uint8_t *p
 // The same with chroma at half width: chroma sample i serves pixels 2i and 2i+1.
 void jpgConvertLineYCbCrHalfChroma(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
                                    int width, const JpgYccTables &tables);
+
+using JpgYccLineFunction = void (*)(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
+                                    int width, const JpgYccTables &tables);
+#if defined(__x86_64__)
+// Need a processor with AVX2; identical results to the two above for every
+// input (tables of another shift than 12 take the scalar path).
+void jpgConvertLineYCbCrAvx2(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb, int width,
+                             const JpgYccTables &tables);
+void jpgConvertLineYCbCrHalfChromaAvx2(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
+                                       int width, const JpgYccTables &tables);
+#endif
+// The fastest line conversions this processor runs (JpgVectorChoice.h).
+struct JpgYccLineFunctions {
+    JpgYccLineFunction fullChroma;
+    JpgYccLineFunction halfChroma;
+};
+JpgYccLineFunctions jpgSelectYccLine();
 
 // Interleaved Y, Cb, Cr bytes to R, G, B (in place when pSrc == pDst).
 // One component copies lines (when the blocks differ). Returns JPGMsg_Ok,

@@ -104,7 +104,8 @@ int32_t DecodeMcuRow(JPGJfifInfo *p, int64_t row, int64_t mcusPerLine, int64_t i
 }
 
 // Writes line `ly` of the decoded MCU row as output pixels.
-void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *const pExpand[3], int ly, uint8_t *pOut)
+void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *const pExpand[3], int ly, uint8_t *pOut,
+              const JpgYccLineFunctions &convert)
 {
     const int width = p->width;
     if (p->components == 1) {
@@ -116,7 +117,7 @@ void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *cons
         rows[c] = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
     const JpgYccTables &tables = DecoderYccTables();
     if (p->repH[0] == 1 && p->repH[1] == 2 && p->repH[2] == 2) {
-        jpgConvertLineYCbCrHalfChroma(rows[0], rows[1], rows[2], pOut, width, tables);
+        convert.halfChroma(rows[0], rows[1], rows[2], pOut, width, tables);
         return;
     }
     for (int c = 0; c < 3; ++c) {
@@ -126,7 +127,7 @@ void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *cons
             rows[c] = pExpand[c];
         }
     }
-    jpgConvertLineYCbCr(rows[0], rows[1], rows[2], pOut, width, tables);
+    convert.fullChroma(rows[0], rows[1], rows[2], pOut, width, tables);
 }
 
 }  // namespace
@@ -216,6 +217,7 @@ int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         return StripFail(JPGMsg_DamagedData);
     const int64_t interval = p->restartInterval > 0 ? p->restartInterval : mcuRows * mcusPerLine;
 
+    const JpgYccLineFunctions convert = jpgSelectYccLine();
     JpgMcuRowPlanes planes;
     uint8_t *expand[3];
     int32_t result = PrepareRowBuffer(p, mcusPerLine, &planes, expand);
@@ -228,7 +230,7 @@ int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         const int32_t rowEnd = std::min(end, rowY + p->mcuHeight);
         for (int32_t y = rowY; y < rowEnd; ++y)
             EmitLine(p, planes, expand, y - rowY,
-                     pBuffer + static_cast<ptrdiff_t>(y - lPosY) * static_cast<ptrdiff_t>(lBytesPerLine));
+                     pBuffer + static_cast<ptrdiff_t>(y - lPosY) * static_cast<ptrdiff_t>(lBytesPerLine), convert);
     }
     if (end >= p->height)
         LFJPGResetJpegDecoder();

@@ -240,6 +240,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
 int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals *reciprocals, JPGECS *pSegment,
                      int32_t mcusPerLine)
 {
+    const JpgFdctFunction fdct = jpgSelectFdct();
     int32_t coef[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {
@@ -257,8 +258,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
             const uint8_t *mcu = planes.plane[c] + static_cast<ptrdiff_t>(m) * h * 8;
             for (int by = 0; by < v; ++by) {
                 for (int bx = 0; bx < h; ++bx) {
-                    jpgFdctQuantise(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8,
-                                    planes.stride[c], reciprocals[p->Tq[c]], coef);
+                    fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8, planes.stride[c],
+                         reciprocals[p->Tq[c]], coef);
                     jpgEncodeBlock(writer, coef, &pSegment->dcPred[c], *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
                 }
             }

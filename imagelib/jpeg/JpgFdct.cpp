@@ -71,6 +71,7 @@ void jpgBuildReciprocals(const int32_t *pDivisor, JpgReciprocals *p)
         const int shift = kDividendBits + l;
         p->multiplier[k] = ((uint64_t{1} << shift) + d - 1) / d;
         p->shift[k] = static_cast<uint8_t>(shift);
+        p->shiftWide[k] = static_cast<uint64_t>(shift);
         p->half[k] = static_cast<uint32_t>(d >> 1);
     }
 }

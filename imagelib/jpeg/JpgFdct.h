@@ -9,6 +9,7 @@ struct JpgReciprocals {
     uint64_t multiplier[64];
     uint32_t half[64];  // divisor / 2, for rounding
     uint8_t shift[64];
+    uint64_t shiftWide[64];  // the same shifts, one 64-bit lane each (vector path)
 };
 
 // From the FDCT divisors (jpgBuildQuantTb, shift 11), each at least 1.
@@ -18,3 +19,12 @@ void jpgBuildReciprocals(const int32_t *pDivisor, JpgReciprocals *pReciprocals);
 // quantised coefficients in natural order: the transform divided by the
 // divisors, rounded half away from zero.
 void jpgFdctQuantise(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals, int32_t *pCoef);
+
+using JpgFdctFunction = void (*)(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals,
+                                 int32_t *pCoef);
+#if defined(__x86_64__)
+// Needs a processor with AVX2; identical results to the scalar one.
+void jpgFdctQuantiseAvx2(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals, int32_t *pCoef);
+#endif
+// The fastest implementation this processor runs (JpgVectorChoice.h).
+JpgFdctFunction jpgSelectFdct();

@@ -173,7 +173,7 @@ inline void ClearBlock(int32_t *coef, int last)
 int32_t jpgDecodeMCURun(const JPGJfifInfo *pInfo, JPGECS *pSegment, const JpgMcuRowPlanes &planes,
                         int firstColumn, int count, bool discard)
 {
-    static const JpgIdctFunction idct = jpgSelectIdct();
+    const JpgIdctFunction idct = jpgSelectIdct();
     BitReader r(*pSegment);
     int32_t coef[64];
     std::memset(coef, 0, sizeof(coef));

@@ -15,17 +15,17 @@ inline int SizeOf(int32_t v)
 
 inline void PutSymbol(JpgBitWriter &w, const JPGHuffTable &t, int symbol)
 {
-    const int entry = t.symbolIndex[symbol];
-    w.Put(t.codes[entry], t.lengths[entry]);
+    const uint32_t code = t.symbolCode[symbol];
+    w.Put(code >> 8, static_cast<int>(code & 0xFF));
 }
 
 // A symbol's code followed by the s low bits of v (of v - 1 for a negative
 // v): at most 16 + 11 bits in one write.
 inline void PutSymbolAndValue(JpgBitWriter &w, const JPGHuffTable &t, int symbol, int32_t v, int s)
 {
-    const int entry = t.symbolIndex[symbol];
+    const uint32_t code = t.symbolCode[symbol];
     const uint32_t value = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
-    w.Put((static_cast<uint32_t>(t.codes[entry]) << s) | value, t.lengths[entry] + s);
+    w.Put(((code >> 8) << s) | value, static_cast<int>(code & 0xFF) + s);
 }
 
 }  // namespace
@@ -75,25 +75,26 @@ void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, int32_t *pPredictor, c
     *pPredictor += diff;
     PutSymbolAndValue(w, dc, SizeOf(diff), diff, SizeOf(diff));
 
-    int last = 0;
-    for (int k = 63; k > 0; --k) {
-        if (coef[kJpgZigZagToNatural[k]] != 0) {
-            last = k;
-            break;
-        }
+    // The AC terms in zig-zag order with a bit per non-zero one, so the
+    // coding loop visits only those and takes each run from the bit gap.
+    int32_t zigzag[64];
+    uint64_t nonZero = 0;
+    for (int k = 1; k < 64; ++k) {
+        const int32_t v = coef[kJpgZigZagToNatural[k]];
+        zigzag[k] = v;
+        nonZero |= static_cast<uint64_t>(v != 0) << k;
     }
-    int run = 0;
-    for (int k = 1; k <= last; ++k) {
-        const int32_t v = limit(coef[kJpgZigZagToNatural[k]], 1023);
-        if (v == 0) {
-            ++run;
-            continue;
-        }
+    int last = 0;
+    while (nonZero != 0) {
+        const int k = __builtin_ctzll(nonZero);
+        nonZero &= nonZero - 1;
+        int run = k - last - 1;
         for (; run >= 16; run -= 16)
             PutSymbol(w, ac, 0xF0);
+        const int32_t v = limit(zigzag[k], 1023);
         const int s = SizeOf(v);
         PutSymbolAndValue(w, ac, run * 16 + s, v, s);
-        run = 0;
+        last = k;
     }
     if (last != 63)
         PutSymbol(w, ac, 0x00);

@@ -13,7 +13,7 @@ void jpgIdctBlockScalar(const int32_t *pCoef, const int32_t *pMultiplier, uint8_
 // Needs a processor with AVX2; identical results to the scalar one.
 void jpgIdctBlockAvx2(const int32_t *pCoef, const int32_t *pMultiplier, uint8_t *pOut, int stride);
 #endif
-// The fastest implementation this processor runs.
+// The fastest implementation this processor runs (JpgVectorChoice.h).
 JpgIdctFunction jpgSelectIdct();
 
 // The same for a block whose only non-zero coefficient is the DC term:

@@ -254,13 +254,7 @@ int32_t ReadScanHeader(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t
 
 bool AppendToSegment(JPGECS *pSegment, const uint8_t *p, size_t n)
 {
-    if (n == 0)
-        return true;
-    if (n > 0x7FFFFFFF || !jpgReserveECSData(pSegment, static_cast<int32_t>(n)))
-        return false;
-    std::memcpy(pSegment->data + pSegment->length, p, n);
-    pSegment->length += static_cast<int32_t>(n);
-    return true;
+    return n == 0 || jpgAppendECSBytes(pSegment, p, n);
 }
 
 int32_t OpenSegment(JPGJfifInfo *pInfo, size_t bytesLeft)
@@ -270,7 +264,8 @@ int32_t OpenSegment(JPGJfifInfo *pInfo, size_t bytesLeft)
         capacity = pInfo->cursor->length + pInfo->cursor->length / 8;
     if (static_cast<size_t>(capacity) > bytesLeft)
         capacity = static_cast<int32_t>(bytesLeft);
-    return jpgAppendECS(pInfo, capacity) != nullptr ? JPGMsg_Ok : FailAllocateSegment();
+    JPGECS *pSegment = jpgAppendECS(pInfo, 0);
+    return pSegment != nullptr && jpgPresizeECS(pSegment, capacity) ? JPGMsg_Ok : FailAllocateSegment();
 }
 
 // Copies the entropy-coded data from *pPos into the segments, without

@@ -47,19 +47,36 @@ int64_t CountStuffing(const JPGECS &segment)
     return n;
 }
 
+// Eight bytes at a time: a word without 0xFF (the common case) goes out
+// whole, one with it byte by byte.
 void PutStuffed(uint8_t *out, int32_t *pos, const JPGECS &segment)
 {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
     const uint8_t *p = segment.data;
     const uint8_t *end = p + segment.length;
-    while (p < end) {
-        const auto *ff = static_cast<const uint8_t *>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
-        const uint8_t *stop = ff != nullptr ? ff + 1 : end;
-        std::memcpy(out + *pos, p, static_cast<size_t>(stop - p));
-        *pos += static_cast<int32_t>(stop - p);
-        if (ff != nullptr)
-            out[(*pos)++] = 0x00;
-        p = stop;
+    uint8_t *o = out + *pos;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof(word));
+        const uint64_t inverted = ~word;  // a 0xFF byte becomes a zero byte
+        if (((inverted - kOnes) & ~inverted & kHighBits) == 0) {
+            std::memcpy(o, &word, sizeof(word));
+            o += 8;
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            *o++ = p[i];
+            if (p[i] == 0xFF)
+                *o++ = 0x00;
+        }
     }
+    for (; p < end; ++p) {
+        *o++ = *p;
+        if (*p == 0xFF)
+            *o++ = 0x00;
+    }
+    *pos = static_cast<int32_t>(o - out);
 }
 
 }  // namespace

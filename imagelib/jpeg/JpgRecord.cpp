@@ -85,27 +85,56 @@ bool jpgReserveECSData(JPGECS *pSegment, int32_t more)
     return jpgReserveECSBytes(pSegment, pSegment->length, more);
 }
 
+namespace {
+
+// Makes the block hold at least need bytes; the bytes kept are unchanged.
+bool GrowECS(JPGECS *pSegment, int64_t need)
+{
+    if (need > std::numeric_limits<int32_t>::max())
+        return false;
+    if (need <= pSegment->capacity)
+        return true;
+    // Grow geometrically so appending piece by piece stays linear.
+    int64_t capacity = static_cast<int64_t>(pSegment->capacity) * 2;
+    if (capacity < need)
+        capacity = need;
+    if (capacity > std::numeric_limits<int32_t>::max())
+        capacity = std::numeric_limits<int32_t>::max();
+    auto *pData = static_cast<uint8_t *>(jpgAllocateRetry(pSegment->data, static_cast<size_t>(capacity)));
+    if (pData == nullptr)
+        return false;
+    pSegment->data = pData;
+    pSegment->capacity = static_cast<int32_t>(capacity);
+    return true;
+}
+
+}  // namespace
+
 bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more)
 {
     const int64_t need = static_cast<int64_t>(used) + more + kJpgSegmentSpare;
-    if (used < 0 || more < 0 || need > std::numeric_limits<int32_t>::max())
+    if (used < 0 || more < 0 || !GrowECS(pSegment, need))
         return false;
-    if (need > pSegment->capacity) {
-        // Grow geometrically so appending piece by piece stays linear.
-        int64_t capacity = static_cast<int64_t>(pSegment->capacity) * 2;
-        if (capacity < need)
-            capacity = need;
-        if (capacity > std::numeric_limits<int32_t>::max())
-            capacity = std::numeric_limits<int32_t>::max();
-        auto *pData = static_cast<uint8_t *>(jpgAllocateRetry(pSegment->data, static_cast<size_t>(capacity)));
-        if (pData == nullptr)
-            return false;
-        pSegment->data = pData;
-        pSegment->capacity = static_cast<int32_t>(capacity);
-    }
     // The bytes about to be written and the spare behind them start as zeros.
     std::memset(pSegment->data + used, 0, static_cast<size_t>(need - used));
     return true;
+}
+
+bool jpgAppendECSBytes(JPGECS *pSegment, const uint8_t *p, size_t n)
+{
+    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+        !GrowECS(pSegment, static_cast<int64_t>(pSegment->length) + static_cast<int64_t>(n) + kJpgSegmentSpare))
+        return false;
+    if (n > 0)
+        std::memcpy(pSegment->data + pSegment->length, p, n);
+    pSegment->length += static_cast<int32_t>(n);
+    std::memset(pSegment->data + pSegment->length, 0, kJpgSegmentSpare);
+    return true;
+}
+
+bool jpgPresizeECS(JPGECS *pSegment, int32_t bytes)
+{
+    return bytes >= 0 && GrowECS(pSegment, static_cast<int64_t>(bytes) + kJpgSegmentSpare);
 }
 
 JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity)

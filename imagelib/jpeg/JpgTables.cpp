@@ -90,6 +90,10 @@ int32_t jpgBuildHuffTb(JPGHuffTable *pTable)
     std::memset(pTable->symbolIndex, 0, sizeof(pTable->symbolIndex));
     for (int k = 0; k < count; ++k)
         pTable->symbolIndex[pTable->values[k]] = static_cast<uint8_t>(k);
+    for (int symbol = 0; symbol < 256; ++symbol) {
+        const int entry = pTable->symbolIndex[symbol];
+        pTable->symbolCode[symbol] = static_cast<uint32_t>(pTable->codes[entry]) << 8 | pTable->lengths[entry];
+    }
     JPG_LOG(kJpgLogTables, kJpgUnitSettings, "MSGOut: %d, Return: JPGMsg_Ok\n", JPGMsg_Ok);
     return JPGMsg_Ok;
 }

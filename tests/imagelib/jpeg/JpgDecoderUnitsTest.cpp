@@ -178,6 +178,67 @@ TEST(JpgColourConvert, FixedPointRuleAndLimits)
     EXPECT_EQ(line[6], rule[6]);                           // pixel 2 takes chroma 1
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// One line through a converter, with guard bytes behind the pixels.
+std::vector<uint8_t> ConvertLine(JpgYccLineFunction convert, const std::vector<uint8_t> &y,
+                                 const std::vector<uint8_t> &cb, const std::vector<uint8_t> &cr, int width,
+                                 const JpgYccTables &tables)
+{
+    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) + 16, 0xEE);
+    convert(y.data(), cb.data(), cr.data(), rgb.data(), width, tables);
+    return rgb;
+}
+
+}  // namespace
+
+TEST(JpgColourConvert, VectorAndScalarLinesAgreeOnEveryInput)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    JpgYccTables tables;
+    jpgBuildYccTables(&tables, 12);
+    // Every (Y, Cb, Cr): one line per chroma pair with Y 0..255 along it,
+    // 259 pixels long so the scalar tail runs too.
+    constexpr int kWidth = 259;
+    std::vector<uint8_t> y(kWidth), cb(kWidth), cr(kWidth);
+    for (int x = 0; x < kWidth; ++x)
+        y[static_cast<size_t>(x)] = static_cast<uint8_t>(x * 97);  // 97 is odd: every value in 256 pixels
+    for (int b = 0; b < 256; ++b) {
+        for (int r = 0; r < 256; ++r) {
+            std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(b));
+            std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(r));
+            ASSERT_EQ(ConvertLine(jpgConvertLineYCbCr, y, cb, cr, kWidth, tables),
+                      ConvertLine(jpgConvertLineYCbCrAvx2, y, cb, cr, kWidth, tables))
+                << "Cb " << b << " Cr " << r;
+        }
+    }
+    // Every width around the vector step, and a page width, on noise; half
+    // chroma too (its own samples, pixel pairs sharing one).
+    std::mt19937 rng(11);
+    for (const int width : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 95, 2479, 2480}) {
+        std::vector<uint8_t> ny(static_cast<size_t>(width)), ncb(ny.size()), ncr(ny.size());
+        for (size_t i = 0; i < ny.size(); ++i) {
+            ny[i] = static_cast<uint8_t>(rng());
+            ncb[i] = static_cast<uint8_t>(rng());
+            ncr[i] = static_cast<uint8_t>(rng());
+        }
+        EXPECT_EQ(ConvertLine(jpgConvertLineYCbCr, ny, ncb, ncr, width, tables),
+                  ConvertLine(jpgConvertLineYCbCrAvx2, ny, ncb, ncr, width, tables))
+            << "width " << width;
+        EXPECT_EQ(ConvertLine(jpgConvertLineYCbCrHalfChroma, ny, ncb, ncr, width, tables),
+                  ConvertLine(jpgConvertLineYCbCrHalfChromaAvx2, ny, ncb, ncr, width, tables))
+            << "half chroma, width " << width;
+    }
+    // Tables of another shift keep the scalar rule.
+    JpgYccTables other;
+    jpgBuildYccTables(&other, 14);
+    EXPECT_EQ(ConvertLine(jpgConvertLineYCbCr, y, y, y, kWidth, other),
+              ConvertLine(jpgConvertLineYCbCrAvx2, y, y, y, kWidth, other));
+}
+#endif
+
 TEST(JpgColourConvert, GreyCopiesAndBadArgumentsAreRefused)
 {
     const uint8_t src[6] = {1, 2, 3, 4, 5, 6};

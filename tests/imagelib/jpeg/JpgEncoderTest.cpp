@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "JpgTestSupport.h"
 #include "jpeg/JpgEncoderFront.h"
 #include "jpeg/JpgEncoderState.h"
+#include "jpeg/JpgFdct.h"
 #include "jpeg/JpgStandardTables.h"
+#include "jpeg/JpgTables.h"
 
 using namespace jpgtest;
 
@@ -193,6 +196,56 @@ TEST(JpgEncoder, FdctAndQuantisationMatchLibjpegsFastIntegerEncoder)
         EXPECT_EQ(theirs.quant_tables[0], ours.quant_tables[0]);
         EXPECT_EQ(ours.components[0].coef, theirs.components[0].coef) << "code " << code;
     }
+}
+
+TEST(JpgFdct, VectorAndScalarAgreeOnEveryInput)
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // Quantisation tables at both ends (all 1: the largest coefficients
+    // survive; all 255: nearly everything rounds away) and a mixed one.
+    std::mt19937 rng(5);
+    std::vector<JpgReciprocals> tables;
+    for (int kind = 0; kind < 3; ++kind) {
+        JPGQuantTable t{};
+        for (int k = 0; k < 64; ++k)
+            t.values[k] = static_cast<uint8_t>(kind == 0 ? 1 : kind == 1 ? 255 : 1 + rng() % 255);
+        ASSERT_EQ(jpgBuildQuantTb(&t, 11), JPGMsg_Ok);
+        JpgReciprocals r;
+        jpgBuildReciprocals(t.factors, &r);
+        tables.push_back(r);
+    }
+    // Blocks 11 bytes apart: flat black and white, the 0/255 checkerboard
+    // (the largest high frequencies), stripes, extremes at random, noise.
+    constexpr int kStride = 11;
+    for (int trial = 0; trial < 6000; ++trial) {
+        uint8_t block[8 * kStride];
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < kStride; ++x) {
+                uint8_t v = 0;
+                switch (trial % 6) {
+                case 0: v = 0; break;
+                case 1: v = 255; break;
+                case 2: v = (x + y) % 2 != 0 ? 255 : 0; break;
+                case 3: v = x % 2 != 0 ? 255 : 0; break;
+                case 4: v = rng() % 2 != 0 ? 255 : 0; break;
+                default: v = static_cast<uint8_t>(rng()); break;
+                }
+                block[y * kStride + x] = v;
+            }
+        }
+        for (const JpgReciprocals &r : tables) {
+            int32_t scalar[64], vector[64];
+            jpgFdctQuantise(block, kStride, r, scalar);
+            jpgFdctQuantiseAvx2(block, kStride, r, vector);
+            ASSERT_EQ(std::vector<int32_t>(scalar, scalar + 64), std::vector<int32_t>(vector, vector + 64))
+                << "trial " << trial;
+        }
+    }
+#else
+    GTEST_SKIP() << "scalar only";
+#endif
 }
 
 TEST(JpgEncoder, PaddingRepeatsTheLastPixelAndLine)

@@ -1,0 +1,113 @@
+// Forward DCT with quantisation in AVX2: bit for bit jpgFdctQuantise.
+//
+// Method: the eight rows sit in eight registers, one 32-bit lane a column.
+// Transposed, one 8-point pass across the registers runs the row pass of
+// all eight rows at once; transposed back, the same pass runs the columns.
+// Quantisation does the scalar multiply-and-shift in 64-bit lanes (even
+// and odd coefficients apart), its sign put back afterwards.
+#include "jpeg/JpgFdct.h"
+
+#include "jpeg/JpgVectorChoice.h"
+
+#if defined(__x86_64__)
+#include "jpeg/JpgAvx2Block.h"
+
+namespace {
+
+using namespace jpgavx2;
+
+// The scalar Pass, lane by lane: d[i] is element i of eight passes.
+__attribute__((target("avx2"))) inline void PassV(v8* d)
+{
+    const v8 t0 = _mm256_add_epi32(d[0], d[7]);
+    const v8 t7 = _mm256_sub_epi32(d[0], d[7]);
+    const v8 t1 = _mm256_add_epi32(d[1], d[6]);
+    const v8 t6 = _mm256_sub_epi32(d[1], d[6]);
+    const v8 t2 = _mm256_add_epi32(d[2], d[5]);
+    const v8 t5 = _mm256_sub_epi32(d[2], d[5]);
+    const v8 t3 = _mm256_add_epi32(d[3], d[4]);
+    const v8 t4 = _mm256_sub_epi32(d[3], d[4]);
+    // Even part.
+    const v8 t10 = _mm256_add_epi32(t0, t3);
+    const v8 t13 = _mm256_sub_epi32(t0, t3);
+    const v8 t11 = _mm256_add_epi32(t1, t2);
+    const v8 t12 = _mm256_sub_epi32(t1, t2);
+    d[0] = _mm256_add_epi32(t10, t11);
+    d[4] = _mm256_sub_epi32(t10, t11);
+    const v8 z1 = MulV(_mm256_add_epi32(t12, t13), 181);
+    d[2] = _mm256_add_epi32(t13, z1);
+    d[6] = _mm256_sub_epi32(t13, z1);
+    // Odd part.
+    const v8 u10 = _mm256_add_epi32(t4, t5);
+    const v8 u11 = _mm256_add_epi32(t5, t6);
+    const v8 u12 = _mm256_add_epi32(t6, t7);
+    const v8 z5 = MulV(_mm256_sub_epi32(u10, u12), 98);
+    const v8 z2 = _mm256_add_epi32(z5, MulV(u10, 139));
+    const v8 z4 = _mm256_add_epi32(z5, MulV(u12, 334));
+    const v8 z3 = MulV(u11, 181);
+    const v8 z11 = _mm256_add_epi32(t7, z3);
+    const v8 z13 = _mm256_sub_epi32(t7, z3);
+    d[5] = _mm256_add_epi32(z13, z2);
+    d[3] = _mm256_sub_epi32(z13, z2);
+    d[1] = _mm256_add_epi32(z11, z4);
+    d[7] = _mm256_sub_epi32(z11, z4);
+}
+
+// Eight coefficients of one row: (|v| + half) * multiplier >> shift, signed
+// as v.
+__attribute__((target("avx2"))) inline v8 QuantiseRow(v8 v, const JpgReciprocals& r, int row)
+{
+    const int at = 8 * row;
+    const v8 magnitude = _mm256_add_epi32(
+        _mm256_abs_epi32(v), _mm256_loadu_si256(reinterpret_cast<const v8*>(r.half + at)));
+    // Multipliers are below 2^32 (at most 2^25), so each fits a 32-bit
+    // lane of the 64-bit product.
+    const v8 m0 = _mm256_loadu_si256(reinterpret_cast<const v8*>(r.multiplier + at));
+    const v8 m1 = _mm256_loadu_si256(reinterpret_cast<const v8*>(r.multiplier + at + 4));
+    // Coefficients 0-3 and 4-7 in 64-bit lanes.
+    const v8 x0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(magnitude));
+    const v8 x1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(magnitude, 1));
+    const v8 s0 = _mm256_loadu_si256(reinterpret_cast<const v8*>(r.shiftWide + at));
+    const v8 s1 = _mm256_loadu_si256(reinterpret_cast<const v8*>(r.shiftWide + at + 4));
+    const v8 q0 = _mm256_srlv_epi64(_mm256_mul_epu32(x0, m0), s0);
+    const v8 q1 = _mm256_srlv_epi64(_mm256_mul_epu32(x1, m1), s1);
+    // The low halves of the 64-bit quotients, back in order.
+    const v8 order = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i lo = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q0, order));
+    const __m128i hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q1, order));
+    return _mm256_sign_epi32(_mm256_set_m128i(hi, lo), v);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void jpgFdctQuantiseAvx2(const uint8_t* pSamples, int stride,
+                                                         const JpgReciprocals& r, int32_t* pCoef)
+{
+    const v8 level = _mm256_set1_epi32(128);
+    v8 d[8];
+    for (int row = 0; row < 8; ++row) {
+        const __m128i bytes =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pSamples + row * stride));
+        d[row] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(bytes), level);
+    }
+    Transpose(d);
+    PassV(d);  // rows
+    Transpose(d);
+    PassV(d);  // columns
+    for (int row = 0; row < 8; ++row)
+        _mm256_storeu_si256(reinterpret_cast<v8*>(pCoef + 8 * row), QuantiseRow(d[row], r, row));
+}
+
+JpgFdctFunction jpgSelectFdct()
+{
+    return jpgVectorPathsOn() ? jpgFdctQuantiseAvx2 : jpgFdctQuantise;
+}
+
+#else
+
+JpgFdctFunction jpgSelectFdct()
+{
+    return jpgFdctQuantise;
+}
+
+#endif
