@@ -510,6 +510,9 @@ TEST_F(PageTest, EmptyAreaIsRefusedBeforeTheJobStarts)
     EXPECT_EQ(mockdrv::Calls().size(), calls);
 }
 
+// A network daemon selects on what sane_get_select_fd gives it, so the
+// backend that has no descriptor says UNSUPPORTED rather than GOOD with -1;
+// blocking mode, the only one it has, is always accepted.
 TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
 {
     Open("Gray", "Flatbed");
@@ -519,9 +522,9 @@ TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
     mockdrv::PushPage({JpegDelivery(ScanPicture())});
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
-    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_GOOD);
+    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(fd, 7);
 }
 
 // The older driver interface reads each page in pieces instead of a
