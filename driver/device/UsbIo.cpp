@@ -42,6 +42,14 @@ void CopyInquiryText(const uint8_t *data, uint32_t length, uint32_t wordAt, char
     out[n] = '\0';
 }
 
+// The 3-byte status that ends every exchange, whole.
+bool ReadStatus(LibUsbIoHandleStructure *pHandle, uint8_t *status)
+{
+    uint32_t received = 0;
+    return CUsbIO::LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs, &received) &&
+           received == kStatusSize;
+}
+
 void LogBlock(const char *prefix, const uint8_t *b)
 {
     DbgPrintf(2, "%s cmd=0x%02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X",
@@ -199,6 +207,8 @@ bool CUsbIO::LibUsbInitializeKwSCSIInterface(LibUsbIoHandleStructure *pHandle)
         if (ep.bmAttributes == kAttributeBulk) {
             type = "Bulk";
             (in ? pHandle->nBulkInEndpoint : pHandle->nBulkOutEndpoint) = ep.bEndpointAddress;
+            if (in)
+                pHandle->nBulkInPacketSize = ep.wMaxPacketSize;
         } else if (ep.bmAttributes == kAttributeInterrupt) {
             type = "Interrupt";
             if (in)
@@ -264,16 +274,24 @@ bool CUsbIO::LibUsbControlOut(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock,
 }
 
 bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                            int timeoutMs)
+                            int timeoutMs, uint32_t *pReceived)
 {
+    const uint32_t packet = pHandle->nBulkInPacketSize > 0 ? pHandle->nBulkInPacketSize : 1;
     uint32_t done = 0;
+    *pReceived = 0;
     while (done < length) {
+        const uint32_t asked = length - done;
         const int n = usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
-                                    reinterpret_cast<char *>(pData + done),
-                                    static_cast<int>(length - done), timeoutMs);
+                                    reinterpret_cast<char *>(pData + done), static_cast<int>(asked),
+                                    timeoutMs);
         if (n <= 0) // an error, a timeout, or nothing: never wait on forever
             return false;
-        done += static_cast<uint32_t>(n) < length - done ? static_cast<uint32_t>(n) : length - done;
+        const uint32_t got = static_cast<uint32_t>(n) < asked ? static_cast<uint32_t>(n) : asked;
+        done += got;
+        *pReceived = done;
+        // The device ended the data phase: what follows is the status.
+        if (got < asked && got % packet != 0)
+            break;
     }
     return true;
 }
@@ -325,16 +343,19 @@ bool CUsbIO::DoSimpleIo(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock, uint8
             break;
         if (!LibUsbControlOut(pHandle, pBlock, kCommandBlockSize))
             break;
+        uint32_t received = 0;
         if (inLength > 0) {
-            if (!LibUsbReadFile(pHandle, pData, inLength, kDataTimeoutMs))
+            if (!LibUsbReadFile(pHandle, pData, inLength, kDataTimeoutMs, &received))
                 break;
-            if (inLength < 2 || GetDeviceWORD(pData) != ctrlId)
+            if (received < 2 || GetDeviceWORD(pData) != ctrlId)
                 break;
         } else if (outLength > 0) {
             if (!LibUsbWriteFile(pHandle, pData, outLength, kDataTimeoutMs))
                 break;
         }
-        if (!LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs))
+        if (!ReadStatus(pHandle, status))
+            break;
+        if (received < inLength)
             break;
         if (GetDeviceWORD(status) != ctrlId)
             break;
@@ -352,6 +373,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
     bool ok = false;
     bool senseSeen = false;
     uint8_t status[kStatusSize];
+    uint32_t received = 0;
     do {
         if (!m_pHandle || !m_pHandle->pHandle) {
             DbgPrintf(1, "NULL handle.");
@@ -364,8 +386,15 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
         }
         if (inLength > 0) {
             DbgPrintf(2, "IO total need to receive data %d bytes", inLength);
-            if (!LibUsbReadFile(m_pHandle, pData, inLength, kDataTimeoutMs)) {
+            if (!LibUsbReadFile(m_pHandle, pData, inLength, kDataTimeoutMs, &received)) {
                 DbgPrintf(1, "DoIo : Read data error");
+                break;
+            }
+            if (received < inLength) {
+                // Read the status that ends the exchange, then fail it: a
+                // command's data never lacks bytes.
+                DbgPrintf(1, "DoIo : data phase ended after %u of %u bytes", received, inLength);
+                ReadStatus(m_pHandle, status);
                 break;
             }
             if (DataTypeEchoesControlId(GetDeviceWORD(pBlock + 3)) &&
@@ -381,7 +410,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
             }
         }
         DbgPrintf(2, "IO receieve status 3 bytes");
-        if (!LibUsbReadFile(m_pHandle, status, kStatusSize, kCommandTimeoutMs)) {
+        if (!ReadStatus(m_pHandle, status)) {
             DbgPrintf(1, "DoIO: Read status from error");
             break;
         }
