@@ -203,6 +203,15 @@ int32_t StatusOfList(const STATUSLIST_VER200 &list)
     return status;
 }
 
+static bool ListHoldsDoubleFeed(const STATUSLIST_VER200 &list)
+{
+    for (int i = 0; i < 6 && list.Status[i] != 0; ++i) {
+        if (list.Status[i] == -QUIB_MULTI_FEED)
+            return true;
+    }
+    return false;
+}
+
 extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
                                STATUSLIST_VER200 *pStatusList)
 {
@@ -216,14 +225,20 @@ extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lin
         return 1;
     }
     int32_t status = -QUIB_UNKNOW_ERROR;
+    bool doubleFeed = false;
     if (pStatusList != nullptr) {
         STATUSLIST_VER200 list;
         std::memcpy(&list, pStatusList, sizeof list);
         status = StatusOfList(list);
+        doubleFeed = ListHoldsDoubleFeed(list);
     }
     int32_t stored;
     if (status == -QUIB_END_OF_PAGE || status == KW_STATUS_END_OF_FILE) {
         stored = TakeDelivery(s, ptr, size, status);
+        if (doubleFeed) {
+            DBG(1, "GetXferImage: double feed reported during the page\n");
+            s->bDoubleFeedInPage = true;
+        }
     } else if (status == 0) {
         // Not an end: the driver would go on writing while the page is
         // handed out. Stop it and fail the page.
@@ -307,6 +322,11 @@ void RewindForNewPage(Kwellan_Scanner *s)
 int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
 {
     KWLONG ret;
+    if (s->bDoubleFeedInPage) {
+        DBG(1, "sane_start: the last page came with a double feed, the job ends\n");
+        *status = SANE_STATUS_JAMMED;
+        return 0;
+    }
     if (s->start_scan) {
         ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
         if (ret != 0) {
@@ -535,6 +555,7 @@ SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
         return LegacyStatus();
     }
     s->start_scan_job = SANE_TRUE;
+    s->bDoubleFeedInPage = false;
     s->page = 0;
     s->bFrontScan = s->source_mode != KW_ADF_REAR;
     s->bRemainOutputMode = 0;

@@ -35,11 +35,12 @@ for arrangement in 0 1 2 3 5 6 7; do
   done
 done
 
-# A multifeed seen during the page is a message: the sheet still arrives
-# as a whole page and the batch goes on.
+# A double feed seen during the page keeps the page (it is whole) but ends
+# the batch as jammed: the sheet fed with it was never imaged, and the
+# sheet after it is not scanned.
 multifeed_page=$(sheets 3 "event = front 1 multifeed")
-scan_case "multifeed in the page" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
-  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+scan_case "multifeed in the page" "$multifeed_page" 6 "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F
 grep -qF "[event: multifeed]" "$WORK/transcript" || fail "the scanner saw no multifeed"
 # Without the ultrasonic sensor the scanner does not see it.
 scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Disable -- \
