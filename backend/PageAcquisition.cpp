@@ -27,10 +27,12 @@
 #include <thread>
 
 std::chrono::milliseconds g_PageWaitLimit = std::chrono::minutes(5);
+std::chrono::milliseconds g_LampWaitLimit = std::chrono::seconds(60);
 
 namespace {
 
 const std::chrono::milliseconds kPollInterval(10);
+const std::chrono::milliseconds kLampPollInterval(500);
 // The legacy interface reads a page in pieces of at most this size.
 const uint32_t kLegacyReadPiece = 0xA00000;
 const uint8_t kWhite = 0xFF;
@@ -43,6 +45,32 @@ SANE_Status KwStatus(KWLONG ret)
 SANE_Status LegacyStatus()
 {
     return GetSaneStatus(ERR_TYPE_API, 0);
+}
+
+bool LampNotReady(KWLONG ret)
+{
+    return ret == KW_STATUS_LAMP_OFF || ret == -QUIB_SCANNER_WARM_UP;
+}
+
+// The driver switches an unlit lamp on and answers lamp-off or warming-up
+// until the lamp is ready, leaving the retry to its caller: the request is
+// repeated until it gets another answer, within g_LampWaitLimit.
+template <typename Request>
+KWLONG WhileLampWarmsUp(const Kwellan_Scanner *s, Request request)
+{
+    const auto deadline = std::chrono::steady_clock::now() + g_LampWaitLimit;
+    KWLONG ret = request();
+    while (LampNotReady(ret) && !s->bCancelRequested) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            DBG(1, "sane_start: the lamp is not ready after %lld ms\n",
+                static_cast<long long>(g_LampWaitLimit.count()));
+            return -QUIB_SCANNER_WARM_UP;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLampPollInterval, deadline - now));
+        ret = request();
+    }
+    return ret;
 }
 
 bool FeederSource(const Kwellan_Scanner *s)
@@ -356,8 +384,10 @@ int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status 
         if (!AllocFirstPageBuffer(s, status))
             return 0;
         LogScanParameter(s->newScanParam);
-        ret = CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
-                     static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
+        ret = WhileLampWarmsUp(s, [s] {
+            return CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
+                          static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
+        });
         for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
             ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
                          static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
@@ -548,7 +578,8 @@ SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
     BuildJobToneTables(s, identity);
 
     if (g_bNewKwApi) {
-        KWLONG ret = CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice);
+        KWLONG ret =
+            WhileLampWarmsUp(s, [] { return CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice); });
         if (ret != 0)
             return KwStatus(ret);
     } else if (!CallLegacy("StartScanJob", pfnStartScanJob)) {

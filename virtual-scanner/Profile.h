@@ -103,6 +103,7 @@ struct ScannerProfile {
 
     // Other replies.
     uint8_t lamp = 1;  // READ 0xA0 byte 4: 0 off, 1 on, other not ready
+    uint32_t lampReadyAfterMs = 0;  // a lamp not on comes on this long after the first lamp READ (0: never)
     std::optional<CalibrationSpec> calibration;
     std::map<uint16_t, ReplySpec> replies;
 

@@ -286,6 +286,8 @@ void ScannerKey(ScannerProfile &s, const std::string &key, const std::string &va
     } else if (key == "lamp") {
         const std::string v = Trim(value);
         s.lamp = v == "on" ? 1 : v == "off" ? 0 : v == "not-ready" ? 2 : static_cast<uint8_t>(Number(v, 0xFF));
+    } else if (key == "lamp-ready-after-ms") {
+        s.lampReadyAfterMs = static_cast<uint32_t>(Number(value, 0xFFFFFFFF));
     } else if (key == "calibration") {
         const std::vector<std::string> w = Words(value);
         if (w.size() != 6 && w.size() != 7)

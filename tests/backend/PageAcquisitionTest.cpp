@@ -6,6 +6,7 @@
 #include "OpenFixture.h"
 #include "PageAcquisition.h"
 #include "ScanRequest.h"
+#include "Status.h"
 #include "ToneCurve.h"
 
 #include <gtest/gtest.h>
@@ -448,6 +449,39 @@ TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
     mockdrv::PushPage({JpegDelivery(ScanPicture())});
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     EXPECT_EQ(mockdrv::CallNames().back(), "KWRequestImageInfo");
+}
+
+// The driver answers lamp-off (-2041, it switches the lamp on) or
+// warming-up (-2009) until the lamp is ready: sane_start repeats the
+// request until another answer comes, and gives up with WARMING_UP.
+TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
+{
+    const struct {
+        const char *name;
+        const char *call;
+        std::vector<KWLONG> answers;  // then 0
+        std::chrono::milliseconds limit;
+        SANE_Status status;
+        size_t calls;
+    } cases[] = {
+        {"lamp off, switched on", "KWStartJob", {-2041}, std::chrono::seconds(60), SANE_STATUS_GOOD, 2},
+        {"warming up twice", "KWSetParameter", {-2009, -2009}, std::chrono::seconds(60), SANE_STATUS_GOOD, 3},
+        {"no time left to wait", "KWStartJob", {-2041, -2009}, std::chrono::milliseconds(0),
+         SANE_STATUS_WARMING_UP, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("Gray", "Flatbed");
+        g_LampWaitLimit = c.limit;
+        for (KWLONG answer : c.answers)
+            mockdrv::PushResult(c.call, answer);
+        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        EXPECT_EQ(BackendStart(handle_), c.status);
+        const Names names = mockdrv::CallNames();
+        EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), c.call)), c.calls);
+        g_LampWaitLimit = std::chrono::seconds(60);
+        CloseAndForget();
+    }
 }
 
 std::atomic<SANE_Handle> g_cancelHandle{nullptr};
