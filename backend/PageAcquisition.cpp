@@ -513,6 +513,12 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
             CompletePage(s);
             return SANE_STATUS_GOOD;
         }
+        if (status == -QUIB_NO_PAPER_IN_ADF) {
+            // The feeder had paper when the page started: the sheet was
+            // lost on its way, and the sheets behind it wait.
+            DBG(1, "GetDataFromScanner: no paper in the middle of the page\n");
+            return SANE_STATUS_JAMMED;
+        }
         if (status != KW_STATUS_END_OF_FILE)
             return KwStatus(status);
 

@@ -274,6 +274,8 @@ TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
         {{-3101}, false, SANE_STATUS_JAMMED},         // multifeed as the last entry
         {{-3101, -2022}, true, SANE_STATUS_GOOD},     // a multifeed message at an end of page
         {{-2013}, false, SANE_STATUS_JAMMED},         // paper jam
+        {{-2033}, false, SANE_STATUS_JAMMED},         // skew: the paper stops as in a jam
+        {{-2015}, false, SANE_STATUS_JAMMED},         // no paper once the page started: the sheet was lost
         {{-2022, 0, -3101}, true, SANE_STATUS_GOOD},  // entries after the first zero are not looked at
         {{}, true, SANE_STATUS_IO_ERROR},             // no end: would go on writing
     };
@@ -297,6 +299,25 @@ TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
         mockdrv::SetAbility(TypicalAbility());
         usb_ = FakeUsbBus();
     }
+}
+
+// The page of a double feed is whole and handed out; the sheet fed with it
+// was never imaged, so the job's next page is refused and the job ends.
+TEST_F(PageTest, ADoubleFeedInThePageEndsTheJobAtTheNextStart)
+{
+    Open("Gray", "ADF Front");
+    mockdrv::Delivery d = JpegDelivery(ScanPicture(), {-3101, -2022});
+    mockdrv::PushPage({d});
+    mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll(), Decoded(d.data));
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_JAMMED);
+    EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
+    const Names names = mockdrv::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartScan"), 1);
+
+    // A new job scans again.
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
 }
 
 TEST_F(PageTest, FailedStopOfThePreviousPageFailsTheNextStart)

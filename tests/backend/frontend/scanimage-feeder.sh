@@ -58,4 +58,13 @@ scan_case "jam at ejecting" "$(sheets 3 "event = release jam")" 6 "$jammed" --so
   "${check[@]}" --sides pattern:1F,pattern:2F
 scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed" --source "ADF Duplex" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F
+# A skew stops the paper like a jam, in the page or at ejecting; so does a
+# sheet that vanishes in the middle of its page (more wait in the feeder):
+# out of documents is only an empty feeder between sheets.
+scan_case "skew in the page" "$(sheets 3 "event = front 1 skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F
+scan_case "skew at ejecting" "$(sheets 3 "event = release skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F
+scan_case "no paper in the page" "$(sheets 3 "event = front 1 no-paper")" 6 "$jammed" --source "ADF Front" \
+  "${page[@]}" -- "${check[@]}" --sides pattern:1F
 echo "scanimage feeder batches end as the sheets and the scanner say"
