@@ -67,6 +67,7 @@ net_case colour "$one_sheet" "--mode color --size 50x50@100 --sides pattern:1F" 
 net_case duplex "$two_sheets" \
   "--mode gray --size 50x50@100 --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R" -- "${duplex[@]}"
 
+unshare --net true 2>/dev/null || { echo "no network namespace here"; exit 77; }
 set +e
 run_frontend_bare unshare --net -- env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash "$WORK/net-run.sh"
 net_rc=$?
