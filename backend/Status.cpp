@@ -36,6 +36,8 @@ SANE_Status NewApiToSaneStatus(int32_t code)
         return SANE_STATUS_COVER_OPEN;
     case -QUIB_NOT_FOUND_SCANNER:
         return SANE_STATUS_INVAL;
+    case -QUIB_SCANNER_CONNECT_FAILED: // the device refused us: permissions
+        return SANE_STATUS_ACCESS_DENIED;
     case -QUIB_NO_PAPER_IN_ADF:
         return SANE_STATUS_NO_DOCS;
     case -QUIB_READ_ABORT:

@@ -83,9 +83,10 @@ struct ScannerProfile {
     std::string productName = "QTX Virtual Scanner";
     bool interruptEndpoint = true;
     uint8_t bulkAttributes = 0x02;
-    bool failOpen = false;
-    bool failSetConfiguration = false;
-    bool failClaimInterface = false;
+    // Opening steps that fail, with the errno they fail with (0: they work).
+    int failOpen = 0;
+    int failSetConfiguration = 0;
+    int failClaimInterface = 0;
     int appearsAfter = 0;  // hidden from this many usb_find_devices calls
 
     // INQUIRY.

@@ -7,6 +7,7 @@
 
 #include <usb.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,17 @@
 bool CUsbIO::blLibusbInitialized = false;
 
 namespace {
+
+std::atomic<int32_t> g_lOpenFailure{0};
+
+int32_t StatusOfOpenErrno(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return -QUIB_SCANNER_CONNECT_FAILED;
+    if (error == EBUSY)
+        return -QUIB_SCANNER_BUSY;
+    return -QUIB_SYSTEM_ERROR;
+}
 
 constexpr int kRequestTypeVendorOut = 0x40;
 constexpr int kRequestCommand = 4;
@@ -233,17 +245,20 @@ bool CUsbIO::LibUsbInitializeKwSCSIInterface(LibUsbIoHandleStructure *pHandle)
 
     pHandle->pHandle = usb_open(dev);
     if (!pHandle->pHandle) {
+        pHandle->nOpenErrno = errno;
         DbgPrintf(1, "CUsbIO::LibUsbInitializeKwSCSIInterface: Can not open usb device %04X:%04X",
                   dev->descriptor.idVendor, dev->descriptor.idProduct);
         return false;
     }
     if (usb_set_configuration(pHandle->pHandle, pHandle->nConfiguration) < 0) {
+        pHandle->nOpenErrno = errno;
         DbgPrintf(1, "CUsbIO::LibUsbInitializeKwSCSIInterface: usb_set_configuration failure for "
                      "configuration value %d, errno = %d",
                   pHandle->nConfiguration, errno);
         return false;
     }
     if (usb_claim_interface(pHandle->pHandle, pHandle->nInterface) < 0) {
+        pHandle->nOpenErrno = errno;
         DbgPrintf(1, "CUsbIO::LibUsbInitializeKwSCSIInterface: usb_claim_interface failure for "
                      "interface %d, errno = %d",
                   pHandle->nInterface, errno);
@@ -309,6 +324,11 @@ bool CUsbIO::LibUsbWriteFile(LibUsbIoHandleStructure *pHandle, const uint8_t *pD
         done += static_cast<uint32_t>(n);
     }
     return true;
+}
+
+int32_t CUsbIO::TakeOpenFailure()
+{
+    return g_lOpenFailure.exchange(0);
 }
 
 bool CUsbIO::GetDeviceString(LibUsbIoHandleStructure *pHandle, char *pManufacturer64,
@@ -473,8 +493,12 @@ bool CUsbIO::InitializeDevice(const KwDrvDeviceInformation *pRecord)
         uint16_t vid, pid;
         LibUsbGetUSBID(handle, &vid, &pid);
         DbgPrintf(2, "CUsbIO::InitializeDevice  check device %d USB ID %04X:%04X", i, vid, pid);
-        if (vid != pRecord->Id.usb.wVID || pid != pRecord->Id.usb.wPID ||
-            !LibUsbInitializeKwSCSIInterface(handle)) {
+        if (vid != pRecord->Id.usb.wVID || pid != pRecord->Id.usb.wPID) {
+            LibUsbCloseHandle(handle);
+            continue;
+        }
+        if (!LibUsbInitializeKwSCSIInterface(handle)) {
+            g_lOpenFailure = StatusOfOpenErrno(handle->nOpenErrno);
             LibUsbCloseHandle(handle);
             continue;
         }
@@ -534,11 +558,16 @@ void CUsbIO::GetDeviceList(KwDrvDeviceInformation **pRecords, int32_t *pCount)
         record.LinkType = KW_LINK_USB;
         DbgPrintf(2, " device %d USB ID=%04X:%04X", i, record.Id.usb.wVID, record.Id.usb.wPID);
         bool keep = true;
-        if (MatchDefaultDeviceArray(&record) && LibUsbInitializeKwSCSIInterface(handle)) {
+        if (!MatchDefaultDeviceArray(&record)) {
+            // not ours: listed with its ids only
+        } else if (!LibUsbInitializeKwSCSIInterface(handle)) {
+            g_lOpenFailure = StatusOfOpenErrno(handle->nOpenErrno);
+        } else {
             uint8_t inquiry[kInquiryBufferSize];
             const uint32_t length = ReadInquiryForEnumeration(handle, inquiry, sizeof inquiry);
             if (length == 0) {
                 DbgPrintf(1, "Have error!! Don't add it to list");
+                g_lOpenFailure = -QUIB_SYSTEM_ERROR;
                 keep = false;
             } else {
                 FillRecordFromInquiry(record, inquiry, length);

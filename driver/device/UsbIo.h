@@ -29,6 +29,7 @@ struct LibUsbIoHandleStructure {
     int nInterruptInEndpoint;
     int nConfiguration;
     int nBulkInPacketSize; // a shorter bulk-in read ends the data phase
+    int nOpenErrno;        // errno of the libusb call that failed the opening
 };
 
 // A snapshot of the bus: the devices of every bus, in order.
@@ -82,6 +83,12 @@ public:
                                int timeoutMs, uint32_t *pReceived);
     static bool LibUsbWriteFile(LibUsbIoHandleStructure *pHandle, const uint8_t *pData,
                                 uint32_t length, int timeoutMs);
+    // The status of the last scanner that matched the device table but
+    // could not be opened or did not answer its INQUIRY, since the last
+    // call; 0 when there was none. Kept so that opening it later says why
+    // it failed: -2004 (permission), -2001 (held by another program) or
+    // -2023 (no answer or any other failure).
+    static int32_t TakeOpenFailure();
     static bool GetDeviceString(LibUsbIoHandleStructure *pHandle, char *pManufacturer64,
                                 char *pProduct64, char *pSerial64);
 

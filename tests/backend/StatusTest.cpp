@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NewApiMapping,
                                            CodeCase{-2009, SANE_STATUS_WARMING_UP},
                                            CodeCase{-2041, SANE_STATUS_WARMING_UP},
                                            CodeCase{-2033, SANE_STATUS_JAMMED},
+                                           CodeCase{-2004, SANE_STATUS_ACCESS_DENIED},
                                            CodeCase{-2000, SANE_STATUS_DEVICE_BUSY},
                                            // Everything else, the end of page and end of file included.
                                            CodeCase{-2022, SANE_STATUS_IO_ERROR},
