@@ -85,6 +85,9 @@ bool ParseDeviceListLine(const char *line, DeviceListLine *out)
     size_t typeLength = 0;
     while (cursor[typeLength] != '\0' && cursor[typeLength] != '\n' && typeLength < sizeof out->type - 1)
         ++typeLength;
+    // Files edited elsewhere end their lines with CR, and some with blanks.
+    while (typeLength > 0 && IsBlank(cursor[typeLength - 1]))
+        --typeLength;
     std::memcpy(out->type, cursor, typeLength);
     return true;
 }

@@ -430,8 +430,9 @@ SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Actio
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
     if (!IsValidHandle(handle)) {
         status = SANE_STATUS_INVAL;
-    } else if (s->scanning) {
-        // A page is being handed out: its options must stay as they are.
+    } else if (s->scanning && action != SANE_ACTION_GET_VALUE) {
+        // A page is being handed out: its options must stay as they are,
+        // but front-ends read them between pages.
         status = SANE_STATUS_DEVICE_BUSY;
     } else if (option < 0 || option >= NUM_OPTIONS || !SANE_OPTION_IS_ACTIVE(s->opt[option].cap)) {
         status = SANE_STATUS_INVAL;

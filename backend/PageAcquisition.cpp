@@ -27,10 +27,12 @@
 #include <thread>
 
 std::chrono::milliseconds g_PageWaitLimit = std::chrono::minutes(5);
+std::chrono::milliseconds g_LampWaitLimit = std::chrono::seconds(60);
 
 namespace {
 
 const std::chrono::milliseconds kPollInterval(10);
+const std::chrono::milliseconds kLampPollInterval(500);
 // The legacy interface reads a page in pieces of at most this size.
 const uint32_t kLegacyReadPiece = 0xA00000;
 const uint8_t kWhite = 0xFF;
@@ -43,6 +45,32 @@ SANE_Status KwStatus(KWLONG ret)
 SANE_Status LegacyStatus()
 {
     return GetSaneStatus(ERR_TYPE_API, 0);
+}
+
+bool LampNotReady(KWLONG ret)
+{
+    return ret == KW_STATUS_LAMP_OFF || ret == -QUIB_SCANNER_WARM_UP;
+}
+
+// The driver switches an unlit lamp on and answers lamp-off or warming-up
+// until the lamp is ready, leaving the retry to its caller: the request is
+// repeated until it gets another answer, within g_LampWaitLimit.
+template <typename Request>
+KWLONG WhileLampWarmsUp(const Kwellan_Scanner *s, Request request)
+{
+    const auto deadline = std::chrono::steady_clock::now() + g_LampWaitLimit;
+    KWLONG ret = request();
+    while (LampNotReady(ret) && !s->bCancelRequested) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            DBG(1, "sane_start: the lamp is not ready after %lld ms\n",
+                static_cast<long long>(g_LampWaitLimit.count()));
+            return -QUIB_SCANNER_WARM_UP;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLampPollInterval, deadline - now));
+        ret = request();
+    }
+    return ret;
 }
 
 bool FeederSource(const Kwellan_Scanner *s)
@@ -203,6 +231,15 @@ int32_t StatusOfList(const STATUSLIST_VER200 &list)
     return status;
 }
 
+static bool ListHoldsDoubleFeed(const STATUSLIST_VER200 &list)
+{
+    for (int i = 0; i < 6 && list.Status[i] != 0; ++i) {
+        if (list.Status[i] == -QUIB_MULTI_FEED)
+            return true;
+    }
+    return false;
+}
+
 extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
                                STATUSLIST_VER200 *pStatusList)
 {
@@ -216,14 +253,20 @@ extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lin
         return 1;
     }
     int32_t status = -QUIB_UNKNOW_ERROR;
+    bool doubleFeed = false;
     if (pStatusList != nullptr) {
         STATUSLIST_VER200 list;
         std::memcpy(&list, pStatusList, sizeof list);
         status = StatusOfList(list);
+        doubleFeed = ListHoldsDoubleFeed(list);
     }
     int32_t stored;
     if (status == -QUIB_END_OF_PAGE || status == KW_STATUS_END_OF_FILE) {
         stored = TakeDelivery(s, ptr, size, status);
+        if (doubleFeed) {
+            DBG(1, "GetXferImage: double feed reported during the page\n");
+            s->bDoubleFeedInPage = true;
+        }
     } else if (status == 0) {
         // Not an end: the driver would go on writing while the page is
         // handed out. Stop it and fail the page.
@@ -307,6 +350,11 @@ void RewindForNewPage(Kwellan_Scanner *s)
 int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
 {
     KWLONG ret;
+    if (s->bDoubleFeedInPage) {
+        DBG(1, "sane_start: the last page came with a double feed, the job ends\n");
+        *status = SANE_STATUS_JAMMED;
+        return 0;
+    }
     if (s->start_scan) {
         ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
         if (ret != 0) {
@@ -336,8 +384,10 @@ int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status 
         if (!AllocFirstPageBuffer(s, status))
             return 0;
         LogScanParameter(s->newScanParam);
-        ret = CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
-                     static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
+        ret = WhileLampWarmsUp(s, [s] {
+            return CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
+                          static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
+        });
         for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
             ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
                          static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
@@ -463,6 +513,12 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
             CompletePage(s);
             return SANE_STATUS_GOOD;
         }
+        if (status == -QUIB_NO_PAPER_IN_ADF) {
+            // The feeder had paper when the page started: the sheet was
+            // lost on its way, and the sheets behind it wait.
+            DBG(1, "GetDataFromScanner: no paper in the middle of the page\n");
+            return SANE_STATUS_JAMMED;
+        }
         if (status != KW_STATUS_END_OF_FILE)
             return KwStatus(status);
 
@@ -528,13 +584,15 @@ SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
     BuildJobToneTables(s, identity);
 
     if (g_bNewKwApi) {
-        KWLONG ret = CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice);
+        KWLONG ret =
+            WhileLampWarmsUp(s, [] { return CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice); });
         if (ret != 0)
             return KwStatus(ret);
     } else if (!CallLegacy("StartScanJob", pfnStartScanJob)) {
         return LegacyStatus();
     }
     s->start_scan_job = SANE_TRUE;
+    s->bDoubleFeedInPage = false;
     s->page = 0;
     s->bFrontScan = s->source_mode != KW_ADF_REAR;
     s->bRemainOutputMode = 0;

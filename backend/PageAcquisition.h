@@ -14,6 +14,11 @@
 // Tests of the give-up path shorten it.
 extern std::chrono::milliseconds g_PageWaitLimit;
 
+// How long sane_start repeats a request while the driver answers that the
+// lamp is off (being switched on) or warming up; then WARMING_UP. Tests
+// shorten it.
+extern std::chrono::milliseconds g_LampWaitLimit;
+
 // The largest page buffer the backend allocates.
 const uint64_t kMaxPageBufferBytes = uint64_t{1} << 30;
 

@@ -1,6 +1,7 @@
 // Handing the converted page out: sane_read, sane_cancel and the two
-// entry points of non-blocking front-ends, which this backend does not
-// offer (it has no descriptor to select on).
+// entry points of non-blocking front-ends. This backend only blocks: it has
+// no descriptor to select on, and a network daemon that puts a descriptor
+// it was given into an fd_set must be told so rather than be handed -1.
 #include "BackendDebug.h"
 #include "JobEnd.h"
 #include "Status.h"
@@ -71,7 +72,9 @@ SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
 {
     DBG(DBG_ENTRY, "=>sane_set_io_mode(), non_blocking = %d\n", non_blocking);
     Kwellan_Scanner *s = OpenHandle(handle);
-    SANE_Status status = s == nullptr || !s->scanning ? SANE_STATUS_INVAL : SANE_STATUS_UNSUPPORTED;
+    SANE_Status status = SANE_STATUS_INVAL;
+    if (s != nullptr && s->scanning)
+        status = non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
     DBG(DBG_ENTRY, "<=sane_set_io_mode(), status = %s\n", get_error_string(status));
     return status;
 }
@@ -82,8 +85,11 @@ SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
     Kwellan_Scanner *s = OpenHandle(handle);
     SANE_Status status = SANE_STATUS_INVAL;
     if (s != nullptr && fd != nullptr && s->scanning) {
-        *fd = s->pipe;
-        status = SANE_STATUS_GOOD;
+        status = SANE_STATUS_UNSUPPORTED;
+        if (s->pipe >= 0) {
+            *fd = s->pipe;
+            status = SANE_STATUS_GOOD;
+        }
     }
     DBG(DBG_ENTRY, "<=sane_get_select_fd(), status = %s\n", get_error_string(status));
     return status;

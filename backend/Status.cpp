@@ -13,6 +13,7 @@ const char *get_error_string(SANE_Status status)
         "SANE_STATUS_GOOD",      "SANE_STATUS_UNSUPPORTED", "SANE_STATUS_CANCELLED",  "SANE_STATUS_DEVICE_BUSY",
         "SANE_STATUS_INVAL",     "SANE_STATUS_EOF",         "SANE_STATUS_JAMMED",     "SANE_STATUS_NO_DOCS",
         "SANE_STATUS_COVER_OPEN", "SANE_STATUS_IO_ERROR",   "SANE_STATUS_NO_MEM",     "SANE_STATUS_ACCESS_DENIED",
+        "SANE_STATUS_WARMING_UP",
     };
     int index = static_cast<int>(status);
     if (index < 0 || index >= static_cast<int>(sizeof kNames / sizeof kNames[0]))
@@ -28,12 +29,15 @@ SANE_Status NewApiToSaneStatus(int32_t code)
     case -QUIB_MULTI_FEED:
     case -QUIB_PAPER_IN_MULTI_TRAY:
     case -QUIB_PAPER_JAM:
+    case -QUIB_SKEW_ERROR: // a paper-handling stop, like a jam
         return SANE_STATUS_JAMMED;
     case -QUIB_FRONT_DOOR_OPEN:
     case -QUIB_ADF_COVER_OPEN:
         return SANE_STATUS_COVER_OPEN;
     case -QUIB_NOT_FOUND_SCANNER:
         return SANE_STATUS_INVAL;
+    case -QUIB_SCANNER_CONNECT_FAILED: // the device refused us: permissions
+        return SANE_STATUS_ACCESS_DENIED;
     case -QUIB_NO_PAPER_IN_ADF:
         return SANE_STATUS_NO_DOCS;
     case -QUIB_READ_ABORT:
@@ -43,6 +47,9 @@ SANE_Status NewApiToSaneStatus(int32_t code)
     case -QUIB_SCANNER_BUSY:
     case -QUIB_DRIVER_BUSY:
         return SANE_STATUS_DEVICE_BUSY;
+    case -QUIB_SCANNER_WARM_UP:
+    case KW_STATUS_LAMP_OFF:
+        return SANE_STATUS_WARMING_UP;
     default:
         return SANE_STATUS_IO_ERROR;
     }

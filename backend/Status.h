@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The standard's lamp-warming status; the installed header leaves it out
+// for older front-ends, which show it as an unknown code.
+#ifndef SANE_STATUS_WARMING_UP
+#define SANE_STATUS_WARMING_UP static_cast<SANE_Status>(12)
+#endif
+
 // Sources of a status for GetSaneStatus.
 enum {
     ERR_TYPE_API = 0,        // legacy driver: asks its GetLastStatusCode
@@ -13,7 +19,7 @@ enum {
     ERR_TYPE_NEWAPI = 2      // driver status of the KW interface
 };
 
-// "SANE_STATUS_GOOD" ... "SANE_STATUS_ACCESS_DENIED", "SANE_STATUS_UNKNOWN".
+// "SANE_STATUS_GOOD" ... "SANE_STATUS_WARMING_UP", "SANE_STATUS_UNKNOWN".
 const char *get_error_string(SANE_Status status);
 
 SANE_Status NewApiToSaneStatus(int32_t code);

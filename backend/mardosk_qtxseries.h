@@ -168,6 +168,9 @@ struct Kwellan_Scanner {
     SCANPARAMETER_VER200 newScanParam;
     std::atomic<int> bXferDone;     // published by the page callback
     int32_t lXferStatus;
+    // A double feed reported inside a page that was kept whole: the sheet
+    // after it was never imaged, so the next page of the job is refused.
+    bool bDoubleFeedInPage;
     uint16_t nRealRes;
     NVMDATA_VER200 newNvmdata200;
     Kwellan_AdvancedSetting adv_setting;

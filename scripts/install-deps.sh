@@ -7,7 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config make util-linux
   libusb-dev           # libusb 0.1 API (usb.h)
   libsane-dev          # SANE 1.0 API headers
-  sane-utils           # scanimage
+  sane-utils           # scanimage, saned
+  iproute2             # the saned test's private loopback (ip, ss)
   python3 python3-sane python3-pil  # python3-sane front-end test
   valgrind             # memcheck run of scanimage
   libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only

@@ -8,7 +8,6 @@
 namespace vscan {
 namespace {
 
-constexpr uint16_t kBulkPacketSize = 512;
 constexpr uint16_t kInterruptPacketSize = 8;
 constexpr uint8_t kInterruptInterval = 16;
 

@@ -35,6 +35,9 @@ constexpr uint8_t kBulkOut = 0x02;
 constexpr uint8_t kInterruptIn = 0x83;
 }  // namespace endpoint
 
+// A bulk data phase goes in packets of this size; a shorter one ends it.
+constexpr uint16_t kBulkPacketSize = 512;
+
 constexpr uint8_t kConfigurationValue = 1;
 constexpr uint8_t kStringManufacturer = 1;
 constexpr uint8_t kStringProduct = 2;

@@ -183,8 +183,8 @@ usb_dev_handle *usb_open(struct usb_device *dev)
         Hub::Slot *slot = hub.SlotFor(bus, file);
         if (slot == nullptr || !hub.bus().IsListed(dev))
             return Fail(ENODEV, "usb_open: device %s:%s is gone", bus.c_str(), file.c_str());
-        if (slot->scanner->profile().failOpen)
-            return Fail(EACCES, "usb_open: cannot open device %s:%s", bus.c_str(), file.c_str());
+        if (slot->scanner->profile().failOpen != 0)
+            return Fail(slot->scanner->profile().failOpen, "usb_open: cannot open device %s:%s", bus.c_str(), file.c_str());
         auto *h = new usb_dev_handle;
         h->device = dev;
         h->bus = bus;
@@ -218,8 +218,8 @@ struct usb_device *usb_device(usb_dev_handle *dev)
 int usb_set_configuration(usb_dev_handle *dev, int configuration)
 {
     return OnScanner(dev, "usb_set_configuration", [&](Hub &, Hub::Slot &slot, Lock &) {
-        if (slot.scanner->profile().failSetConfiguration)
-            return Fail(EBUSY, "could not set config %d", configuration);
+        if (slot.scanner->profile().failSetConfiguration != 0)
+            return Fail(slot.scanner->profile().failSetConfiguration, "could not set config %d", configuration);
         if (configuration != vscan::kConfigurationValue)
             return Fail(EINVAL, "could not set config %d", configuration);
         dev->configuration = configuration;
@@ -230,8 +230,8 @@ int usb_set_configuration(usb_dev_handle *dev, int configuration)
 int usb_claim_interface(usb_dev_handle *dev, int interface)
 {
     return OnScanner(dev, "usb_claim_interface", [&](Hub &hub, Hub::Slot &slot, Lock &) {
-        if (slot.scanner->profile().failClaimInterface)
-            return Fail(EBUSY, "could not claim interface %d", interface);
+        if (slot.scanner->profile().failClaimInterface != 0)
+            return Fail(slot.scanner->profile().failClaimInterface, "could not claim interface %d", interface);
         if (interface != 0)
             return Fail(EINVAL, "could not claim interface %d", interface);
         for (usb_dev_handle *other : hub.handles()) {

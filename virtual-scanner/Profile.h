@@ -83,9 +83,10 @@ struct ScannerProfile {
     std::string productName = "QTX Virtual Scanner";
     bool interruptEndpoint = true;
     uint8_t bulkAttributes = 0x02;
-    bool failOpen = false;
-    bool failSetConfiguration = false;
-    bool failClaimInterface = false;
+    // Opening steps that fail, with the errno they fail with (0: they work).
+    int failOpen = 0;
+    int failSetConfiguration = 0;
+    int failClaimInterface = 0;
     int appearsAfter = 0;  // hidden from this many usb_find_devices calls
 
     // INQUIRY.
@@ -103,6 +104,7 @@ struct ScannerProfile {
 
     // Other replies.
     uint8_t lamp = 1;  // READ 0xA0 byte 4: 0 off, 1 on, other not ready
+    uint32_t lampReadyAfterMs = 0;  // a lamp not on comes on this long after the first lamp READ (0: never)
     std::optional<CalibrationSpec> calibration;
     std::map<uint16_t, ReplySpec> replies;
 

@@ -246,14 +246,28 @@ void ScannerKey(ScannerProfile &s, const std::string &key, const std::string &va
         s.bulkAttributes = static_cast<uint8_t>(Number(value, 0xFF));
     } else if (key == "fail") {
         for (const std::string &w : Words(value)) {
-            if (w == "open")
-                s.failOpen = true;
-            else if (w == "set-configuration")
-                s.failSetConfiguration = true;
-            else if (w == "claim-interface")
-                s.failClaimInterface = true;
+            // step or step:ERRNO; each step has the errno a real bus gives most
+            const size_t colon = w.find(':');
+            const std::string step = w.substr(0, colon);
+            const std::string name = colon == std::string::npos ? "" : w.substr(colon + 1);
+            const struct {
+                const char *name;
+                int value;
+            } errnos[] = {{"EACCES", EACCES}, {"EPERM", EPERM}, {"EBUSY", EBUSY}, {"EIO", EIO}, {"ENODEV", ENODEV}};
+            int error = 0;
+            for (const auto &e : errnos)
+                if (name == e.name)
+                    error = e.value;
+            if (!name.empty() && error == 0)
+                throw ParseError("'" + name + "' is not EACCES, EPERM, EBUSY, EIO or ENODEV");
+            if (step == "open")
+                s.failOpen = error != 0 ? error : EACCES;
+            else if (step == "set-configuration")
+                s.failSetConfiguration = error != 0 ? error : EBUSY;
+            else if (step == "claim-interface")
+                s.failClaimInterface = error != 0 ? error : EBUSY;
             else
-                throw ParseError("'" + w + "' is not open, set-configuration or claim-interface");
+                throw ParseError("'" + step + "' is not open, set-configuration or claim-interface");
         }
     } else if (key == "appears-after") {
         s.appearsAfter = static_cast<int>(Number(value, 1000000));
@@ -286,6 +300,8 @@ void ScannerKey(ScannerProfile &s, const std::string &key, const std::string &va
     } else if (key == "lamp") {
         const std::string v = Trim(value);
         s.lamp = v == "on" ? 1 : v == "off" ? 0 : v == "not-ready" ? 2 : static_cast<uint8_t>(Number(v, 0xFF));
+    } else if (key == "lamp-ready-after-ms") {
+        s.lampReadyAfterMs = static_cast<uint32_t>(Number(value, 0xFFFFFFFF));
     } else if (key == "calibration") {
         const std::vector<std::string> w = Words(value);
         if (w.size() != 6 && w.size() != 7)

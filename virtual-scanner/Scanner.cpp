@@ -351,6 +351,13 @@ Reply Scanner::Read(const CommandBlock &block)
         for (size_t i = 0; i < value.size() && 4 + i < r.data.size(); ++i)
             r.data[4 + i] = value[i];
     } else if (type == kLamp) {
+        if (lamp_ != 1 && profile_.lampReadyAfterMs > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!lampReadyAt_)
+                lampReadyAt_ = now + std::chrono::milliseconds(profile_.lampReadyAfterMs);
+            else if (now >= *lampReadyAt_)
+                lamp_ = 1;
+        }
         PutBE(r.data, 4, lamp_, 1);
     } else if (type == kDuplexArrangement) {
         PutBE(r.data, 4, profile_.duplexArrangement, 1);

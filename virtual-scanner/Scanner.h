@@ -12,6 +12,7 @@
 #include "Sense.h"
 #include "Window.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ private:
     Bytes inquiry_;
     NvmStore nvm_;
     uint8_t lamp_;
+    std::optional<std::chrono::steady_clock::time_point> lampReadyAt_;
     Window window_;
     std::optional<SenseBlock> pendingSense_;
     Bytes quantTables_;  // 128 bytes: luminance then chrominance, natural order

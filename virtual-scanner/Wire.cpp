@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include "Bus.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -218,9 +220,14 @@ int Wire::BulkRead(uint8_t *data, int size, int timeoutMs, const WireSettings &s
         return -ETIMEDOUT;
     ExchangeRecord *r = Record();
     if (stage_ == Stage::SendingIn) {
-        size_t n = std::min(static_cast<size_t>(size), in_.size() - inPos_);
+        const size_t remaining = in_.size() - inPos_;
+        size_t n = std::min(static_cast<size_t>(size), remaining);
         if (settings.chunk != 0)
-            n = std::min<size_t>(n, settings.chunk);
+            n = std::min<size_t>(n, std::max<size_t>(settings.chunk, kBulkPacketSize));
+        // A piece that leaves data behind is whole packets: on USB a short
+        // packet ends the data phase.
+        if (n < remaining && n >= kBulkPacketSize)
+            n -= n % kBulkPacketSize;
         std::memcpy(data, in_.data() + inPos_, n);
         inPos_ += n;
         if (r != nullptr)

@@ -161,8 +161,12 @@ KWLONG KWInitializeDevice(DWORD APID, const char *pszDeviceName, DWORD *phDevice
             } else {
                 if (pszDeviceName && strncasecmp(pszDeviceName, kTcpipPrefix, sizeof kTcpipPrefix - 1) == 0)
                     AddInIPAddressList(pszDeviceName);
-                if (!pManager->FindDeviceHandle(pszDeviceName, &handle))
-                    result = -QUIB_NOT_FOUND_SCANNER;
+                if (!pManager->FindDeviceHandle(pszDeviceName, &handle)) {
+                    // Without a name, a scanner that is there but could
+                    // not be opened is what the caller asked for.
+                    const int32_t failure = pszDeviceName ? 0 : pManager->OpenFailure();
+                    result = failure != 0 ? failure : -QUIB_NOT_FOUND_SCANNER;
+                }
             }
             if (result == 0) {
                 *phDevice = handle;

@@ -7,6 +7,7 @@
 #include "device/IoObject.h"
 #include "device/IoObjectTable.h"
 #include "device/Scanner.h"
+#include "device/UsbIo.h"
 #include "engine/Background.h"
 #include "engine/JpegStandardTables.h"
 #include "support/DebugLog.h"
@@ -241,6 +242,7 @@ void CScannerManager::TerminateAllJobAndDevice()
 int CScannerManager::RefreshItemList()
 {
     DeleteAllItem();
+    CUsbIO::TakeOpenFailure();
     for (const IoObjectTableRow *row = IoObjects; row->GetDeviceList; ++row) {
         KwDrvDeviceInformation *records = nullptr;
         int32_t count = 0;
@@ -269,6 +271,7 @@ int CScannerManager::RefreshItemList()
         }
         delete[] records;
     }
+    m_lOpenFailure = CUsbIO::TakeOpenFailure();
     return 0;
 }
 

@@ -74,6 +74,9 @@ public:
     void DestroyDeviceList();
 
     int32_t ItemCount() const { return m_itemCount; }
+    // Why the last refresh left a matching scanner without an item (the
+    // transport's open failure), 0 when it did not.
+    int32_t OpenFailure() const { return m_lOpenFailure; }
     CScannerManagerScannerItem *FirstItem() const { return m_pFirstItem; }
     const KwDrvDeviceHandleMapNode *FirstMapNode() const { return m_pHandleMap; }
 
@@ -83,6 +86,7 @@ public:
 private:
     pthread_mutex_t m_listMutex;
     int32_t m_itemCount = 0;
+    int32_t m_lOpenFailure = 0;
     CScannerManagerScannerItem *m_pFirstItem = nullptr;
     CScannerManagerScannerItem *m_pLastItem = nullptr;
     KwDrvDeviceHandleMapNode *m_pHandleMap = nullptr;

@@ -7,6 +7,7 @@
 
 #include <usb.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,17 @@
 bool CUsbIO::blLibusbInitialized = false;
 
 namespace {
+
+std::atomic<int32_t> g_lOpenFailure{0};
+
+int32_t StatusOfOpenErrno(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return -QUIB_SCANNER_CONNECT_FAILED;
+    if (error == EBUSY)
+        return -QUIB_SCANNER_BUSY;
+    return -QUIB_SYSTEM_ERROR;
+}
 
 constexpr int kRequestTypeVendorOut = 0x40;
 constexpr int kRequestCommand = 4;
@@ -40,6 +52,14 @@ void CopyInquiryText(const uint8_t *data, uint32_t length, uint32_t wordAt, char
         ++n;
     }
     out[n] = '\0';
+}
+
+// The 3-byte status that ends every exchange, whole.
+bool ReadStatus(LibUsbIoHandleStructure *pHandle, uint8_t *status)
+{
+    uint32_t received = 0;
+    return CUsbIO::LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs, &received) &&
+           received == kStatusSize;
 }
 
 void LogBlock(const char *prefix, const uint8_t *b)
@@ -199,6 +219,8 @@ bool CUsbIO::LibUsbInitializeKwSCSIInterface(LibUsbIoHandleStructure *pHandle)
         if (ep.bmAttributes == kAttributeBulk) {
             type = "Bulk";
             (in ? pHandle->nBulkInEndpoint : pHandle->nBulkOutEndpoint) = ep.bEndpointAddress;
+            if (in)
+                pHandle->nBulkInPacketSize = ep.wMaxPacketSize;
         } else if (ep.bmAttributes == kAttributeInterrupt) {
             type = "Interrupt";
             if (in)
@@ -223,17 +245,20 @@ bool CUsbIO::LibUsbInitializeKwSCSIInterface(LibUsbIoHandleStructure *pHandle)
 
     pHandle->pHandle = usb_open(dev);
     if (!pHandle->pHandle) {
+        pHandle->nOpenErrno = errno;
         DbgPrintf(1, "CUsbIO::LibUsbInitializeKwSCSIInterface: Can not open usb device %04X:%04X",
                   dev->descriptor.idVendor, dev->descriptor.idProduct);
         return false;
     }
     if (usb_set_configuration(pHandle->pHandle, pHandle->nConfiguration) < 0) {
+        pHandle->nOpenErrno = errno;
         DbgPrintf(1, "CUsbIO::LibUsbInitializeKwSCSIInterface: usb_set_configuration failure for "
                      "configuration value %d, errno = %d",
                   pHandle->nConfiguration, errno);
         return false;
     }
     if (usb_claim_interface(pHandle->pHandle, pHandle->nInterface) < 0) {
+        pHandle->nOpenErrno = errno;
         DbgPrintf(1, "CUsbIO::LibUsbInitializeKwSCSIInterface: usb_claim_interface failure for "
                      "interface %d, errno = %d",
                   pHandle->nInterface, errno);
@@ -264,16 +289,24 @@ bool CUsbIO::LibUsbControlOut(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock,
 }
 
 bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                            int timeoutMs)
+                            int timeoutMs, uint32_t *pReceived)
 {
+    const uint32_t packet = pHandle->nBulkInPacketSize > 0 ? pHandle->nBulkInPacketSize : 1;
     uint32_t done = 0;
+    *pReceived = 0;
     while (done < length) {
+        const uint32_t asked = length - done;
         const int n = usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
-                                    reinterpret_cast<char *>(pData + done),
-                                    static_cast<int>(length - done), timeoutMs);
+                                    reinterpret_cast<char *>(pData + done), static_cast<int>(asked),
+                                    timeoutMs);
         if (n <= 0) // an error, a timeout, or nothing: never wait on forever
             return false;
-        done += static_cast<uint32_t>(n) < length - done ? static_cast<uint32_t>(n) : length - done;
+        const uint32_t got = static_cast<uint32_t>(n) < asked ? static_cast<uint32_t>(n) : asked;
+        done += got;
+        *pReceived = done;
+        // The device ended the data phase: what follows is the status.
+        if (got < asked && got % packet != 0)
+            break;
     }
     return true;
 }
@@ -291,6 +324,11 @@ bool CUsbIO::LibUsbWriteFile(LibUsbIoHandleStructure *pHandle, const uint8_t *pD
         done += static_cast<uint32_t>(n);
     }
     return true;
+}
+
+int32_t CUsbIO::TakeOpenFailure()
+{
+    return g_lOpenFailure.exchange(0);
 }
 
 bool CUsbIO::GetDeviceString(LibUsbIoHandleStructure *pHandle, char *pManufacturer64,
@@ -325,16 +363,19 @@ bool CUsbIO::DoSimpleIo(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock, uint8
             break;
         if (!LibUsbControlOut(pHandle, pBlock, kCommandBlockSize))
             break;
+        uint32_t received = 0;
         if (inLength > 0) {
-            if (!LibUsbReadFile(pHandle, pData, inLength, kDataTimeoutMs))
+            if (!LibUsbReadFile(pHandle, pData, inLength, kDataTimeoutMs, &received))
                 break;
-            if (inLength < 2 || GetDeviceWORD(pData) != ctrlId)
+            if (received < 2 || GetDeviceWORD(pData) != ctrlId)
                 break;
         } else if (outLength > 0) {
             if (!LibUsbWriteFile(pHandle, pData, outLength, kDataTimeoutMs))
                 break;
         }
-        if (!LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs))
+        if (!ReadStatus(pHandle, status))
+            break;
+        if (received < inLength)
             break;
         if (GetDeviceWORD(status) != ctrlId)
             break;
@@ -352,6 +393,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
     bool ok = false;
     bool senseSeen = false;
     uint8_t status[kStatusSize];
+    uint32_t received = 0;
     do {
         if (!m_pHandle || !m_pHandle->pHandle) {
             DbgPrintf(1, "NULL handle.");
@@ -364,8 +406,15 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
         }
         if (inLength > 0) {
             DbgPrintf(2, "IO total need to receive data %d bytes", inLength);
-            if (!LibUsbReadFile(m_pHandle, pData, inLength, kDataTimeoutMs)) {
+            if (!LibUsbReadFile(m_pHandle, pData, inLength, kDataTimeoutMs, &received)) {
                 DbgPrintf(1, "DoIo : Read data error");
+                break;
+            }
+            if (received < inLength) {
+                // Read the status that ends the exchange, then fail it: a
+                // command's data never lacks bytes.
+                DbgPrintf(1, "DoIo : data phase ended after %u of %u bytes", received, inLength);
+                ReadStatus(m_pHandle, status);
                 break;
             }
             if (DataTypeEchoesControlId(GetDeviceWORD(pBlock + 3)) &&
@@ -381,7 +430,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
             }
         }
         DbgPrintf(2, "IO receieve status 3 bytes");
-        if (!LibUsbReadFile(m_pHandle, status, kStatusSize, kCommandTimeoutMs)) {
+        if (!ReadStatus(m_pHandle, status)) {
             DbgPrintf(1, "DoIO: Read status from error");
             break;
         }
@@ -444,8 +493,12 @@ bool CUsbIO::InitializeDevice(const KwDrvDeviceInformation *pRecord)
         uint16_t vid, pid;
         LibUsbGetUSBID(handle, &vid, &pid);
         DbgPrintf(2, "CUsbIO::InitializeDevice  check device %d USB ID %04X:%04X", i, vid, pid);
-        if (vid != pRecord->Id.usb.wVID || pid != pRecord->Id.usb.wPID ||
-            !LibUsbInitializeKwSCSIInterface(handle)) {
+        if (vid != pRecord->Id.usb.wVID || pid != pRecord->Id.usb.wPID) {
+            LibUsbCloseHandle(handle);
+            continue;
+        }
+        if (!LibUsbInitializeKwSCSIInterface(handle)) {
+            g_lOpenFailure = StatusOfOpenErrno(handle->nOpenErrno);
             LibUsbCloseHandle(handle);
             continue;
         }
@@ -505,11 +558,16 @@ void CUsbIO::GetDeviceList(KwDrvDeviceInformation **pRecords, int32_t *pCount)
         record.LinkType = KW_LINK_USB;
         DbgPrintf(2, " device %d USB ID=%04X:%04X", i, record.Id.usb.wVID, record.Id.usb.wPID);
         bool keep = true;
-        if (MatchDefaultDeviceArray(&record) && LibUsbInitializeKwSCSIInterface(handle)) {
+        if (!MatchDefaultDeviceArray(&record)) {
+            // not ours: listed with its ids only
+        } else if (!LibUsbInitializeKwSCSIInterface(handle)) {
+            g_lOpenFailure = StatusOfOpenErrno(handle->nOpenErrno);
+        } else {
             uint8_t inquiry[kInquiryBufferSize];
             const uint32_t length = ReadInquiryForEnumeration(handle, inquiry, sizeof inquiry);
             if (length == 0) {
                 DbgPrintf(1, "Have error!! Don't add it to list");
+                g_lOpenFailure = -QUIB_SYSTEM_ERROR;
                 keep = false;
             } else {
                 FillRecordFromInquiry(record, inquiry, length);

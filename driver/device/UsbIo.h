@@ -28,6 +28,8 @@ struct LibUsbIoHandleStructure {
     int nBulkOutEndpoint;
     int nInterruptInEndpoint;
     int nConfiguration;
+    int nBulkInPacketSize; // a shorter bulk-in read ends the data phase
+    int nOpenErrno;        // errno of the libusb call that failed the opening
 };
 
 // A snapshot of the bus: the devices of every bus, in order.
@@ -73,12 +75,20 @@ public:
                                uint16_t *pProductId);
     static const char *LibUsbGetUSBSpeed(const LibUsbIoHandleStructure *pHandle);
     static bool LibUsbControlOut(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock, uint32_t length);
-    // Reads until length bytes have arrived; false on an error, a timeout
-    // or a read that returns nothing.
+    // Reads until length bytes have arrived or a short packet (a read that
+    // returns less than it asked and not whole packets) ends the transfer;
+    // *pReceived says how many came. False on an error, a timeout or a read
+    // that returns nothing.
     static bool LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                               int timeoutMs);
+                               int timeoutMs, uint32_t *pReceived);
     static bool LibUsbWriteFile(LibUsbIoHandleStructure *pHandle, const uint8_t *pData,
                                 uint32_t length, int timeoutMs);
+    // The status of the last scanner that matched the device table but
+    // could not be opened or did not answer its INQUIRY, since the last
+    // call; 0 when there was none. Kept so that opening it later says why
+    // it failed: -2004 (permission), -2001 (held by another program) or
+    // -2023 (no answer or any other failure).
+    static int32_t TakeOpenFailure();
     static bool GetDeviceString(LibUsbIoHandleStructure *pHandle, char *pManufacturer64,
                                 char *pProduct64, char *pSerial64);
 

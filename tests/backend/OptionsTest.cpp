@@ -200,13 +200,17 @@ TEST_F(Options, GammaVectorRoundTripsItsWords)
     EXPECT_EQ(info, SANE_INFO_INEXACT);
 }
 
+// Front-ends read options between pages; only setting one is refused.
 TEST_F(Options, NothingChangesWhileAPageIsHandedOut)
 {
     s_->scanning = SANE_TRUE;
     SANE_Word dpi = 150;
     EXPECT_EQ(Set(OPT_RESOLUTION, &dpi), SANE_STATUS_DEVICE_BUSY);
-    SANE_Word value;
-    EXPECT_EQ(Get(OPT_RESOLUTION, &value), SANE_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(BackendControlOption(handle_, OPT_RESOLUTION, SANE_ACTION_SET_AUTO, nullptr, nullptr),
+              SANE_STATUS_DEVICE_BUSY);
+    SANE_Word value = 0;
+    EXPECT_EQ(Get(OPT_RESOLUTION, &value), SANE_STATUS_GOOD);
+    EXPECT_EQ(value, 300);
     s_->scanning = SANE_FALSE;
     EXPECT_EQ(GetWord(OPT_RESOLUTION), 300);
 }

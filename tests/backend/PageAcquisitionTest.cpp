@@ -6,6 +6,7 @@
 #include "OpenFixture.h"
 #include "PageAcquisition.h"
 #include "ScanRequest.h"
+#include "Status.h"
 #include "ToneCurve.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,8 @@ TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
         {{-3101}, false, SANE_STATUS_JAMMED},         // multifeed as the last entry
         {{-3101, -2022}, true, SANE_STATUS_GOOD},     // a multifeed message at an end of page
         {{-2013}, false, SANE_STATUS_JAMMED},         // paper jam
+        {{-2033}, false, SANE_STATUS_JAMMED},         // skew: the paper stops as in a jam
+        {{-2015}, false, SANE_STATUS_JAMMED},         // no paper once the page started: the sheet was lost
         {{-2022, 0, -3101}, true, SANE_STATUS_GOOD},  // entries after the first zero are not looked at
         {{}, true, SANE_STATUS_IO_ERROR},             // no end: would go on writing
     };
@@ -296,6 +299,25 @@ TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
         mockdrv::SetAbility(TypicalAbility());
         usb_ = FakeUsbBus();
     }
+}
+
+// The page of a double feed is whole and handed out; the sheet fed with it
+// was never imaged, so the job's next page is refused and the job ends.
+TEST_F(PageTest, ADoubleFeedInThePageEndsTheJobAtTheNextStart)
+{
+    Open("Gray", "ADF Front");
+    mockdrv::Delivery d = JpegDelivery(ScanPicture(), {-3101, -2022});
+    mockdrv::PushPage({d});
+    mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll(), Decoded(d.data));
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_JAMMED);
+    EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
+    const Names names = mockdrv::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartScan"), 1);
+
+    // A new job scans again.
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
 }
 
 TEST_F(PageTest, FailedStopOfThePreviousPageFailsTheNextStart)
@@ -450,6 +472,39 @@ TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
     EXPECT_EQ(mockdrv::CallNames().back(), "KWRequestImageInfo");
 }
 
+// The driver answers lamp-off (-2041, it switches the lamp on) or
+// warming-up (-2009) until the lamp is ready: sane_start repeats the
+// request until another answer comes, and gives up with WARMING_UP.
+TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
+{
+    const struct {
+        const char *name;
+        const char *call;
+        std::vector<KWLONG> answers;  // then 0
+        std::chrono::milliseconds limit;
+        SANE_Status status;
+        size_t calls;
+    } cases[] = {
+        {"lamp off, switched on", "KWStartJob", {-2041}, std::chrono::seconds(60), SANE_STATUS_GOOD, 2},
+        {"warming up twice", "KWSetParameter", {-2009, -2009}, std::chrono::seconds(60), SANE_STATUS_GOOD, 3},
+        {"no time left to wait", "KWStartJob", {-2041, -2009}, std::chrono::milliseconds(0),
+         SANE_STATUS_WARMING_UP, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("Gray", "Flatbed");
+        g_LampWaitLimit = c.limit;
+        for (KWLONG answer : c.answers)
+            mockdrv::PushResult(c.call, answer);
+        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        EXPECT_EQ(BackendStart(handle_), c.status);
+        const Names names = mockdrv::CallNames();
+        EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), c.call)), c.calls);
+        g_LampWaitLimit = std::chrono::seconds(60);
+        CloseAndForget();
+    }
+}
+
 std::atomic<SANE_Handle> g_cancelHandle{nullptr};
 
 void CancelOnSignal(int)
@@ -510,6 +565,9 @@ TEST_F(PageTest, EmptyAreaIsRefusedBeforeTheJobStarts)
     EXPECT_EQ(mockdrv::Calls().size(), calls);
 }
 
+// A network daemon selects on what sane_get_select_fd gives it, so the
+// backend that has no descriptor says UNSUPPORTED rather than GOOD with -1;
+// blocking mode, the only one it has, is always accepted.
 TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
 {
     Open("Gray", "Flatbed");
@@ -519,9 +577,9 @@ TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
     mockdrv::PushPage({JpegDelivery(ScanPicture())});
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
-    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_GOOD);
+    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(fd, 7);
 }
 
 // The older driver interface reads each page in pieces instead of a

@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Table, NewApiMapping,
                                            CodeCase{-2010, SANE_STATUS_CANCELLED},
                                            CodeCase{-2006, SANE_STATUS_NO_MEM},
                                            CodeCase{-2001, SANE_STATUS_DEVICE_BUSY},
+                                           CodeCase{-2009, SANE_STATUS_WARMING_UP},
+                                           CodeCase{-2041, SANE_STATUS_WARMING_UP},
+                                           CodeCase{-2033, SANE_STATUS_JAMMED},
+                                           CodeCase{-2004, SANE_STATUS_ACCESS_DENIED},
                                            CodeCase{-2000, SANE_STATUS_DEVICE_BUSY},
                                            // Everything else, the end of page and end of file included.
                                            CodeCase{-2022, SANE_STATUS_IO_ERROR},
@@ -122,10 +126,11 @@ TEST(ErrorString, NamesEveryStatusAndUnknownOtherwise)
     const char *const names[] = {"SANE_STATUS_GOOD",       "SANE_STATUS_UNSUPPORTED", "SANE_STATUS_CANCELLED",
                                  "SANE_STATUS_DEVICE_BUSY", "SANE_STATUS_INVAL",       "SANE_STATUS_EOF",
                                  "SANE_STATUS_JAMMED",     "SANE_STATUS_NO_DOCS",     "SANE_STATUS_COVER_OPEN",
-                                 "SANE_STATUS_IO_ERROR",   "SANE_STATUS_NO_MEM",      "SANE_STATUS_ACCESS_DENIED"};
-    for (int i = 0; i < 12; ++i)
+                                 "SANE_STATUS_IO_ERROR",   "SANE_STATUS_NO_MEM",      "SANE_STATUS_ACCESS_DENIED",
+                                 "SANE_STATUS_WARMING_UP"};
+    for (int i = 0; i < 13; ++i)
         EXPECT_STREQ(get_error_string(static_cast<SANE_Status>(i)), names[i]);
-    EXPECT_STREQ(get_error_string(static_cast<SANE_Status>(12)), "SANE_STATUS_UNKNOWN");
+    EXPECT_STREQ(get_error_string(static_cast<SANE_Status>(13)), "SANE_STATUS_UNKNOWN");
     EXPECT_STREQ(get_error_string(static_cast<SANE_Status>(-1)), "SANE_STATUS_UNKNOWN");
 }
 

@@ -152,11 +152,13 @@ TEST_F(BusTest, OtherIdsAndEqualSerials)
 struct OpenFailure {
     const char *profile;
     int step;  // 0 usb_open, 1 usb_set_configuration, 2 usb_claim_interface
+    int error;
 };
 
 void PrintTo(const OpenFailure &f, std::ostream *os)
 {
-    *os << (f.step == 0 ? "usb_open" : f.step == 1 ? "usb_set_configuration" : "usb_claim_interface");
+    *os << (f.step == 0 ? "usb_open" : f.step == 1 ? "usb_set_configuration" : "usb_claim_interface") << " errno "
+        << f.error;
 }
 
 class OpenFailureTest : public VscanTest, public ::testing::WithParamInterface<OpenFailure> {};
@@ -172,7 +174,7 @@ TEST_P(OpenFailureTest, TheScriptedStepFailsWithErrnoSet)
     usb_dev_handle *h = usb_open(dev);
     if (GetParam().step == 0) {
         EXPECT_EQ(h, nullptr);
-        EXPECT_NE(errno, 0);
+        EXPECT_EQ(errno, GetParam().error);
         return;
     }
     ASSERT_NE(h, nullptr);
@@ -185,14 +187,17 @@ TEST_P(OpenFailureTest, TheScriptedStepFailsWithErrnoSet)
         EXPECT_LT(claim, 0);
     }
     EXPECT_EQ(errno, -(GetParam().step == 1 ? config : claim));
+    EXPECT_EQ(errno, GetParam().error);
     EXPECT_STRNE(usb_strerror(), "No error");
     usb_close(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OpenFailureTest,
-                         ::testing::Values(OpenFailure{"[scanner]\nfail = open\n", 0},
-                                           OpenFailure{"[scanner]\nfail = set-configuration\n", 1},
-                                           OpenFailure{"[scanner]\nfail = claim-interface\n", 2}));
+                         ::testing::Values(OpenFailure{"[scanner]\nfail = open\n", 0, EACCES},
+                                           OpenFailure{"[scanner]\nfail = set-configuration\n", 1, EBUSY},
+                                           OpenFailure{"[scanner]\nfail = claim-interface\n", 2, EBUSY},
+                                           OpenFailure{"[scanner]\nfail = open:ENODEV\n", 0, ENODEV},
+                                           OpenFailure{"[scanner]\nfail = claim-interface:EACCES\n", 2, EACCES}));
 
 TEST_F(BusTest, ClaimRulesAndDescriptors)
 {

@@ -3,6 +3,9 @@
 // profile gives, and the refusals of commands the scanner does not know.
 #include "Fixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace vscantest {
 namespace {
 
@@ -211,6 +214,15 @@ TEST_F(CommandsTest, TheSwitchOnBlockTurnsTheLampOn)
     EXPECT_EQ(Send(0xA0, Bytes{0, 0, 1, 5, 2}).status[2], 2);  // not the switch-on block
     EXPECT_EQ(Read(0xA0, 5).data[4], 0);
     EXPECT_EQ(Send(0xA0, Bytes{0, 0, 1, 5, 1}).status[2], 0);
+    EXPECT_EQ(Read(0xA0, 5).data[4], 1);
+}
+
+// A warming lamp: not ready at the first look, on at a look after its time.
+TEST_F(CommandsTest, ALampThatWarmsUpComesOnAfterItsTime)
+{
+    Open("[scanner]\nlamp = not-ready\nlamp-ready-after-ms = 20\n");
+    EXPECT_EQ(Read(0xA0, 5).data[4], 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(Read(0xA0, 5).data[4], 1);
 }
 

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadProfile{"chunk = 1\nchonk = 2\n", "profile:2: unknown setting 'chonk'"},
                       BadProfile{"[scanner]\nvendor = 0x10000\n", "profile:2: '0x10000' is larger than 65535"},
                       BadProfile{"[scanner]\nvendor = twelve\n", "'twelve' is not a number"},
+                      BadProfile{"[scanner]\nfail = claim-interface:EWHAT\n", "'EWHAT' is not EACCES"},
                       BadProfile{"[scanner]\ninterrupt-endpoint = maybe\n", "not yes or no"},
                       BadProfile{"[scanner]\ninquiry[510] = 1 2 3\n", "INQUIRY data ends at byte 512"},
                       BadProfile{"[scanner]\n[scanner]\ndevice = 005\n", "two scanners at 001:005"},

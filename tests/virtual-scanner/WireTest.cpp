@@ -123,15 +123,35 @@ TEST_F(WireTest, ASendCompletesOnlyWhenTheDeclaredSizeHasArrived)
     EXPECT_EQ(kept[29], 3);
 }
 
-TEST_F(WireTest, WithAOneByteChunkTheDataStillArrivesAndTheStatusComesWhole)
+// Even a one-byte chunk hands out whole packets, for on USB a shorter piece
+// ends the data phase: 1300 bytes come as 512, 512 and 276.
+TEST_F(WireTest, WithAOneByteChunkTheDataComesInWholePacketsAndTheStatusComesWhole)
 {
     Open("chunk = 1\n");
     const Result r = link().Exchange(ReadBlock(kNvm, 262), 262);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.reads, 262);
+    EXPECT_EQ(r.reads, 1);
     EXPECT_EQ(r.data[0], 0x12);
     EXPECT_EQ(r.data[2], 2);  // NVM version
     EXPECT_EQ(r.status, (std::array<uint8_t, 3>{0x12, 0x34, 0x00}));
+
+    ASSERT_EQ(link().SendCommand(ReadBlock(0x9D, 1300)), 12);
+    char buffer[2048];
+    for (const int expected : {512, 512, 276})
+        EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, buffer, sizeof buffer, 100), expected);
+    EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, buffer, sizeof buffer, 100), 3);
+}
+
+// A chunk that is not whole packets is cut to whole packets, except for the
+// piece that ends the data phase: of 1100 bytes with a 1000-byte chunk, 512
+// leave data behind, the 588 that remain end it.
+TEST_F(WireTest, AChunkBetweenPacketsIsCutToWholePackets)
+{
+    Open("chunk = 1000\n");
+    ASSERT_EQ(link().SendCommand(ReadBlock(0x9D, 1100)), 12);
+    char buffer[2048];
+    for (const int expected : {512, 588, 3})
+        EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, buffer, sizeof buffer, 100), expected);
 }
 
 TEST_F(WireTest, AReadNeverSpansTheDataAndTheStatus)

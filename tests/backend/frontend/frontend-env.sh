@@ -7,6 +7,8 @@
 #
 #   frontend_setup <ns-run> <backend-dir> <vscan-dir> [<driver-library> <image-library>]
 #   run_frontend <command...>     (inside the namespace, with the test files)
+#   run_frontend_bare <command...>
+#                                 the same without the sanitizer runtime
 #   run_python <script> <args...> (Debian's python3 with python3-sane)
 #   scan_batch <profile> <scanimage options...>
 #                                 one scanimage --batch run on the virtual
@@ -50,8 +52,14 @@ fail() {
 run_frontend() {
   local preload=()
   [[ -z $SANITIZER_RUNTIME ]] || preload=("LD_PRELOAD=$SANITIZER_RUNTIME")
+  run_frontend_bare env "${preload[@]}" "$@"
+}
+
+# As run_frontend, without the sanitizer runtime: for a wrapper that
+# preloads it into the front-ends it starts itself.
+run_frontend_bare() {
   "$NS_RUN" --usr-local "$WORK/usr-local" --usr-share "$WORK/usr-share" --home "$WORK/home" -- \
-    env SANE_CONFIG_DIR="$WORK/sane.d" LD_LIBRARY_PATH="$VSCAN_DIR:$BACKEND_DIR" "${preload[@]}" "$@"
+    env SANE_CONFIG_DIR="$WORK/sane.d" LD_LIBRARY_PATH="$VSCAN_DIR:$BACKEND_DIR" "$@"
 }
 
 run_python() {

@@ -133,7 +133,18 @@ def main():
     # Two sheets on both sides through the feeder iterator.
     load_feeder(2)
     set_page_options(device, "ADF Duplex")
-    pages = list(device.multi_scan())
+    pages = []
+    for image in device.multi_scan():
+        pages.append(image)
+        # Between pages of the job the options read as they are; setting
+        # one waits for the end of the job.
+        assert (device.mode, device.resolution) == ("Gray", DPI), (device.mode, device.resolution)
+        try:
+            device.resolution = DPI * 2
+        except _sane.error as error:
+            assert "busy" in str(error).lower(), error
+        else:
+            raise AssertionError("an option was set between pages of a job")
     expected = [(1, FRONT), (1, REAR), (2, FRONT), (2, REAR)]
     assert len(pages) == len(expected), len(pages)
     for n, (image, (sheet, side)) in enumerate(zip(pages, expected), 1):

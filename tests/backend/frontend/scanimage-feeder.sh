@@ -35,11 +35,12 @@ for arrangement in 0 1 2 3 5 6 7; do
   done
 done
 
-# A multifeed seen during the page is a message: the sheet still arrives
-# as a whole page and the batch goes on.
+# A double feed seen during the page keeps the page (it is whole) but ends
+# the batch as jammed: the sheet fed with it was never imaged, and the
+# sheet after it is not scanned.
 multifeed_page=$(sheets 3 "event = front 1 multifeed")
-scan_case "multifeed in the page" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
-  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+scan_case "multifeed in the page" "$multifeed_page" 6 "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F
 grep -qF "[event: multifeed]" "$WORK/transcript" || fail "the scanner saw no multifeed"
 # Without the ultrasonic sensor the scanner does not see it.
 scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Disable -- \
@@ -57,4 +58,13 @@ scan_case "jam at ejecting" "$(sheets 3 "event = release jam")" 6 "$jammed" --so
   "${check[@]}" --sides pattern:1F,pattern:2F
 scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed" --source "ADF Duplex" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F
+# A skew stops the paper like a jam, in the page or at ejecting; so does a
+# sheet that vanishes in the middle of its page (more wait in the feeder):
+# out of documents is only an empty feeder between sheets.
+scan_case "skew in the page" "$(sheets 3 "event = front 1 skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F
+scan_case "skew at ejecting" "$(sheets 3 "event = release skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F
+scan_case "no paper in the page" "$(sheets 3 "event = front 1 no-paper")" 6 "$jammed" --source "ADF Front" \
+  "${page[@]}" -- "${check[@]}" --sides pattern:1F
 echo "scanimage feeder batches end as the sheets and the scanner say"

@@ -201,6 +201,31 @@ TEST_F(DeviceOpening, FailedInquiryGivesTheTransportStatus)
     EXPECT_EQ(KWInitializeDevice(kAppId, nullptr, &handle), 0);
 }
 
+// A scanner that is there but gets no item: opening it without a name
+// answers why, from the failed libusb call; a name still has to match.
+TEST_F(DeviceOpening, AScannerThatCannotBeOpenedSaysWhy)
+{
+    const struct {
+        const char *profile;
+        KWLONG status;
+    } cases[] = {
+        {"[scanner]\nfail = open:EACCES\n", -2004},
+        {"[scanner]\nfail = claim-interface:EPERM\n", -2004},
+        {"[scanner]\nfail = claim-interface:EBUSY\n", -2001},
+        {"[scanner]\nfail = set-configuration:EIO\n", -2023},
+        {"[scanner]\n[fault]\ncommand = INQUIRY\nnth = 0\nstall = yes\n", -2023},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        StartDriver(c.profile);
+        EXPECT_TRUE(ListedNames().empty());
+        DWORD handle = 0;
+        EXPECT_EQ(KWInitializeDevice(kAppId, nullptr, &handle), c.status);
+        EXPECT_EQ(KWInitializeDevice(kAppId, "usb:0x3F1D:0x0A01:SN0001", &handle), -2019);
+        KWTerminateDriver(kAppId);
+    }
+}
+
 TEST_F(DeviceOpening, GammaStoreFollowsTheDeviceDepth)
 {
     DWORD handle = OpenFirst("[scanner]\nserial = SN0001\n");

@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint16_t kCtrlId = 0x1234;
 constexpr uint16_t kLampType = 0xA0;
+constexpr uint16_t kTaggedValueType = 0x9D;
 
 class UsbTransport : public ::testing::Test {
 protected:
@@ -136,6 +137,9 @@ TEST_F(UsbTransport, FailuresOfTheExchange)
         {"wrong id in the status", "wrong-id = status", -2023, false},
         {"status 1", "status = 1", -2023, false},
         {"stall", "stall = yes", -2023, false},
+        // The short piece ends the data phase; the status that follows is
+        // read as the status, not waited for as the missing data.
+        {"data phase 4 bytes short", "short = 4", -2023, false},
         {"check condition: jam", "sense = jam", -2013, true},
         {"check condition: end of file", "sense = end-of-file", -2038, true},
         {"check condition: busy", "sense = busy", -2001, true},
@@ -160,6 +164,12 @@ TEST_F(UsbTransport, FailuresOfTheExchange)
         for (const vscan_exchange &e : VscanExchanges())
             senses += e.command[0] == 0xE3;
         EXPECT_EQ(senses, c.senseRequested ? 1 : 0);
+        if (std::string(c.fault) == "short = 4") {
+            const std::vector<vscan_exchange> all = VscanExchanges();
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0].data_in_read, 1u);
+            EXPECT_TRUE(all[0].status_read);
+        }
 
         // The next exchange works again.
         vscan_clear_faults();
@@ -180,6 +190,14 @@ TEST_F(UsbTransport, ChunkedBulkInStillAssemblesTheReply)
     EXPECT_EQ(inquiry[2], 2);
     uint8_t lamp[5] = {};
     EXPECT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
+    // Longer than a packet: it comes one packet a read, then the rest.
+    uint8_t values[1300] = {};
+    vscan_transcript_clear();
+    ASSERT_TRUE(io->Read(values, sizeof values, kTaggedValueType));
+    EXPECT_EQ(GetDeviceWORD(values), kCtrlId);
+    const std::vector<vscan_exchange> all = VscanExchanges();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].data_in_read, sizeof values);
     EXPECT_EQ(vscan_error_count(), 0u);
 }
 

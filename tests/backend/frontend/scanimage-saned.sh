@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Network scanning: saned, on the loopback of a network namespace of this
+# test's own (so concurrent runs cannot meet on its port), serves the
+# virtual scanner through our backend; scanimage with the net backend scans
+# a grey page, a colour page and a two-sheet duplex batch. Each batch's
+# pages are byte for byte those of the same scan made directly, and saned
+# still serves the next client after each one.
+#   scanimage-saned.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
+set -euo pipefail
+source "$(dirname "$0")/frontend-env.sh"
+frontend_setup "$@"
+require_driver_export KWStartScan
+
+# saned reads our dll.conf and its access list; the client's own folder
+# names only the net backend and the daemon's address.
+echo localhost > "$WORK/sane.d/saned.conf"
+echo 127.0.0.1 >> "$WORK/sane.d/saned.conf"
+mkdir "$WORK/net.d"
+echo net > "$WORK/net.d/dll.conf"
+echo 127.0.0.1 > "$WORK/net.d/net.conf"
+
+# One namespace run: saned in the background, then one scanimage --batch a
+# line of $WORK/net-cases (its output folder, then its options), with the
+# profile of that case written before it; saned must outlive every client.
+cat > "$WORK/net-run.sh" <<'INNER'
+set -uo pipefail
+ip link set lo up || exit 77
+preload=()
+[[ -z $SANITIZER_RUNTIME ]] || preload=("LD_PRELOAD=$SANITIZER_RUNTIME")
+env "${preload[@]}" saned -l -e -b 127.0.0.1 >"$WORK/saned.log" 2>&1 &
+saned_pid=$!
+for _ in $(seq 100); do
+  ss -Hltn 'sport = :6566' | grep -q . && break
+  sleep 0.1
+done
+rc=0
+while IFS='|' read -r out profile options; do
+  printf '%b' "$profile" > "$QTX_VSCAN_PROFILE"
+  mkdir -p "$out"
+  eval "opts=($options)"
+  (cd "$out" && SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage \
+     -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 "${opts[@]}" \
+     --format=pnm --batch="$out/page%d.pnm") >"$out.stdout" 2>"$out.stderr"
+  echo $? > "$out.rc"
+  kill -0 "$saned_pid" 2>/dev/null || { echo "saned ended after $out" >&2; rc=1; break; }
+done < "$WORK/net-cases"
+kill "$saned_pid" 2>/dev/null
+wait "$saned_pid" 2>/dev/null
+exit $rc
+INNER
+
+grey=(--source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50)
+colour=(--source "ADF Front" --mode Color --resolution 100 -x 50 -y 50)
+duplex=(--source "ADF Duplex" --mode Gray --resolution 100 -x 50 -y 50)
+one_sheet='[scanner]\nsheets = 1\n'
+two_sheets='[scanner]\nsheets = 2\nduplex-arrangement = 4\n'
+: > "$WORK/net-cases"
+declare -A checks
+net_case() { # net_case <name> <profile> <check options> -- <scanimage options...>
+  local name=$1 profile=$2 check=$3
+  shift 4
+  printf '%s|%s|%s\n' "$WORK/net/$name" "$profile" "${*@Q}" >> "$WORK/net-cases"
+  checks[$name]=$check
+}
+net_case grey "$one_sheet" "--mode gray --size 50x50@100 --sides pattern:1F" -- "${grey[@]}"
+net_case colour "$one_sheet" "--mode color --size 50x50@100 --sides pattern:1F" -- "${colour[@]}"
+net_case duplex "$two_sheets" \
+  "--mode gray --size 50x50@100 --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R" -- "${duplex[@]}"
+
+unshare --net true 2>/dev/null || { echo "no network namespace here"; exit 77; }
+set +e
+run_frontend_bare unshare --net -- env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash "$WORK/net-run.sh"
+net_rc=$?
+set -e
+[[ $net_rc != 77 ]] || { echo "no network namespace here"; exit 77; }
+[[ $net_rc == 0 ]] || { tail -20 "$WORK/saned.log"; fail "saned did not serve every client"; }
+
+while IFS='|' read -r out profile options; do
+  name=$(basename "$out")
+  [[ $(cat "$out.rc") == 0 ]] || { tail -20 "$WORK/saned.log"; cat "$out.stderr"; fail "$name: exit $(cat "$out.rc")"; }
+  grep -qF "sane_start: Document feeder out of documents" "$out.stderr" || fail "$name: $(cat "$out.stderr")"
+  eval "opts=($options)"
+  scan_batch "$(printf '%b' "$profile")" "${opts[@]}"
+  [[ $SCAN_RC == 0 ]] || fail "$name: direct scan exit $SCAN_RC"
+  read -ra check <<< "${checks[$name]}"
+  check_pages "${check[@]}" || fail "$name: direct pages"
+  direct=$(ls "$WORK/pages") network=$(ls "$out")
+  [[ $direct == "$network" ]] || fail "$name: pages $network over the network, $direct directly"
+  for page in $direct; do
+    cmp -s "$WORK/pages/$page" "$out/$page" || fail "$name: $page differs from the direct scan"
+  done
+  echo "ok: $name"
+done < "$WORK/net-cases"
+echo "saned serves grey, colour and duplex scans equal to direct ones"
