@@ -9,7 +9,7 @@
 #include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
 #include "api/ScanControl.h"
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 #include <cstring>
 

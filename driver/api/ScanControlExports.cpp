@@ -12,12 +12,12 @@
 #include "device/DeviceFeatures.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
 #include "engine/APReadThread.h"
+#include "engine/IOThread.h"
 #include "engine/JobStartEnd.h"
 #include "engine/PageStartEnd.h"
-#include "engine/IOThread.h"
 #include "engine/ScanCancel.h"
+#include "engine/ScannerItem.h"
 #include "support/KwThread.h"
 
 #include <cstring>

@@ -8,9 +8,9 @@
 #include "device/IoObjectTable.h"
 #include "device/Scanner.h"
 #include "engine/Background.h"
-#include "engine/JpegStandardTables.h"
-#include "support/DebugLog.h"
 #include "kwdriver.h"
+#include "pipeline/JpegStandardTables.h"
+#include "support/DebugLog.h"
 #include "support/KwThread.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 // / 300. Products are formed in 64 bits and stored back in 32.
 #include "device/Scanner.h"
 
-#include "device/ScannerItem.h"
+#include "device/ScannerDeviceState.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
@@ -222,7 +222,7 @@ void CScanner::InitializeNewScanParameter()
 
 // --- Non-virtual operations.
 
-bool CScanner::TransformScanParameter(CScannerManagerScannerItem *pItem)
+bool CScanner::TransformScanParameter(ScannerDeviceState *pItem)
 {
     InitializeNewScanParameter();
     const bool image = InitializeImageVariables(pItem);
@@ -306,7 +306,7 @@ void *CScanner::GetNvmDataPointer()
     return nullptr;
 }
 
-uint32_t CScanner::GetPixelBoundaryFWSide(const CScannerManagerScannerItem *pItem,
+uint32_t CScanner::GetPixelBoundaryFWSide(const ScannerDeviceState *pItem,
                                           const SCANPARAMETER_UNION &parameters)
 {
     const SCANPARAMETER_VER200 &p = parameters.Ver200;
@@ -335,7 +335,7 @@ uint32_t CScanner::GetPixelBoundaryFWSide(const CScannerManagerScannerItem *pIte
     return AtLeastOne(model ? model->InquiryByte(offset) : 0);
 }
 
-uint32_t CScanner::GetPixelBoundaryAPSide(const CScannerManagerScannerItem *pItem,
+uint32_t CScanner::GetPixelBoundaryAPSide(const ScannerDeviceState *pItem,
                                           const SCANPARAMETER_UNION &parameters)
 {
     const CScanner *model = pItem ? pItem->pScanner : nullptr;

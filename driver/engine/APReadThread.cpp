@@ -19,13 +19,13 @@
 #include "device/InquiryLayout.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/JfifWriter.h"
 #include "engine/PacketIo.h"
 #include "engine/ReadScan.h"
 #include "engine/ScanCancel.h"
-#include "engine/StatusList.h"
+#include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/JfifWriter.h"
+#include "pipeline/StatusList.h"
 #include "support/DebugLog.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "device/IoObject.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/EngineDumps.h"
 #include "engine/EngineStatus.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/EngineDumps.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 

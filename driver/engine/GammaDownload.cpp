@@ -4,8 +4,8 @@
 #include "device/IoObject.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
 #include "engine/EngineStatus.h"
+#include "engine/ScannerItem.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 

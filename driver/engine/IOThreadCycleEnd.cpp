@@ -7,11 +7,11 @@
 // job goes on: only a page-by-page feeder scan whose last page went well
 // asks the feeder, and goes on while paper is there.
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
 #include "engine/Background.h"
-#include "engine/ExtPipe.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"

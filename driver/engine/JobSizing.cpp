@@ -3,7 +3,7 @@
 
 #include "device/ScanParameter.h"
 #include "engine/PacketIo.h"
-#include "engine/PipePacket.h"
+#include "pipeline/PipePacket.h"
 
 #include <algorithm>
 #include <limits>

@@ -11,12 +11,12 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
 #include "engine/PacketIo.h"
-#include "engine/PipePacket.h"
 #include "engine/ReadScan.h"
+#include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipePacket.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 

@@ -1,13 +1,14 @@
 // CScannerManagerScannerItem: everything the driver keeps for one device,
-// shared by the exports, the scanner manager, the command object and the
-// scan engine. The manager creates it value-initialised (all zero) and
-// sets the defaults noted below.
+// shared by the exports, the scanner manager and the scan engine; the
+// device layer sees only its ScannerDeviceState part. The manager creates
+// it value-initialised (all zero) and sets the defaults noted below.
 //
 // Fields that several threads touch are atomics or are guarded by the lock
 // named beside them.
 #pragma once
 
 #include "device/DeviceInformation.h"
+#include "device/ScannerDeviceState.h"
 #include "engine/ReadOutState.h"
 #include "engine/ScannerJobState.h"
 #include "kwdriver.h"
@@ -16,18 +17,15 @@
 #include <cstdint>
 #include <pthread.h>
 
-class IoObject;
-class CScanner;
-
-// The engine's job fields (ScannerJobState) and the page read-out's state
-// (ScannerReadOutState) are members of the item too.
-struct CScannerManagerScannerItem : ScannerJobState, ScannerReadOutState {
+// The device objects and what the device layer reads of the item
+// (ScannerDeviceState), the engine's job fields (ScannerJobState) and the
+// page read-out's state (ScannerReadOutState) are members of the item too.
+struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, ScannerReadOutState {
     // Next item of the manager's list.
     CScannerManagerScannerItem *pNext = nullptr;
 
-    // 1-2: transport and model objects (owned), a reserved word.
-    IoObject *pIoObject = nullptr;
-    CScanner *pScanner = nullptr;
+    // 1-2: the transport and model objects are in ScannerDeviceState; a
+    // reserved word.
     uint32_t dwReserved = 0;
 
     // 3-4: the device record as the enumeration found it; set by the first
@@ -46,26 +44,18 @@ struct CScannerManagerScannerItem : ScannerJobState, ScannerReadOutState {
     // 6: ability record (owned, with its texts).
     DEVICEABILITY_VER200 *pDeviceAbility = nullptr;
 
-    // 7: records handed out by pointer. The button record is followed by
-    // zeroed reserved space, so its byte 20 (tested by the image read) is
-    // always inside the item.
+    // 7: records handed out by pointer (the button record is in
+    // ScannerDeviceState).
     IMAGEINFORMATION_VER200 ImageInformation = {};
-    union {
-        PUSHBUTTON_VER200 record;
-        uint8_t bytes[32];
-    } Button = {};
 
     // 8: gamma store (owned): two heads of four channels.
     uint8_t *pGammaStore = nullptr;
     uint16_t wGammaHeadSize = 0;
     bool blGammaChanged = false;
 
-    // 9-10: padding values (front 0-2, rear 0-2; the first four 220) and
-    // the luminance weights of the colour conversion.
+    // 9-10: padding values (front 0-2, rear 0-2; the first four 220); the
+    // luminance weights are in ScannerDeviceState.
     uint8_t PaddingValues[6] = {};
-    double fYCCRPart = 0.0;
-    double fYCCGPart = 0.0;
-    double fYCCBPart = 0.0;
 
     // 11: NVM tag buffers (owned).
     uint8_t bNvmTagBufferCount = 0;
@@ -165,8 +155,8 @@ struct CScannerManagerScannerItem : ScannerJobState, ScannerReadOutState {
     // 28: status list of the page callback.
     STATUSLIST_VER200 StatusList = {};
 
-    // 29: last device error and last page message (0 when none).
-    std::atomic<int32_t> lStatus{0};
+    // 29: last page message (0 when none); the last device error is in
+    // ScannerDeviceState.
     std::atomic<int32_t> lMessage{0};
 
     // 30: service-export state.

@@ -12,9 +12,9 @@
 // amount is there, and the waiter loops on its predicate. Positions stay
 // at the end of a block until more bytes follow, so a block is inserted
 // after the writer's block only where it lies in the free region.
-#include "engine/ExtPipe.h"
+#include "pipeline/ExtPipe.h"
 
-#include "engine/PipeMemoryInfo.h"
+#include "pipeline/PipeMemoryInfo.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 

@@ -17,7 +17,7 @@
 // into an error of the job.
 #pragma once
 
-#include "engine/BatchScanSettings.h"
+#include "pipeline/BatchScanSettings.h"
 
 #include <pthread.h>
 

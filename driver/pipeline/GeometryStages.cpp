@@ -5,9 +5,9 @@
 // CutImage and LineDifference keep page state across blocks (line counter,
 // rings) that Reset clears, so their page output does not depend on how the
 // page is split into blocks. The others work line by line.
-#include "engine/GeometryStages.h"
+#include "pipeline/GeometryStages.h"
 
-#include "engine/StageSupport.h"
+#include "pipeline/StageSupport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // ImageProcess.cpp - the line-pipeline chain: building it from a stage list,
 // running blocks through it, page resets and the stages' output buffers.
-#include "engine/ImageProcess.h"
+#include "pipeline/ImageProcess.h"
 
-#include "engine/ImageProcessStageTable.h"
+#include "pipeline/ImageProcessStageTable.h"
 
 #include <cstddef>
 #include <cstring>

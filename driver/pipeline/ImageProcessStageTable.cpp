@@ -1,13 +1,13 @@
 // ImageProcessStageTable.cpp - the table of stage kinds, in table order,
 // and the no-processing stage. A null operation does nothing.
-#include "engine/ImageProcessStageTable.h"
+#include "pipeline/ImageProcessStageTable.h"
 
-#include "engine/GeometryStages.h"
-#include "engine/ImageProcess.h"
-#include "engine/PixelFormatStages.h"
-#include "engine/ScaleStages.h"
-#include "engine/SensorPackingStages.h"
-#include "engine/StageSupport.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/ScaleStages.h"
+#include "pipeline/SensorPackingStages.h"
+#include "pipeline/StageSupport.h"
 
 #include <cstring>
 

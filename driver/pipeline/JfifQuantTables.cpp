@@ -7,9 +7,9 @@
 // single precision on purpose: the scanner side and the tables it expects
 // were computed that way, and wider types give other tables for some
 // block counts.
-#include "engine/JfifQuantTables.h"
+#include "pipeline/JfifQuantTables.h"
 
-#include "engine/JpegStandardTables.h"
+#include "pipeline/JpegStandardTables.h"
 
 
 namespace {

@@ -10,10 +10,10 @@
 // the writer's own SOI/APP0/COM (and DRI) before a kept scanner header, a
 // whole baseline header before bare entropy data, or the JBIG bi-level
 // image header before 1-bit data.
-#include "engine/JfifWriter.h"
+#include "pipeline/JfifWriter.h"
 
-#include "engine/JpegScannerHeader.h"
-#include "engine/JpegStandardTables.h"
+#include "pipeline/JpegScannerHeader.h"
+#include "pipeline/JpegStandardTables.h"
 
 #include <kwdriver.h>
 

@@ -1,6 +1,6 @@
 // Segment-by-segment reader of a scanner's JPEG header, and the search for
 // the end of its stream.
-#include "engine/JpegScannerHeader.h"
+#include "pipeline/JpegScannerHeader.h"
 
 namespace {
 

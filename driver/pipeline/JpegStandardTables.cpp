@@ -1,7 +1,7 @@
 // Standard tables of baseline JPEG (the example tables every baseline
 // decoder knows), kept once for the quantisation computation, the item's
 // table copies and the JFIF writer's DHT segments.
-#include "engine/JpegStandardTables.h"
+#include "pipeline/JpegStandardTables.h"
 
 const uint8_t bDQT_Y[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,

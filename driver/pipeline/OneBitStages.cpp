@@ -7,8 +7,8 @@
 // follows the page line, its column is the bit position in the output byte.
 // Error diffusion uses Floyd-Steinberg weights left to right and switches
 // the diffusion off where a local edge measure is strong.
-#include "engine/PixelFormatStages.h"
-#include "engine/StageSupport.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/StageSupport.h"
 
 #include <cstdlib>
 #include <cstring>

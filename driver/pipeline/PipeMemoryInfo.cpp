@@ -1,6 +1,6 @@
 // Reading the machine's free memory for the pipes' choice between a memory
 // ring and a temporary file.
-#include "engine/PipeMemoryInfo.h"
+#include "pipeline/PipeMemoryInfo.h"
 
 #include <atomic>
 #include <cstdio>

@@ -4,8 +4,8 @@
 //
 // Grey is a weighted sum with the weights scaled by 10000 once at Init, so
 // the per-pixel work is integer only.
-#include "engine/PixelFormatStages.h"
-#include "engine/StageSupport.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/StageSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // ScaleParameter.cpp - the scaler record's lines in the stage-variable dump.
-#include "engine/ScaleParameter.h"
+#include "pipeline/ScaleParameter.h"
 
-#include "engine/StageVariableDump.h"
+#include "pipeline/StageVariableDump.h"
 
 const StageField kScaleParameterFields[] = {
     STAGE_FIELD(CImageProcess_Parameter_Scale, dwSrcWidth, Integer),

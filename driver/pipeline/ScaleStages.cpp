@@ -12,9 +12,9 @@
 // Each position is computed as start + p * step rather than by adding the
 // step up, so a step that is not a binary fraction does not drift across
 // integer crossings.
-#include "engine/ScaleStages.h"
+#include "pipeline/ScaleStages.h"
 
-#include "engine/StageSupport.h"
+#include "pipeline/StageSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #ifndef QTX_ENGINE_SCALESTAGES_H
 #define QTX_ENGINE_SCALESTAGES_H
 
-#include "engine/ScaleParameter.h"
+#include "pipeline/ScaleParameter.h"
 
 #include <cstdint>
 #include <vector>

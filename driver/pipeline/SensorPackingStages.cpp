@@ -6,10 +6,10 @@
 // The CIS packs build a 16-bit byte-offset map once at Init, so each line
 // is a single gather. Their parameters are checked against the map there:
 // a request that would read past the map or the raw line is refused.
-#include "engine/SensorPackingStages.h"
+#include "pipeline/SensorPackingStages.h"
 
-#include "engine/PixelFormatStages.h"
-#include "engine/StageSupport.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/StageSupport.h"
 
 #include <algorithm>
 #include <cstring>

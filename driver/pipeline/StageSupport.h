@@ -4,7 +4,7 @@
 #ifndef QTX_ENGINE_STAGESUPPORT_H
 #define QTX_ENGINE_STAGESUPPORT_H
 
-#include "engine/ImageProcess.h"
+#include "pipeline/ImageProcess.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,13 +2,13 @@
 // stage-variable dump. This table is the only place that names the stage
 // ids; it also names ids the stage table has no row for. The scaler
 // record's fields come from its own unit.
-#include "engine/StageVariableDump.h"
+#include "pipeline/StageVariableDump.h"
 
-#include "engine/GeometryStages.h"
-#include "engine/ImageProcessStageTable.h"
-#include "engine/PixelFormatStages.h"
-#include "engine/ScaleParameter.h"
-#include "engine/SensorPackingStages.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/ScaleParameter.h"
+#include "pipeline/SensorPackingStages.h"
 #include "support/DebugLog.h"
 
 #include <cstring>

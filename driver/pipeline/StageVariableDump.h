@@ -7,7 +7,7 @@
 #ifndef QTX_ENGINE_STAGEVARIABLEDUMP_H
 #define QTX_ENGINE_STAGEVARIABLEDUMP_H
 
-#include "engine/ImageProcess.h"
+#include "pipeline/ImageProcess.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The status list of a delivery (engine/StatusList.h).
-#include "engine/StatusList.h"
+#include "pipeline/StatusList.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // is integer only: the coefficients are scaled by 2000 and truncated once,
 // from extended precision, so they match what the scanner's own conversion
 // expects (cB for Kb = 0.114 is 3543, where double arithmetic gives 3544).
-#include "engine/PixelFormatStages.h"
-#include "engine/StageSupport.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/StageSupport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Compiled once per driver build: the product id is a build setting.
-#include "api/BuildIdentity.h"
+#include "support/BuildIdentity.h"
 
 #ifndef QTX_PRODUCT_ID
 #error "QTX_PRODUCT_ID must be defined by the build"
