@@ -9,6 +9,7 @@
 // and the job, and the next KWStopScan(0) or KWStopJob collects the result.
 #include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
+#include "device/DataTypes.h"
 #include "device/DeviceFeatures.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr KWLONG kStopPage = 0;
 constexpr KWLONG kStopCancel = 1;
 
-constexpr uint8_t kSendHWImageProcess = 0x98;
 constexpr uint32_t kHWImageProcessBlockSize = 68;
 
 SCANPARAMETER_VER200 ApplicationRequest(const CScannerManagerScannerItem &item)
@@ -121,7 +121,7 @@ KWLONG KWStartJob(DWORD, DWORD *phDevice)
         block[2] = 100;
         block[3] = kHWImageProcessBlockSize;
         ExportIoBracket bracket(item);
-        bracket.Check(bracket.io().Send(block, sizeof block, kSendHWImageProcess));
+        bracket.Check(bracket.io().Send(block, sizeof block, kDataTypeHWImageProcess));
         return 0;
     });
 }

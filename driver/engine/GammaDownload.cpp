@@ -1,6 +1,7 @@
 // Gamma-table and colour-matrix downloads of the job's preparation.
 #include "engine/GammaDownload.h"
 
+#include "device/DataTypes.h"
 #include "device/IoObject.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeGamma = 0x81;
-constexpr uint16_t kDataTypeColourMatrix = 0x83;
 constexpr uint32_t kGammaBlockHead = 8;
 constexpr uint8_t kGammaTableOfAllChannels = 4;
 constexpr uint8_t kGammaTablesPerHead = 4;

@@ -1,18 +1,11 @@
 #include "engine/HostImageSend.h"
 
-#include "device/CommandSet.h"
+#include "device/DataTypes.h"
 #include "device/IoObject.h"
 #include "engine/ScannerItem.h"
 
 #include <algorithm>
 #include <cstdint>
-
-namespace {
-
-// The raw-data type: READ gives raw data, SEND takes a host image's block.
-constexpr uint16_t kDataTypeSendImageBlock = kDataTypeRawData;
-
-} // namespace
 
 void FreeSendBuffer(CScannerManagerScannerItem &item)
 {
@@ -27,7 +20,7 @@ bool SendPendingHostImage(CScannerManagerScannerItem &item)
         std::min<uint32_t>(item.SendImageBlock[3], sizeof item.SendImageBlock);
     if (!item.pIoObject || !item.pSendBuffer || item.dwSendBufferLength == 0 || blockLength == 0)
         return true;
-    if (!item.pIoObject->Send(item.SendImageBlock, blockLength, kDataTypeSendImageBlock) ||
+    if (!item.pIoObject->Send(item.SendImageBlock, blockLength, kDataTypeRawData) ||
         !item.pIoObject->Send(item.pSendBuffer, item.dwSendBufferLength, kDataTypeImage))
         return false;
     FreeSendBuffer(item);

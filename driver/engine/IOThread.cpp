@@ -10,6 +10,7 @@
 #include "engine/IOThread.h"
 
 #include "device/CommandSet.h"
+#include "device/DataTypes.h"
 #include "device/IoObject.h"
 #include "device/WindowDescriptor.h"
 #include "engine/Background.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeTuningFront = 0x95;
-constexpr uint16_t kDataTypeTuningRear = 0x96;
-constexpr uint16_t kDataTypeJpegTables = 0x8B;
-constexpr uint16_t kDataTypeEndOfPageList = 0x42;
 constexpr uint16_t kJpegCompression = 0x84;
 constexpr uint32_t kMultipleEndOfPageMultifeed = 0xFF008005;
 // INQUIRY byte 88: bit 3 the window and calibration stay for the whole

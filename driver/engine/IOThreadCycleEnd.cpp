@@ -15,6 +15,7 @@
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
+#include "device/DataTypes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr size_t kButtonCancelByte = 20; // set: a cancelled page is read to its end
-constexpr uint16_t kDataTypeReadControlInfo = 0x43;
 
 } // namespace
 

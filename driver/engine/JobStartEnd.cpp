@@ -7,6 +7,7 @@
 // whatever exists and always releases the unit and the I/O lock.
 #include "engine/JobStartEnd.h"
 
+#include "device/DataTypes.h"
 #include "device/DeviceFeatures.h"
 #include "device/IoObject.h"
 #include "device/NvmAccess.h"
@@ -38,9 +39,7 @@ namespace {
 
 constexpr uint8_t kUnitJob = 2;                 // RESERVE / RELEASE UNIT parameter of a job
 constexpr uint32_t kMediaCheckSize = 5;
-constexpr uint16_t kDataTypeHWImageProcess = 0x98;
 constexpr uint32_t kHWBlockSize = 68;
-constexpr uint16_t kDataTypeDuplexMode = 0xB2;
 constexpr uint32_t kDuplexModeSize = 7;
 constexpr uint32_t kWindowImageKindByte = 39;
 // An interleaved block must leave room for a job buffer of 32 blocks.
