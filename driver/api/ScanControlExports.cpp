@@ -142,8 +142,7 @@ KWLONG KWStartScan(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLON
         item.phDevice = phDevice;
 
         const uint16_t ctrlMode = ap.CtrlMode;
-        const uint32_t family = ScanModeFamily(ap.ScanMode);
-        item.blZeroFillAtPageEnd = (ctrlMode & 0x2) == 0 || (family >= 1 && family <= 7) ||
+        item.blZeroFillAtPageEnd = (ctrlMode & 0x2) == 0 || IsEncodedFamily(ScanModeFamily(ap.ScanMode)) ||
                                    item.pScanner->IsHWImageProcessSet();
 
         ReleasePageModeWait(item, ap);

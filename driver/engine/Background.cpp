@@ -238,8 +238,7 @@ bool MeasurePaddingValues(CScannerManagerScannerItem *pItem, const SCANPARAMETER
     if (mode == 0 || mode == 1 || mode == 3 || mode == 5 || app.Compression != 0 ||
         !pItem->pFrontBackground)
         return false;
-    const uint32_t family = ScanModeFamily(mode);
-    const uint32_t channels = (mode == 2 || family == 1 || family == 2) ? 1 : 3;
+    const uint32_t channels = (mode == 2 || IsYccFamily(ScanModeFamily(mode))) ? 1 : 3;
     const uint32_t sides = app.ScanMethod == kScanMethodDuplex ? 2 : 1;
     const uint32_t pixels = pItem->dwBackgroundPixels;
     // The first line's planes must lie in the kept side.

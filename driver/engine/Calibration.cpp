@@ -62,9 +62,9 @@ bool IsColourCalibration(const CScanner &model, const SCANPARAMETER_VER200 &devi
 {
     if (device.ScanMode == 4)
         return true;
-    if (model.GetFeature(kFeatureCalibration26))
+    if (model.GetFeature(kFeatureColourCalibrationByFilter))
         return device.ColorFilter == 0;
-    if (model.GetFeature(kFeatureCalibration25))
+    if (model.GetFeature(kFeatureColourCalibrationByFlag))
         return device.ColorFilter == 0 && (flags & CalibrationHeader::kFlagColourData) != 0;
     return false;
 }

@@ -52,9 +52,9 @@ bool IOThreadJob::LoopControl()
             return true;
         if (m_arrangement.countsSheets)
             endPage = (endPage + 1) / 2;
-        if (m_modeType == 10)
+        if (m_modeType == kFamilyInfraredUltraviolet)
             endPage = 2 * (endPage / 3) + (endPage % 3 != 0 ? 1 : 0);
-        else if (m_modeType == 8)
+        else if (m_modeType == kFamilyInfrared)
             endPage = (endPage + 1) / 2;
         m_item->dwAPEndPage = 0;
         if (!IsRearSideOfSeparatedSides() && m_page == endPage) {

@@ -70,11 +70,6 @@ void FailOnTransport(CScannerManagerScannerItem *pItem, bool ok, Failure kind)
     }
 }
 
-uint32_t ModeClass(uint32_t scanMode)
-{
-    return ScanModeFamily(scanMode);
-}
-
 void LogDeviceParameter(const SCANPARAMETER_VER200 &d)
 {
     DbgPrintf(1, "IO.ScanParameter.Size    = %i", d.Size);
@@ -171,14 +166,14 @@ void SetJobFlags(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &
     }
     pItem->lStatus = 0;
     pItem->lMessage = 0;
-    const uint32_t modeClass = ModeClass(d.ScanMode);
+    const uint32_t family = ScanModeFamily(d.ScanMode);
     pItem->blContinuousScan = IsContinuousScan(d.CtrlMode);
     pItem->blMultiFeedAsMessage = (d.ExtParam0 & 0x30) == 0;
     pItem->blSkewAsMessage = (d.ExtParam0 & 0x1C0) == 0x40;
     pItem->blUnknownLength = d.LineNum == 0xFFFFFFFFu;
-    pItem->blJPEGMode = modeClass >= 3 && modeClass <= 6;
-    pItem->blIRUV = modeClass == 8 || modeClass == 10;
-    pItem->blUVPlane = modeClass == 9 || modeClass == 10;
+    pItem->blJPEGMode = IsJpegFamily(family);
+    pItem->blIRUV = HasInfraredPlane(family);
+    pItem->blUVPlane = HasUltravioletPlane(family);
     pItem->blR2EOPStyle = pItem->pScanner->IsR2EOPStyle();
 }
 
@@ -188,9 +183,9 @@ void SetWindow(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
     pItem->pScanner->GetWindowDescriptor(pItem, &window);
     uint8_t *bytes = reinterpret_cast<uint8_t *>(&window);
     if (pItem->pScanner->GetFeature(kFeatureIrUv)) {
-        const uint32_t modeClass = ModeClass(d.ScanMode);
-        if (modeClass >= 8 && modeClass <= 10)
-            bytes[kWindowImageKindByte] |= static_cast<uint8_t>(modeClass - 7);
+        const uint32_t family = ScanModeFamily(d.ScanMode);
+        if (IsIrUvFamily(family))
+            bytes[kWindowImageKindByte] |= static_cast<uint8_t>(family - 7);
     }
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(1, bytes, sizeof window);
@@ -371,8 +366,8 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
     model->GetNewScanParameter(&device);
     const SCANPARAMETER_VER200 &d = device.Ver200;
     LogDeviceParameter(d);
-    const uint32_t modeClass = ModeClass(d.ScanMode);
-    if (modeClass >= 3 && modeClass <= 6)
+    const uint32_t family = ScanModeFamily(d.ScanMode);
+    if (IsJpegFamily(family))
         ComputeQuantTables(pItem, d);
 
     SetJobFlags(pItem, d);
@@ -380,7 +375,7 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
     SendHWImageProcess(pItem, d);
     ReadDuplexArrangement(pItem, d);
     pItem->blDuplexContinuous = d.ScanMethod == kScanMethodDuplex && pItem->blContinuousScan &&
-                                !model->GetFeature(kFeatureJobStart44);
+                                !model->GetFeature(kFeatureContinuousDuplex);
     // The read-out cannot deliver both sides of a continuous duplex scan
     // side by side; no caller asks for it.
     if (pItem->blDuplexContinuous) {
