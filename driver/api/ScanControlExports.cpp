@@ -98,9 +98,7 @@ KWLONG KWStartJob(DWORD, DWORD *phDevice)
 {
     return RunDeviceExport("=>KWStartJob", "<=KWStartJob", ExitLine::Out, phDevice,
                            [](CScannerManagerScannerItem &item) -> KWLONG {
-        item.blPageModeArmed = false;
-        item.blIOThreadWaiting = false;
-        item.blIOThreadWoken = false;
+        item.ResetPageModeFlags();
         item.blIOThreadEnded = false;
         item.JobByte0 = 0;
         item.JobByte1 = 0;

@@ -86,13 +86,9 @@ void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem *pItem)
     InitialInvalidKwMutex(&pItem->BackgroundMutex);
     InitialInvalidKwCondition(&pItem->BackgroundCondition);
     InitialInvalidKwCriticalSection(&pItem->CancelSection);
-    InitialInvalidKwMutex(&pItem->PageModeMutex);
-    InitialInvalidKwCondition(&pItem->PageModeCondition);
     CreateKwMutex(&pItem->BackgroundMutex);
     CreateKwCondition(&pItem->BackgroundCondition);
     CreateKwCriticalSection(&pItem->CancelSection);
-    CreateKwMutex(&pItem->PageModeMutex);
-    CreateKwCondition(&pItem->PageModeCondition);
 }
 
 void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
@@ -100,8 +96,6 @@ void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
     DestroyKwMutex(&pItem->BackgroundMutex);
     DestroyKwCondition(&pItem->BackgroundCondition);
     DestroyKwCriticalSection(&pItem->CancelSection);
-    DestroyKwMutex(&pItem->PageModeMutex);
-    DestroyKwCondition(&pItem->PageModeCondition);
 
     DeleteDeviceAbilityDataBuffer(pItem->pDeviceAbility);
     pItem->pDeviceAbility = nullptr;

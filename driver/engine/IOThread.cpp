@@ -379,10 +379,8 @@ bool IOThreadJob::WaitForPageStart()
 {
     if (!(m_parameters.Ver200.CtrlMode & 0x1) || !Feature(kFeaturePageMode))
         return true;
-    if (!m_item->blPageModeArmed) {
-        m_item->blPageModeArmed = true; // the job's first page never waits
-        return true;
-    }
+    if (!m_item->ArmPageMode())
+        return true; // the job's first page never waits
     const uint16_t method = m_parameters.Ver200.ScanMethod;
     bool wait = method == kScanMethodFeederFront || method == kScanMethodFeederRear;
     if (method == kScanMethodDuplex)
@@ -391,14 +389,7 @@ bool IOThreadJob::WaitForPageStart()
         return true;
 
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
-    LockKwMutex(&m_item->PageModeMutex);
-    m_item->blIOThreadWaiting = true;
-    while (!m_item->blPageModeReleasePending)
-        WaitKwCondition(&m_item->PageModeCondition, &m_item->PageModeMutex);
-    m_item->blPageModeReleasePending = false;
-    m_item->blIOThreadWaiting = false;
-    m_item->blIOThreadWoken = true;
-    UnlockKwMutex(&m_item->PageModeMutex);
+    m_item->WaitPageMode();
 
     if (!CancelRequested())
         return true;
@@ -915,9 +906,5 @@ void *IOThread(void *pItem)
 
 void ReleaseIOThreadPageWait(CScannerManagerScannerItem *pItem)
 {
-    LockKwMutex(&pItem->PageModeMutex);
-    pItem->blPageModeReleasePending = true;
-    pItem->blIOThreadWaiting = false;
-    SignalKwCondition(&pItem->PageModeCondition);
-    UnlockKwMutex(&pItem->PageModeMutex);
+    pItem->ReleasePageMode();
 }

@@ -549,14 +549,9 @@ bool EndJob(CScannerManagerScannerItem *pItem)
         pItem->blCancel = false;
     }
     pItem->blBlockSizeFixed = false;
-    pItem->blPageModeArmed = false;
-    pItem->blIOThreadWaiting = false;
-    pItem->blIOThreadWoken = false;
+    pItem->ResetPageModeFlags();
     pItem->blIOThreadEnded = false;
-    {
-        KwSectionLock lock(&pItem->PageModeMutex);
-        pItem->blPageModeReleasePending = false;
-    }
+    pItem->ClearPageModePending();
     pItem->pTransferBuffer = nullptr;
     pItem->pRearTransferBuffer = nullptr;
     pItem->pImageBuffer = nullptr;

@@ -9,6 +9,7 @@
 
 #include "device/DeviceInformation.h"
 #include "device/ScannerDeviceState.h"
+#include "engine/PageModeGate.h"
 #include "engine/ReadOutState.h"
 #include "engine/ScannerJobState.h"
 #include "kwdriver.h"
@@ -18,9 +19,11 @@
 #include <pthread.h>
 
 // The device objects and what the device layer reads of the item
-// (ScannerDeviceState), the engine's job fields (ScannerJobState) and the
-// page read-out's state (ScannerReadOutState) are members of the item too.
-struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, ScannerReadOutState {
+// (ScannerDeviceState), the engine's job fields (ScannerJobState), the page
+// read-out's state (ScannerReadOutState) and the page-mode handshake
+// (PageModeGate) are members of the item too.
+struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, ScannerReadOutState,
+                                    PageModeGate {
     // Next item of the manager's list.
     CScannerManagerScannerItem *pNext = nullptr;
 
@@ -123,16 +126,9 @@ struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, Scanner
     pthread_t hImageProcessThread = 0;
     pthread_t hAPReadThread = 0;
 
-    // 23: page-mode lock and its handshake bytes, polled without the lock.
-    pthread_mutex_t PageModeMutex;
-    pthread_cond_t PageModeCondition;
-    std::atomic<bool> blPageModeArmed{false};
-    std::atomic<bool> blIOThreadWaiting{false};
-    std::atomic<bool> blIOThreadWoken{false};
+    // 23: the page-mode handshake is the item's PageModeGate; the I/O
+    // thread's end, polled without a lock.
     std::atomic<bool> blIOThreadEnded{false};
-    // A release of the page-mode wait that the I/O thread has not taken
-    // yet (under PageModeMutex); the job end clears it.
-    bool blPageModeReleasePending = false;
 
     // 24: page callback, application id and handle pointer of the last
     // KWStartScan.
