@@ -15,8 +15,8 @@ class CScanner;
 
 struct ScannerDeviceState {
     // Transport and model objects (owned by the item).
-    IoObject *pIoObject = nullptr;
-    CScanner *pScanner = nullptr;
+    IoObject* pIoObject = nullptr;
+    CScanner* pScanner = nullptr;
 
     // Last device error (0 when none).
     std::atomic<int32_t> lStatus{0};

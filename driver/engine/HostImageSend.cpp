@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 
-void FreeSendBuffer(CScannerManagerScannerItem &item)
+void FreeSendBuffer(CScannerManagerScannerItem& item)
 {
     delete[] item.pSendBuffer;
     item.pSendBuffer = nullptr;
     item.dwSendBufferLength = 0;
 }
 
-bool SendPendingHostImage(CScannerManagerScannerItem &item)
+bool SendPendingHostImage(CScannerManagerScannerItem& item)
 {
     const uint32_t blockLength =
         std::min<uint32_t>(item.SendImageBlock[3], sizeof item.SendImageBlock);

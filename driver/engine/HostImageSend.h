@@ -9,7 +9,7 @@ struct CScannerManagerScannerItem;
 // bytes as its byte 3 says) and then the image (data type 0x00), and frees
 // the image once both went out. False when a SEND failed (the transport's
 // status says why; the image is kept). Called inside the job's I/O bracket.
-bool SendPendingHostImage(CScannerManagerScannerItem &item);
+bool SendPendingHostImage(CScannerManagerScannerItem& item);
 
 // Frees the collected image bytes.
-void FreeSendBuffer(CScannerManagerScannerItem &item);
+void FreeSendBuffer(CScannerManagerScannerItem& item);

@@ -22,10 +22,12 @@
 // (ScannerDeviceState), the engine's job fields (ScannerJobState), the page
 // read-out's state (ScannerReadOutState) and the page-mode handshake
 // (PageModeGate) are members of the item too.
-struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, ScannerReadOutState,
+struct CScannerManagerScannerItem : ScannerDeviceState,
+                                    ScannerJobState,
+                                    ScannerReadOutState,
                                     PageModeGate {
     // Next item of the manager's list.
-    CScannerManagerScannerItem *pNext = nullptr;
+    CScannerManagerScannerItem* pNext = nullptr;
 
     // 1-2: the transport and model objects are in ScannerDeviceState; a
     // reserved word.
@@ -39,20 +41,20 @@ struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, Scanner
     // 5: host-image send state.
     uint8_t SendImageBlock[36] = {};
     uint32_t dwSendBufferLength = 0;
-    uint8_t *pSendBuffer = nullptr;
+    uint8_t* pSendBuffer = nullptr;
     // KWStopRead clears it while the job's I/O thread may be reading it.
     std::atomic<uint8_t> bHostImageMode{0};
     uint8_t bReadControl = 0;
 
     // 6: ability record (owned, with its texts).
-    DEVICEABILITY_VER200 *pDeviceAbility = nullptr;
+    DEVICEABILITY_VER200* pDeviceAbility = nullptr;
 
     // 7: records handed out by pointer (the button record is in
     // ScannerDeviceState).
     IMAGEINFORMATION_VER200 ImageInformation = {};
 
     // 8: gamma store (owned): two heads of four channels.
-    uint8_t *pGammaStore = nullptr;
+    uint8_t* pGammaStore = nullptr;
     uint16_t wGammaHeadSize = 0;
     bool blGammaChanged = false;
 
@@ -62,7 +64,7 @@ struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, Scanner
 
     // 11: NVM tag buffers (owned).
     uint8_t bNvmTagBufferCount = 0;
-    uint8_t **ppNvmTagBuffers = nullptr;
+    uint8_t** ppNvmTagBuffers = nullptr;
 
     // 12: JPEG tables: quantisation (luminance, chrominance) and Huffman
     // (luminance AC, luminance DC, chrominance AC, chrominance DC).
@@ -107,17 +109,17 @@ struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, Scanner
     // background lines), and the kept background itself (owned; the rear
     // part follows the front part in the same buffer).
     int32_t BackgroundValues[4] = {};
-    uint32_t dwBackgroundSideSize = 0; // bytes of one side, application format
-    uint32_t dwBackgroundPixels = 0;   // application PixelNum of the kept background
-    uint8_t *pFrontBackground = nullptr;
-    uint8_t *pRearBackground = nullptr;
+    uint32_t dwBackgroundSideSize = 0;  // bytes of one side, application format
+    uint32_t dwBackgroundPixels = 0;    // application PixelNum of the kept background
+    uint8_t* pFrontBackground = nullptr;
+    uint8_t* pRearBackground = nullptr;
     bool blBackgroundInvalid = false;  // the last capture failed: the kept one is zeros
 
     // 20: background event (the engine's capture and its waiter).
     pthread_mutex_t BackgroundMutex;
     pthread_cond_t BackgroundCondition;
-    bool blBackgroundReady = false;  // under BackgroundMutex
-    bool blBackgroundWaiter = false; // under BackgroundMutex
+    bool blBackgroundReady = false;   // under BackgroundMutex
+    bool blBackgroundWaiter = false;  // under BackgroundMutex
 
     // 22: threads of the job and of the page (0: none).
     pthread_t hIOThread = 0;
@@ -134,7 +136,7 @@ struct CScannerManagerScannerItem : ScannerDeviceState, ScannerJobState, Scanner
     // KWStartScan.
     ImageBackFunc pfnImageBack = nullptr;
     DWORD dwAPID = 0;
-    DWORD *phDevice = nullptr;
+    DWORD* phDevice = nullptr;
 
     // 25-26: read-thread control and the block size KWStartScan stores.
     std::atomic<bool> blStopRead{false};

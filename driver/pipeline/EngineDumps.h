@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Writes a debug file anew: the old file of that name is deleted first.
-inline bool ReplaceDebugRawFile(const char *name, const void *data, uint32_t length)
+inline bool ReplaceDebugRawFile(const char* name, const void* data, uint32_t length)
 {
     DeleteDebugRawFile(name);
     return AppendDebugRawFile(name, data, length);

@@ -49,21 +49,21 @@ int64_t RoundToBlocks(int64_t size)
 
 class PipeLock {
 public:
-    explicit PipeLock(pthread_mutex_t *m) : m_(m) { LockKwMutex(m_); }
+    explicit PipeLock(pthread_mutex_t* m) : m_(m) { LockKwMutex(m_); }
     ~PipeLock() { UnlockKwMutex(m_); }
-    PipeLock(const PipeLock &) = delete;
-    PipeLock &operator=(const PipeLock &) = delete;
+    PipeLock(const PipeLock&) = delete;
+    PipeLock& operator=(const PipeLock&) = delete;
 
 private:
-    pthread_mutex_t *m_;
+    pthread_mutex_t* m_;
 };
 
 // An anonymous file: it has no name at any time and goes with its
 // descriptor.
 int OpenAnonymousFile()
 {
-    const char *dirs[] = {std::getenv("TMPDIR"), "/tmp"};
-    for (const char *dir : dirs) {
+    const char* dirs[] = {std::getenv("TMPDIR"), "/tmp"};
+    for (const char* dir : dirs) {
         if (dir == nullptr || dir[0] == '\0')
             continue;
         const int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -71,7 +71,7 @@ int OpenAnonymousFile()
             return fd;
     }
     // Without O_TMPFILE support: the C library's unlinked temporary file.
-    FILE *f = std::tmpfile();
+    FILE* f = std::tmpfile();
     if (f == nullptr)
         return -1;
     const int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
@@ -81,7 +81,7 @@ int OpenAnonymousFile()
 
 }  // namespace
 
-CExtPipe::CExtPipe(const BatchScanSettingsRecord &settings, int64_t minimum, int64_t maximum)
+CExtPipe::CExtPipe(const BatchScanSettingsRecord& settings, int64_t minimum, int64_t maximum)
     : PipeMemoryUsageDivider(settings.PipeMemoryUsageDivider),
       PipeDiskModeHardLimit(settings.PipeDiskModeHardLimit)
 {
@@ -164,8 +164,8 @@ void CExtPipe::ResetLocked()
         if (MemoryThreshold < MaximumAllocateSize)
             MaximumAllocateSize = MemoryThreshold;
         BlockSize = kBlockSize;
-        BlockNode *first = NewBlock();
-        BlockNode *second = first != nullptr ? NewBlock() : nullptr;
+        BlockNode* first = NewBlock();
+        BlockNode* second = first != nullptr ? NewBlock() : nullptr;
         if (second == nullptr) {
             FreeBlock(first);
             throw std::bad_alloc();
@@ -174,9 +174,9 @@ void CExtPipe::ResetLocked()
         second->next = first;
         pRingHead = first;
         TotalBufferSize = 2 * BlockSize;
-        BlockNode *last = second;
+        BlockNode* last = second;
         while (TotalBufferSize < MinimizeAllocateSize) {
-            BlockNode *node = NewBlock();
+            BlockNode* node = NewBlock();
             if (node == nullptr) {
                 DeleteBuffer();
                 throw std::bad_alloc();
@@ -191,13 +191,13 @@ void CExtPipe::ResetLocked()
     ReadBlock = WriteBlock = pRingHead;
     ReadOffset = WriteOffset = 0;
     ReadWaitSize = WriteWaitSize = 0;
-    DbgPrintf(2, "Pipe=%lx Reset Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize), LL(FreeSize),
-              LL(DataSize));
+    DbgPrintf(2, "Pipe=%lx Reset Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
+              LL(FreeSize), LL(DataSize));
 }
 
-CExtPipe::BlockNode *CExtPipe::NewBlock()
+CExtPipe::BlockNode* CExtPipe::NewBlock()
 {
-    BlockNode *node = new (std::nothrow) BlockNode{nullptr, nullptr};
+    BlockNode* node = new (std::nothrow) BlockNode{nullptr, nullptr};
     if (node == nullptr)
         return nullptr;
     node->data = new (std::nothrow) uint8_t[kBlockSize];
@@ -208,7 +208,7 @@ CExtPipe::BlockNode *CExtPipe::NewBlock()
     return node;
 }
 
-void CExtPipe::FreeBlock(BlockNode *node)
+void CExtPipe::FreeBlock(BlockNode* node)
 {
     if (node != nullptr) {
         delete[] node->data;
@@ -216,7 +216,7 @@ void CExtPipe::FreeBlock(BlockNode *node)
     }
 }
 
-void CExtPipe::InsertAfter(BlockNode *where, BlockNode *node)
+void CExtPipe::InsertAfter(BlockNode* where, BlockNode* node)
 {
     node->next = where->next;
     where->next = node;
@@ -225,9 +225,9 @@ void CExtPipe::InsertAfter(BlockNode *where, BlockNode *node)
 void CExtPipe::DeleteBuffer()
 {
     if (pRingHead != nullptr) {
-        BlockNode *node = pRingHead->next;
+        BlockNode* node = pRingHead->next;
         while (node != pRingHead) {
-            BlockNode *next = node->next;
+            BlockNode* next = node->next;
             FreeBlock(node);
             node = next;
         }
@@ -244,7 +244,8 @@ void CExtPipe::DeleteBuffer()
 // inserted after it would land inside the data.
 bool CExtPipe::ReaderAheadInWriterBlock() const
 {
-    return WriteBlock == ReadBlock && (ReadOffset > WriteOffset || (ReadOffset == WriteOffset && DataSize > 0));
+    return WriteBlock == ReadBlock &&
+           (ReadOffset > WriteOffset || (ReadOffset == WriteOffset && DataSize > 0));
 }
 
 void CExtPipe::GrowForWrite(uint32_t n)
@@ -252,10 +253,13 @@ void CExtPipe::GrowForWrite(uint32_t n)
     while (!blFileMode && TotalBufferSize < MaximumAllocateSize) {
         if (ReaderAheadInWriterBlock()) {
             if (n > ReadOffset - WriteOffset) {
-                DbgPrintf(2, "Pipe=%lx write & read in same block %lx, Write offset %lld Read offset %lld data size %lld",
-                          Id(), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(WriteBlock)), LL(WriteOffset),
-                          LL(ReadOffset), LL(DataSize));
-                DbgPrintf(2, "graw size skipped (Need wait), write & read in same block and may overran existed data");
+                DbgPrintf(2,
+                          "Pipe=%lx write & read in same block %lx, Write offset %lld Read offset "
+                          "%lld data size %lld",
+                          Id(), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(WriteBlock)),
+                          LL(WriteOffset), LL(ReadOffset), LL(DataSize));
+                DbgPrintf(2, "graw size skipped (Need wait), write & read in same block and may "
+                             "overran existed data");
             }
             return;
         }
@@ -265,14 +269,14 @@ void CExtPipe::GrowForWrite(uint32_t n)
         } else if (FreeSize >= n) {
             return;
         }
-        BlockNode *node = NewBlock();
+        BlockNode* node = NewBlock();
         if (node == nullptr)
             return;  // the writer waits for room instead
         InsertAfter(WriteBlock, node);
         TotalBufferSize += BlockSize;
         FreeSize += BlockSize;
-        DbgPrintf(2, "Pipe=%lx Write graw size Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
-                  LL(FreeSize), LL(DataSize));
+        DbgPrintf(2, "Pipe=%lx Write graw size Total=%lld Free=%lld Data=%lld", Id(),
+                  LL(TotalBufferSize), LL(FreeSize), LL(DataSize));
     }
 }
 
@@ -280,7 +284,7 @@ void CExtPipe::GrowForWrite(uint32_t n)
 // (the whole file in file mode), moving to the next block only when more
 // bytes follow.
 template <typename Step>
-bool CExtPipe::WalkRing(BlockNode *&block, int64_t &offset, uint32_t n, Step step)
+bool CExtPipe::WalkRing(BlockNode*& block, int64_t& offset, uint32_t n, Step step)
 {
     int64_t remaining = n;
     while (remaining > 0) {
@@ -297,9 +301,9 @@ bool CExtPipe::WalkRing(BlockNode *&block, int64_t &offset, uint32_t n, Step ste
     return true;
 }
 
-bool CExtPipe::CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint8_t *source)
+bool CExtPipe::CopyIn(BlockNode*& block, int64_t& offset, uint32_t n, const uint8_t* source)
 {
-    return WalkRing(block, offset, n, [&](BlockNode *b, int64_t at, int64_t chunk) {
+    return WalkRing(block, offset, n, [&](BlockNode* b, int64_t at, int64_t chunk) {
         if (source == nullptr)
             return true;
         bool ok = true;
@@ -308,7 +312,8 @@ bool CExtPipe::CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint
             ok = WriteMappingFile(source, chunk, at);
         } else {
             DbgPrintf(2, "Pipe=%lx Memory Write Copy to %lx+%lld size=%lld", Id(),
-                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(b->data)), LL(at), LL(chunk));
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(b->data)), LL(at),
+                      LL(chunk));
             std::memcpy(b->data + at, source, static_cast<size_t>(chunk));
         }
         source += chunk;
@@ -316,9 +321,9 @@ bool CExtPipe::CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint
     });
 }
 
-bool CExtPipe::CopyOut(BlockNode *&block, int64_t &offset, uint32_t n, uint8_t *destination)
+bool CExtPipe::CopyOut(BlockNode*& block, int64_t& offset, uint32_t n, uint8_t* destination)
 {
-    return WalkRing(block, offset, n, [&](BlockNode *b, int64_t at, int64_t chunk) {
+    return WalkRing(block, offset, n, [&](BlockNode* b, int64_t at, int64_t chunk) {
         if (destination == nullptr)
             return true;
         bool ok = true;
@@ -327,7 +332,8 @@ bool CExtPipe::CopyOut(BlockNode *&block, int64_t &offset, uint32_t n, uint8_t *
             ok = ReadMappingFile(destination, chunk, at);
         } else {
             DbgPrintf(2, "Pipe=%lx Read Copy from %lx+%lld size=%lld", Id(),
-                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(b->data)), LL(at), LL(chunk));
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(b->data)), LL(at),
+                      LL(chunk));
             std::memcpy(destination, b->data + at, static_cast<size_t>(chunk));
         }
         destination += chunk;
@@ -350,15 +356,15 @@ bool CExtPipe::IsBroken() const
     return blBroken;
 }
 
-bool CExtPipe::Write(uint32_t n, const uint8_t *source)
+bool CExtPipe::Write(uint32_t n, const uint8_t* source)
 {
     DbgPrintf(2, "Pipe=%lx Write==>", Id());
-    BlockNode *block;
+    BlockNode* block;
     int64_t offset;
     {
         PipeLock lock(&pipeMutex);
-        DbgPrintf(2, "Pipe=%lx Write Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize), LL(FreeSize),
-                  LL(DataSize));
+        DbgPrintf(2, "Pipe=%lx Write Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
+                  LL(FreeSize), LL(DataSize));
         for (;;) {
             if (blBroken)
                 return false;
@@ -369,8 +375,9 @@ bool CExtPipe::Write(uint32_t n, const uint8_t *source)
             // left for the reader to free.
             const bool canGrow = !blFileMode && TotalBufferSize < MaximumAllocateSize;
             if (n > TotalBufferSize && (!canGrow || DataSize == 0)) {
-                DbgPrintf(1, "Pipe=%lx write of %lu bytes can never fit (Total=%lld Max=%lld)", Id(),
-                          static_cast<unsigned long>(n), LL(TotalBufferSize), LL(MaximumAllocateSize));
+                DbgPrintf(1, "Pipe=%lx write of %lu bytes can never fit (Total=%lld Max=%lld)",
+                          Id(), static_cast<unsigned long>(n), LL(TotalBufferSize),
+                          LL(MaximumAllocateSize));
                 MarkBroken();
                 return false;
             }
@@ -422,9 +429,10 @@ bool CExtPipe::TakeWriterWakeUp()
 {
     if (WriteWaitSize == 0 && WaitPageCount == 0)
         return false;
-    DbgPrintf(2, "Pipe=%lx wait size=%lld wait page=%u  FreeSize=%lld PageCount=%u", Id(), LL(WriteWaitSize),
-              WaitPageCount, LL(FreeSize), PageCount);
-    if (WriteWaitSize != 0 && FreeSize >= WriteWaitSize && (WaitPageCount == 0 || PageCount <= WaitPageCount)) {
+    DbgPrintf(2, "Pipe=%lx wait size=%lld wait page=%u  FreeSize=%lld PageCount=%u", Id(),
+              LL(WriteWaitSize), WaitPageCount, LL(FreeSize), PageCount);
+    if (WriteWaitSize != 0 && FreeSize >= WriteWaitSize &&
+        (WaitPageCount == 0 || PageCount <= WaitPageCount)) {
         WriteWaitSize = 0;
         WaitPageCount = 0;
         return true;
@@ -432,16 +440,16 @@ bool CExtPipe::TakeWriterWakeUp()
     return false;
 }
 
-bool CExtPipe::Read(uint32_t n, uint8_t *destination)
+bool CExtPipe::Read(uint32_t n, uint8_t* destination)
 {
     DbgPrintf(2, "Pipe=%lx Read==>", Id());
-    BlockNode *block;
+    BlockNode* block;
     int64_t offset;
     {
         PipeLock lock(&pipeMutex);
         for (;;) {
-            DbgPrintf(2, "Pipe=%lx Read Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize), LL(FreeSize),
-                      LL(DataSize));
+            DbgPrintf(2, "Pipe=%lx Read Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
+                      LL(FreeSize), LL(DataSize));
             if (blBroken)
                 return false;
             if (DataSize >= n)
@@ -452,7 +460,8 @@ bool CExtPipe::Read(uint32_t n, uint8_t *destination)
                 return false;
             }
             // More than the pipe can ever hold would never arrive.
-            const int64_t capacity = TotalBufferSize > MaximumAllocateSize ? TotalBufferSize : MaximumAllocateSize;
+            const int64_t capacity =
+                TotalBufferSize > MaximumAllocateSize ? TotalBufferSize : MaximumAllocateSize;
             if (n > capacity) {
                 DbgPrintf(1, "Pipe=%lx read of %lu bytes can never be served (Max=%lld)", Id(),
                           static_cast<unsigned long>(n), LL(capacity));
@@ -485,8 +494,8 @@ bool CExtPipe::Read(uint32_t n, uint8_t *destination)
         ReadOffset = offset;
         FreeSize += n;
         DataSize -= n;
-        DbgPrintf(2, "Pipe=%lx Read after read free space Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
-                  LL(FreeSize), LL(DataSize));
+        DbgPrintf(2, "Pipe=%lx Read after read free space Total=%lld Free=%lld Data=%lld", Id(),
+                  LL(TotalBufferSize), LL(FreeSize), LL(DataSize));
         DbgPrintf(2, "Pipe=%lx Read write wait size=%lld", Id(), LL(WriteWaitSize));
         wakeWriter = TakeWriterWakeUp();
     }
@@ -516,9 +525,13 @@ bool CExtPipe::IsHighUsage()
     bool high;
     {
         PipeLock lock(&pipeMutex);
-        DbgPrintf(2, "Pipe=%lx Free size (%lld) + MaximumAllocateSize(%lld) - TotalBufferSize(%lld) : MinimizeAllocateSize(%lld)",
-                  Id(), LL(FreeSize), LL(MaximumAllocateSize), LL(TotalBufferSize), LL(MinimizeAllocateSize));
-        DbgPrintf(2, "Pipe=%lx MaximumPage Count = %u : Current Page Count= %u", Id(), MaximumPageCount, PageCount);
+        DbgPrintf(2,
+                  "Pipe=%lx Free size (%lld) + MaximumAllocateSize(%lld) - TotalBufferSize(%lld) : "
+                  "MinimizeAllocateSize(%lld)",
+                  Id(), LL(FreeSize), LL(MaximumAllocateSize), LL(TotalBufferSize),
+                  LL(MinimizeAllocateSize));
+        DbgPrintf(2, "Pipe=%lx MaximumPage Count = %u : Current Page Count= %u", Id(),
+                  MaximumPageCount, PageCount);
         high = FreeSize + MaximumAllocateSize - TotalBufferSize < MinimizeAllocateSize ||
                (MaximumPageCount != 0 && PageCount >= MaximumPageCount);
     }
@@ -532,8 +545,10 @@ void CExtPipe::WaitToLowUsage()
     bool pageLimit;
     {
         PipeLock lock(&pipeMutex);
-        DbgPrintf(2, "Pipe=%lx Allocate size = %lld ~ %lld", Id(), LL(MinimizeAllocateSize), LL(MaximumAllocateSize));
-        DbgPrintf(2, "Pipe=%lx MaximumPage Count = %u : Current Page Count= %u", Id(), MaximumPageCount, PageCount);
+        DbgPrintf(2, "Pipe=%lx Allocate size = %lld ~ %lld", Id(), LL(MinimizeAllocateSize),
+                  LL(MaximumAllocateSize));
+        DbgPrintf(2, "Pipe=%lx MaximumPage Count = %u : Current Page Count= %u", Id(),
+                  MaximumPageCount, PageCount);
         low = MaximumAllocateSize - MinimizeAllocateSize;
         if (low < MinimizeAllocateSize)
             low = MinimizeAllocateSize;
@@ -614,7 +629,7 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
 {
     DbgPrintf(2, "Pipe=%lx  ==>Enlarge buffer", Id());
     bool ok = false;
-    BlockNode *node = nullptr;
+    BlockNode* node = nullptr;
     {
         PipeLock lock(&pipeMutex);
         ok = !blFileMode && pRingHead != nullptr;
@@ -649,8 +664,8 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
             node = nullptr;
             TotalBufferSize += BlockSize;
             FreeSize += BlockSize;
-            DbgPrintf(2, "Pipe=%lx Graw size Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
-                      LL(FreeSize), LL(DataSize));
+            DbgPrintf(2, "Pipe=%lx Graw size Total=%lld Free=%lld Data=%lld", Id(),
+                      LL(TotalBufferSize), LL(FreeSize), LL(DataSize));
         }
     }
     FreeBlock(node);
@@ -698,8 +713,10 @@ void CExtPipe::SetMaximumPageCount(uint32_t n)
 CExtPipe::Sizes CExtPipe::GetSizes() const
 {
     PipeLock lock(&pipeMutex);
-    return Sizes{TotalBufferSize, FreeSize,  DataSize,        RequestedMinimumSize, MinimizeAllocateSize,
-                 MaximumAllocateSize, BlockSize, MemoryThreshold, blFileMode, PageCount, MaximumPageCount};
+    return Sizes{
+        TotalBufferSize,     FreeSize,  DataSize,        RequestedMinimumSize, MinimizeAllocateSize,
+        MaximumAllocateSize, BlockSize, MemoryThreshold, blFileMode,           PageCount,
+        MaximumPageCount};
 }
 
 bool CExtPipe::CreateMappingFile(int64_t)
@@ -723,10 +740,11 @@ void CExtPipe::CloseMappingFile()
 
 // pwrite and pread carry their own offset, so the writer and the reader
 // share the descriptor without a seek to keep together with the transfer.
-bool CExtPipe::WriteMappingFile(const uint8_t *data, int64_t length, int64_t offset)
+bool CExtPipe::WriteMappingFile(const uint8_t* data, int64_t length, int64_t offset)
 {
     while (length > 0) {
-        const ssize_t done = pwrite(fileDescriptor, data, static_cast<size_t>(length), static_cast<off_t>(offset));
+        const ssize_t done =
+            pwrite(fileDescriptor, data, static_cast<size_t>(length), static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -738,10 +756,11 @@ bool CExtPipe::WriteMappingFile(const uint8_t *data, int64_t length, int64_t off
     return true;
 }
 
-bool CExtPipe::ReadMappingFile(uint8_t *data, int64_t length, int64_t offset)
+bool CExtPipe::ReadMappingFile(uint8_t* data, int64_t length, int64_t offset)
 {
     while (length > 0) {
-        const ssize_t done = pread(fileDescriptor, data, static_cast<size_t>(length), static_cast<off_t>(offset));
+        const ssize_t done =
+            pread(fileDescriptor, data, static_cast<size_t>(length), static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {

@@ -29,10 +29,10 @@ public:
 
     // Throws std::bad_alloc when the initial ring or the temporary file
     // cannot be had (nothing is left allocated then).
-    CExtPipe(const BatchScanSettingsRecord &settings, int64_t minimum, int64_t maximum);
+    CExtPipe(const BatchScanSettingsRecord& settings, int64_t minimum, int64_t maximum);
     ~CExtPipe();
-    CExtPipe(const CExtPipe &) = delete;
-    CExtPipe &operator=(const CExtPipe &) = delete;
+    CExtPipe(const CExtPipe&) = delete;
+    CExtPipe& operator=(const CExtPipe&) = delete;
 
     // Empties the pipe and sizes it anew (memory ring or file); not while
     // threads use it. Throws like the constructor.
@@ -43,11 +43,11 @@ public:
 
     // Writes n bytes (a null source only advances); blocks while there is
     // no room. False when the pipe is or becomes broken.
-    bool Write(uint32_t n, const uint8_t *source);
+    bool Write(uint32_t n, const uint8_t* source);
     // Reads n bytes (a null destination drops them); blocks until they are
     // there, unless blNoWaitRead is set: then false, nothing consumed.
     // False as well when the pipe is broken.
-    bool Read(uint32_t n, uint8_t *destination);
+    bool Read(uint32_t n, uint8_t* destination);
 
     bool IsBufferFull(uint32_t n);  // less than n bytes free
     // The room held or still to grow is below the minimum, or the page
@@ -87,29 +87,29 @@ public:
 
 private:
     struct BlockNode {
-        BlockNode *next;
-        uint8_t *data;
+        BlockNode* next;
+        uint8_t* data;
     };
 
     void ResetLocked();
     bool CreateMappingFile(int64_t size);
     void CloseMappingFile();
-    bool WriteMappingFile(const uint8_t *data, int64_t length, int64_t offset);
-    bool ReadMappingFile(uint8_t *data, int64_t length, int64_t offset);
-    static BlockNode *NewBlock();
-    static void FreeBlock(BlockNode *node);
-    void InsertAfter(BlockNode *where, BlockNode *node);
+    bool WriteMappingFile(const uint8_t* data, int64_t length, int64_t offset);
+    bool ReadMappingFile(uint8_t* data, int64_t length, int64_t offset);
+    static BlockNode* NewBlock();
+    static void FreeBlock(BlockNode* node);
+    void InsertAfter(BlockNode* where, BlockNode* node);
     void GrowForWrite(uint32_t n);
     bool ReaderAheadInWriterBlock() const;
     template <typename Step>
-    bool WalkRing(BlockNode *&block, int64_t &offset, uint32_t n, Step step);
-    bool CopyIn(BlockNode *&block, int64_t &offset, uint32_t n, const uint8_t *source);
-    bool CopyOut(BlockNode *&block, int64_t &offset, uint32_t n, uint8_t *destination);
+    bool WalkRing(BlockNode*& block, int64_t& offset, uint32_t n, Step step);
+    bool CopyIn(BlockNode*& block, int64_t& offset, uint32_t n, const uint8_t* source);
+    bool CopyOut(BlockNode*& block, int64_t& offset, uint32_t n, uint8_t* destination);
     bool TakeWriterWakeUp();
     void MarkBroken();
     unsigned long Id() const;
 
-    BlockNode *pRingHead = nullptr;
+    BlockNode* pRingHead = nullptr;
     int64_t TotalBufferSize = 0;
     int64_t FreeSize = 0;
     int64_t DataSize = 0;
@@ -119,9 +119,9 @@ private:
     int64_t BlockSize = kBlockSize;
     uint32_t PipeMemoryUsageDivider;
     int64_t PipeDiskModeHardLimit;
-    BlockNode *ReadBlock = nullptr;
+    BlockNode* ReadBlock = nullptr;
     int64_t ReadOffset = 0;
-    BlockNode *WriteBlock = nullptr;
+    BlockNode* WriteBlock = nullptr;
     int64_t WriteOffset = 0;
     pthread_cond_t dataReady;
     pthread_cond_t freeReady;
@@ -134,7 +134,7 @@ private:
     uint32_t MaximumPageCount = 0;
     uint32_t PageCount = 0;
     uint32_t WaitPageCount = 0;
-    uint32_t PageCountDebt = 0;     // pages counted off before they were counted in
+    uint32_t PageCountDebt = 0;  // pages counted off before they were counted in
     bool blBroken = false;
     bool blReaderCopying = false;   // a Read copies outside the lock
     bool blEnlargeWaiting = false;  // EnlargeBuffer waits for that copy to end

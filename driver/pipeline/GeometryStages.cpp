@@ -84,7 +84,8 @@ void DoCutImage(CImageProcess_StageInformation* pStage)
     const bool delayed = p.blDelayCutTop && p.dwCutTop != 0;
     // Lines of the page at or past dwCutTop produce one line each.
     const uint64_t first = s.dwLineCounter;
-    const uint64_t producing = first + n <= p.dwCutTop ? 0 : first + n - std::max<uint64_t>(first, p.dwCutTop);
+    const uint64_t producing =
+        first + n <= p.dwCutTop ? 0 : first + n - std::max<uint64_t>(first, p.dwCutTop);
     const uint64_t outLine = s.dwOutputLineBytes;
     if (!PrepareStageOutput(pStage, producing * outLine))
         return;
@@ -166,7 +167,9 @@ void DoLineDifference(CImageProcess_StageInformation* pStage)
 
     // Lines before the start fill the rings and give nothing.
     uint64_t k = 0;
-    auto allCounted = [&s] { return s.dwCountdown[0] == 0 && s.dwCountdown[1] == 0 && s.dwCountdown[2] == 0; };
+    auto allCounted = [&s] {
+        return s.dwCountdown[0] == 0 && s.dwCountdown[1] == 0 && s.dwCountdown[2] == 0;
+    };
     if (!s.blStarted && allCounted())
         s.blStarted = true;
     for (; k < n && !s.blStarted; ++k) {
@@ -238,7 +241,9 @@ void DoHorizontalMirror(CImageProcess_StageInformation* pStage)
 
 void InitLeftRightPadding(CImageProcess_StageInformation* pStage)
 {
-    RequireStageValue(pStage, pStage->Param<CImageProcess_Parameter_LeftRightPadding>().dwSourceBytesPerLine != 0);
+    RequireStageValue(
+        pStage,
+        pStage->Param<CImageProcess_Parameter_LeftRightPadding>().dwSourceBytesPerLine != 0);
 }
 
 void DoLeftRightPadding(CImageProcess_StageInformation* pStage)
@@ -259,7 +264,8 @@ void DoLeftRightPadding(CImageProcess_StageInformation* pStage)
 
 void InitModifyWidth(CImageProcess_StageInformation* pStage)
 {
-    RequireStageValue(pStage, pStage->Param<CImageProcess_Parameter_ModifyWidth>().dwSrcBytesPerLine != 0);
+    RequireStageValue(pStage,
+                      pStage->Param<CImageProcess_Parameter_ModifyWidth>().dwSrcBytesPerLine != 0);
 }
 
 void DoModifyWidth(CImageProcess_StageInformation* pStage)

@@ -14,9 +14,9 @@ struct CImageProcess_Parameter_CutImage {
     uint8_t blColor;        // three bytes per pixel, else one
     uint8_t blDelayCutTop;  // pass every line through a ring of dwCutTop lines
     uint32_t Pixel;
-    uint32_t dwCutLeft;     // pixels cut at each side
+    uint32_t dwCutLeft;  // pixels cut at each side
     uint32_t dwCutRight;
-    uint32_t dwCutTop;      // lines
+    uint32_t dwCutTop;  // lines
 };
 
 struct CImageProcess_Parameter_LineDifference {

@@ -48,7 +48,8 @@ void CImageProcess::Release()
     dwStageCount = 0;
 }
 
-bool CImageProcess::Initialize(uint32_t dwCount, const CImageProcess_InitializeParameter* pParameters)
+bool CImageProcess::Initialize(uint32_t dwCount,
+                               const CImageProcess_InitializeParameter* pParameters)
 {
     Release();
     lLastError = 0;
@@ -162,7 +163,8 @@ bool CImageProcess::Reset()
     return true;
 }
 
-bool CImageProcess::GetStageResult(uint32_t dwIndex, uint32_t* pdwLength, const uint8_t** ppData) const
+bool CImageProcess::GetStageResult(uint32_t dwIndex, uint32_t* pdwLength,
+                                   const uint8_t** ppData) const
 {
     if (dwIndex < dwStageCount && pStageInformation[dwIndex].lError == 0) {
         *pdwLength = pStageInformation[dwIndex].dwOutputSize;

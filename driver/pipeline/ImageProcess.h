@@ -23,8 +23,8 @@
 #include <memory>
 
 // Codes a stage leaves in lError.
-constexpr int32_t kStageParameterError = -QUIB_PARAMETER_CHECK_ERROR;      // -2005
-constexpr int32_t kStageOutOfMemory = -QUIB_ALLOCATE_MEMORY_FAILED;        // -2006
+constexpr int32_t kStageParameterError = -QUIB_PARAMETER_CHECK_ERROR;  // -2005
+constexpr int32_t kStageOutOfMemory = -QUIB_ALLOCATE_MEMORY_FAILED;    // -2006
 // The CIS packs and the YCC-to-colour stages fail their Init with this
 // positive code instead.
 constexpr int32_t kStageInitTableFailed = 123;
@@ -54,10 +54,16 @@ struct CImageProcess_StageInformation {
     int32_t lError = 0;
 
     template <typename Parameter>
-    const Parameter& Param() const { return *static_cast<const Parameter*>(pParameter); }
+    const Parameter& Param() const
+    {
+        return *static_cast<const Parameter*>(pParameter);
+    }
 
     template <typename State>
-    State* Private() const { return static_cast<State*>(pPrivate.get()); }
+    State* Private() const
+    {
+        return static_cast<State*>(pPrivate.get());
+    }
 };
 
 struct CImageProcess_FunctionTable;

@@ -61,7 +61,7 @@ using CImageProcess_StageOperation = void (*)(CImageProcess_StageInformation* pS
 struct CImageProcess_FunctionTable {
     uint32_t dwStageId;
     uint32_t dwParameterSize;
-    CImageProcess_StageOperation Init;       // each may be null (nothing to do)
+    CImageProcess_StageOperation Init;  // each may be null (nothing to do)
     CImageProcess_StageOperation Reset;
     CImageProcess_StageOperation Do;
     CImageProcess_StageOperation Terminate;

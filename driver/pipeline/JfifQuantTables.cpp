@@ -11,19 +11,14 @@
 
 #include "pipeline/JpegStandardTables.h"
 
-
 namespace {
 
 // Upper bound per position of a scaled luminance value (natural order).
 const uint8_t kLumaCap[64] = {
-    48, 50,  54,  60,  68,  76,  84,  96,
-    50, 54,  60,  68,  76,  84,  96,  104,
-    54, 60,  68,  76,  84,  104, 104, 104,
-    60, 68,  76,  84,  104, 112, 112, 112,
-    68, 76,  84,  104, 120, 120, 120, 120,
-    76, 84,  104, 120, 120, 120, 128, 128,
-    84, 104, 104, 112, 120, 128, 128, 128,
-    96, 104, 104, 112, 120, 128, 128, 128,
+    48, 50,  54,  60,  68,  76,  84,  96,  50, 54,  60,  68,  76,  84,  96,  104,
+    54, 60,  68,  76,  84,  104, 104, 104, 60, 68,  76,  84,  104, 112, 112, 112,
+    68, 76,  84,  104, 120, 120, 120, 120, 76, 84,  104, 120, 120, 120, 128, 128,
+    84, 104, 104, 112, 120, 128, 128, 128, 96, 104, 104, 112, 120, 128, 128, 128,
 };
 
 constexpr float kConstantFullRes = 1215000.0f;     // grey, colour 1x1
@@ -39,8 +34,8 @@ int64_t BlocksOf(int32_t pixels)
 
 }  // namespace
 
-int KWJFIFGetQuantTb(int32_t quality, int32_t kind, int32_t subsampling, int32_t width, int32_t height,
-                     uint8_t *lumaOut, uint8_t *chromaOut)
+int KWJFIFGetQuantTb(int32_t quality, int32_t kind, int32_t subsampling, int32_t width,
+                     int32_t height, uint8_t* lumaOut, uint8_t* chromaOut)
 {
     if (lumaOut == nullptr || chromaOut == nullptr)
         return -1;
@@ -49,11 +44,18 @@ int KWJFIFGetQuantTb(int32_t quality, int32_t kind, int32_t subsampling, int32_t
         constant = kConstantFullRes;
     } else if (kind == kJfifKindColour) {
         switch (subsampling) {
-        case 0: constant = kConstantFullRes; break;
+        case 0:
+            constant = kConstantFullRes;
+            break;
         case 1:
-        case 2: constant = kConstantHalfRes; break;
-        case 3: constant = kConstantQuarterRes; break;
-        default: return -1;
+        case 2:
+            constant = kConstantHalfRes;
+            break;
+        case 3:
+            constant = kConstantQuarterRes;
+            break;
+        default:
+            return -1;
         }
     } else {
         return -1;

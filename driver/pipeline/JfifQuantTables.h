@@ -17,5 +17,5 @@ enum : int32_t {
 //   subsampling  colour only: 0 = 1x1, 1 = 2x1, 2 = 1x2, 3 = 2x2
 // Returns 1, or -1 when an output is null, the kind is unknown or a colour
 // subsampling is outside 0..3 (the outputs are then left untouched).
-int KWJFIFGetQuantTb(int32_t quality, int32_t kind, int32_t subsampling, int32_t width, int32_t height,
-                     uint8_t *lumaOut, uint8_t *chromaOut);
+int KWJFIFGetQuantTb(int32_t quality, int32_t kind, int32_t subsampling, int32_t width,
+                     int32_t height, uint8_t* lumaOut, uint8_t* chromaOut);

@@ -44,11 +44,11 @@ static_assert(sizeof(kCommentBanner) - 1 == 54, "COM banner is 54 bytes");
 
 constexpr size_t kJbigHeaderSize = 20;
 
-uint8_t *AllocateWithRetry(int64_t size)
+uint8_t* AllocateWithRetry(int64_t size)
 {
     for (int attempt = 0; attempt < kAllocationAttempts; ++attempt) {
-        if (void *p = std::malloc(static_cast<size_t>(size)))
-            return static_cast<uint8_t *>(p);
+        if (void* p = std::malloc(static_cast<size_t>(size)))
+            return static_cast<uint8_t*>(p);
         std::this_thread::sleep_for(kAllocationPause);
     }
     return nullptr;
@@ -59,7 +59,7 @@ int64_t CeilDiv(int64_t value, int64_t divisor)
     return (value + divisor - 1) / divisor;
 }
 
-bool EndsWithEoi(const uint8_t *data, int64_t length)
+bool EndsWithEoi(const uint8_t* data, int64_t length)
 {
     return length >= 2 && data[length - 2] == kEoi[0] && data[length - 1] == kEoi[1];
 }
@@ -67,14 +67,14 @@ bool EndsWithEoi(const uint8_t *data, int64_t length)
 // Appends bytes to a fixed array; the builders never exceed it.
 class SegmentWriter {
 public:
-    explicit SegmentWriter(uint8_t *out) : out_(out) {}
+    explicit SegmentWriter(uint8_t* out) : out_(out) {}
     void Byte(uint8_t b) { out_[n_++] = b; }
     void Word(uint32_t w)
     {
         PutWordBuffer(static_cast<uint16_t>(w), out_ + n_);
         n_ += 2;
     }
-    void Bytes(const void *p, size_t len)
+    void Bytes(const void* p, size_t len)
     {
         std::memcpy(out_ + n_, p, len);
         n_ += len;
@@ -88,11 +88,11 @@ public:
     size_t size() const { return n_; }
 
 private:
-    uint8_t *out_;
+    uint8_t* out_;
     size_t n_ = 0;
 };
 
-void WriteSoiApp0Com(SegmentWriter &w, const _JFIF &jfif)
+void WriteSoiApp0Com(SegmentWriter& w, const _JFIF& jfif)
 {
     w.Byte(0xFF);
     w.Byte(0xD8);
@@ -100,22 +100,22 @@ void WriteSoiApp0Com(SegmentWriter &w, const _JFIF &jfif)
     w.Bytes("JFIF", 5);  // with its terminating zero
     w.Byte(1);           // version 1.00
     w.Byte(0);
-    w.Byte(1);           // densities in dots per inch
+    w.Byte(1);  // densities in dots per inch
     w.Word(static_cast<uint32_t>(jfif.xDensity));
     w.Word(static_cast<uint32_t>(jfif.yDensity));
-    w.Byte(0);           // no thumbnail
+    w.Byte(0);  // no thumbnail
     w.Byte(0);
     w.Marker(0xFE, 2 + sizeof(kCommentBanner) - 1);
     w.Bytes(kCommentBanner, sizeof(kCommentBanner) - 1);
 }
 
-void WriteDri(SegmentWriter &w, int32_t interval)
+void WriteDri(SegmentWriter& w, int32_t interval)
 {
     w.Marker(0xDD, 4);
     w.Word(static_cast<uint32_t>(interval));
 }
 
-void WriteDqt(SegmentWriter &w, uint8_t id, const uint8_t *natural)
+void WriteDqt(SegmentWriter& w, uint8_t id, const uint8_t* natural)
 {
     w.Marker(0xDB, 2 + 1 + 64);
     w.Byte(id);
@@ -123,7 +123,7 @@ void WriteDqt(SegmentWriter &w, uint8_t id, const uint8_t *natural)
         w.Byte(natural[kJpegZigzagToNatural[k]]);
 }
 
-void WriteDht(SegmentWriter &w, uint8_t classAndId, const uint8_t *counts, const uint8_t *symbols)
+void WriteDht(SegmentWriter& w, uint8_t classAndId, const uint8_t* counts, const uint8_t* symbols)
 {
     const size_t n = JpegHuffmanSymbolCount(counts);
     w.Marker(0xC4, 2 + 1 + 16 + n);
@@ -136,27 +136,37 @@ void WriteDht(SegmentWriter &w, uint8_t classAndId, const uint8_t *counts, const
 uint8_t FirstComponentSampling(int32_t subsampling)
 {
     switch (subsampling) {
-    case 0: return 0x11;
-    case 1: return 0x21;
-    case 2: return 0x12;
-    case 3: return 0x22;
-    default: return 0;
+    case 0:
+        return 0x11;
+    case 1:
+        return 0x21;
+    case 2:
+        return 0x12;
+    case 3:
+        return 0x22;
+    default:
+        return 0;
     }
 }
 
 int32_t SubsamplingOfSampling(uint8_t sampling, int32_t current)
 {
     switch (sampling) {
-    case 0x11: return 0;
-    case 0x21: return 1;
-    case 0x12: return 2;
-    case 0x22: return 3;
-    default: return current;
+    case 0x11:
+        return 0;
+    case 0x21:
+        return 1;
+    case 0x12:
+        return 2;
+    case 0x22:
+        return 3;
+    default:
+        return current;
     }
 }
 
 // Makes room for `need` bytes of collected data (reserve included).
-int EnsureCapacity(_JFIF *jfif, int64_t need)
+int EnsureCapacity(_JFIF* jfif, int64_t need)
 {
     if (need <= jfif->bufferSize)
         return kJfifOk;
@@ -168,7 +178,7 @@ int EnsureCapacity(_JFIF *jfif, int64_t need)
         newSize = need + kGrowthStep;
     if (newSize > kMaximumBuffer)
         return kJfifNoMemory;
-    uint8_t *fresh = AllocateWithRetry(newSize);
+    uint8_t* fresh = AllocateWithRetry(newSize);
     if (fresh == nullptr)
         return kJfifNoMemory;
     std::memcpy(fresh, jfif->buffer, static_cast<size_t>(jfif->length));
@@ -179,14 +189,15 @@ int EnsureCapacity(_JFIF *jfif, int64_t need)
     return kJfifOk;
 }
 
-int AllocateFirstBuffer(_JFIF *jfif, int32_t size)
+int AllocateFirstBuffer(_JFIF* jfif, int32_t size)
 {
     int64_t bufferSize;
     if (size <= 0) {
         bufferSize = kEmptyFirstBuffer;
     } else {
-        const int64_t heightBlocks = (jfif->height >= 32 && jfif->height <= 65535) ? CeilDiv(jfif->height, 8)
-                                                                                   : kDefaultHeightBlocks;
+        const int64_t heightBlocks = (jfif->height >= 32 && jfif->height <= 65535)
+                                         ? CeilDiv(jfif->height, 8)
+                                         : kDefaultHeightBlocks;
         const int64_t blocks = CeilDiv(jfif->width, 8) * heightBlocks;
         bufferSize = static_cast<int64_t>(size) * (blocks / kBlocksPerSizeStep + 1) + kGrowthStep;
         if (bufferSize < kMinimumFirstBuffer)
@@ -196,7 +207,7 @@ int AllocateFirstBuffer(_JFIF *jfif, int32_t size)
         if (bufferSize > kMaximumBuffer)
             bufferSize = kMaximumBuffer;
     }
-    uint8_t *buffer = AllocateWithRetry(bufferSize);
+    uint8_t* buffer = AllocateWithRetry(bufferSize);
     if (buffer == nullptr)
         return kJfifNoMemory;
     jfif->buffer = buffer;
@@ -208,23 +219,27 @@ int AllocateFirstBuffer(_JFIF *jfif, int32_t size)
 
 // Copies the kept header segments behind the reserve and takes the
 // image values from the scanner's SOF0.
-void KeepScannerHeader(_JFIF *jfif, const uint8_t *data, const JpegScannerHeader &header)
+void KeepScannerHeader(_JFIF* jfif, const uint8_t* data, const JpegScannerHeader& header)
 {
     for (size_t i = 0; i < header.keptCount; ++i) {
-        const JpegByteSpan &seg = header.kept[i];
+        const JpegByteSpan& seg = header.kept[i];
         const int32_t at = jfif->length;
         std::memcpy(jfif->buffer + at, data + seg.offset, seg.length);
         if (header.hasSof0 && header.sof0HeightOffset >= seg.offset &&
             header.sof0HeightOffset < seg.offset + seg.length)
-            jfif->sof0HeightPosition = at + static_cast<int32_t>(header.sof0HeightOffset - seg.offset);
-        if (header.hasDri && header.driValueOffset >= seg.offset && header.driValueOffset < seg.offset + seg.length)
+            jfif->sof0HeightPosition =
+                at + static_cast<int32_t>(header.sof0HeightOffset - seg.offset);
+        if (header.hasDri && header.driValueOffset >= seg.offset &&
+            header.driValueOffset < seg.offset + seg.length)
             jfif->driPosition = at + static_cast<int32_t>(header.driValueOffset - seg.offset);
         jfif->length += static_cast<int32_t>(seg.length);
     }
     if (header.hasSof0) {
         jfif->bits = header.sof0Components * header.sof0Precision;
         jfif->subsampling =
-            header.sof0Components == 1 ? 0 : SubsamplingOfSampling(header.sof0FirstSampling, jfif->subsampling);
+            header.sof0Components == 1
+                ? 0
+                : SubsamplingOfSampling(header.sof0FirstSampling, jfif->subsampling);
         jfif->width = header.sof0Width;
         jfif->deviceHeight = header.sof0Height;
         if (jfif->restartInterval == 0)
@@ -232,7 +247,7 @@ void KeepScannerHeader(_JFIF *jfif, const uint8_t *data, const JpegScannerHeader
     }
 }
 
-int AppendTransfer(_JFIF *jfif, const uint8_t *data, int32_t size)
+int AppendTransfer(_JFIF* jfif, const uint8_t* data, int32_t size)
 {
     const int64_t reserve = jfif->length == 0 ? kJfifHeaderReserve : 0;
     const int64_t need = static_cast<int64_t>(jfif->length) + reserve + size + sizeof(kEoi);
@@ -240,11 +255,12 @@ int AppendTransfer(_JFIF *jfif, const uint8_t *data, int32_t size)
     if (rc != kJfifOk)
         return rc;
 
-    const uint8_t *source = data;
+    const uint8_t* source = data;
     size_t sourceLength = static_cast<size_t>(size);
     JpegScannerHeader header;
     if (jfif->length == 0) {
-        const bool scannerHeader = size > 3 && JpegStartsWithHeader(data, static_cast<size_t>(size));
+        const bool scannerHeader =
+            size > 3 && JpegStartsWithHeader(data, static_cast<size_t>(size));
         if (scannerHeader && !ParseJpegScannerHeader(data, static_cast<size_t>(size), header))
             return kJfifBadData;
         std::memset(jfif->buffer, 0, kJfifHeaderReserve);
@@ -286,12 +302,13 @@ int AppendTransfer(_JFIF *jfif, const uint8_t *data, int32_t size)
 
 // The restart interval to write: the record's, or the MCU count of the
 // scanner's strip. Returns kJfifOk or the failing result.
-int ResolveRestartInterval(_JFIF *jfif, int32_t &interval)
+int ResolveRestartInterval(_JFIF* jfif, int32_t& interval)
 {
     interval = jfif->restartInterval;
     if (jfif->deviceHeight > 0) {
         int32_t count = 0;
-        const int rc = KWJFIFGetDRI(jfif->subsampling, jfif->bits, jfif->width, jfif->deviceHeight, &count);
+        const int rc =
+            KWJFIFGetDRI(jfif->subsampling, jfif->bits, jfif->width, jfif->deviceHeight, &count);
         if (rc == kJfifOk && count > 0)
             interval = count;
         else if (interval < 0)
@@ -304,15 +321,15 @@ int ResolveRestartInterval(_JFIF *jfif, int32_t &interval)
     return kJfifOk;
 }
 
-void PlaceFront(_JFIF *jfif, const uint8_t *front, size_t frontLength)
+void PlaceFront(_JFIF* jfif, const uint8_t* front, size_t frontLength)
 {
-    uint8_t *start = jfif->buffer + kJfifHeaderReserve - frontLength;
+    uint8_t* start = jfif->buffer + kJfifHeaderReserve - frontLength;
     std::memcpy(start, front, frontLength);
     jfif->output = start;
     jfif->length = jfif->length - kJfifHeaderReserve + static_cast<int32_t>(frontLength);
 }
 
-int FinishWithScannerHeader(_JFIF *jfif)
+int FinishWithScannerHeader(_JFIF* jfif)
 {
     uint8_t front[kJfifHeaderReserve];
     SegmentWriter w(front);
@@ -322,7 +339,7 @@ int FinishWithScannerHeader(_JFIF *jfif)
     int32_t interval = 0;
     bool keptDriIsZero = false;
     if (restarted && jfif->driPosition > 0) {
-        const uint8_t *v = jfif->buffer + jfif->driPosition;
+        const uint8_t* v = jfif->buffer + jfif->driPosition;
         keptDriIsZero = v[0] == 0 && v[1] == 0;
     }
     if (restarted && (jfif->driPosition <= 0 || keptDriIsZero)) {
@@ -342,7 +359,7 @@ int FinishWithScannerHeader(_JFIF *jfif)
     return kJfifOk;
 }
 
-int FinishBilevel(_JFIF *jfif)
+int FinishBilevel(_JFIF* jfif)
 {
     if (EndsWithEoi(jfif->buffer + kJfifHeaderReserve, jfif->length - kJfifHeaderReserve))
         jfif->length -= 2;
@@ -367,7 +384,7 @@ int FinishBilevel(_JFIF *jfif)
     return kJfifOk;
 }
 
-int FinishWithWriterHeader(_JFIF *jfif)
+int FinishWithWriterHeader(_JFIF* jfif)
 {
     const bool colour = jfif->bits == 24;
     if (jfif->luminanceTable == nullptr)
@@ -421,23 +438,26 @@ int FinishWithWriterHeader(_JFIF *jfif)
     return kJfifOk;
 }
 
-int Finish(_JFIF *jfif)
+int Finish(_JFIF* jfif)
 {
     if (jfif->length < kJfifHeaderReserve)
         return kJfifBadData;
     if (jfif->headerPresent)
         return FinishWithScannerHeader(jfif);
     switch (jfif->bits) {
-    case 1: return FinishBilevel(jfif);
+    case 1:
+        return FinishBilevel(jfif);
     case 8:
-    case 24: return FinishWithWriterHeader(jfif);
-    default: return kJfifBadArgument;
+    case 24:
+        return FinishWithWriterHeader(jfif);
+    default:
+        return kJfifBadArgument;
     }
 }
 
 }  // namespace
 
-int KWJFIFWrite(_JFIF *jfif, const uint8_t *data, int32_t size, int32_t finish)
+int KWJFIFWrite(_JFIF* jfif, const uint8_t* data, int32_t size, int32_t finish)
 {
     if (finish < 0 || jfif == nullptr)
         return kJfifBadArgument;
@@ -464,7 +484,7 @@ int KWJFIFWrite(_JFIF *jfif, const uint8_t *data, int32_t size, int32_t finish)
     return finish ? Finish(jfif) : kJfifOk;
 }
 
-void KWJFIFFree(_JFIF *jfif)
+void KWJFIFFree(_JFIF* jfif)
 {
     if (jfif == nullptr)
         return;
@@ -472,14 +492,15 @@ void KWJFIFFree(_JFIF *jfif)
     std::memset(jfif, 0, sizeof(*jfif));
 }
 
-int KWJFIFGetDRI(int32_t subsampling, int32_t bits, int32_t width, int32_t height, int32_t *count)
+int KWJFIFGetDRI(int32_t subsampling, int32_t bits, int32_t width, int32_t height, int32_t* count)
 {
     if (bits == 1) {
         if (count != nullptr)
             *count = 0;
         return kJfifBilevelRestart;
     }
-    if ((bits != 8 && bits != 24) || width <= 0 || height <= 0 || count == nullptr || height % 16 != 0) {
+    if ((bits != 8 && bits != 24) || width <= 0 || height <= 0 || count == nullptr ||
+        height % 16 != 0) {
         if (count != nullptr)
             *count = 0;
         return kJfifBadArgument;
@@ -503,7 +524,7 @@ int KWJFIFGetDRI(int32_t subsampling, int32_t bits, int32_t width, int32_t heigh
     return mcus <= 65535 ? kJfifOk : kJfifRangeError;
 }
 
-void PutWordBuffer(uint16_t value, uint8_t *destination)
+void PutWordBuffer(uint16_t value, uint8_t* destination)
 {
     destination[0] = static_cast<uint8_t>(value >> 8);
     destination[1] = static_cast<uint8_t>(value);
@@ -514,12 +535,16 @@ int32_t AnalyzeKWJFIFWriterErr(int result)
     switch (result) {
     case -1:
     case -3:
-    case -8: return -QUIB_PARAMETER_CHECK_ERROR;
+    case -8:
+        return -QUIB_PARAMETER_CHECK_ERROR;
     case -2:
     case -4:
-    case -7: return -QUIB_UNKNOW_ERROR;
+    case -7:
+        return -QUIB_UNKNOW_ERROR;
     case -5:
-    case -6: return -QUIB_ALLOCATE_MEMORY_FAILED;
-    default: return QUIB_SUCCESS;
+    case -6:
+        return -QUIB_ALLOCATE_MEMORY_FAILED;
+    default:
+        return QUIB_SUCCESS;
     }
 }

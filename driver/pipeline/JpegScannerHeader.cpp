@@ -14,14 +14,14 @@ constexpr uint8_t kApp0 = 0xE0;
 constexpr uint8_t kApp1 = 0xE1;
 constexpr uint8_t kCom = 0xFE;
 
-uint16_t ReadBigEndian16(const uint8_t *p)
+uint16_t ReadBigEndian16(const uint8_t* p)
 {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
 // End of the stream: just after the first EOI in the last window bytes
 // (not before `from`), else the end of the data.
-size_t FindStreamEnd(const uint8_t *data, size_t size, size_t from)
+size_t FindStreamEnd(const uint8_t* data, size_t size, size_t from)
 {
     size_t start = size > kJpegEoiSearchWindow ? size - kJpegEoiSearchWindow : 0;
     if (start < from)
@@ -33,7 +33,8 @@ size_t FindStreamEnd(const uint8_t *data, size_t size, size_t from)
     return size;
 }
 
-bool ReadSof0(const uint8_t *segment, size_t length, size_t segmentOffset, JpegScannerHeader &header)
+bool ReadSof0(const uint8_t* segment, size_t length, size_t segmentOffset,
+              JpegScannerHeader& header)
 {
     // FF C0, Lf, P, Y, X, Nf, then 3 bytes per component.
     if (length < 10)
@@ -55,12 +56,12 @@ bool ReadSof0(const uint8_t *segment, size_t length, size_t segmentOffset, JpegS
 
 }  // namespace
 
-bool JpegStartsWithHeader(const uint8_t *data, size_t size)
+bool JpegStartsWithHeader(const uint8_t* data, size_t size)
 {
     return size >= 3 && data[0] == kMarkerPrefix && data[1] == kSoi && data[2] == kMarkerPrefix;
 }
 
-bool ParseJpegScannerHeader(const uint8_t *data, size_t size, JpegScannerHeader &header)
+bool ParseJpegScannerHeader(const uint8_t* data, size_t size, JpegScannerHeader& header)
 {
     header = JpegScannerHeader();
     if (!JpegStartsWithHeader(data, size))
@@ -80,7 +81,8 @@ bool ParseJpegScannerHeader(const uint8_t *data, size_t size, JpegScannerHeader 
             p += 2;
             continue;
         }
-        if (marker == kEoi || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        if (marker == kEoi || marker == 0x00 || marker == 0x01 ||
+            (marker >= 0xD0 && marker <= 0xD7))
             return false;  // no stand-alone marker belongs in a header before SOS
         if (p + 4 > limit)
             return false;
@@ -88,7 +90,7 @@ bool ParseJpegScannerHeader(const uint8_t *data, size_t size, JpegScannerHeader 
         if (segmentLength < 2 || p + 2 + segmentLength > limit)
             return false;
         const size_t total = 2 + segmentLength;
-        const uint8_t *segment = data + p;
+        const uint8_t* segment = data + p;
         if (marker == kSof0 && !ReadSof0(segment, total, p, header))
             return false;
         if (marker == kDri) {

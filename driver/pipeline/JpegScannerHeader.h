@@ -31,10 +31,10 @@ struct JpegScannerHeader {
     uint8_t sof0FirstSampling = 0;  // H << 4 | V of the first component
     uint16_t sof0Width = 0;
     uint16_t sof0Height = 0;
-    size_t sof0HeightOffset = 0;    // of the 16-bit height field, in the data
+    size_t sof0HeightOffset = 0;  // of the 16-bit height field, in the data
 
     bool hasDri = false;
-    size_t driValueOffset = 0;      // of the 16-bit interval, in the data
+    size_t driValueOffset = 0;  // of the 16-bit interval, in the data
 
     // Entropy-coded data after SOS, up to and including the EOI when the
     // EOI is found within the last kJpegEoiSearchWindow bytes, else up to
@@ -43,10 +43,10 @@ struct JpegScannerHeader {
 };
 
 // True when data starts with SOI followed by a marker (FF D8 FF).
-bool JpegStartsWithHeader(const uint8_t *data, size_t size);
+bool JpegStartsWithHeader(const uint8_t* data, size_t size);
 
 // Reads the header of data that starts FF D8 FF. False when a segment
 // runs past the data or past the header limit, a length is below 2, an
 // SOF0 is shorter than its component count says or gives no width, a DRI
 // is shorter than 4 bytes, or no SOS is reached.
-bool ParseJpegScannerHeader(const uint8_t *data, size_t size, JpegScannerHeader &header);
+bool ParseJpegScannerHeader(const uint8_t* data, size_t size, JpegScannerHeader& header);

@@ -3,6 +3,7 @@
 // table copies and the JFIF writer's DHT segments.
 #include "pipeline/JpegStandardTables.h"
 
+// clang-format off
 const uint8_t bDQT_Y[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,
     12, 12, 14, 19, 26,  58,  60,  55,
@@ -67,6 +68,7 @@ const uint8_t kJpegZigzagToNatural[64] = {
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
     58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
+// clang-format on
 
 size_t JpegHuffmanSymbolCount(const uint8_t counts[16])
 {

@@ -16,6 +16,7 @@
 namespace {
 
 // The distinct matrices; the table below repeats some of them.
+// clang-format off
 const uint8_t kHalftoneMatrix0[64] = {
     127, 201, 174, 147, 120,  46,  73, 100,
     103,  83,  56, 110, 137, 157, 184, 130,
@@ -126,13 +127,15 @@ const uint8_t kHalftoneMatrix15[64] = {
      46, 206,  30, 246,  34, 194,  18, 250,
     174, 110, 158,  94, 162,  98, 146,  82,
 };
+// clang-format on
 
 }  // namespace
 
 // Matrices 8 to 11 repeat 3 to 6, and 12 repeats 0.
 const uint8_t* const CImageProcess_HalftoneTable[16] = {
-    kHalftoneMatrix0, kHalftoneMatrix1, kHalftoneMatrix2,  kHalftoneMatrix3,  kHalftoneMatrix4,  kHalftoneMatrix5,
-    kHalftoneMatrix6, kHalftoneMatrix7, kHalftoneMatrix3,  kHalftoneMatrix4,  kHalftoneMatrix5,  kHalftoneMatrix6,
+    kHalftoneMatrix0, kHalftoneMatrix1,  kHalftoneMatrix2,  kHalftoneMatrix3,
+    kHalftoneMatrix4, kHalftoneMatrix5,  kHalftoneMatrix6,  kHalftoneMatrix7,
+    kHalftoneMatrix3, kHalftoneMatrix4,  kHalftoneMatrix5,  kHalftoneMatrix6,
     kHalftoneMatrix0, kHalftoneMatrix13, kHalftoneMatrix14, kHalftoneMatrix15,
 };
 
@@ -194,7 +197,8 @@ void InitG8ToHalftone(CImageProcess_StageInformation* pStage)
     if (!s)
         return;
     const uint32_t index = p.bTableIndex < kHalftoneMatrixCount ? p.bTableIndex : 0;
-    const uint8_t* matrix = p.blCustomHalftoneTable ? p.bHalftoneTable : CImageProcess_HalftoneTable[index];
+    const uint8_t* matrix =
+        p.blCustomHalftoneTable ? p.bHalftoneTable : CImageProcess_HalftoneTable[index];
     std::memcpy(s->bMatrix, matrix, sizeof s->bMatrix);
 }
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr const char *kDefaultMemInfo = "/proc/meminfo";
-std::atomic<const char *> gMemInfoPath{nullptr};
+constexpr const char* kDefaultMemInfo = "/proc/meminfo";
+std::atomic<const char*> gMemInfoPath{nullptr};
 
 // The value of a "Key:   123 kB" line, when the line has that key.
-bool ValueOf(const char *line, const char *key, int64_t &value)
+bool ValueOf(const char* line, const char* key, int64_t& value)
 {
     const size_t n = std::strlen(key);
     if (std::strncmp(line, key, n) != 0)
@@ -26,9 +26,9 @@ bool ValueOf(const char *line, const char *key, int64_t &value)
 
 }  // namespace
 
-int64_t ReadPipeFreeMemoryKb(const char *path)
+int64_t ReadPipeFreeMemoryKb(const char* path)
 {
-    FILE *f = std::fopen(path, "re");
+    FILE* f = std::fopen(path, "re");
     if (f == nullptr)
         return -1;
     bool haveFree = false;
@@ -43,13 +43,13 @@ int64_t ReadPipeFreeMemoryKb(const char *path)
     return haveFree ? memFree + buffers + cached : -1;
 }
 
-const char *PipeMemInfoPath()
+const char* PipeMemInfoPath()
 {
-    const char *p = gMemInfoPath.load();
+    const char* p = gMemInfoPath.load();
     return p != nullptr ? p : kDefaultMemInfo;
 }
 
-void SetPipeMemInfoPath(const char *path)
+void SetPipeMemInfoPath(const char* path)
 {
     gMemInfoPath.store(path);
 }

@@ -11,10 +11,10 @@
 #include <cstdint>
 
 enum PIPE_PACKET_TYPE : int32_t {
-    PIPE_PACKET_IMAGE = 0,      // dwSize bytes of image data; dwSize 0: status report in lStatusLong
-    PIPE_PACKET_EOF = 1,        // end of the page that ended the feed; follows the page information
-    PIPE_PACKET_EOP = 2,        // end of page
-    PIPE_PACKET_END_JOB = 3,    // end of a unit cycle; blJobEnd 1: end of the job
+    PIPE_PACKET_IMAGE = 0,    // dwSize bytes of image data; dwSize 0: status report in lStatusLong
+    PIPE_PACKET_EOF = 1,      // end of the page that ended the feed; follows the page information
+    PIPE_PACKET_EOP = 2,      // end of page
+    PIPE_PACKET_END_JOB = 3,  // end of a unit cycle; blJobEnd 1: end of the job
     PIPE_PACKET_PAGE_INFO = 5,  // PIPE_PAGE_INFO of the page just read
     PIPE_PACKET_MICR = 6,       // kPipeMicrPayloadSize bytes of MICR line data
 };
@@ -41,8 +41,8 @@ struct PIPE_PAGE_INFO {
     uint32_t dwImageSize;
     uint16_t wJpegRestartInterval;
     uint32_t dwBytesPerLine;
-    uint32_t dwModeBits;               // device mode bits
-    uint8_t bLumaQuantTable[64];       // zeros in modes without JPEG tables
+    uint32_t dwModeBits;          // device mode bits
+    uint8_t bLumaQuantTable[64];  // zeros in modes without JPEG tables
     uint8_t bChromaQuantTable[64];
 };
 

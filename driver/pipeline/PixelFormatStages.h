@@ -50,8 +50,8 @@ struct CImageProcess_Parameter_G8ToLineart {
 struct CImageProcess_Parameter_G8ToHalftone {
     uint32_t Pixel;
     uint8_t blCustomHalftoneTable;
-    uint8_t bTableIndex;          // built-in matrix; above 15 selects matrix 0
-    uint8_t bHalftoneTable[64];   // custom 8x8 threshold matrix, row order
+    uint8_t bTableIndex;         // built-in matrix; above 15 selects matrix 0
+    uint8_t bHalftoneTable[64];  // custom 8x8 threshold matrix, row order
 };
 
 // R2YCCToC24 and TovinYCC422ToC24. The colour stages map red, green and

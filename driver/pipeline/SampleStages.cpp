@@ -38,7 +38,8 @@ uint8_t GreyOf(const ColorToGrayState& s, const uint8_t* rgb)
     if (!s.blWeighted)
         return rgb[s.dwChannel];
     // Unsigned arithmetic as the weights were meant: only the low byte counts.
-    const uint32_t sum = rgb[0] * static_cast<uint32_t>(s.wR) + rgb[1] * static_cast<uint32_t>(s.wG) +
+    const uint32_t sum = rgb[0] * static_cast<uint32_t>(s.wR) +
+                         rgb[1] * static_cast<uint32_t>(s.wG) +
                          rgb[2] * static_cast<uint32_t>(s.wB);
     return static_cast<uint8_t>(sum / static_cast<uint32_t>(kGreyWeightScale));
 }

@@ -64,8 +64,9 @@ struct NearestState : CImageProcess_StagePrivate {
     std::vector<uint32_t> table;  // per output sample: source byte, or source bit for 1-bit lines
 };
 
-void NearestScaleLine(const CImageProcess_Parameter_Scale& p, const NearestState& s, const uint8_t* src,
-                      uint64_t srcLineBytes, uint8_t* out, uint64_t dstLineBytes)
+void NearestScaleLine(const CImageProcess_Parameter_Scale& p, const NearestState& s,
+                      const uint8_t* src, uint64_t srcLineBytes, uint8_t* out,
+                      uint64_t dstLineBytes)
 {
     if (!ScaleIsBiLevel(p)) {
         const uint64_t count = std::min<uint64_t>(s.table.size(), dstLineBytes);
@@ -96,8 +97,8 @@ struct BilinearState : CImageProcess_StagePrivate {
     double carry = 0;  // source lines the next block's first coordinate lies before its first line
     std::vector<BilinearTap> horizontal;
     std::vector<BilinearTap> vertical;  // rebuilt per block, storage kept
-    uint32_t dwKeptLines = 0;  // H
-    std::vector<uint8_t> kept;  // the last H source lines, oldest first
+    uint32_t dwKeptLines = 0;           // H
+    std::vector<uint8_t> kept;          // the last H source lines, oldest first
     // Two horizontal passes and the line each holds, reused between taps.
     std::vector<int64_t> pass[2];
     int64_t passLine[2] = {0, 0};
@@ -163,8 +164,8 @@ void KeepLastLines(BilinearState& s, const uint8_t* block, uint64_t n)
 
 }  // namespace
 
-bool InitBilinearArray(std::vector<BilinearTap>& table, uint32_t inCount, uint32_t outCount, double step,
-                       double start, uint32_t s, double* pNext)
+bool InitBilinearArray(std::vector<BilinearTap>& table, uint32_t inCount, uint32_t outCount,
+                       double step, double start, uint32_t s, double* pNext)
 {
     table.assign(uint64_t{outCount} * s, BilinearTap{0, 0, kBilinearOne, 0});
     *pNext = start + outCount * step;
@@ -201,7 +202,8 @@ void InitNearestScale(CImageProcess_StageInformation* pStage)
     const uint32_t bpp = ScaleBitsPerPixel(p);
     // The sample table addresses bits, bytes or RGB triples only.
     if (!RequireStageValue(pStage, (bpp == 1 || bpp == 8 || bpp == 24) &&
-                                       uint64_t{p.dwSrcWidth} * bpp / 8 != 0 && LineRateIsUsable(p)))
+                                       uint64_t{p.dwSrcWidth} * bpp / 8 != 0 &&
+                                       LineRateIsUsable(p)))
         return;
     NearestState* s = CreateStagePrivate<NearestState>(pStage);
     if (!s)
@@ -254,10 +256,12 @@ void DoNearestScale(CImageProcess_StageInformation* pStage)
     }
     // By rate the source lines per output line are D / N; SL and DL are not
     // set then.
-    const double ratio = p.blYByRate ? static_cast<double>(p.dwYRateFraction[1]) / p.dwYRateFraction[0]
-                                     : static_cast<double>(p.dwSrcLength) / p.dwDestLength;
+    const double ratio = p.blYByRate
+                             ? static_cast<double>(p.dwYRateFraction[1]) / p.dwYRateFraction[0]
+                             : static_cast<double>(p.dwSrcLength) / p.dwDestLength;
     for (uint64_t k = 0; k < m; ++k) {
-        const uint64_t source = std::min<uint64_t>(static_cast<uint64_t>(std::floor(k * ratio + 0.5)), n - 1);
+        const uint64_t source =
+            std::min<uint64_t>(static_cast<uint64_t>(std::floor(k * ratio + 0.5)), n - 1);
         NearestScaleLine(p, s, in + source * srcLine, srcLine, out + k * dstLine, dstLine);
     }
 }
@@ -277,7 +281,8 @@ void InitBiLinearScale(CImageProcess_StageInformation* pStage)
     // Whole bytes per sample only; the line rate must be a usable ratio.
     const bool rateOk = p.blYByRate ? (p.dwYRateFraction[0] != 0 && p.dwYRateFraction[1] != 0)
                                     : (p.dwSrcLength != 0 && p.dwDestLength != 0);
-    if (!RequireStageValue(pStage, ScaleBitsPerPixel(p) == 8 * samples && p.dwSrcWidth != 0 && rateOk))
+    if (!RequireStageValue(pStage,
+                           ScaleBitsPerPixel(p) == 8 * samples && p.dwSrcWidth != 0 && rateOk))
         return;
     BilinearState* s = CreateStagePrivate<BilinearState>(pStage);
     if (!s)
@@ -285,8 +290,9 @@ void InitBiLinearScale(CImageProcess_StageInformation* pStage)
     s->dwSamples = samples;
     s->dwSrcLineBytes = uint64_t{p.dwSrcWidth} * samples;
     s->dwDstLineBytes = uint64_t{p.dwDestWidth} * samples;
-    const double ratio = p.blYByRate ? static_cast<double>(p.dwYRateFraction[1]) / p.dwYRateFraction[0]
-                                     : static_cast<double>(p.dwSrcLength) / p.dwDestLength;
+    const double ratio = p.blYByRate
+                             ? static_cast<double>(p.dwYRateFraction[1]) / p.dwYRateFraction[0]
+                             : static_cast<double>(p.dwSrcLength) / p.dwDestLength;
     s->dwKeptLines = p.blYByRate ? 0 : static_cast<uint32_t>(std::floor(ratio)) + 1;
     try {
         double unused = 0;
@@ -319,14 +325,15 @@ void DoBiLinearScale(CImageProcess_StageInformation* pStage)
         return;
     const uint8_t* block = pStage->pInput;
 
-    const double step = p.blYByRate ? static_cast<double>(p.dwYRateFraction[1]) / p.dwYRateFraction[0]
-                        : p.dwDestLength > 1 ? static_cast<double>(p.dwSrcLength - 1) / (p.dwDestLength - 1)
-                                             : 0.0;
+    const double step =
+        p.blYByRate          ? static_cast<double>(p.dwYRateFraction[1]) / p.dwYRateFraction[0]
+        : p.dwDestLength > 1 ? static_cast<double>(p.dwSrcLength - 1) / (p.dwDestLength - 1)
+                             : 0.0;
     double next = 0;
     bool ranPast = false;
     try {
-        ranPast = InitBilinearArray(s.vertical, static_cast<uint32_t>(n), static_cast<uint32_t>(m), step, -s.carry,
-                                    1, &next);
+        ranPast = InitBilinearArray(s.vertical, static_cast<uint32_t>(n), static_cast<uint32_t>(m),
+                                    step, -s.carry, 1, &next);
     } catch (const std::bad_alloc&) {
         pStage->lError = kStageOutOfMemory;
         pStage->dwOutputSize = 0;
@@ -349,7 +356,8 @@ void DoBiLinearScale(CImageProcess_StageInformation* pStage)
         }
         uint8_t* out = pStage->pOutput + k * s.dwDstLineBytes;
         for (size_t j = 0; j < s.sum.size(); ++j)
-            out[j] = static_cast<uint8_t>(std::min<uint64_t>(s.sum[j] >> kBilinearFractionBits, 255));
+            out[j] =
+                static_cast<uint8_t>(std::min<uint64_t>(s.sum[j] >> kBilinearFractionBits, 255));
     }
     if (!p.blYByRate)
         KeepLastLines(s, block, n);
@@ -370,7 +378,8 @@ void InitHighQualityScaleUp(CImageProcess_StageInformation* pStage)
 {
     const auto& p = pStage->Param<CImageProcess_Parameter_Scale>();
     // Whole bytes per pixel: a 1-bit page has none to copy.
-    RequireStageValue(pStage, ScaleBytesPerPixel(p) != 0 && p.dwSrcWidth != 0 && p.dwSrcLength != 0);
+    RequireStageValue(pStage,
+                      ScaleBytesPerPixel(p) != 0 && p.dwSrcWidth != 0 && p.dwSrcLength != 0);
 }
 
 void DoHighQualityScaleUp(CImageProcess_StageInformation* pStage)
@@ -390,7 +399,8 @@ void DoHighQualityScaleUp(CImageProcess_StageInformation* pStage)
         const uint8_t* src = pStage->pInput + sourceLine * srcLine;
         uint8_t* out = pStage->pOutput + i * dstLine;
         for (uint64_t j = 0; j < p.dwDestWidth; ++j) {
-            const uint64_t sourcePixel = std::min<uint64_t>(static_cast<uint64_t>(j * ratioX), p.dwSrcWidth - 1);
+            const uint64_t sourcePixel =
+                std::min<uint64_t>(static_cast<uint64_t>(j * ratioX), p.dwSrcWidth - 1);
             std::memcpy(out + j * b, src + sourcePixel * b, b);
         }
     }

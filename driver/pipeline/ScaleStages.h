@@ -36,8 +36,8 @@ struct BilinearTap {
 // coordinate beyond the last input clamps to it with weight 1.0. Returns
 // true when some output coordinate ran past the last input; *pNext is the
 // coordinate the next output would have had.
-bool InitBilinearArray(std::vector<BilinearTap>& table, uint32_t inCount, uint32_t outCount, double step,
-                       double start, uint32_t s, double* pNext);
+bool InitBilinearArray(std::vector<BilinearTap>& table, uint32_t inCount, uint32_t outCount,
+                       double step, double start, uint32_t s, double* pNext);
 
 void InitNearestScale(CImageProcess_StageInformation* pStage);
 void ResetNearestScale(CImageProcess_StageInformation* pStage);

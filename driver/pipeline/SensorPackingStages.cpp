@@ -40,7 +40,8 @@ struct TovinYccState : CImageProcess_StagePrivate {
 
 uint64_t TovinLinePixels(const CImageProcess_Parameter_TovinCisPack& p)
 {
-    return kTovinSegments * (p.dwResolution == kTovinHighResolution ? kTovinSegmentPixels600 : kTovinSegmentPixels300);
+    return kTovinSegments * (p.dwResolution == kTovinHighResolution ? kTovinSegmentPixels600
+                                                                    : kTovinSegmentPixels300);
 }
 
 // Reverses the order of the pixels (groups of pixelBytes) in the map.
@@ -87,7 +88,8 @@ void InitTovinCisPack(CImageProcess_StageInformation* pStage)
     for (uint64_t g = 0; g < kTovinSegments; ++g)
         for (uint64_t j = 0; j < segment; ++j)
             for (uint64_t b = 0; b < ps; ++b)
-                s->map[(g * segment + j) * ps + b] = static_cast<uint16_t>((kTovinSegments * j + g) * ps + b);
+                s->map[(g * segment + j) * ps + b] =
+                    static_cast<uint16_t>((kTovinSegments * j + g) * ps + b);
     if (p.blReverse)
         ReversePixels(s->map, ps);
 }
@@ -121,7 +123,8 @@ void InitCorletRgbCisPack(CImageProcess_StageInformation* pStage)
     if (!p.blNotReorderSection)
         for (uint8_t section : p.bSectionOrder)
             orderOk = orderOk && section < kCorletSections;
-    if (!RequireStageValue(pStage, S != 0 && B != 0 && kCorletSections * S * B <= kMapLimit && orderOk))
+    if (!RequireStageValue(pStage,
+                           S != 0 && B != 0 && kCorletSections * S * B <= kMapLimit && orderOk))
         return;
     ByteMapState* s = CreateStagePrivate<ByteMapState>(pStage, kStageInitTableFailed);
     if (!s)
@@ -146,7 +149,8 @@ void InitCorletRgbCisPack(CImageProcess_StageInformation* pStage)
         }
         for (uint64_t x = from; x < to; ++x)
             for (uint64_t b = 0; b < B; ++b)
-                s->map.push_back(static_cast<uint16_t>(kCorletSections * x + section + b * kCorletSections * S));
+                s->map.push_back(
+                    static_cast<uint16_t>(kCorletSections * x + section + b * kCorletSections * S));
     }
     if (p.blReverse)
         ReversePixels(s->map, B);
@@ -164,7 +168,8 @@ void DoCorletRgbCisPack(CImageProcess_StageInformation* pStage)
         return;
     const uint64_t first = uint64_t{p.dwLeft} * B;
     // Past the used pixels the line is filled.
-    const uint64_t mapped = s.map.size() > first ? std::min<uint64_t>(s.map.size() - first, outLine) : 0;
+    const uint64_t mapped =
+        s.map.size() > first ? std::min<uint64_t>(s.map.size() - first, outLine) : 0;
     for (uint64_t k = 0; k < n; ++k) {
         const uint8_t* raw = pStage->pInput + k * rawLine;
         uint8_t* out = pStage->pOutput + k * outLine;
@@ -223,7 +228,8 @@ void DoTovinYCC422ToC24(CImageProcess_StageInformation* pStage)
 
 void InitTovinYCC422ToTrueGray(CImageProcess_StageInformation* pStage)
 {
-    RequireStageValue(pStage, pStage->Param<CImageProcess_Parameter_TovinYCC422ToTrueGray>().Pixel != 0);
+    RequireStageValue(pStage,
+                      pStage->Param<CImageProcess_Parameter_TovinYCC422ToTrueGray>().Pixel != 0);
 }
 
 void DoTovinYCC422ToTrueGray(CImageProcess_StageInformation* pStage)

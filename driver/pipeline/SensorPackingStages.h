@@ -57,7 +57,8 @@ void InitTovinYCC422ToC24(CImageProcess_StageInformation* pStage);
 void DoTovinYCC422ToC24(CImageProcess_StageInformation* pStage);
 void InitTovinYCC422ToTrueGray(CImageProcess_StageInformation* pStage);
 void DoTovinYCC422ToTrueGray(CImageProcess_StageInformation* pStage);
-void InitPlanePack(CImageProcess_StageInformation* pStage);  // MirrelColorPack, BackgroundColorUnpack
+void InitPlanePack(
+    CImageProcess_StageInformation* pStage);  // MirrelColorPack, BackgroundColorUnpack
 void DoMirrelColorPack(CImageProcess_StageInformation* pStage);
 void DoBackgroundColorUnpack(CImageProcess_StageInformation* pStage);
 

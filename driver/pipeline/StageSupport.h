@@ -14,7 +14,8 @@
 // Creates the stage's private state; on allocation failure sets lError to
 // failCode and returns null.
 template <typename State>
-State* CreateStagePrivate(CImageProcess_StageInformation* pStage, int32_t failCode = kStageOutOfMemory)
+State* CreateStagePrivate(CImageProcess_StageInformation* pStage,
+                          int32_t failCode = kStageOutOfMemory)
 {
     State* state = new (std::nothrow) State();
     if (!state) {

@@ -34,53 +34,60 @@ using Width = CImageProcess_Parameter_ModifyWidth;
 const StageField kPixelFields[] = {STAGE_FIELD(Pixel, Pixel, Integer), STAGE_FIELD_END};
 
 const StageField kColorToGrayFields[] = {
-    STAGE_FIELD(ColorToGray, Pixel, Integer),       STAGE_FIELD(ColorToGray, CofficientR, Real),
-    STAGE_FIELD(ColorToGray, CofficientG, Real),    STAGE_FIELD(ColorToGray, CofficientB, Real),
-    STAGE_FIELD(ColorToGray, ColorFilter, Byte),    STAGE_FIELD_END,
+    STAGE_FIELD(ColorToGray, Pixel, Integer),    STAGE_FIELD(ColorToGray, CofficientR, Real),
+    STAGE_FIELD(ColorToGray, CofficientG, Real), STAGE_FIELD(ColorToGray, CofficientB, Real),
+    STAGE_FIELD(ColorToGray, ColorFilter, Byte), STAGE_FIELD_END,
 };
 
-const StageField kLineartFields[] = {
-    STAGE_FIELD(Lineart, Pixel, Integer), STAGE_FIELD(Lineart, bThreshold, Byte), STAGE_FIELD_END};
+const StageField kLineartFields[] = {STAGE_FIELD(Lineart, Pixel, Integer),
+                                     STAGE_FIELD(Lineart, bThreshold, Byte), STAGE_FIELD_END};
 
-const StageField kHalftoneFields[] = {
-    STAGE_FIELD(Halftone, Pixel, Integer), STAGE_FIELD(Halftone, blCustomHalftoneTable, Byte),
-    STAGE_FIELD(Halftone, bTableIndex, Byte), STAGE_FIELD_END};
+const StageField kHalftoneFields[] = {STAGE_FIELD(Halftone, Pixel, Integer),
+                                      STAGE_FIELD(Halftone, blCustomHalftoneTable, Byte),
+                                      STAGE_FIELD(Halftone, bTableIndex, Byte), STAGE_FIELD_END};
 
 const StageField kYccToColourFields[] = {
-    STAGE_FIELD(YccToColour, Pixel, Integer),    STAGE_FIELD(YccToColour, fYCCRPart, Real),
-    STAGE_FIELD(YccToColour, fYCCGPart, Real),   STAGE_FIELD(YccToColour, fYCCBPart, Real),
+    STAGE_FIELD(YccToColour, Pixel, Integer),     STAGE_FIELD(YccToColour, fYCCRPart, Real),
+    STAGE_FIELD(YccToColour, fYCCGPart, Real),    STAGE_FIELD(YccToColour, fYCCBPart, Real),
     STAGE_FIELD(YccToColour, blApplyGamma, Byte), STAGE_FIELD_END,
 };
 
 const StageField kColourToYccFields[] = {
-    STAGE_FIELD(ColourToYcc, Pixel, Integer),  STAGE_FIELD(ColourToYcc, fYCCRPart, Real),
-    STAGE_FIELD(ColourToYcc, fYCCGPart, Real), STAGE_FIELD(ColourToYcc, fYCCBPart, Real),
+    STAGE_FIELD(ColourToYcc, Pixel, Integer),
+    STAGE_FIELD(ColourToYcc, fYCCRPart, Real),
+    STAGE_FIELD(ColourToYcc, fYCCGPart, Real),
+    STAGE_FIELD(ColourToYcc, fYCCBPart, Real),
     STAGE_FIELD_END,
 };
 
 const StageField kCutFields[] = {
-    STAGE_FIELD(Cut, Pixel, Integer),      STAGE_FIELD(Cut, blColor, Byte),
-    STAGE_FIELD(Cut, blDelayCutTop, Byte), STAGE_FIELD(Cut, dwCutLeft, Integer),
-    STAGE_FIELD(Cut, dwCutRight, Integer), STAGE_FIELD(Cut, dwCutTop, Integer),
+    STAGE_FIELD(Cut, Pixel, Integer),
+    STAGE_FIELD(Cut, blColor, Byte),
+    STAGE_FIELD(Cut, blDelayCutTop, Byte),
+    STAGE_FIELD(Cut, dwCutLeft, Integer),
+    STAGE_FIELD(Cut, dwCutRight, Integer),
+    STAGE_FIELD(Cut, dwCutTop, Integer),
     STAGE_FIELD_END,
 };
 
 const StageField kLineDifferenceFields[] = {
-    STAGE_FIELD(LineDifference, Pixel, Integer),          STAGE_FIELD(LineDifference, dwSkipLines[0], Integer),
-    STAGE_FIELD(LineDifference, dwSkipLines[1], Integer), STAGE_FIELD(LineDifference, dwSkipLines[2], Integer),
+    STAGE_FIELD(LineDifference, Pixel, Integer),
+    STAGE_FIELD(LineDifference, dwSkipLines[0], Integer),
+    STAGE_FIELD(LineDifference, dwSkipLines[1], Integer),
+    STAGE_FIELD(LineDifference, dwSkipLines[2], Integer),
     STAGE_FIELD_END,
 };
 
-const StageField kPixelColorFields[] = {
-    STAGE_FIELD(PixelColor, Pixel, Integer), STAGE_FIELD(PixelColor, blColor, Byte), STAGE_FIELD_END};
+const StageField kPixelColorFields[] = {STAGE_FIELD(PixelColor, Pixel, Integer),
+                                        STAGE_FIELD(PixelColor, blColor, Byte), STAGE_FIELD_END};
 
-const StageField kTrueGrayFields[] = {
-    STAGE_FIELD(TrueGray, Pixel, Integer), STAGE_FIELD(TrueGray, blApplyGamma, Byte), STAGE_FIELD_END};
+const StageField kTrueGrayFields[] = {STAGE_FIELD(TrueGray, Pixel, Integer),
+                                      STAGE_FIELD(TrueGray, blApplyGamma, Byte), STAGE_FIELD_END};
 
 const StageField kTovinPackFields[] = {
-    STAGE_FIELD(TovinPack, dwLeft, Integer),       STAGE_FIELD(TovinPack, dwPixels, Integer),
-    STAGE_FIELD(TovinPack, dwPixelSize, Integer),  STAGE_FIELD(TovinPack, dwResolution, Integer),
-    STAGE_FIELD(TovinPack, blReverse, Byte),       STAGE_FIELD_END,
+    STAGE_FIELD(TovinPack, dwLeft, Integer),      STAGE_FIELD(TovinPack, dwPixels, Integer),
+    STAGE_FIELD(TovinPack, dwPixelSize, Integer), STAGE_FIELD(TovinPack, dwResolution, Integer),
+    STAGE_FIELD(TovinPack, blReverse, Byte),      STAGE_FIELD_END,
 };
 
 const StageField kCorletPackFields[] = {
@@ -106,18 +113,20 @@ const StageField kCorletPackFields[] = {
     STAGE_FIELD_END,
 };
 
-const StageField kMirrorFields[] = {
-    STAGE_FIELD(Mirror, dwPixelPerLine, Integer), STAGE_FIELD(Mirror, dwBytePerPixel, Integer), STAGE_FIELD_END};
+const StageField kMirrorFields[] = {STAGE_FIELD(Mirror, dwPixelPerLine, Integer),
+                                    STAGE_FIELD(Mirror, dwBytePerPixel, Integer), STAGE_FIELD_END};
 
 const StageField kPaddingFields[] = {
-    STAGE_FIELD(Padding, dwSourceBytesPerLine, Integer), STAGE_FIELD(Padding, dwLeftPaddingBytes, Integer),
-    STAGE_FIELD(Padding, dwRightPaddingBytes, Integer),  STAGE_FIELD(Padding, bPaddingValue, Byte),
+    STAGE_FIELD(Padding, dwSourceBytesPerLine, Integer),
+    STAGE_FIELD(Padding, dwLeftPaddingBytes, Integer),
+    STAGE_FIELD(Padding, dwRightPaddingBytes, Integer),
+    STAGE_FIELD(Padding, bPaddingValue, Byte),
     STAGE_FIELD_END,
 };
 
-const StageField kWidthFields[] = {
-    STAGE_FIELD(Width, dwSrcBytesPerLine, Integer), STAGE_FIELD(Width, dwDstBytesPerLine, Integer),
-    STAGE_FIELD(Width, bPaddingValue, Byte), STAGE_FIELD_END};
+const StageField kWidthFields[] = {STAGE_FIELD(Width, dwSrcBytesPerLine, Integer),
+                                   STAGE_FIELD(Width, dwDstBytesPerLine, Integer),
+                                   STAGE_FIELD(Width, bPaddingValue, Byte), STAGE_FIELD_END};
 
 struct StageName {
     uint32_t dwStageId;
@@ -186,10 +195,12 @@ void DumpField(uint32_t dwLevel, const StageField& f, const void* pRecord)
 {
     switch (f.kind) {
     case StageFieldKind::Integer:
-        DbgPrintf(dwLevel, " -> %s : %d", f.pszName, static_cast<int>(FieldValue<uint32_t>(pRecord, f.dwOffset)));
+        DbgPrintf(dwLevel, " -> %s : %d", f.pszName,
+                  static_cast<int>(FieldValue<uint32_t>(pRecord, f.dwOffset)));
         break;
     case StageFieldKind::Byte:
-        DbgPrintf(dwLevel, " -> %s : %d", f.pszName, static_cast<int>(FieldValue<uint8_t>(pRecord, f.dwOffset)));
+        DbgPrintf(dwLevel, " -> %s : %d", f.pszName,
+                  static_cast<int>(FieldValue<uint8_t>(pRecord, f.dwOffset)));
         break;
     case StageFieldKind::Real:
         DbgPrintf(dwLevel, " -> %s : %.3f", f.pszName, FieldValue<double>(pRecord, f.dwOffset));

@@ -23,10 +23,16 @@ struct StageField {
 };
 
 // A field named as the record names it, e.g. STAGE_FIELD(R, dwSkipLines[0], Integer).
-#define STAGE_FIELD(Record, member, fieldKind) \
-    StageField { #member, offsetof(Record, member), StageFieldKind::fieldKind }
-#define STAGE_FIELD_END \
-    StageField { nullptr, 0, StageFieldKind::Integer }
+#define STAGE_FIELD(Record, member, fieldKind)                                                     \
+    StageField                                                                                     \
+    {                                                                                              \
+#member, offsetof(Record, member), StageFieldKind::fieldKind                               \
+    }
+#define STAGE_FIELD_END                                                                            \
+    StageField                                                                                     \
+    {                                                                                              \
+        nullptr, 0, StageFieldKind::Integer                                                        \
+    }
 
 // Record of the duplex-face and shift stages (0x18, 0x19, 0x1B): they have
 // names but no rows, so only the dump reads it.

@@ -15,7 +15,7 @@ constexpr int kListEntries = 6;
 
 class ListFiller {
 public:
-    explicit ListFiller(STATUSLIST_VER200 *pList) : m_list(pList) {}
+    explicit ListFiller(STATUSLIST_VER200* pList) : m_list(pList) {}
 
     void Put(int32_t code)
     {
@@ -33,7 +33,7 @@ public:
             Put(code);
             return;
         }
-        for (const MultipleErrorRow *row = MultipleErrorTable; row->lCode != 0; ++row) {
+        for (const MultipleErrorRow* row = MultipleErrorTable; row->lCode != 0; ++row) {
             if (row->lCode == code) {
                 for (int32_t i = 0; i < row->lCount && i < kListEntries; ++i)
                     Put(row->lCodes[i]);
@@ -43,14 +43,14 @@ public:
     }
 
 private:
-    STATUSLIST_VER200 *m_list;
+    STATUSLIST_VER200* m_list;
     int m_used = 0;
 };
 
-} // namespace
+}  // namespace
 
 void AnalyzeStatusToList(int32_t lStatus, int32_t lMessage, bool blEOP, bool blEOF,
-                         STATUSLIST_VER200 *pList)
+                         STATUSLIST_VER200* pList)
 {
     std::memset(pList, 0, sizeof *pList);
     pList->Version = KW_RECORD_VERSION;

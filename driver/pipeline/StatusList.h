@@ -24,4 +24,4 @@ extern const MultipleErrorRow MultipleErrorTable[];
 
 // Rebuilds *pList for one delivery (status and message 0 when none).
 void AnalyzeStatusToList(int32_t lStatus, int32_t lMessage, bool blEOP, bool blEOF,
-                         STATUSLIST_VER200 *pList);
+                         STATUSLIST_VER200* pList);

@@ -134,7 +134,8 @@ void DoR2YCCToC24(CImageProcess_StageInformation* pStage)
         for (uint32_t x = 0; x < p.Pixel; x += 2, block += kYccBlockBytes) {
             const int32_t cr = block[4] - 128;
             const int32_t cb = block[5] - 128;
-            uint8_t* dest[4] = {upper + 3 * x, lower + 3 * x, upper + 3 * (x + 1), lower + 3 * (x + 1)};
+            uint8_t* dest[4] = {upper + 3 * x, lower + 3 * x, upper + 3 * (x + 1),
+                                lower + 3 * (x + 1)};
             for (int i = 0; i < 4; ++i) {
                 const YccPixel px = YccToRgb(c, block[i], cr, cb);
                 uint8_t rgb[3] = {ClampSample(px.r), ClampSample(px.g), ClampSample(px.b)};

@@ -44,7 +44,7 @@ TEST(PageModeGate, AReleaseBeforeTheWaitIsKeptAndTakenOnce)
 {
     PageModeGate gate;
     gate.ReleasePageMode();
-    gate.ReleasePageMode(); // a second early release is no second page
+    gate.ReleasePageMode();  // a second early release is no second page
     std::thread waiter([&] { gate.WaitPageMode(); });
     ASSERT_TRUE(Eventually([&] { return gate.blIOThreadWoken.load(); }));
     waiter.join();
@@ -100,4 +100,4 @@ TEST(PageModeGate, ACancelInPageModeEndsAWait)
     CScannerManager::InternalDeleteItem(&item);
 }
 
-} // namespace
+}  // namespace
