@@ -3,8 +3,7 @@
 // lines), LineDifference (re-aligns colour channels read a few lines apart),
 // HorizontalMirror, LeftRightPadding and ModifyWidth. The scalers are in
 // ScaleStages.h.
-#ifndef QTX_ENGINE_GEOMETRYSTAGES_H
-#define QTX_ENGINE_GEOMETRYSTAGES_H
+#pragma once
 
 #include <cstdint>
 
@@ -58,5 +57,3 @@ void InitLeftRightPadding(CImageProcess_StageInformation* pStage);
 void DoLeftRightPadding(CImageProcess_StageInformation* pStage);
 void InitModifyWidth(CImageProcess_StageInformation* pStage);
 void DoModifyWidth(CImageProcess_StageInformation* pStage);
-
-#endif

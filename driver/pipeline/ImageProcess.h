@@ -14,8 +14,7 @@
 // Stage operations never throw: a failing stage sets lError (a negated
 // QUIB_STATUS code, or the stage's own Init code) and the chain copies it
 // into its last error.
-#ifndef QTX_ENGINE_IMAGEPROCESS_H
-#define QTX_ENGINE_IMAGEPROCESS_H
+#pragma once
 
 #include "kwdriver.h"
 
@@ -112,5 +111,3 @@ private:
     int32_t lLastError = 0;
     bool blBuilt = true;  // false after a failed Initialize: the chain only refuses
 };
-
-#endif

@@ -9,8 +9,7 @@
 // display name (StageVariableDump) but no row; a chain refuses them. The
 // scaler rows take their record size from the scaler unit, which is the one
 // place a build with another scaler record replaces.
-#ifndef QTX_ENGINE_IMAGEPROCESSSTAGETABLE_H
-#define QTX_ENGINE_IMAGEPROCESSSTAGETABLE_H
+#pragma once
 
 #include <cstdint>
 
@@ -71,5 +70,3 @@ extern const CImageProcess_FunctionTable kImageProcessFunctionTable[];
 
 // Looks the id up row by row until the end row; null when no row carries it.
 const CImageProcess_FunctionTable* FindImageProcessStage(uint32_t dwStageId);
-
-#endif

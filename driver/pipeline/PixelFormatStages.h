@@ -14,8 +14,7 @@
 // and B (lower) in 6 bytes: Y of A-left, Y of B-left, Y of A-right,
 // Y of B-right, Cr, Cb. Two RGB lines of Pixel pixels become Pixel / 2 such
 // blocks.
-#ifndef QTX_ENGINE_PIXELFORMATSTAGES_H
-#define QTX_ENGINE_PIXELFORMATSTAGES_H
+#pragma once
 
 #include <cstdint>
 
@@ -127,5 +126,3 @@ void InitC24ToR2YCC(CImageProcess_StageInformation* pStage);
 void DoC24ToR2YCC(CImageProcess_StageInformation* pStage);
 void InitR2YCCToC24(CImageProcess_StageInformation* pStage);
 void DoR2YCCToC24(CImageProcess_StageInformation* pStage);
-
-#endif

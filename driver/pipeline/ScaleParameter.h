@@ -6,8 +6,7 @@
 // (the stages read it and the model's stage lists write it through the
 // functions here); a build whose scaler record states it differently
 // replaces this header and ScaleParameter.cpp and nothing else.
-#ifndef QTX_ENGINE_SCALEPARAMETER_H
-#define QTX_ENGINE_SCALEPARAMETER_H
+#pragma once
 
 #include <cstdint>
 
@@ -60,5 +59,3 @@ inline uint32_t ScaleBytesPerPixel(const CImageProcess_Parameter_Scale& p)
 // The record's lines in the stage-variable dump, in print order.
 struct StageField;
 extern const StageField kScaleParameterFields[];
-
-#endif

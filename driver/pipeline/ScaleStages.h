@@ -7,8 +7,7 @@
 // whole lines and still ends with DL lines (NearestScale, BiLinearScale).
 // With blYByRate, and always for HighQualityScaleUp, each block is scaled
 // on its own.
-#ifndef QTX_ENGINE_SCALESTAGES_H
-#define QTX_ENGINE_SCALESTAGES_H
+#pragma once
 
 #include "pipeline/ScaleParameter.h"
 
@@ -51,5 +50,3 @@ void TerminateBiLinearScale(CImageProcess_StageInformation* pStage);
 
 void InitHighQualityScaleUp(CImageProcess_StageInformation* pStage);
 void DoHighQualityScaleUp(CImageProcess_StageInformation* pStage);
-
-#endif

@@ -9,8 +9,7 @@
 // sample x serves pixel x of both lines.
 // Corlet CIS raw line: four sections of S pixels as B byte planes of 4 x S
 // bytes; in a plane, byte 4 x + s belongs to pixel x of section s.
-#ifndef QTX_ENGINE_SENSORPACKINGSTAGES_H
-#define QTX_ENGINE_SENSORPACKINGSTAGES_H
+#pragma once
 
 #include <cstdint>
 
@@ -61,5 +60,3 @@ void InitPlanePack(
     CImageProcess_StageInformation* pStage);  // MirrelColorPack, BackgroundColorUnpack
 void DoMirrelColorPack(CImageProcess_StageInformation* pStage);
 void DoBackgroundColorUnpack(CImageProcess_StageInformation* pStage);
-
-#endif

@@ -1,8 +1,7 @@
 // StageSupport.h - small helpers shared by the line-pipeline stages:
 // private-state creation with the stage's failure code, output growth,
 // parameter checks and saturating float-to-integer truncation.
-#ifndef QTX_ENGINE_STAGESUPPORT_H
-#define QTX_ENGINE_STAGESUPPORT_H
+#pragma once
 
 #include "pipeline/ImageProcess.h"
 
@@ -56,5 +55,3 @@ inline int32_t TruncateToInt32(long double v)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
-
-#endif

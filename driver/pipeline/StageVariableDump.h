@@ -4,8 +4,7 @@
 //   DumpImageProcessVariables  the whole list
 //   ImageProcessStageName      the display name of a stage id, or null
 //   StageField, STAGE_FIELD    how a record's fields are listed
-#ifndef QTX_ENGINE_STAGEVARIABLEDUMP_H
-#define QTX_ENGINE_STAGEVARIABLEDUMP_H
+#pragma once
 
 #include "pipeline/ImageProcess.h"
 
@@ -47,5 +46,3 @@ void DumpImageProcessVariables(uint32_t dwLevel, uint32_t dwCount,
                                const CImageProcess_InitializeParameter* pList);
 
 const char* ImageProcessStageName(uint32_t dwStageId);
-
-#endif
