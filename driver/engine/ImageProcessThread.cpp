@@ -14,9 +14,9 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "engine/DeIRThread.h"
 #include "engine/PacketIo.h"
 #include "engine/ScannerItem.h"
+#include "engine/SpecialIrUvMode.h"
 #include "engine/WorkerDumps.h"
 #include "pipeline/ExtPipe.h"
 #include "pipeline/ImageProcess.h"
