@@ -1,8 +1,8 @@
 // Line-pipeline throughput: the grey and line-art stages over A4 pages at
 // 300 dpi, fed in blocks of whole lines, against memcpy of the same bytes.
-#include "engine/ImageProcess.h"
-#include "engine/ImageProcessStageTable.h"
-#include "engine/PixelFormatStages.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/PixelFormatStages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 //   x_usb2     its throughput in multiples of 40 MB/s, what USB 2.0 carries.
 // The scanner never sends faster than USB 2.0, so x_usb2 should stay well
 // above 25.
-#include "engine/ExtPipe.h"
-#include "engine/PipeMemoryInfo.h"
-#include "engine/PipePacket.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipeMemoryInfo.h"
+#include "pipeline/PipePacket.h"
 
 #include <benchmark/benchmark.h>
 

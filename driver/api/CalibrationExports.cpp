@@ -6,6 +6,7 @@
 #include "api/CalibrationExports.h"
 
 #include "api/ExportExchange.h"
+#include "device/DataTypes.h"
 #include "kwdriver.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
@@ -14,10 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeControlBlock = 0x93;
-constexpr uint16_t kDataTypeControlReply = 0x99;
-constexpr uint16_t kDataTypeCalibrationBlock = 0x60;
-constexpr uint16_t kDataTypeCalibrationReply = 0x6D;
 
 constexpr uint32_t kControlBlockSize = sizeof(CONTROLREQUEST_VER200); // 20
 constexpr uint32_t kControlReplySize = 36;
@@ -144,7 +141,7 @@ bool Internal_DoCalibrationData(IoObject *pIo, uint8_t *pbResult, bool blSend, i
     uint8_t block[kCalibrationBlockSize] = {};
     PutBlockHeader(block, static_cast<uint8_t>(kCalibrationBlockSize));
     if (ok && blSend)
-        ok = pIo->Send(block, sizeof block, kDataTypeCalibrationBlock);
+        ok = pIo->Send(block, sizeof block, kDataTypeCalibration);
     uint8_t reply[kCalibrationBlockSize] = {};
     if (ok)
         ok = pIo->Read(reply, sizeof reply, kDataTypeCalibrationReply);

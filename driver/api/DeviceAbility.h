@@ -3,7 +3,7 @@
 // sent. The item owns the record and its five texts.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 #include "kwdriver.h"
 
 // Builds a new record from inquiry (the model's 265-byte copy, of which

@@ -2,7 +2,7 @@
 // model's copy of it, the NVM record, the gamma store.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 // Opens the item's device state; false with the reason in lStatus: the
 // transport's status, -2019 for INQUIRY data of another version, -2999 for

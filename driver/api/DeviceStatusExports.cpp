@@ -9,13 +9,13 @@
 #include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
 #include "api/ScanControl.h"
-#include "device/ScannerItem.h"
+#include "device/DataTypes.h"
+#include "engine/ScannerItem.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t kReadLampStatus = 0xA0;
 constexpr uint32_t kMediaCheckSize = 5;
 constexpr uint32_t kMediaCheckStatusByte = 4;
 
@@ -140,7 +140,7 @@ bool Internal_GetLightStatus(IoObject *pIo, uint8_t *pBuffer, int32_t *plStatus)
     DbgPrintf(1, "=> Internal_GetLightStatus");
     bool ok = pIo->IoLockStart();
     if (ok)
-        ok = pIo->Read(pBuffer, 1, kReadLampStatus);
+        ok = pIo->Read(pBuffer, 1, kDataTypeLamp);
     pIo->IoLockEnd();
     if (!ok && plStatus)
         *plStatus = pIo->GetLastStatus();

@@ -5,7 +5,7 @@
 
 #include "api/ExportFrame.h"
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 // The I/O thread exchanges with the device for the whole job; a service
 // exchange in between would interleave with its commands.

@@ -7,6 +7,7 @@
 // within the data at hand: INQUIRY lists that point past the bytes the
 // device gave read as empty.
 #include "api/ExportFrame.h"
+#include "device/DataTypes.h"
 #include "device/InquiryLayout.h"
 #include "device/ItemCommands.h"
 #include "device/Scanner.h"
@@ -23,13 +24,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kGeneralRecordSize = sizeof(GENERALRECORD); // 260
 constexpr uint64_t kLargestByteCount = 0xFFFFFF00; // a READ of it plus a header still fits 32 bits
-
-// READ and SEND data types of the tagged values.
-constexpr uint16_t kTypeImprinterPages = 0x9D;
-constexpr uint16_t kTypeSensorBlock = 0xE0;
-constexpr uint16_t kTypeSensorRecord = 0xE1;
-constexpr uint16_t kTypeSensorRecords = 0xE2;
-constexpr uint16_t kTypeButtonSettings = 0x8C;
 
 // Write tags.
 constexpr DWORD kTagWriteSensorBlock = 0x400B;
@@ -210,21 +204,21 @@ bool TaggedValues::Read(DWORD tag, uint64_t byteCount, Bytes &value)
     case 22:
         if (!Bit(extra, 6))
             return true;
-        if (!ReadReply(kTypeImprinterPages, 7, reply))
+        if (!ReadReply(kDataTypeImprinterPages, 7, reply))
             return false;
         AppendWord(value, GetDeviceWORD(&reply[4]));
         return true;
     case 24:
         if (!Bit(extra, 5))
             return true;
-        if (!ReadReply(kTypeImprinterPages, 7, reply))
+        if (!ReadReply(kDataTypeImprinterPages, 7, reply))
             return false;
         value.push_back(reply[6]);
         return true;
     case 25:
         if (!Bit(extra, 4))
             return true;
-        if (!ReadReply(kTypeSensorBlock, 20, reply))
+        if (!ReadReply(kDataTypeSensorBlock, 20, reply))
             return false;
         value.assign(reply.begin() + 4, reply.end());
         DeviceToHostDWORDPtr(&value[0]);
@@ -233,7 +227,7 @@ bool TaggedValues::Read(DWORD tag, uint64_t byteCount, Bytes &value)
     case 26:
         if (!Bit(extra, 4))
             return true;
-        if (!ReadReply(kTypeSensorRecord, 5 + kGeneralRecordSize, reply))
+        if (!ReadReply(kDataTypeSensorRecord, 5 + kGeneralRecordSize, reply))
             return false;
         value.assign(reply.begin() + 5, reply.end());
         SwapGeneralRecord(value.data());
@@ -241,7 +235,7 @@ bool TaggedValues::Read(DWORD tag, uint64_t byteCount, Bytes &value)
     case 27:
         if (!Bit(extra, 4) || byteCount % kGeneralRecordSize != 0)
             return true;
-        if (!ReadReply(kTypeSensorRecords, static_cast<uint32_t>(byteCount + 7), reply))
+        if (!ReadReply(kDataTypeSensorRecords, static_cast<uint32_t>(byteCount + 7), reply))
             return false;
         value.assign(reply.begin() + 7, reply.end());
         for (uint64_t at = 0; at < byteCount; at += kGeneralRecordSize)
@@ -267,7 +261,7 @@ bool TaggedValues::Send(DWORD tag, uint64_t byteCount, const uint8_t *data)
         block.assign(20, 0);
         std::memcpy(&block[4], data, 16);
         DeviceToHostDWORDPtr(&block[4]);
-        dataType = kTypeSensorBlock;
+        dataType = kDataTypeSensorBlock;
         break;
     case kTagWriteSensorSwitch: {
         if (byteCount != 2 || !sensors)
@@ -276,7 +270,7 @@ bool TaggedValues::Send(DWORD tag, uint64_t byteCount, const uint8_t *data)
         uint16_t value;
         std::memcpy(&value, data, sizeof value);
         PutDeviceWORD(&block[4], value);
-        dataType = kTypeSensorRecord;
+        dataType = kDataTypeSensorRecord;
         break;
     }
     case kTagWriteSensorRecord:
@@ -285,7 +279,7 @@ bool TaggedValues::Send(DWORD tag, uint64_t byteCount, const uint8_t *data)
         block.assign(5 + kGeneralRecordSize, 0);
         std::memcpy(&block[5], data, kGeneralRecordSize);
         SwapGeneralRecord(&block[5]);
-        dataType = kTypeSensorRecords;
+        dataType = kDataTypeSensorRecords;
         break;
     case kTagWriteButtonSettings: {
         const uint32_t n = byteCount >= 2 ? data[1] : 0;
@@ -301,7 +295,7 @@ bool TaggedValues::Send(DWORD tag, uint64_t byteCount, const uint8_t *data)
         std::memcpy(&block[9], data + 2, 8u * n);
         block[2] = 1;
         return SendIOCommand(&m_item, block.data(), static_cast<uint32_t>(block.size()),
-                             kTypeButtonSettings);
+                             kDataTypeButtonSettings);
     }
     default:
         return true; // nothing to write

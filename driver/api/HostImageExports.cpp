@@ -1,18 +1,18 @@
 // The host-image exports. KWStartSend, KWSendImageInfo, KWSendImageData and
 // KWStopSend only collect the image's description (as the 36-byte block
 // the scanner takes with SEND 0x9A) and its bytes in the item; the job
-// start sends both (engine). KWStartRead and KWStopRead run the job's
-// pages as KWStartScan and KWStopScan do, in host-image mode.
+// start sends both (engine/HostImageSend.h). KWStartRead and KWStopRead run
+// the job's pages as KWStartScan and KWStopScan do, in host-image mode.
 #include "api/HostImageExports.h"
 
 #include "api/ExportFrame.h"
 #include "device/CommandSet.h"
 #include "device/IoObject.h"
 #include "device/WindowDescriptor.h"
+#include "engine/HostImageSend.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -22,30 +22,8 @@ namespace {
 constexpr uint8_t kSendImageBlockKind = 100;
 constexpr uint8_t kSendImageBlockLength = 36;
 constexpr DWORD kLastImageMode = 5;
-// The raw-data type: READ gives raw data, SEND takes a host image's block.
-constexpr uint16_t kDataTypeSendImageBlock = kDataTypeRawData;
-
-void FreeSendBuffer(CScannerManagerScannerItem &item)
-{
-    delete[] item.pSendBuffer;
-    item.pSendBuffer = nullptr;
-    item.dwSendBufferLength = 0;
-}
 
 } // namespace
-
-bool SendPendingHostImage(CScannerManagerScannerItem &item)
-{
-    const uint32_t blockLength =
-        std::min<uint32_t>(item.SendImageBlock[3], sizeof item.SendImageBlock);
-    if (!item.pIoObject || !item.pSendBuffer || item.dwSendBufferLength == 0 || blockLength == 0)
-        return true;
-    if (!item.pIoObject->Send(item.SendImageBlock, blockLength, kDataTypeSendImageBlock) ||
-        !item.pIoObject->Send(item.pSendBuffer, item.dwSendBufferLength, kDataTypeImage))
-        return false;
-    FreeSendBuffer(item);
-    return true;
-}
 
 bool TransToUnionSendImageInfo(SENDIMAGEINFORMATION_UNION *pUnion,
                                const SENDIMAGEINFORMATION_UNION *pRecord)

@@ -6,6 +6,7 @@
 // device (-2001).
 #include "api/ExportExchange.h"
 #include "device/CommandSet.h"
+#include "device/DataTypes.h"
 #include "kwdriver.h"
 
 #include <cstring>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeUltrasonicRawData = 0x9C;
 
 void CheckBuffer(const BYTE *pBuffer, DWORD dwSize)
 {

@@ -9,15 +9,16 @@
 // and the job, and the next KWStopScan(0) or KWStopJob collects the result.
 #include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
+#include "device/DataTypes.h"
 #include "device/DeviceFeatures.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
 #include "engine/APReadThread.h"
+#include "engine/IOThread.h"
 #include "engine/JobStartEnd.h"
 #include "engine/PageStartEnd.h"
-#include "engine/IOThread.h"
 #include "engine/ScanCancel.h"
+#include "engine/ScannerItem.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -27,7 +28,6 @@ namespace {
 constexpr KWLONG kStopPage = 0;
 constexpr KWLONG kStopCancel = 1;
 
-constexpr uint8_t kSendHWImageProcess = 0x98;
 constexpr uint32_t kHWImageProcessBlockSize = 68;
 
 SCANPARAMETER_VER200 ApplicationRequest(const CScannerManagerScannerItem &item)
@@ -98,9 +98,7 @@ KWLONG KWStartJob(DWORD, DWORD *phDevice)
 {
     return RunDeviceExport("=>KWStartJob", "<=KWStartJob", ExitLine::Out, phDevice,
                            [](CScannerManagerScannerItem &item) -> KWLONG {
-        item.blPageModeArmed = false;
-        item.blIOThreadWaiting = false;
-        item.blIOThreadWoken = false;
+        item.ResetPageModeFlags();
         item.blIOThreadEnded = false;
         item.JobByte0 = 0;
         item.JobByte1 = 0;
@@ -121,7 +119,7 @@ KWLONG KWStartJob(DWORD, DWORD *phDevice)
         block[2] = 100;
         block[3] = kHWImageProcessBlockSize;
         ExportIoBracket bracket(item);
-        bracket.Check(bracket.io().Send(block, sizeof block, kSendHWImageProcess));
+        bracket.Check(bracket.io().Send(block, sizeof block, kDataTypeHWImageProcess));
         return 0;
     });
 }
@@ -142,8 +140,7 @@ KWLONG KWStartScan(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLON
         item.phDevice = phDevice;
 
         const uint16_t ctrlMode = ap.CtrlMode;
-        const uint32_t family = ScanModeFamily(ap.ScanMode);
-        item.blZeroFillAtPageEnd = (ctrlMode & 0x2) == 0 || (family >= 1 && family <= 7) ||
+        item.blZeroFillAtPageEnd = (ctrlMode & 0x2) == 0 || IsEncodedFamily(ScanModeFamily(ap.ScanMode)) ||
                                    item.pScanner->IsHWImageProcessSet();
 
         ReleasePageModeWait(item, ap);

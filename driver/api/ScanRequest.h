@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device/ScanParameter.h"
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 #include "kwdriver.h"
 
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include "device/Scanner.h"
 #include "device/UsbIo.h"
 #include "engine/Background.h"
-#include "engine/JpegStandardTables.h"
-#include "support/DebugLog.h"
 #include "kwdriver.h"
+#include "pipeline/JpegStandardTables.h"
+#include "support/DebugLog.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -87,13 +87,9 @@ void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem *pItem)
     InitialInvalidKwMutex(&pItem->BackgroundMutex);
     InitialInvalidKwCondition(&pItem->BackgroundCondition);
     InitialInvalidKwCriticalSection(&pItem->CancelSection);
-    InitialInvalidKwMutex(&pItem->PageModeMutex);
-    InitialInvalidKwCondition(&pItem->PageModeCondition);
     CreateKwMutex(&pItem->BackgroundMutex);
     CreateKwCondition(&pItem->BackgroundCondition);
     CreateKwCriticalSection(&pItem->CancelSection);
-    CreateKwMutex(&pItem->PageModeMutex);
-    CreateKwCondition(&pItem->PageModeCondition);
 }
 
 void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
@@ -101,8 +97,6 @@ void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
     DestroyKwMutex(&pItem->BackgroundMutex);
     DestroyKwCondition(&pItem->BackgroundCondition);
     DestroyKwCriticalSection(&pItem->CancelSection);
-    DestroyKwMutex(&pItem->PageModeMutex);
-    DestroyKwCondition(&pItem->PageModeCondition);
 
     DeleteDeviceAbilityDataBuffer(pItem->pDeviceAbility);
     pItem->pDeviceAbility = nullptr;

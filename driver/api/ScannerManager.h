@@ -8,7 +8,7 @@
 // caller must not run while another export runs.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 #include "kwdriver.h"
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The scanner's command set: opcodes of the 12-byte command blocks, the
-// data types of READ and SEND, and the transfer limits.
+// data types of READ and SEND (device/DataTypes.h), and the transfer limits.
 #pragma once
+
+#include "device/DataTypes.h"
 
 #include <cstdint>
 
@@ -24,11 +26,6 @@ enum KwDeviceStatus : uint8_t {
     KW_STATUS_GOOD = 0,
     KW_STATUS_CHECK_CONDITION = 2,
 };
-
-// READ / SEND data types that the command layer itself treats specially.
-constexpr uint16_t kDataTypeImage = 0x00;
-constexpr uint16_t kDataTypeRawData = 0x9A;
-constexpr uint16_t kDataTypeBackground = 0x9B;
 
 // Data read with these types carries no control-id echo in its first bytes.
 inline bool DataTypeEchoesControlId(uint16_t dataType)

@@ -6,7 +6,7 @@
 // TCP/IP, virtual), so names of any kind compare and match alike.
 #include "device/DeviceTable.h"
 
-#include "api/BuildIdentity.h"
+#include "support/BuildIdentity.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-struct CScannerManagerScannerItem;
+struct ScannerDeviceState;
 
 struct T_MICR_DATA {
     uint8_t bytes[12];
@@ -67,7 +67,7 @@ public:
     virtual bool Read(uint8_t *pBuffer, uint32_t size, uint16_t dataType);
     // Reads the front and rear sides (either may be absent) of one image
     // block and merges their results; *pSizeOut gets the bytes read.
-    virtual bool ReadImage(CScannerManagerScannerItem *pItem, uint8_t *pFront, uint8_t *pRear,
+    virtual bool ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pRear,
                            uint32_t size, uint16_t dataType, uint32_t *pSizeOut);
     virtual bool Send(const uint8_t *pBuffer, uint32_t size, uint16_t dataType);
     virtual bool ResetScanner();

@@ -4,7 +4,7 @@
 #include "device/IoObject.h"
 
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
+#include "device/ScannerDeviceState.h"
 #include "support/DebugLog.h"
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct SideRead {
     uint32_t dwSize = 0;
 };
 
-bool CancelKeepsData(CScannerManagerScannerItem *item)
+bool CancelKeepsData(ScannerDeviceState *item)
 {
     return item && item->Button.bytes[kButtonCancelByte] != 0 && item->pScanner &&
            item->pScanner->GetFeature(kFeatureCancelButtonKeepsData);
@@ -33,7 +33,7 @@ bool CancelKeepsData(CScannerManagerScannerItem *item)
 
 } // namespace
 
-bool IoObject::ReadImage(CScannerManagerScannerItem *pItem, uint8_t *pFront, uint8_t *pRear,
+bool IoObject::ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pRear,
                          uint32_t size, uint16_t dataType, uint32_t *pSizeOut)
 {
     DbgPrintf(2, "=>IoObject::ReadImage()");

@@ -3,7 +3,7 @@
 
 #include "device/IoObject.h"
 
-void StoreTransportFailure(CScannerManagerScannerItem *pItem)
+void StoreTransportFailure(ScannerDeviceState *pItem)
 {
     const int32_t status = pItem->pIoObject ? pItem->pIoObject->GetLastStatus() : 0;
     pItem->lStatus = status != 0 ? status : -QUIB_SYSTEM_ERROR;
@@ -12,7 +12,7 @@ void StoreTransportFailure(CScannerManagerScannerItem *pItem)
 namespace {
 
 template <typename Exchange>
-bool InBracket(CScannerManagerScannerItem *pItem, Exchange &&exchange)
+bool InBracket(ScannerDeviceState *pItem, Exchange &&exchange)
 {
     IoObject *io = pItem->pIoObject;
     if (!io) {
@@ -33,13 +33,13 @@ bool InBracket(CScannerManagerScannerItem *pItem, Exchange &&exchange)
 
 } // namespace
 
-bool ReadIOCommand(CScannerManagerScannerItem *pItem, uint8_t *pBuffer, uint32_t length,
+bool ReadIOCommand(ScannerDeviceState *pItem, uint8_t *pBuffer, uint32_t length,
                    uint16_t dataType)
 {
     return InBracket(pItem, [&](IoObject &io) { return io.Read(pBuffer, length, dataType); });
 }
 
-bool SendIOCommand(CScannerManagerScannerItem *pItem, const uint8_t *pData, uint32_t length,
+bool SendIOCommand(ScannerDeviceState *pItem, const uint8_t *pData, uint32_t length,
                    uint16_t dataType)
 {
     return InBracket(pItem, [&](IoObject &io) { return io.Send(pData, length, dataType); });

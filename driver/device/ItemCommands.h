@@ -4,15 +4,15 @@
 // false returned.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "device/ScannerDeviceState.h"
 
 #include <cstdint>
 
-bool ReadIOCommand(CScannerManagerScannerItem *pItem, uint8_t *pBuffer, uint32_t length,
+bool ReadIOCommand(ScannerDeviceState *pItem, uint8_t *pBuffer, uint32_t length,
                    uint16_t dataType);
-bool SendIOCommand(CScannerManagerScannerItem *pItem, const uint8_t *pData, uint32_t length,
+bool SendIOCommand(ScannerDeviceState *pItem, const uint8_t *pData, uint32_t length,
                    uint16_t dataType);
 
 // Copies the transport's status into the item after a failed step; a
 // failure without a status of its own counts as a system error (-2023).
-void StoreTransportFailure(CScannerManagerScannerItem *pItem);
+void StoreTransportFailure(ScannerDeviceState *pItem);

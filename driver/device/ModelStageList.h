@@ -7,11 +7,11 @@
 // records are those of the line-pipeline stages (driver/engine).
 #pragma once
 
-#include "engine/GeometryStages.h"
-#include "engine/ImageProcess.h"
-#include "engine/ImageProcessStageTable.h"
-#include "engine/PixelFormatStages.h"
-#include "engine/ScaleParameter.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/ScaleParameter.h"
 
 #include <cstdint>
 

@@ -50,7 +50,7 @@ nvm::ValueKind ElementKind(int32_t type)
     }
 }
 
-bool Refuse(CScannerManagerScannerItem *pItem, int32_t status)
+bool Refuse(ScannerDeviceState *pItem, int32_t status)
 {
     pItem->lStatus = status;
     return false;
@@ -58,7 +58,7 @@ bool Refuse(CScannerManagerScannerItem *pItem, int32_t status)
 
 // The field of a tag in the model's record, or none with the item's
 // status set: an unknown tag, no record kept, a tag the version lacks.
-uint8_t *TagFieldOf(CScannerManagerScannerItem *pItem, int32_t tag, const nvm::TagField **ppField)
+uint8_t *TagFieldOf(ScannerDeviceState *pItem, int32_t tag, const nvm::TagField **ppField)
 {
     const nvm::TagField *field = nvm::FindTag(tag);
     if (!field) {
@@ -79,7 +79,7 @@ uint8_t *TagFieldOf(CScannerManagerScannerItem *pItem, int32_t tag, const nvm::T
 
 } // namespace
 
-bool ReadNVMDataInternal(CScannerManagerScannerItem *pItem, void *pBuffer, uint8_t *pVersion,
+bool ReadNVMDataInternal(ScannerDeviceState *pItem, void *pBuffer, uint8_t *pVersion,
                          uint32_t bufferSize)
 {
     DbgPrintf(1, "=> ReadNVMDataInternal");
@@ -127,7 +127,7 @@ bool ReadNVMDataInternal(CScannerManagerScannerItem *pItem, void *pBuffer, uint8
     return ok;
 }
 
-bool ReadNVMTag(CScannerManagerScannerItem *pItem, int32_t tag, void **ppField)
+bool ReadNVMTag(ScannerDeviceState *pItem, int32_t tag, void **ppField)
 {
     const nvm::TagField *field = nullptr;
     uint8_t *at = TagFieldOf(pItem, tag, &field);
@@ -144,7 +144,7 @@ bool ReadNVMTag(CScannerManagerScannerItem *pItem, int32_t tag, void **ppField)
     return true;
 }
 
-bool WriteNVMTag(CScannerManagerScannerItem *pItem, int32_t tag, int32_t type, void *pValue,
+bool WriteNVMTag(ScannerDeviceState *pItem, int32_t tag, int32_t type, void *pValue,
                  bool send)
 {
     const uint32_t length = ElementLength(type);
@@ -173,7 +173,7 @@ bool WriteNVMTag(CScannerManagerScannerItem *pItem, int32_t tag, int32_t type, v
                          static_cast<uint16_t>(nvm::kFirstTagType + tag - 1));
 }
 
-bool WriteNVMDataInternalWithDTQ(CScannerManagerScannerItem *pItem, const void *pRecord,
+bool WriteNVMDataInternalWithDTQ(ScannerDeviceState *pItem, const void *pRecord,
                                  uint8_t version, uint16_t dtq)
 {
     DbgPrintf(1, "=> WriteNVMDataInternal");

@@ -6,7 +6,7 @@
 // take, -2999 for a record the device describes wrongly.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "device/ScannerDeviceState.h"
 #include "kwdriver.h"
 
 #include <cstdint>
@@ -15,17 +15,17 @@ extern "C" {
 // Reads the whole record into the model (the caller holds the I/O
 // bracket). *pVersion gets 1 or 2; pBuffer, when given, gets the smaller
 // of bufferSize and the record's size.
-KW_API bool ReadNVMDataInternal(CScannerManagerScannerItem *pItem, void *pBuffer, uint8_t *pVersion,
+KW_API bool ReadNVMDataInternal(ScannerDeviceState *pItem, void *pBuffer, uint8_t *pVersion,
                                 uint32_t bufferSize);
 // Reads tag 1 to 12 into the model's record; *ppField points at the field.
-KW_API bool ReadNVMTag(CScannerManagerScannerItem *pItem, int32_t tag, void **ppField);
+KW_API bool ReadNVMTag(ScannerDeviceState *pItem, int32_t tag, void **ppField);
 // Writes the value (its length given by the element type 1 to 6) into the
 // model's record and, with send, to the scanner. The caller's value is
 // left in wire order.
-KW_API bool WriteNVMTag(CScannerManagerScannerItem *pItem, int32_t tag, int32_t type, void *pValue,
+KW_API bool WriteNVMTag(ScannerDeviceState *pItem, int32_t tag, int32_t type, void *pValue,
                         bool send);
 // Writes a whole record (host order, version 1 or 2) to the scanner.
-KW_API bool WriteNVMDataInternalWithDTQ(CScannerManagerScannerItem *pItem, const void *pRecord,
+KW_API bool WriteNVMDataInternalWithDTQ(ScannerDeviceState *pItem, const void *pRecord,
                                         uint8_t version, uint16_t dtq);
 // True when the record's Version is version x 100 (100 or 200).
 KW_API bool CheckUserNVMData(const void *pRecord, uint8_t version);

@@ -7,14 +7,15 @@
 // 100 or 200 (NVMDATA_VER100, NVMDATA_VER200 of kwdriver.h).
 #pragma once
 
+#include "device/DataTypes.h"
 #include "kwdriver.h"
 
 #include <cstdint>
 
 namespace nvm {
 
-constexpr uint16_t kReadType = 0x69;      // READ of the whole record
-constexpr uint16_t kWriteType = 0x85;     // SEND of the whole record
+constexpr uint16_t kReadType = kDataTypeNvmRead;   // READ of the whole record
+constexpr uint16_t kWriteType = kDataTypeNvmWrite; // SEND of the whole record
 constexpr uint16_t kFirstTagType = 0x100; // tag t is data type 0x100 + t - 1
 constexpr uint16_t kDtq = 20;             // the DTQ word of every write
 constexpr uint32_t kBufferSize = 512;     // the largest record the driver reads

@@ -19,6 +19,48 @@ constexpr uint32_t ScanModeFamily(uint32_t scanMode)
     return scanMode >> 24;
 }
 
+// The families with an infrared or ultraviolet plane.
+constexpr uint32_t kFamilyInfrared = 8;
+constexpr uint32_t kFamilyUltraviolet = 9;
+constexpr uint32_t kFamilyInfraredUltraviolet = 10;
+
+// The mode families by what they mean; the one place that knows which
+// family numbers are YCC, JPEG, JBIG or carry IR/UV planes.
+constexpr bool IsYccFamily(uint32_t family)
+{
+    return family == 1 || family == 2;
+}
+constexpr bool IsJpegFamily(uint32_t family)
+{
+    return family >= 3 && family <= 6;
+}
+constexpr bool IsJbigFamily(uint32_t family)
+{
+    return family == 7;
+}
+// JPEG or JBIG: the device compresses the data, pages have no fixed size.
+constexpr bool IsCompressedFamily(uint32_t family)
+{
+    return IsJpegFamily(family) || IsJbigFamily(family);
+}
+// YCC, JPEG or JBIG: the data is not a plain raster of the requested lines.
+constexpr bool IsEncodedFamily(uint32_t family)
+{
+    return IsYccFamily(family) || IsCompressedFamily(family);
+}
+constexpr bool IsIrUvFamily(uint32_t family)
+{
+    return family >= kFamilyInfrared && family <= kFamilyInfraredUltraviolet;
+}
+constexpr bool HasInfraredPlane(uint32_t family)
+{
+    return family == kFamilyInfrared || family == kFamilyInfraredUltraviolet;
+}
+constexpr bool HasUltravioletPlane(uint32_t family)
+{
+    return family == kFamilyUltraviolet || family == kFamilyInfraredUltraviolet;
+}
+
 // ScanMode values the driver rewrites or tests by name.
 constexpr uint32_t kScanModeYcc422 = 0x01000004;
 constexpr uint32_t kScanModeYcc420 = 0x02000004;

@@ -6,7 +6,7 @@
 // / 300. Products are formed in 64 bits and stored back in 32.
 #include "device/Scanner.h"
 
-#include "device/ScannerItem.h"
+#include "device/ScannerDeviceState.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
@@ -116,8 +116,7 @@ uint32_t CScanner::GetJPEGSizeBoundary()
 uint32_t CScanner::GetTransferSize()
 {
     const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    const uint32_t family = ScanModeFamily(p.ScanMode);
-    if (family >= 3 && family <= 7)
+    if (IsCompressedFamily(ScanModeFamily(p.ScanMode)))
         return m_dwTransferSize;
     const uint32_t scaled =
         static_cast<uint32_t>(uint64_t{p.BitsPerPixel} * m_dwTransferSize / 24);
@@ -222,7 +221,7 @@ void CScanner::InitializeNewScanParameter()
 
 // --- Non-virtual operations.
 
-bool CScanner::TransformScanParameter(CScannerManagerScannerItem *pItem)
+bool CScanner::TransformScanParameter(ScannerDeviceState *pItem)
 {
     InitializeNewScanParameter();
     const bool image = InitializeImageVariables(pItem);
@@ -306,7 +305,7 @@ void *CScanner::GetNvmDataPointer()
     return nullptr;
 }
 
-uint32_t CScanner::GetPixelBoundaryFWSide(const CScannerManagerScannerItem *pItem,
+uint32_t CScanner::GetPixelBoundaryFWSide(const ScannerDeviceState *pItem,
                                           const SCANPARAMETER_UNION &parameters)
 {
     const SCANPARAMETER_VER200 &p = parameters.Ver200;
@@ -335,7 +334,7 @@ uint32_t CScanner::GetPixelBoundaryFWSide(const CScannerManagerScannerItem *pIte
     return AtLeastOne(model ? model->InquiryByte(offset) : 0);
 }
 
-uint32_t CScanner::GetPixelBoundaryAPSide(const CScannerManagerScannerItem *pItem,
+uint32_t CScanner::GetPixelBoundaryAPSide(const ScannerDeviceState *pItem,
                                           const SCANPARAMETER_UNION &parameters)
 {
     const CScanner *model = pItem ? pItem->pScanner : nullptr;
@@ -405,9 +404,9 @@ void CScanner::ResetBackgroundLines()
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
     if (p.byBackgroundLines == 0) {
         const uint32_t family = ScanModeFamily(p.ScanMode);
-        if (family == 1 || family == 2)
+        if (IsYccFamily(family))
             p.byBackgroundLines = 2; // YCC: an even count
-        else if (family == 0 || family > 7)
+        else if (!IsEncodedFamily(family))
             p.byBackgroundLines = 1;
         DbgPrintf(2, "Reset Background Line to %d", p.byBackgroundLines);
     } else if (p.byBackgroundLines > kMaxBackgroundLines) {
@@ -434,8 +433,7 @@ void CScanner::RoundLineCountToBoundary()
 void CScanner::MakeYccCountsEven()
 {
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    const uint32_t family = ScanModeFamily(p.ScanMode);
-    if (family != 1 && family != 2)
+    if (!IsYccFamily(ScanModeFamily(p.ScanMode)))
         return;
     if (m_dwDeviceLineCount != kNoLength && m_dwDeviceLineCount % 2 != 0) {
         ++m_dwDeviceLineCount;

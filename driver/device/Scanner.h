@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-struct CScannerManagerScannerItem;
+struct ScannerDeviceState;
 struct KW_WindowDataSet_VER2;
 
 // How the device arranges the two sides of a duplex scan: 0 none, 1 to 7
@@ -80,17 +80,17 @@ public:
     // Build the image and the background stage list from the application
     // and the device scan parameters (device/ScannerStageLists.cpp). The
     // item gives the luma weights of the colour conversions.
-    virtual bool InitializeImageVariables(CScannerManagerScannerItem *pItem);
-    virtual bool InitializeBackgroundVariables(CScannerManagerScannerItem *pItem);
+    virtual bool InitializeImageVariables(ScannerDeviceState *pItem);
+    virtual bool InitializeBackgroundVariables(ScannerDeviceState *pItem);
 
     // --- Non-virtual operations.
     // The job start's step: device parameters, then both stage lists.
-    bool TransformScanParameter(CScannerManagerScannerItem *pItem);
+    bool TransformScanParameter(ScannerDeviceState *pItem);
 
     // The SET WINDOW data of the device scan parameters, or of the given
     // ones, with the control id every command block carries.
-    void GetWindowDescriptor(CScannerManagerScannerItem *pItem, KW_WindowDataSet_VER2 *pWindow) const;
-    void GetWindowDescriptor(CScannerManagerScannerItem *pItem, KW_WindowDataSet_VER2 *pWindow,
+    void GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_VER2 *pWindow) const;
+    void GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_VER2 *pWindow,
                              const SCANPARAMETER_UNION &parameters) const;
 
     void SetAPScanParameter(const SCANPARAMETER_UNION &parameters);
@@ -122,9 +122,9 @@ public:
 
     // Pixel granularity the device needs (FW side) and the application may
     // ask for (AP side); a device byte of 0 counts as 1.
-    static uint32_t GetPixelBoundaryFWSide(const CScannerManagerScannerItem *pItem,
+    static uint32_t GetPixelBoundaryFWSide(const ScannerDeviceState *pItem,
                                            const SCANPARAMETER_UNION &parameters);
-    static uint32_t GetPixelBoundaryAPSide(const CScannerManagerScannerItem *pItem,
+    static uint32_t GetPixelBoundaryAPSide(const ScannerDeviceState *pItem,
                                            const SCANPARAMETER_UNION &parameters);
 
     // Resets everything to the state of a new object with this list.
@@ -159,9 +159,9 @@ protected:
     void AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint8_t bitsPerPixel) const;
     void AddGreyStep(ModelStageList &list, uint32_t appMode, bool countPatterns) const;
     void AddModifyWidth(ModelStageList &list) const;
-    void AddBackgroundScaler(ModelStageList &list, const CScannerManagerScannerItem *pItem) const;
+    void AddBackgroundScaler(ModelStageList &list, const ScannerDeviceState *pItem) const;
     // The background raster's width in device pixels.
-    uint32_t BackgroundRasterWidth(const CScannerManagerScannerItem *pItem) const;
+    uint32_t BackgroundRasterWidth(const ScannerDeviceState *pItem) const;
     // The built-in halftone matrix for a DitherIndex; false when the model
     // offers fewer patterns and countPatterns asks to check.
     bool HalftoneTableIndex(uint8_t ditherIndex, bool countPatterns, uint8_t *pIndex) const;

@@ -53,8 +53,8 @@ public:
     void GetIRUVImageProcessVariable(uint32_t *pCount,
                                      const CImageProcess_InitializeParameter **ppList) override;
     void InitializeNewScanParameter() override;
-    bool InitializeImageVariables(CScannerManagerScannerItem *pItem) override;
-    bool InitializeBackgroundVariables(CScannerManagerScannerItem *pItem) override;
+    bool InitializeImageVariables(ScannerDeviceState *pItem) override;
+    bool InitializeBackgroundVariables(ScannerDeviceState *pItem) override;
 
 protected:
     ModelStageList m_IRUVStages;

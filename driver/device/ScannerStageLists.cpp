@@ -12,7 +12,7 @@
 #include "device/Scanner.h"
 
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
+#include "device/ScannerDeviceState.h"
 #include "device/ScannerModels.h"
 #include "device/WindowDescriptor.h"
 #include "support/ByteOrder.h"
@@ -42,7 +42,7 @@ void SetGreyWeights(CImageProcess_Parameter_ColorToGray &grey, uint32_t pixels, 
 }
 
 template <typename Record>
-void SetLumaWeights(Record &record, uint32_t pixels, const CScannerManagerScannerItem *pItem)
+void SetLumaWeights(Record &record, uint32_t pixels, const ScannerDeviceState *pItem)
 {
     record.Pixel = pixels;
     record.fYCCRPart = pItem ? pItem->fYCCRPart : 0;
@@ -78,12 +78,12 @@ uint32_t OskarnModeKind(uint32_t scanMode)
 
 // --- Window descriptor.
 
-void CScanner::GetWindowDescriptor(CScannerManagerScannerItem *pItem, KW_WindowDataSet_VER2 *pWindow) const
+void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_VER2 *pWindow) const
 {
     GetWindowDescriptor(pItem, pWindow, m_NewScanParameter);
 }
 
-void CScanner::GetWindowDescriptor(CScannerManagerScannerItem *pItem, KW_WindowDataSet_VER2 *pWindow,
+void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_VER2 *pWindow,
                                    const SCANPARAMETER_UNION &parameters) const
 {
     DbgPrintf(1, "=>CScanner::GetWindowDescriptor");
@@ -173,7 +173,7 @@ void CScanner::AddModifyWidth(ModelStageList &list) const
 
 // The device scans the feeder's whole width (or, with feature 19, its pixel
 // count), rounded down to its pixel boundary.
-uint32_t CScanner::BackgroundRasterWidth(const CScannerManagerScannerItem *pItem) const
+uint32_t CScanner::BackgroundRasterWidth(const ScannerDeviceState *pItem) const
 {
     const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
     const uint32_t boundary = GetPixelBoundaryFWSide(pItem, m_NewScanParameter);
@@ -185,7 +185,7 @@ uint32_t CScanner::BackgroundRasterWidth(const CScannerManagerScannerItem *pItem
 
 // The background raster's lines scaled to the application's width, line
 // for line.
-void CScanner::AddBackgroundScaler(ModelStageList &list, const CScannerManagerScannerItem *pItem) const
+void CScanner::AddBackgroundScaler(ModelStageList &list, const ScannerDeviceState *pItem) const
 {
     const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
     const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
@@ -203,7 +203,7 @@ void CScanner::AddBackgroundScaler(ModelStageList &list, const CScannerManagerSc
 
 // --- CScanner lists (every model but COskarn).
 
-bool CScanner::InitializeImageVariables(CScannerManagerScannerItem *pItem)
+bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
 {
     ModelStageList &list = m_ImageStages;
     list.Clear();
@@ -262,7 +262,7 @@ bool CScanner::InitializeImageVariables(CScannerManagerScannerItem *pItem)
     return true;
 }
 
-bool CScanner::InitializeBackgroundVariables(CScannerManagerScannerItem *pItem)
+bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
 {
     ModelStageList &list = m_BackgroundStages;
     list.Clear();
@@ -302,7 +302,7 @@ bool CScanner::InitializeBackgroundVariables(CScannerManagerScannerItem *pItem)
 
 // --- COskarn lists.
 
-bool COskarn::InitializeImageVariables(CScannerManagerScannerItem *)
+bool COskarn::InitializeImageVariables(ScannerDeviceState *)
 {
     ModelStageList &list = m_ImageStages;
     list.Clear();
@@ -332,7 +332,7 @@ bool COskarn::InitializeImageVariables(CScannerManagerScannerItem *)
     return true;
 }
 
-bool COskarn::InitializeBackgroundVariables(CScannerManagerScannerItem *pItem)
+bool COskarn::InitializeBackgroundVariables(ScannerDeviceState *pItem)
 {
     ModelStageList &list = m_BackgroundStages;
     list.Clear();

@@ -131,14 +131,14 @@ void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& p, KW_W
 
     const uint8_t formatStep = Bit(p.CtrlMode, 1) ? 1 : 0;
     const uint32_t family = ScanModeFamily(p.ScanMode);
-    if (family == 1 || family == 2) {
+    if (IsYccFamily(family)) {
         w->bDataFormat = 1 + formatStep;
         w->bFormatVariant = FormatVariant(p.ScanMode);
-    } else if (family >= 3 && family <= 6) {
+    } else if (IsJpegFamily(family)) {
         w->bDataFormat = 3 + formatStep;
         w->bFormatVariant = FormatVariant(p.ScanMode);
         w->bCompression = static_cast<uint8_t>(p.Compression);
-    } else if (family == 7) {
+    } else if (IsJbigFamily(family)) {
         w->bDataFormat = 5 + formatStep;
     }
 

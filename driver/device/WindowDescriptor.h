@@ -5,8 +5,7 @@
 // byte array, so the record has no alignment needs; bytes not named are 0.
 // The geometry fields carry the request's Left, Top, Width and Length
 // unchanged, in the unit the descriptor states (1/300 inch).
-#ifndef QTX_DEVICE_WINDOWDESCRIPTOR_H
-#define QTX_DEVICE_WINDOWDESCRIPTOR_H
+#pragma once
 
 #include "kwdriver.h"
 
@@ -70,5 +69,3 @@ uint32_t ImageKindBits(uint32_t scanMode, uint8_t bitsPerPixel);
 
 // Fills all 96 bytes from the scan parameters.
 void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& parameters, KW_WindowDataSet_VER2* pWindow);
-
-#endif

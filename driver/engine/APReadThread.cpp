@@ -19,13 +19,13 @@
 #include "device/InquiryLayout.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/JfifWriter.h"
 #include "engine/PacketIo.h"
 #include "engine/ReadScan.h"
 #include "engine/ScanCancel.h"
-#include "engine/StatusList.h"
+#include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/JfifWriter.h"
+#include "pipeline/StatusList.h"
 #include "support/DebugLog.h"
 
 #include <algorithm>
@@ -130,8 +130,8 @@ struct PageRequest {
 
     uint32_t Family() const { return ScanModeFamily(scanMode); }
     uint32_t Kind() const { return scanMode & 0xFFFFFF; }
-    bool IsCompressed() const { return Family() >= 1 && Family() <= 7; }
-    bool IsJpeg() const { return Family() >= 3 && Family() <= 7; }
+    bool IsEncoded() const { return IsEncodedFamily(Family()); }
+    bool IsCompressed() const { return IsCompressedFamily(Family()); }
 };
 
 PageRequest TakePageRequest(const CScannerManagerScannerItem *pItem)
@@ -185,12 +185,12 @@ private:
     bool WrapsJpeg() const
     {
         const uint8_t byte96 = m_item->pScanner->InquiryData()[inquiry::kExtraCapabilities];
-        return m_request.IsJpeg() && (byte96 & kJpegPassOnMask) != kJpegPassOn;
+        return m_request.IsCompressed() && (byte96 & kJpegPassOnMask) != kJpegPassOn;
     }
     bool ZeroFilledPage() const { return m_item->blZeroFillAtPageEnd; }
     bool PageGeometryFromScanner() const
     {
-        return m_request.IsCompressed() || m_item->blHWImageProcess;
+        return m_request.IsEncoded() || m_item->blHWImageProcess;
     }
 
     bool Prepare();
@@ -229,7 +229,7 @@ bool PageDeliverer::Prepare()
     if (!m_item->blHWImageProcess)
         m_item->dwPageModeBits |= ModeBitsOf(m_request.Kind(), m_request.bitsPerPixel);
 
-    if (m_request.IsJpeg()) {
+    if (m_request.IsCompressed()) {
         m_item->JFIFRecord = _JFIF{};
         m_item->JFIFRecord.width = static_cast<int32_t>(m_request.pixelNum);
         // An unknown length (-1) leaves the height to the page information.
@@ -284,7 +284,7 @@ void PageDeliverer::Run()
                 status = m_item->lStatus;
             } else if (m_item->lMessage != 0) {
                 m_message = m_item->lMessage;
-                if (m_request.IsJpeg())
+                if (m_request.IsCompressed())
                     m_keptMessage = m_message;
             } else {
                 status = kUnknownError;  // a failed request always has a reason
@@ -422,10 +422,10 @@ bool PageDeliverer::Deliver(const Portion &portion, int32_t status)
 {
     if (WrapsJpeg())
         return DeliverJpeg(portion, status);
-    if (m_item->blContinuousScan && (m_request.IsJpeg() || portion.eop)) {
+    if (m_item->blContinuousScan && (m_request.IsCompressed() || portion.eop)) {
         AppendDump(m_item->pAPBuffer, portion.size);
         m_item->lPagesStarted += 1;
-        StartNextContinuousDump(m_request.IsJpeg() ? "jpg" : "raw");
+        StartNextContinuousDump(m_request.IsCompressed() ? "jpg" : "raw");
     } else {
         AppendDump(m_item->pAPBuffer, portion.size);
     }

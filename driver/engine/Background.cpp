@@ -5,10 +5,10 @@
 #include "device/IoObject.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/EngineDumps.h"
-#include "engine/ImageProcess.h"
-#include "engine/StageVariableDump.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/EngineDumps.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/StageVariableDump.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
@@ -238,8 +238,7 @@ bool MeasurePaddingValues(CScannerManagerScannerItem *pItem, const SCANPARAMETER
     if (mode == 0 || mode == 1 || mode == 3 || mode == 5 || app.Compression != 0 ||
         !pItem->pFrontBackground)
         return false;
-    const uint32_t family = ScanModeFamily(mode);
-    const uint32_t channels = (mode == 2 || family == 1 || family == 2) ? 1 : 3;
+    const uint32_t channels = (mode == 2 || IsYccFamily(ScanModeFamily(mode))) ? 1 : 3;
     const uint32_t sides = app.ScanMethod == kScanMethodDuplex ? 2 : 1;
     const uint32_t pixels = pItem->dwBackgroundPixels;
     // The first line's planes must lie in the kept side.

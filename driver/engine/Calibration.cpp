@@ -2,12 +2,13 @@
 // the gain blocks (SEND 0x82) and the debug dumps.
 #include "engine/Calibration.h"
 
+#include "device/DataTypes.h"
 #include "device/IoObject.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/EngineDumps.h"
 #include "engine/EngineStatus.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/EngineDumps.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeCalibrationHeader = 0x60;
-constexpr uint16_t kDataTypeGreyCalibration = 0x61;
-constexpr uint16_t kDataTypeColourCalibration = 0x62;
-constexpr uint16_t kDataTypeShadingGains = 0x82;
 constexpr uint32_t kCalibrationDataLead = 5; // bytes before the samples
 constexpr uint32_t kGainBlockHead = 7;       // bytes before the gains
 constexpr uint16_t kGainOne = 0x4000;
@@ -65,9 +62,9 @@ bool IsColourCalibration(const CScanner &model, const SCANPARAMETER_VER200 &devi
 {
     if (device.ScanMode == 4)
         return true;
-    if (model.GetFeature(kFeatureCalibration26))
+    if (model.GetFeature(kFeatureColourCalibrationByFilter))
         return device.ColorFilter == 0;
-    if (model.GetFeature(kFeatureCalibration25))
+    if (model.GetFeature(kFeatureColourCalibrationByFlag))
         return device.ColorFilter == 0 && (flags & CalibrationHeader::kFlagColourData) != 0;
     return false;
 }
@@ -159,7 +156,7 @@ bool RunCalibration(CScannerManagerScannerItem *pItem)
     CScanner &model = *pItem->pScanner;
 
     uint8_t raw[CalibrationHeader::kSize] = {};
-    if (!io.Read(raw, sizeof raw, kDataTypeCalibrationHeader))
+    if (!io.Read(raw, sizeof raw, kDataTypeCalibration))
         return false;
     SCANPARAMETER_UNION deviceUnion;
     model.GetNewScanParameter(&deviceUnion);

@@ -3,9 +3,9 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 

@@ -9,10 +9,10 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kFeatureIRUVWindow = 62;
 constexpr uint32_t kModeBitsColour24 = 0x80;
 constexpr uint32_t kModeBitsGrey8 = 0x10;
 constexpr uint32_t kModeBitsIR = 0x400;
@@ -317,16 +316,6 @@ private:
 };
 
 }  // namespace
-
-bool IsSpecialIRUVMode(const CScannerManagerScannerItem *pItem)
-{
-    if (!pItem->pScanner->GetFeature(kFeatureIRUVWindow))
-        return false;
-    SCANPARAMETER_UNION ap = {};
-    pItem->pScanner->GetAPScanParameter(&ap);
-    const uint32_t mode = ap.Ver200.ScanMode;
-    return mode == kScanModeUvIr || mode == 6 || mode == kScanModeIrUv;
-}
 
 void RunDeIR(CScannerManagerScannerItem *pItem)
 {

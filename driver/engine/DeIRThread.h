@@ -20,6 +20,8 @@
 // end-of-cycle packet) image data is dropped on every page.
 #pragma once
 
+#include "engine/SpecialIrUvMode.h"
+
 struct CScannerManagerScannerItem;
 
 // Thread entry: the item as argument; ends with ExitKwThread after passing
@@ -28,7 +30,3 @@ void *DeIRThread(void *pItem);
 
 // The thread's packet loop, returning after the job's last packet.
 void RunDeIR(CScannerManagerScannerItem *pItem);
-
-// Feature 62 and one of the application ScanModes whose normal image is
-// not delivered (the IR/UV image-process loop starts with the IR chain).
-bool IsSpecialIRUVMode(const CScannerManagerScannerItem *pItem);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 #include <cstdint>
 

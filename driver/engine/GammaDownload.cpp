@@ -1,11 +1,12 @@
 // Gamma-table and colour-matrix downloads of the job's preparation.
 #include "engine/GammaDownload.h"
 
+#include "device/DataTypes.h"
 #include "device/IoObject.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
 #include "engine/EngineStatus.h"
+#include "engine/ScannerItem.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeGamma = 0x81;
-constexpr uint16_t kDataTypeColourMatrix = 0x83;
 constexpr uint32_t kGammaBlockHead = 8;
 constexpr uint8_t kGammaTableOfAllChannels = 4;
 constexpr uint8_t kGammaTablesPerHead = 4;
@@ -27,15 +26,9 @@ constexpr uint16_t kMatrixSign = 0x1000;
 constexpr int kMatrixIntegerShift = 10;
 constexpr uint16_t kMatrixFractionMask = 0x3FF;
 
-bool IsYccModeClass(uint32_t scanMode)
-{
-    const uint32_t family = ScanModeFamily(scanMode);
-    return family == 1 || family == 2;
-}
-
 bool IsColourLike(uint32_t scanMode)
 {
-    return scanMode == 4 || IsYccModeClass(scanMode) || scanMode == kScanModeJpegColor3 ||
+    return scanMode == 4 || IsYccFamily(ScanModeFamily(scanMode)) || scanMode == kScanModeJpegColor3 ||
            scanMode == kScanModeJpegColor4 || scanMode == kScanModeJpegColor5;
 }
 
@@ -47,7 +40,7 @@ std::vector<GammaBlockChoice> ChooseGammaBlocks(const CScanner &model, uint32_t 
     const bool colourLike = IsColourLike(scanMode) || colorFilter == 0;
     const uint8_t single = static_cast<uint8_t>(colorFilter - 1);
     const uint8_t all = kGammaTableOfAllChannels;
-    if (IsYccModeClass(scanMode) && model.GetFeature(kFeatureYccGamma))
+    if (IsYccFamily(ScanModeFamily(scanMode)) && model.GetFeature(kFeatureYccGamma))
         return {{0, all}, {1, all}, {2, all}};
     if (model.GetFeature(kFeatureGrayOnly)) {
         if (colourLike)
@@ -56,7 +49,7 @@ std::vector<GammaBlockChoice> ChooseGammaBlocks(const CScanner &model, uint32_t 
     }
     if (colourLike)
         return {{0, 1}, {1, 2}, {2, 3}};
-    if (model.GetFeature(kFeatureGamma27))
+    if (model.GetFeature(kFeatureGammaOnEveryChannel))
         return {{0, colorFilter}, {1, colorFilter}, {2, colorFilter}};
     return {{single, colorFilter}};
 }
@@ -98,7 +91,7 @@ bool DoSendGammaTable(CScannerManagerScannerItem *pItem)
         block[7] = 8;
         std::memcpy(block + kGammaBlockHead, table, n);
         model.AdjustSendingGammaTable(block + kGammaBlockHead, choice.bTable, &device);
-        if (model.GetFeature(kFeatureGamma33))
+        if (model.GetFeature(kFeatureInvertedGamma))
             for (uint32_t i = 0; i < n; ++i)
                 block[kGammaBlockHead + i] = static_cast<uint8_t>(~block[kGammaBlockHead + i]);
         ok = io.Send(block, size, kDataTypeGamma);
@@ -115,7 +108,7 @@ void BuildYccMatrix(const CScannerManagerScannerItem *pItem, uint32_t scanMode, 
     const double kr = pItem->fYCCRPart;
     const double kg = pItem->fYCCGPart;
     const double kb = pItem->fYCCBPart;
-    if (IsYccModeClass(scanMode)) {
+    if (IsYccFamily(ScanModeFamily(scanMode))) {
         const double m[9] = {kr, kg, kb,
                              (1 - kr) / kCbScale, -kg / kCbScale, -kb / kCbScale,
                              -kr / kCrScale, -kg / kCrScale, (1 - kb) / kCrScale};

@@ -10,16 +10,17 @@
 #include "engine/IOThread.h"
 
 #include "device/CommandSet.h"
+#include "device/DataTypes.h"
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
 #include "device/WindowDescriptor.h"
 #include "engine/Background.h"
 #include "engine/Calibration.h"
-#include "engine/ExtPipe.h"
 #include "engine/GammaDownload.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-constexpr uint16_t kDataTypeTuningFront = 0x95;
-constexpr uint16_t kDataTypeTuningRear = 0x96;
-constexpr uint16_t kDataTypeJpegTables = 0x8B;
-constexpr uint16_t kDataTypeEndOfPageList = 0x42;
 constexpr uint16_t kJpegCompression = 0x84;
 constexpr uint32_t kMultipleEndOfPageMultifeed = 0xFF008005;
 // INQUIRY byte 88: bit 3 the window and calibration stay for the whole
@@ -239,7 +236,7 @@ void IOThreadJob::NameDumps()
 {
     if (!RawDumpsOn())
         return;
-    const bool uv = (m_modeType == 9 || m_modeType == 10) && m_page % 2 == 0;
+    const bool uv = HasUltravioletPlane(m_modeType) && m_page % 2 == 0;
     std::snprintf(m_frontDump, sizeof m_frontDump, uv ? "%s-IORawFront%03u_UV.raw" : "%s-IORawFront%03u.raw",
                   m_dumpSerial.text, m_page);
     std::snprintf(m_rearDump, sizeof m_rearDump, uv ? "%s-IORawRear%03u_UV.raw" : "%s-IORawRear%03u.raw",
@@ -279,13 +276,13 @@ void IOThreadJob::Prepare()
     const uint32_t scanMode = p.ScanMode;
     m_bytesPerLine = static_cast<uint32_t>(uint64_t{p.BitsPerPixel} * p.PixelNum / 8);
     m_modeType = ScanModeFamily(scanMode);
-    m_compressed = m_modeType >= 3 && m_modeType <= 7;
+    m_compressed = IsCompressedFamily(m_modeType);
     m_adf = IsFeederMethod(p.ScanMethod);
     m_hwProcess = m_model->IsHWImageProcessSet();
     m_continuous = m_item->blContinuousScan;
-    m_forwardMultifeed = !m_continuous && Feature(kFeatureIoThread34);
+    m_forwardMultifeed = !m_continuous && Feature(kFeatureForwardMultifeed);
     m_arrangement = DuplexArrangementFor(p.ScanMethod, p.ScanMethod == kScanMethodDuplex ? m_model->GetDuplexMode() : 0,
-                                         Feature(kFeatureIoThread37));
+                                         Feature(kFeatureDropTailAfterContinuousEnd));
     const uint32_t jobPages = p.JobPages;
     m_pageLimit = m_arrangement.countsSheets && jobPages != 0 ? (jobPages + 1) / 2 : jobPages;
 }
@@ -345,11 +342,11 @@ void IOThreadJob::OncePerJob()
     }
     if (m_adf && (m_inquiry[kInquiryTuning] & 0x03))
         SendTuningWords();
-    if (m_modeType >= 3 && m_modeType <= 6)
+    if (IsJpegFamily(m_modeType))
         SendOrReadJpegTables();
     if (!Feature(kFeatureNoCalibration) && !DoCalibration(m_item, &m_parameters))
         throw IOThreadStageFailure{0};
-    if ((m_modeType == 1 || m_modeType == 2 || Feature(kFeatureContinuousMatrix)) && !DoSendYCCMatrix(m_item))
+    if ((IsYccFamily(m_modeType) || Feature(kFeatureContinuousMatrix)) && !DoSendYCCMatrix(m_item))
         throw IOThreadStageFailure{0};
     if (!m_item->blGammaSent || m_item->blGammaChanged || !(m_inquiry[kInquiryJobFlags] & kInquiryGammaKept)) {
         DbgPrintf(1, "IOThread:Send Gamma");
@@ -382,10 +379,8 @@ bool IOThreadJob::WaitForPageStart()
 {
     if (!(m_parameters.Ver200.CtrlMode & 0x1) || !Feature(kFeaturePageMode))
         return true;
-    if (!m_item->blPageModeArmed) {
-        m_item->blPageModeArmed = true; // the job's first page never waits
-        return true;
-    }
+    if (!m_item->ArmPageMode())
+        return true; // the job's first page never waits
     const uint16_t method = m_parameters.Ver200.ScanMethod;
     bool wait = method == kScanMethodFeederFront || method == kScanMethodFeederRear;
     if (method == kScanMethodDuplex)
@@ -394,14 +389,7 @@ bool IOThreadJob::WaitForPageStart()
         return true;
 
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
-    LockKwMutex(&m_item->PageModeMutex);
-    m_item->blIOThreadWaiting = true;
-    while (!m_item->blPageModeReleasePending)
-        WaitKwCondition(&m_item->PageModeCondition, &m_item->PageModeMutex);
-    m_item->blPageModeReleasePending = false;
-    m_item->blIOThreadWaiting = false;
-    m_item->blIOThreadWoken = true;
-    UnlockKwMutex(&m_item->PageModeMutex);
+    m_item->WaitPageMode();
 
     if (!CancelRequested())
         return true;
@@ -427,11 +415,11 @@ void IOThreadJob::SendPageWindow(int stageOnFailure)
     if (Feature(kFeatureIrUv)) {
         const bool odd = (m_page & 1) != 0;
         uint32_t word = GetDeviceDWORD(bytes + kWindowPlaneWord);
-        if (m_modeType == 10)
+        if (m_modeType == kFamilyInfraredUltraviolet)
             word = odd ? word | 0x03000000 : 0x800;
-        else if (m_modeType == 8)
+        else if (m_modeType == kFamilyInfrared)
             word |= 0x01000000;
-        else if (m_modeType == 9 && !odd)
+        else if (m_modeType == kFamilyUltraviolet && !odd)
             word = 0x800;
         PutDeviceDWORD(bytes + kWindowPlaneWord, word);
     }
@@ -447,8 +435,8 @@ int64_t IOThreadJob::PageRemaining() const
     if (m_arrangement.alternatingSidePages && m_page % 2 == 0)
         return m_bytesWritten; // the rear side is as long as its front
     const int64_t pageSize = m_item->qwPageImageSize;
-    if ((m_modeType == 9 || m_modeType == 10) && m_page % 2 == 0) {
-        const bool ir = m_modeType == 10;
+    if (HasUltravioletPlane(m_modeType) && m_page % 2 == 0) {
+        const bool ir = HasInfraredPlane(m_modeType);
         if ((m_parameters.Ver200.ScanMode & 0xFFFFFF) == 4)
             return pageSize / (ir ? 4 : 3);
         return ir ? pageSize / 2 : pageSize;
@@ -918,9 +906,5 @@ void *IOThread(void *pItem)
 
 void ReleaseIOThreadPageWait(CScannerManagerScannerItem *pItem)
 {
-    LockKwMutex(&pItem->PageModeMutex);
-    pItem->blPageModeReleasePending = true;
-    pItem->blIOThreadWaiting = false;
-    SignalKwCondition(&pItem->PageModeCondition);
-    UnlockKwMutex(&pItem->PageModeMutex);
+    pItem->ReleasePageMode();
 }

@@ -7,14 +7,15 @@
 // job goes on: only a page-by-page feeder scan whose last page went well
 // asks the feeder, and goes on while paper is there.
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
 #include "engine/Background.h"
-#include "engine/ExtPipe.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
+#include "device/DataTypes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr size_t kButtonCancelByte = 20; // set: a cancelled page is read to its end
-constexpr uint16_t kDataTypeReadControlInfo = 0x43;
 
 } // namespace
 
@@ -52,9 +52,9 @@ bool IOThreadJob::LoopControl()
             return true;
         if (m_arrangement.countsSheets)
             endPage = (endPage + 1) / 2;
-        if (m_modeType == 10)
+        if (m_modeType == kFamilyInfraredUltraviolet)
             endPage = 2 * (endPage / 3) + (endPage % 3 != 0 ? 1 : 0);
-        else if (m_modeType == 8)
+        else if (m_modeType == kFamilyInfrared)
             endPage = (endPage + 1) / 2;
         m_item->dwAPEndPage = 0;
         if (!IsRearSideOfSeparatedSides() && m_page == endPage) {

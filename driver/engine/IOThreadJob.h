@@ -13,8 +13,8 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "engine/PipePacket.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/PipePacket.h"
 
 #include <cstdint>
 

@@ -14,12 +14,12 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/DeIRThread.h"
-#include "engine/ExtPipe.h"
-#include "engine/ImageProcess.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
+#include "engine/SpecialIrUvMode.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/ImageProcess.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 

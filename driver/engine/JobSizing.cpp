@@ -3,7 +3,7 @@
 
 #include "device/ScanParameter.h"
 #include "engine/PacketIo.h"
-#include "engine/PipePacket.h"
+#include "pipeline/PipePacket.h"
 
 #include <algorithm>
 #include <limits>
@@ -80,8 +80,7 @@ uint64_t DeviceBytesPerLine(const SCANPARAMETER_VER200 &device)
 
 bool IsIRUVClass(uint32_t scanMode)
 {
-    const uint32_t family = ScanModeFamily(scanMode);
-    return family == 8 || family == 10;
+    return HasInfraredPlane(ScanModeFamily(scanMode));
 }
 
 int64_t PageImageSize(const SCANPARAMETER_VER200 &device, bool unknownLength, bool continuous)
@@ -115,8 +114,7 @@ int64_t ApplicationPageSize(const SCANPARAMETER_VER200 &app, int64_t pageImageSi
 
 uint64_t LineUnit(const SCANPARAMETER_VER200 &device, bool jpegMode, const LineGeometry &geometry)
 {
-    const uint32_t family = ScanModeFamily(device.ScanMode);
-    if (family == 1 || family == 2)
+    if (IsYccFamily(ScanModeFamily(device.ScanMode)))
         return Lcm64(geometry.lineBoundary, 2) * DeviceBytesPerLine(device);
     if (jpegMode)
         return geometry.jpegSizeBoundary;

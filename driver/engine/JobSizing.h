@@ -13,8 +13,8 @@
 // and refused instead of wrapping.
 #pragma once
 
-#include "engine/BatchScanSettings.h"
 #include "kwdriver.h"
+#include "pipeline/BatchScanSettings.h"
 
 #include <cstdint>
 

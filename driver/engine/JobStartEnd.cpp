@@ -7,25 +7,26 @@
 // whatever exists and always releases the unit and the I/O lock.
 #include "engine/JobStartEnd.h"
 
-#include "api/HostImageExports.h"
+#include "device/DataTypes.h"
 #include "device/DeviceFeatures.h"
 #include "device/IoObject.h"
 #include "device/NvmAccess.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
 #include "device/WindowDescriptor.h"
-#include "engine/ExtPipe.h"
-#include "engine/ImageProcess.h"
+#include "engine/HostImageSend.h"
 #include "engine/IOThread.h"
-#include "engine/JfifQuantTables.h"
 #include "engine/JobBuffers.h"
 #include "engine/JobSizing.h"
 #include "engine/PacketIo.h"
 #include "engine/PipeGraph.h"
 #include "engine/ReadScan.h"
 #include "engine/ScanChecks.h"
-#include "engine/StageVariableDump.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/JfifQuantTables.h"
+#include "pipeline/StageVariableDump.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
@@ -38,9 +39,7 @@ namespace {
 
 constexpr uint8_t kUnitJob = 2;                 // RESERVE / RELEASE UNIT parameter of a job
 constexpr uint32_t kMediaCheckSize = 5;
-constexpr uint16_t kDataTypeHWImageProcess = 0x98;
 constexpr uint32_t kHWBlockSize = 68;
-constexpr uint16_t kDataTypeDuplexMode = 0xB2;
 constexpr uint32_t kDuplexModeSize = 7;
 constexpr uint32_t kWindowImageKindByte = 39;
 // An interleaved block must leave room for a job buffer of 32 blocks.
@@ -69,11 +68,6 @@ void FailOnTransport(CScannerManagerScannerItem *pItem, bool ok, Failure kind)
         pItem->lStatus = pItem->pIoObject->GetLastStatus();
         Fail(kind);
     }
-}
-
-uint32_t ModeClass(uint32_t scanMode)
-{
-    return ScanModeFamily(scanMode);
 }
 
 void LogDeviceParameter(const SCANPARAMETER_VER200 &d)
@@ -172,14 +166,14 @@ void SetJobFlags(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &
     }
     pItem->lStatus = 0;
     pItem->lMessage = 0;
-    const uint32_t modeClass = ModeClass(d.ScanMode);
+    const uint32_t family = ScanModeFamily(d.ScanMode);
     pItem->blContinuousScan = IsContinuousScan(d.CtrlMode);
     pItem->blMultiFeedAsMessage = (d.ExtParam0 & 0x30) == 0;
     pItem->blSkewAsMessage = (d.ExtParam0 & 0x1C0) == 0x40;
     pItem->blUnknownLength = d.LineNum == 0xFFFFFFFFu;
-    pItem->blJPEGMode = modeClass >= 3 && modeClass <= 6;
-    pItem->blIRUV = modeClass == 8 || modeClass == 10;
-    pItem->blUVPlane = modeClass == 9 || modeClass == 10;
+    pItem->blJPEGMode = IsJpegFamily(family);
+    pItem->blIRUV = HasInfraredPlane(family);
+    pItem->blUVPlane = HasUltravioletPlane(family);
     pItem->blR2EOPStyle = pItem->pScanner->IsR2EOPStyle();
 }
 
@@ -189,9 +183,9 @@ void SetWindow(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
     pItem->pScanner->GetWindowDescriptor(pItem, &window);
     uint8_t *bytes = reinterpret_cast<uint8_t *>(&window);
     if (pItem->pScanner->GetFeature(kFeatureIrUv)) {
-        const uint32_t modeClass = ModeClass(d.ScanMode);
-        if (modeClass >= 8 && modeClass <= 10)
-            bytes[kWindowImageKindByte] |= static_cast<uint8_t>(modeClass - 7);
+        const uint32_t family = ScanModeFamily(d.ScanMode);
+        if (IsIrUvFamily(family))
+            bytes[kWindowImageKindByte] |= static_cast<uint8_t>(family - 7);
     }
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(1, bytes, sizeof window);
@@ -372,8 +366,8 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
     model->GetNewScanParameter(&device);
     const SCANPARAMETER_VER200 &d = device.Ver200;
     LogDeviceParameter(d);
-    const uint32_t modeClass = ModeClass(d.ScanMode);
-    if (modeClass >= 3 && modeClass <= 6)
+    const uint32_t family = ScanModeFamily(d.ScanMode);
+    if (IsJpegFamily(family))
         ComputeQuantTables(pItem, d);
 
     SetJobFlags(pItem, d);
@@ -381,7 +375,7 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
     SendHWImageProcess(pItem, d);
     ReadDuplexArrangement(pItem, d);
     pItem->blDuplexContinuous = d.ScanMethod == kScanMethodDuplex && pItem->blContinuousScan &&
-                                !model->GetFeature(kFeatureJobStart44);
+                                !model->GetFeature(kFeatureContinuousDuplex);
     // The read-out cannot deliver both sides of a continuous duplex scan
     // side by side; no caller asks for it.
     if (pItem->blDuplexContinuous) {
@@ -555,14 +549,9 @@ bool EndJob(CScannerManagerScannerItem *pItem)
         pItem->blCancel = false;
     }
     pItem->blBlockSizeFixed = false;
-    pItem->blPageModeArmed = false;
-    pItem->blIOThreadWaiting = false;
-    pItem->blIOThreadWoken = false;
+    pItem->ResetPageModeFlags();
     pItem->blIOThreadEnded = false;
-    {
-        KwSectionLock lock(&pItem->PageModeMutex);
-        pItem->blPageModeReleasePending = false;
-    }
+    pItem->ClearPageModePending();
     pItem->pTransferBuffer = nullptr;
     pItem->pRearTransferBuffer = nullptr;
     pItem->pImageBuffer = nullptr;

@@ -2,6 +2,7 @@
 // switched on when the device allows it; the caller retries later.
 #include "engine/ScanChecks.h"
 
+#include "device/DataTypes.h"
 #include "device/InquiryLayout.h"
 #include "device/IoObject.h"
 #include "device/ItemCommands.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kLampDataType = 0xA0;
 constexpr uint32_t kLampBlockSize = 5;
 constexpr uint32_t kLampStateAt = 4;
 constexpr uint8_t kLampOff = 0;
@@ -21,7 +21,7 @@ bool DoLightCheck(CScannerManagerScannerItem *pItem)
 {
     IoObject *io = pItem->pIoObject;
     uint8_t lamp[kLampBlockSize] = {};
-    if (!io || !io->Read(lamp, sizeof lamp, kLampDataType)) {
+    if (!io || !io->Read(lamp, sizeof lamp, kDataTypeLamp)) {
         StoreTransportFailure(pItem);
         return false;
     }
@@ -35,7 +35,7 @@ bool DoLightCheck(CScannerManagerScannerItem *pItem)
     const uint8_t switchable = pItem->pScanner->InquiryData()[inquiry::kCapabilities];
     if (switchable & inquiry::kLampSwitchable) {
         const uint8_t switchOn[kLampBlockSize] = {0, 0, 1, kLampBlockSize, kLampOn};
-        if (!io->Send(switchOn, sizeof switchOn, kLampDataType)) {
+        if (!io->Send(switchOn, sizeof switchOn, kDataTypeLamp)) {
             StoreTransportFailure(pItem);
             return false;
         }

@@ -1,8 +1,8 @@
 // Packet helpers of the read-out and the worker threads (engine/PacketIo.h).
 #include "engine/PacketIo.h"
 
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 

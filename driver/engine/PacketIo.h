@@ -18,8 +18,8 @@
 // (unless that is what broke) so that no writer upstream stays blocked.
 #pragma once
 
-#include "engine/PipePacket.h"
 #include "kwdriver.h"
+#include "pipeline/PipePacket.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -11,12 +11,12 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
 #include "engine/PacketIo.h"
-#include "engine/PipePacket.h"
 #include "engine/ReadScan.h"
+#include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipePacket.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 
@@ -347,8 +347,7 @@ void NameApplicationDumps(CScannerManagerScannerItem *pItem)
         return;
     SCANPARAMETER_UNION app = {};
     pItem->pScanner->GetAPScanParameter(&app);
-    const uint32_t family = ScanModeFamily(app.Ver200.ScanMode);
-    const char *extension = family >= 3 && family <= 6 ? "jpg" : "raw";
+    const char *extension = IsJpegFamily(ScanModeFamily(app.Ver200.ScanMode)) ? "jpg" : "raw";
     const int page = static_cast<int>(pItem->lPagesStarted.load()) + 1;
     const DumpSerial serial(pItem);
     std::snprintf(pItem->szAPRawFrontName, sizeof pItem->szAPRawFrontName, "%s-APRawFront%03d.%s", serial.text,

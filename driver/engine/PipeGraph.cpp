@@ -7,7 +7,7 @@
 // front counterpart's size.
 #include "engine/PipeGraph.h"
 
-#include "engine/ExtPipe.h"
+#include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
 
 #include <cstring>

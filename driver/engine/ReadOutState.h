@@ -12,7 +12,7 @@
 // from every page-information packet), PaddingValues, lStatus and lMessage.
 #pragma once
 
-#include "engine/PipePacket.h"
+#include "pipeline/PipePacket.h"
 
 #include <cstdint>
 

@@ -18,9 +18,9 @@
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
 #include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
 
 #include <algorithm>
@@ -448,8 +448,8 @@ bool ReadScanInternal(CScannerManagerScannerItem *pItem, READSCAN_PARAM *pParam)
     bool zeroMode = adfScan && (pItem->bPageADFStatus & 0x01) == 0;
     // With no block size a JPEG request is a whole page, but only the
     // image bytes are handed out: the rest need not be filled.
-    const uint32_t modeType = ScanModeFamily(ap.scanMode);
-    const bool fillUndelivered = !(pItem->dwBlockSize == 0 && modeType >= 3 && modeType <= 7);
+    const bool fillUndelivered =
+        !(pItem->dwBlockSize == 0 && IsCompressedFamily(ScanModeFamily(ap.scanMode)));
 
     const uint32_t size = pParam->dwBufferSize;
     uint32_t effective = 0;

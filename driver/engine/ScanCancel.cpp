@@ -4,8 +4,8 @@
 #include "device/DeviceFeatures.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
 #include "engine/IOThread.h"
+#include "engine/ScannerItem.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 

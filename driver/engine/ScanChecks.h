@@ -3,7 +3,7 @@
 // the lamp.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 class CScanner;
 

@@ -16,8 +16,8 @@
 // lMessage, and the background-capture state.
 #pragma once
 
-#include "engine/BatchScanSettings.h"
-#include "engine/JfifWriter.h"
+#include "pipeline/BatchScanSettings.h"
+#include "pipeline/JfifWriter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // after the device's serial number made safe for a file name.
 #pragma once
 
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 #include "support/DebugLog.h"
 #include "support/TrustedPath.h"
 

@@ -52,6 +52,34 @@ KW_API void InitialInvalidKwCondition(pthread_cond_t *pCondition);
 KW_API bool IsValidKwCondition(pthread_cond_t *pCondition);
 }
 
+// A mutex owned by its holder: created with it, destroyed with it.
+class KwMutex {
+public:
+    KwMutex() { CreateKwMutex(&m_mutex); }
+    ~KwMutex() { DestroyKwMutex(&m_mutex); }
+    KwMutex(const KwMutex &) = delete;
+    KwMutex &operator=(const KwMutex &) = delete;
+    pthread_mutex_t *Native() { return &m_mutex; }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+// A condition owned by its holder; a waiter holds the mutex and loops on
+// its predicate.
+class KwCondition {
+public:
+    KwCondition() { CreateKwCondition(&m_condition); }
+    ~KwCondition() { DestroyKwCondition(&m_condition); }
+    KwCondition(const KwCondition &) = delete;
+    KwCondition &operator=(const KwCondition &) = delete;
+    void Signal() { SignalKwCondition(&m_condition); }
+    void Wait(KwMutex &mutex) { WaitKwCondition(&m_condition, mutex.Native()); }
+
+private:
+    pthread_cond_t m_condition;
+};
+
 // Holds a critical section (or mutex) for the lifetime of a scope.
 class KwSectionLock {
 public:
@@ -59,6 +87,7 @@ public:
     {
         EnterKwCriticalSection(m_section);
     }
+    explicit KwSectionLock(KwMutex &mutex) : KwSectionLock(mutex.Native()) {}
     ~KwSectionLock() { LeaveKwCriticalSection(m_section); }
     KwSectionLock(const KwSectionLock &) = delete;
     KwSectionLock &operator=(const KwSectionLock &) = delete;

@@ -3,7 +3,7 @@
 // write tags' blocks.
 #include "VscanDriver.h"
 
-#include "engine/JpegStandardTables.h"
+#include "pipeline/JpegStandardTables.h"
 
 #include <cstring>
 #include <string>

@@ -5,10 +5,10 @@
 #include "ScanJobFixture.h"
 
 #include "TempDir.h"
-#include "engine/ExtPipe.h"
-#include "engine/PipeMemoryInfo.h"
-#include "engine/PipePacket.h"
 #include "engine/ScannerJobState.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipeMemoryInfo.h"
+#include "pipeline/PipePacket.h"
 #include "support/KwThread.h"
 
 #include <cstdio>

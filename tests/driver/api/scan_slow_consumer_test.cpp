@@ -4,7 +4,7 @@
 // and every page still arrives whole and in order.
 #include "ScanJobFixture.h"
 
-#include "engine/ExtPipe.h"
+#include "pipeline/ExtPipe.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "api/ScannerManager.h"
 #include "device/IoObject.h"
 #include "device/Scanner.h"
-#include "engine/JpegStandardTables.h"
+#include "pipeline/JpegStandardTables.h"
 #include "support/KwThread.h"
 
 #include <gtest/gtest.h>

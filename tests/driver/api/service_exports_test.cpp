@@ -6,6 +6,7 @@
 #include "api/CalibrationExports.h"
 #include "api/HostImageExports.h"
 #include "api/ScannerManager.h"
+#include "engine/HostImageSend.h"
 #include "kwdriver.h"
 #include "support/ByteOrder.h"
 

@@ -1,7 +1,7 @@
 // Command blocks, typed reads and sends, INQUIRY and the two-sided image read.
 #include "ScriptedIo.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 #include <gtest/gtest.h>
 

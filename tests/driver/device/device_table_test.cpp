@@ -1,7 +1,7 @@
 // The device table: the build's one entry, device names of every link
 // kind, names parsed back into entries, and record matching.
-#include "api/BuildIdentity.h"
 #include "device/DeviceTable.h"
+#include "support/BuildIdentity.h"
 
 #include <gtest/gtest.h>
 

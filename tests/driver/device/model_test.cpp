@@ -2,8 +2,8 @@
 // line granularity, pixel boundaries and the rules that turn the
 // application's scan request into the device's.
 #include "ModelTestSupport.h"
-#include "device/ScannerItem.h"
 #include "device/ScannerModels.h"
+#include "engine/ScannerItem.h"
 #include "support/ByteOrder.h"
 
 #include <gtest/gtest.h>

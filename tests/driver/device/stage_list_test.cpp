@@ -3,10 +3,10 @@
 // the lists build working line-pipeline chains.
 #include "ModelTestSupport.h"
 #include "device/IoObject.h"
-#include "device/ScannerItem.h"
 #include "device/ScannerModels.h"
 #include "device/WindowDescriptor.h"
-#include "engine/ImageProcess.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ImageProcess.h"
 #include "support/ByteOrder.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "device/InquiryLayout.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ImageProcess.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ImageProcess.h"
 #include "support/ByteOrder.h"
 
 #include <cstdint>

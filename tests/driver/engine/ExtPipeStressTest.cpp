@@ -4,9 +4,9 @@
 // used; a consumer takes headers with no-wait reads as the read-out does,
 // checks every payload and counts pages off. Runs in memory mode (fixed
 // and growing ring) and in file mode, and under ThreadSanitizer.
-#include "engine/ExtPipe.h"
-#include "engine/PipeMemoryInfo.h"
-#include "engine/PipePacket.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipeMemoryInfo.h"
+#include "pipeline/PipePacket.h"
 
 #include "TempDir.h"
 

@@ -1,9 +1,9 @@
 // CExtPipe on one or two threads: sizing, mode choice from meminfo, the
 // no-wait read, growth and its limits, the page-count throttle, the broken
 // state, and the packet records.
-#include "engine/ExtPipe.h"
-#include "engine/PipeMemoryInfo.h"
-#include "engine/PipePacket.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipeMemoryInfo.h"
+#include "pipeline/PipePacket.h"
 
 #include "TempDir.h"
 

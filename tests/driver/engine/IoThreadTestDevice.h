@@ -6,10 +6,10 @@
 
 #include "EngineTestItem.h"
 #include "device/DeviceFeatures.h"
-#include "engine/ExtPipe.h"
 #include "engine/IOThread.h"
 #include "engine/IOThreadJob.h"
-#include "engine/PipePacket.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipePacket.h"
 
 #include <gtest/gtest.h>
 

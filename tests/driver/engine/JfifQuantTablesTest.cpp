@@ -1,7 +1,7 @@
 // Quantisation tables and restart-interval counts of the JFIF writer.
-#include "engine/JfifQuantTables.h"
-#include "engine/JfifWriter.h"
-#include "engine/JpegStandardTables.h"
+#include "pipeline/JfifQuantTables.h"
+#include "pipeline/JfifWriter.h"
+#include "pipeline/JpegStandardTables.h"
 
 #include <gtest/gtest.h>
 

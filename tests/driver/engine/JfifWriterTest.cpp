@@ -1,8 +1,8 @@
 // JFIF writer: streams it builds decode with libjpeg-turbo to exactly the
 // pixels of a direct decode, in both framings the scanner uses, and the
 // header segments carry the exact bytes.
-#include "engine/JfifQuantTables.h"
-#include "engine/JfifWriter.h"
+#include "pipeline/JfifQuantTables.h"
+#include "pipeline/JfifWriter.h"
 
 #include "JpegOracle.h"
 

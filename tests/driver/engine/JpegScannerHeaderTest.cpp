@@ -1,8 +1,8 @@
 // The scanner-header reader against damaged headers: bounded mutations of
 // real headers never make it (or the writer that uses it) read outside the
 // data, and whatever it accepts stays within the data and the limit.
-#include "engine/JfifWriter.h"
-#include "engine/JpegScannerHeader.h"
+#include "pipeline/JfifWriter.h"
+#include "pipeline/JpegScannerHeader.h"
 
 #include "JpegOracle.h"
 

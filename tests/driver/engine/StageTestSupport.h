@@ -3,8 +3,8 @@
 #ifndef QTX_TESTS_ENGINE_STAGETESTSUPPORT_H
 #define QTX_TESTS_ENGINE_STAGETESTSUPPORT_H
 
-#include "engine/ImageProcess.h"
-#include "engine/ImageProcessStageTable.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/ImageProcessStageTable.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "api/ScannerManager.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
-#include "engine/ExtPipe.h"
 #include "engine/PacketIo.h"
-#include "engine/PipePacket.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/PipePacket.h"
 
 #include <gtest/gtest.h>
 

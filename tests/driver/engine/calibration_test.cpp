@@ -197,10 +197,10 @@ TEST_F(CalibrationTest, ColourDecisionByFeatures)
         uint8_t flags;
         uint16_t dataType;
     } cases[] = {
-        {kFeatureCalibration26, 0, 0, 0x62},
-        {kFeatureCalibration26, 2, 0x08, 0x61},
-        {kFeatureCalibration25, 0, 0x08, 0x62},
-        {kFeatureCalibration25, 0, 0x00, 0x61},
+        {kFeatureColourCalibrationByFilter, 0, 0, 0x62},
+        {kFeatureColourCalibrationByFilter, 2, 0x08, 0x61},
+        {kFeatureColourCalibrationByFlag, 0, 0x08, 0x62},
+        {kFeatureColourCalibrationByFlag, 0, 0x00, 0x61},
         {0, 0, 0x08, 0x61},
     };
     for (const Case &c : cases) {

@@ -4,7 +4,7 @@
 // jobs whose image data must stop.
 #include "engine/DeDuplexThread.h"
 
-#include "engine/PipeMemoryInfo.h"
+#include "pipeline/PipeMemoryInfo.h"
 #include "support/KwThread.h"
 
 #include "TempDir.h"

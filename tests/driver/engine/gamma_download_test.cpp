@@ -43,7 +43,7 @@ TEST(GammaBlocks, ChoiceTable)
     EXPECT_EQ(Choice({}, kScanModeJpegColor4, 0), rgb);
     EXPECT_EQ(Choice({}, kScanModeYcc420, 2), rgb); // YCC without feature 6 is colour-like
     EXPECT_EQ(Choice({}, 2, 0), rgb);
-    EXPECT_EQ(Choice({kFeatureGamma27}, 2, 2), (Pairs{{0, 2}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(Choice({kFeatureGammaOnEveryChannel}, 2, 2), (Pairs{{0, 2}, {1, 2}, {2, 2}}));
     EXPECT_EQ(Choice({}, 2, 2), (Pairs{{1, 2}}));
     EXPECT_EQ(Choice({}, kScanModeJpegGray, 1), (Pairs{{0, 1}}));
 }
@@ -79,7 +79,7 @@ TEST(GammaBlocks, GreyFilterTwoSendsOneBlockAndFeature33Inverts)
     SCANPARAMETER_UNION p = TestRequest(2, 8, 100, 100, 1);
     p.Ver200.ColorFilter = 2;
     t.model->SetParameters(p);
-    t.model->features.insert(kFeatureGamma33);
+    t.model->features.insert(kFeatureInvertedGamma);
     t.io->Queue({});
     ASSERT_TRUE(DoSendGammaTable(&t.item));
     ASSERT_EQ(t.io->written.size(), 1u);

@@ -2,8 +2,8 @@
 // width change.
 #include "StageTestSupport.h"
 
-#include "engine/GeometryStages.h"
-#include "engine/ScaleStages.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ScaleStages.h"
 
 #include <functional>
 #include <numeric>

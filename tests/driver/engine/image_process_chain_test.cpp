@@ -2,8 +2,8 @@
 // stage results and output buffers.
 #include "StageTestSupport.h"
 
-#include "engine/PixelFormatStages.h"
-#include "engine/StageVariableDump.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/StageVariableDump.h"
 
 #include <cstring>
 #include <limits>

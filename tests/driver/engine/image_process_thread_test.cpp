@@ -4,10 +4,10 @@
 // pipes. Whole jobs run on a thread of their own through the thread entry.
 #include "engine/ImageProcessThread.h"
 
-#include "engine/GeometryStages.h"
-#include "engine/ImageProcess.h"
-#include "engine/ImageProcessStageTable.h"
-#include "engine/ScaleParameter.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ImageProcess.h"
+#include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/ScaleParameter.h"
 #include "support/KwThread.h"
 
 #include "WorkerTestJob.h"

@@ -301,7 +301,7 @@ TEST(IoThreadR2Test, NextPageStartsWithTheRestOfTheTransferThatEndedThePrevious)
 TEST(IoThreadContinuousTest, PagesFollowInOneCycleUntilTheFeederIsEmpty)
 {
     IoThreadTestJob job;
-    job.t.model->features.insert(kFeatureIoThread37); // the transfer's tail is dropped
+    job.t.model->features.insert(kFeatureDropTailAfterContinuousEnd); // the transfer's tail is dropped
     job.Request(kScanMethodFeederFront, kPixels, 16);
     job.SetCtrlMode(4);
     const auto a = TestBytes(24 * kPixels, 1), b = TestBytes(24 * kPixels, 2);

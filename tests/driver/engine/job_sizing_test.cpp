@@ -1,8 +1,8 @@
 // The sizes a job is built with, and the pipe graph per selector.
 #include "WorkerTestJob.h"
-#include "engine/ExtPipe.h"
 #include "engine/JobSizing.h"
 #include "engine/PipeGraph.h"
+#include "pipeline/ExtPipe.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // end, with the real worker threads behind the scripted feeder; refusals
 // and failed starts, each undone by the job end.
 #include "StartedJob.h"
-#include "engine/GeometryStages.h"
-#include "engine/ImageProcessStageTable.h"
 #include "engine/JobStartEnd.h"
 #include "engine/PageStartEnd.h"
-#include "engine/PipeMemoryInfo.h"
 #include "engine/ReadScan.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/PipeMemoryInfo.h"
 
 #include <gtest/gtest.h>
 

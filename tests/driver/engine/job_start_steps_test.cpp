@@ -4,8 +4,8 @@
 // the job computes. Each job is started and ended again at once.
 #include "StartedJob.h"
 #include "device/NvmRecord.h"
-#include "engine/JfifQuantTables.h"
 #include "engine/JobStartEnd.h"
+#include "pipeline/JfifQuantTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the R2 YCC conversions and the software gamma.
 #include "StageTestSupport.h"
 
-#include "engine/PixelFormatStages.h"
+#include "pipeline/PixelFormatStages.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 #include "api/ScannerManager.h"
 #include "device/DeviceFeatures.h"
 #include "device/Scanner.h"
-#include "device/ScannerItem.h"
+#include "engine/ScannerItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // CheckScanParameter: every rule's accepting and refusing side, on a
 // model whose INQUIRY data and features each case sets.
-#include "device/ScannerItem.h"
 #include "device/ScannerModels.h"
 #include "engine/ScanChecks.h"
+#include "engine/ScannerItem.h"
 #include "support/ByteOrder.h"
 
 #include <gtest/gtest.h>

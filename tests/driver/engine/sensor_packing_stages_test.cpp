@@ -2,8 +2,8 @@
 // 4:2:2 conversions and the colour-plane packs.
 #include "StageTestSupport.h"
 
-#include "engine/PixelFormatStages.h"
-#include "engine/SensorPackingStages.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/SensorPackingStages.h"
 
 #include <functional>
 

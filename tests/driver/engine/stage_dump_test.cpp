@@ -1,12 +1,12 @@
 // The stage-variable dump against the real driver log. The program runs in
 // a private mount namespace whose /tmp/DrvLog is a fresh test folder
 // (run-with-drvlog.sh); outside one every test skips.
-#include "engine/GeometryStages.h"
-#include "engine/ImageProcessStageTable.h"
-#include "engine/PixelFormatStages.h"
-#include "engine/ScaleParameter.h"
-#include "engine/SensorPackingStages.h"
-#include "engine/StageVariableDump.h"
+#include "pipeline/GeometryStages.h"
+#include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/PixelFormatStages.h"
+#include "pipeline/ScaleParameter.h"
+#include "pipeline/SensorPackingStages.h"
+#include "pipeline/StageVariableDump.h"
 #include "support/DebugLog.h"
 
 #include "DrvLogTest.h"

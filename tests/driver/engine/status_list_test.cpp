@@ -1,6 +1,6 @@
 // The status list of a delivery: the order of its entries and the codes
 // that stand for several.
-#include "engine/StatusList.h"
+#include "pipeline/StatusList.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "JpgTestSupport.h"
-#include "engine/JfifQuantTables.h"
-#include "engine/JfifWriter.h"
+#include "pipeline/JfifQuantTables.h"
+#include "pipeline/JfifWriter.h"
 
 using namespace jpgtest;
 
