@@ -5,9 +5,9 @@
 //   SCContourStorageInfo, SCPlotContour   occupancy report and debug painter
 //
 // Helpers the tracer and the nesting share with the store:
-//   ContourArray<T>(count, flags)     an array on the library's allocator,
-//                                     NULL when count x size passes its reach
-//   LogContourLine(level, format)     "[SCSketchContour:line] ..." lines
+//   ContourArray<T>(count, flags)       an array on the library's allocator,
+//                                       NULL when count x size passes its reach
+//   LogContourAllocationFailure(line)   the unit's "Allocate memory failed" line
 //
 // Records live in flat arrays that grow in large steps; deleting moves the
 // last record into the gap, so record order is not kept.

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 // Direction table: 0 up-left, 1 up, 2 up-right, 3 right, 4 down-right,
-// 5 down, 6 down-left, 7 left.
+// 5 down, 6 down-left, 7 left. The search goes on clockwise (d + 1 mod 8).
 inline constexpr int kContourDirections = 8;
 inline constexpr int32_t kContourDx[kContourDirections] = {-1, 0, 1, 1, 1, 0, -1, -1};
 inline constexpr int32_t kContourDy[kContourDirections] = {-1, -1, -1, 0, 1, 1, 1, 0};
