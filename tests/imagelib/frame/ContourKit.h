@@ -67,17 +67,11 @@ public:
         nDebugLevel = 0;
         DebugPath[0] = '\0';
     }
+    // The log's text; a missing log fails the test by its exception.
     std::string Text() const
     {
-        std::string text;
-        if (FILE* f = std::fopen(dir_.file("DebugLog.Log").c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                text.append(buf, n);
-            std::fclose(f);
-        }
-        return text;
+        const std::vector<uint8_t> bytes = qtxtest::ReadFile(dir_.file("DebugLog.Log"));
+        return std::string(bytes.begin(), bytes.end());
     }
 
 private:
