@@ -344,19 +344,25 @@ TEST(ContourFullStore, InnerModeStopAndInsertionStopsNameTheirTracer)
 {
     // The hole's edge needs 4 + 1 positions behind the 16 outer points.
     struct {
+        bool filtered;
         int32_t points, outer, inner;
         const char* stopLine;
-    } cases[] = {{18, 4, 4, "] Error! #4119 Stop at (3, 2)\n"},
-                 {100, 0, 4, "] Error! #4866 Stop at (1, 1)\n"},  // fast tracer
-                 {100, 4, 0, "] Error! #7281 Stop at (3, 2)\n"},
-                 {30, 0, 4, "] Error! #2758 Stop at (1, 1)\n"},  // guarded tracer
-                 {30, 4, 0, "] Error! #6592 Stop at (3, 2)\n"}};
+    } cases[] = {{false, 18, 4, 4, "] Error! #4119 Stop at (3, 2)\n"},
+                 {true, 18, 4, 4, "] Error! #3795 Stop at (3, 2)\n"},
+                 {false, 100, 0, 4, "] Error! #4866 Stop at (1, 1)\n"},  // fast tracer
+                 {false, 100, 4, 0, "] Error! #7281 Stop at (3, 2)\n"},
+                 {false, 30, 0, 4, "] Error! #2758 Stop at (1, 1)\n"},  // guarded tracer
+                 {false, 30, 4, 0, "] Error! #6592 Stop at (3, 2)\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopLine);
         CapturedLog log;
         Picture p = BlockWithHole();
         Store s(c.points, c.outer, c.inner);
-        EXPECT_EQ(SCSketchContour(p.data(), 7, 7, 0, &s.g), -1);
+        const int status =
+            c.filtered ? SCSketchContourWithFilter(p.data(), 7, 7, 0, &s.g, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, -1, -1, -1, -1, -1, -1, -1, -1)
+                       : SCSketchContour(p.data(), 7, 7, 0, &s.g);
+        EXPECT_EQ(status, -1);
         EXPECT_EQ(p.pixels, BlockWithHole().pixels);
         EXPECT_NE(log.Text().find(c.stopLine), std::string::npos) << log.Text();
     }
