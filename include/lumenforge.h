@@ -594,10 +594,132 @@ LF_API int32_t LFGravityCenterInt(const IntCoupleLink* pList, int32_t alCenter[2
 LF_API int32_t LeastSquare(const IntCoupleLink* pList, int32_t* plA, int32_t* plB, int32_t* plC,
                            uint32_t ulType, int32_t* plScore);
 
+/* ---- Contour store, tracer and nesting ----------------------------------
+ * Native 64-bit records: they hold pointers and never cross a file or a
+ * wire. A store (CONTOURGROUP) is the caller's; the arrays it points to
+ * are the store's, on the library's allocator. Coordinates: x the column,
+ * y the row, 0 at the top left; boxes are inclusive. */
+
+typedef struct {
+    int32_t X;
+    int32_t Y;
+} CONTOURPOINT;
+
+#define SC_KIND_OUTER 1 /* CONTOURINFO.Kind of an object's outline */
+#define SC_KIND_INNER 5 /* CONTOURINFO.Kind of a hole's edge */
+
+typedef struct CONTOURINFO {
+    uint8_t Kind;                     /* SC_KIND_OUTER or SC_KIND_INNER */
+    CONTOURPOINT* Points;             /* first point, inside the store's point array */
+    int32_t PointCount;
+    int32_t MinX, MaxX, MinY, MaxY;
+    int32_t CenterX, CenterY;         /* (min + max) >> 1 */
+    int32_t Width, Height;            /* max - min + 1 */
+    struct CONTOURINFO** NestedOuter; /* outer contours inside this one */
+    int32_t NestedOuterCount;
+    struct CONTOURINFO** NestedInner; /* inner contours inside this one */
+    int32_t NestedInnerCount;
+} CONTOURINFO;
+
+typedef struct {
+    CONTOURPOINT* Points; /* shared by all contours, each one's points consecutive */
+    int32_t PointCount;   /* points claimed by the stored contours */
+    int32_t PointCapacity;
+    CONTOURINFO* Outer;
+    int32_t OuterCount;
+    int32_t OuterCapacity;
+    CONTOURINFO* Inner;
+    int32_t InnerCount;
+    int32_t InnerCapacity;
+    CONTOURINFO** Nesting; /* every nesting list, back to back */
+    int32_t NestingCount;
+    int32_t NestingCapacity;
+} CONTOURGROUP;
+
+/* Store. Init zeroes the group and allocates the arrays whose capacity is
+ * above 0; 0 or ERR_LOWMEMORY (nothing left allocated, the group zeroed).
+ * Reset empties the lists and keeps the arrays; Release frees the arrays
+ * and leaves the fields as they are. All three return 0. */
+LF_API int SCInitContourGroup(CONTOURGROUP* pGroup, int32_t lPointCapacity,
+                              int32_t lOuterCapacity, int32_t lInnerCapacity);
+LF_API int SCResetContourGroup(CONTOURGROUP* pGroup);
+LF_API int SCReleaseContourGroup(CONTOURGROUP* pGroup);
+/* Appends a record (kind 1 outer, anything else inner, stored as 5) and
+ * claims lPointCount points. A full list grows by 1024 records when bGrow
+ * is not 0. 0, -1 (full, no growth, store unchanged) or ERR_LOWMEMORY. */
+LF_API int SCInsertContour(CONTOURPOINT* pPoints, int32_t lPointCount, int32_t lMinX,
+                           int32_t lMaxX, int32_t lMinY, int32_t lMaxY, uint8_t bKind,
+                           uint8_t bGrow, CONTOURGROUP* pGroup);
+/* Removes pRecord, or the record at lIndex when pRecord is NULL (the last
+ * one when lIndex is past it), by moving the last record into its place;
+ * an empty list is left alone. Always 0. */
+LF_API int SCDeleteContour(uint8_t bKind, int32_t lIndex, CONTOURINFO* pRecord,
+                           CONTOURGROUP* pGroup);
+/* Occupancy report, cut to lLength bytes including the zero (nothing
+ * written when lLength < 1); returns lLength. */
+LF_API int SCContourStorageInfo(const CONTOURGROUP* pGroup, char* pText, int32_t lLength);
+/* Paints every stored point into a 24-bit image lWidth pixels a row,
+ * unclipped; each contour's first point carries its nesting counts. */
+LF_API void SCPlotContour(uint8_t* pImage, int32_t lWidth, int32_t lHeight,
+                          const CONTOURGROUP* pGroup, uint8_t bOuterRed, uint8_t bOuterGreen,
+                          uint8_t bOuterBlue, uint8_t bInnerRed, uint8_t bInnerGreen,
+                          uint8_t bInnerBlue);
+
+/* Tracers: follow the 8-connected outline of the object (non-zero bytes)
+ * through (x, y), searching clockwise from lStartDirection (0 up-left, 1 up,
+ * ... 7 left). A contour of N points is followed by a copy of its start
+ * point, except a lone pixel (N = 1). They return N.
+ * _Internal: no bounds test (the image's outer rows and columns must be 0,
+ * pPoints must have room); every pixel stepped on is set to 1 in pVisited,
+ * which shares the image's stride. alOffsets: the eight byte offsets. */
+LF_API int SCGetContour_Internal(int32_t x, int32_t y, const uint8_t* pImage, int32_t lStride,
+                                 uint8_t* pVisited, const int32_t* alOffsets,
+                                 int32_t lStartDirection, CONTOURPOINT* pPoints);
+/* _Safe: as _Internal, written behind the group's claimed points; a full
+ * array grows by 65,536 points when bGrow is not 0. N, -1 (full, no
+ * growth) or ERR_LOWMEMORY. The points are claimed by SCInsertContour. */
+LF_API int SCGetContour_Safe(int32_t x, int32_t y, const uint8_t* pImage, int32_t lStride,
+                             uint8_t* pVisited, const int32_t* alOffsets, int32_t lStartDirection,
+                             uint8_t bGrow, CONTOURGROUP* pGroup);
+/* Any image: outside pixels are background; writes at most lMaxPoints
+ * points and returns lMaxPoints when it stops there; 0 for no room. */
+LF_API int SCGetContour(int32_t x, int32_t y, const uint8_t* pImage, int32_t lWidth,
+                        int32_t lHeight, int32_t lStartDirection, CONTOURPOINT* pPoints,
+                        int32_t lMaxPoints);
+/* Inclusive box of lCount >= 1 points. */
+LF_API void SCCalculateBoundingBox(const CONTOURPOINT* pPoints, int32_t lCount, int32_t* plMinX,
+                                   int32_t* plMaxX, int32_t* plMinY, int32_t* plMaxY);
+
+/* Sketchers: every contour of a byte image of lWidth x lHeight into the
+ * store. The image's border pixels are ignored; the image is changed during
+ * the call and restored before it returns. 0, -1 or ERR_LOWMEMORY. The
+ * filtered form takes (minimum, maximum) pairs: point count, outer width,
+ * outer height, inner width, inner height, rows, columns, excluded rows,
+ * excluded columns; it ignores insertion failures. */
+LF_API int SCSketchContour(uint8_t* pImage, int32_t lWidth, int32_t lHeight, uint8_t bGrow,
+                           CONTOURGROUP* pGroup);
+LF_API int SCSketchContourWithFilter(uint8_t* pImage, int32_t lWidth, int32_t lHeight,
+                                     uint8_t bGrow, CONTOURGROUP* pGroup, int32_t lCountMin,
+                                     int32_t lCountMax, int32_t lOuterWidthMin,
+                                     int32_t lOuterWidthMax, int32_t lOuterHeightMin,
+                                     int32_t lOuterHeightMax, int32_t lInnerWidthMin,
+                                     int32_t lInnerWidthMax, int32_t lInnerHeightMin,
+                                     int32_t lInnerHeightMax, int32_t lRowMin, int32_t lRowMax,
+                                     int32_t lColumnMin, int32_t lColumnMax,
+                                     int32_t lExcludedRowMin, int32_t lExcludedRowMax,
+                                     int32_t lExcludedColumnMin, int32_t lExcludedColumnMax);
+
+/* Nesting: 0 when (x, y) is a point of the chain, -1 inside, 1 outside. */
+LF_API int SCIsInContour(int32_t x, int32_t y, const CONTOURPOINT* pPoints, int32_t lCount);
+/* Gives every record the lists of the outer and inner contours inside it
+ * (any depth), held in the store's nesting array. 0 or ERR_LOWMEMORY. */
+LF_API int SCClassifySubContour(CONTOURGROUP* pGroup);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
 static_assert(sizeof(IntCoupleLink) == 8 + sizeof(void*), "IntCoupleLink layout");
+static_assert(sizeof(CONTOURPOINT) == 8, "CONTOURPOINT layout");
 
 static_assert(sizeof(BarcodeRegion) == 24, "BarcodeRegion layout");
 static_assert(sizeof(BarcodeResult) == 20 + sizeof(char*), "BarcodeResult layout");
