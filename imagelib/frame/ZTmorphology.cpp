@@ -12,6 +12,10 @@
 
 #include "frame/ZTresources.h"
 
+#include <array>
+#include <new>
+#include <vector>
+
 namespace {
 
 struct Morphology {
@@ -19,16 +23,10 @@ struct Morphology {
     uint8_t* pOut;
     int64_t nWidth;
     int64_t nHeight;
-    uint8_t low;
-    uint8_t high;
-    bool bMarkInside;  // dilation: a pixel inside [low, high] decides
+    std::array<bool, 256> decides;  // by gray level: the pixel decides the test
     uint8_t mark;
 
-    bool Decides(int64_t row, int64_t col) const
-    {
-        const uint8_t v = pSource[row * nWidth + col];
-        return (v >= low && v <= high) == bMarkInside;
-    }
+    bool Decides(int64_t row, int64_t col) const { return decides[pSource[row * nWidth + col]]; }
 
     // Marks (row, col) when any pixel of rows r0..r1, columns c0..c1 other
     // than (skipRow, skipCol) decides.
@@ -43,25 +41,23 @@ struct Morphology {
                 }
     }
 
-    void Interior(const int* pElement, int nSize) const
+    // offsets: the element's counted cells in row order, relative to the
+    // window's top-left pixel.
+    void Interior(const std::vector<int64_t>& offsets, int nSize) const
     {
         const int64_t w = nSize / 2;
-        for (int64_t i = w; i < nHeight - w; ++i)
-            for (int64_t c = w; c < nWidth - w; ++c)
-                if (ElementDecides(pElement, nSize, i - w, c - w))
-                    pOut[i * nWidth + c] = mark;
-    }
-
-    bool ElementDecides(const int* pElement, int nSize, int64_t top, int64_t left) const
-    {
-        for (int r = 0; r < nSize; ++r) {
-            const int* pFlags = pElement + static_cast<int64_t>(r) * nSize;
-            const uint8_t* pRow = pSource + (top + r) * nWidth + left;
-            for (int c = 0; c < nSize; ++c)
-                if (pFlags[c] != 0 && (pRow[c] >= low && pRow[c] <= high) == bMarkInside)
-                    return true;
+        for (int64_t i = w; i < nHeight - w; ++i) {
+            const uint8_t* pTopLeft = pSource + (i - w) * nWidth;
+            uint8_t* pMarks = pOut + i * nWidth;
+            for (int64_t c = w; c < nWidth - w; ++c) {
+                const uint8_t* pWindow = pTopLeft + (c - w);
+                for (int64_t offset : offsets)
+                    if (decides[pWindow[offset]]) {
+                        pMarks[c] = mark;
+                        break;
+                    }
+            }
         }
-        return false;
     }
 
     // Needs at least 2 x 2 pixels.
@@ -89,12 +85,25 @@ int Morph(const uint8_t* pSource, uint8_t** ppOutput, int32_t lWidth, int32_t lH
 {
     if (pElement == nullptr || nSize < 1)
         return ZT_BAD_ARGUMENT;
+    std::vector<int64_t> offsets;
+    try {
+        // Only an element that fits the image is ever read.
+        if (nSize <= lWidth && nSize <= lHeight)
+            for (int r = 0; r < nSize; ++r)
+                for (int c = 0; c < nSize; ++c)
+                    if (pElement[static_cast<int64_t>(r) * nSize + c] != 0)
+                        offsets.push_back(r * int64_t{lWidth} + c);
+    } catch (const std::bad_alloc&) {
+        return ZT_NO_MEMORY;
+    }
     int64_t nPixels = 0;
     const int nResult = ZTPrepareMarkOutput(pSource, lWidth, lHeight, ppOutput, pKey, &nPixels);
     if (nResult != ZT_OK)
         return nResult;
-    const Morphology morph{pSource, *ppOutput, lWidth, lHeight, low, high, bMarkInside, mark};
-    morph.Interior(pElement, nSize);
+    Morphology morph{pSource, *ppOutput, lWidth, lHeight, {}, mark};
+    for (int v = 0; v < 256; ++v)
+        morph.decides[v] = (v >= low && v <= high) == bMarkInside;
+    morph.Interior(offsets, nSize);
     if (lWidth >= 2 && lHeight >= 2)
         morph.Border();
     return ZT_OK;
