@@ -35,40 +35,38 @@ BlockDifferences Differences(const uint8_t* p, int32_t lWidth)
     return {std::abs(a + b - d1 - d2), std::abs(a + d1 - b - d2), std::abs(a + d2 - b - d1)};
 }
 
+// Provides the mark image, then marks each pixel (i, c) with i from first
+// to height - 2 and c from first to width - 2 for which test(pointer to the
+// source pixel) holds: first 0 walks the top-left pixels of the 2 x 2
+// blocks, first 1 the interior pixels, centres of the 3 x 3 windows.
 template <typename Test>
-int MarkBlocks(const uint8_t* pSource, int32_t lWidth, int32_t lHeight, uint8_t** ppOutput,
-               const void* pKey, Test test)
+int MarkEach(const uint8_t* pSource, int32_t lWidth, int32_t lHeight, uint8_t** ppOutput,
+             const void* pKey, int first, Test test)
 {
     int64_t nPixels = 0;
     const int nResult = ZTPrepareMarkOutput(pSource, lWidth, lHeight, ppOutput, pKey, &nPixels);
     if (nResult != ZT_OK)
         return nResult;
-    uint8_t* pOut = *ppOutput;
-    for (int64_t i = 0; i + 1 < lHeight; ++i) {
+    for (int64_t i = first; i + 1 < lHeight; ++i) {
         const uint8_t* pRow = pSource + i * lWidth;
-        uint8_t* pMarks = pOut + i * lWidth;
-        for (int32_t c = 0; c + 1 < lWidth; ++c)
+        uint8_t* pMarks = *ppOutput + i * lWidth;
+        for (int32_t c = first; c + 1 < lWidth; ++c)
             if (test(pRow + c))
                 pMarks[c] = kMark;
     }
     return ZT_OK;
 }
 
-// Marks every interior pixel (rows and columns 1 to size - 2) whose 3 x 3
-// neighbourhood passes test(NW, N, NE, W, E, SW, S, SE).
-template <typename Test>
-void MarkInterior(const uint8_t* pSource, int32_t lWidth, int32_t lHeight, uint8_t* pOut, Test test)
+// The eight neighbours of an interior pixel.
+struct Ring {
+    int nw, n, ne, w, e, sw, s, se;
+};
+
+Ring Around(const uint8_t* p, int64_t nWidth)
 {
-    for (int64_t i = 1; i + 1 < lHeight; ++i) {
-        const uint8_t* pUp = pSource + (i - 1) * lWidth;
-        const uint8_t* pMid = pUp + lWidth;
-        const uint8_t* pDown = pMid + lWidth;
-        uint8_t* pMarks = pOut + i * lWidth;
-        for (int32_t c = 1; c + 1 < lWidth; ++c)
-            if (test(pUp[c - 1], pUp[c], pUp[c + 1], pMid[c - 1], pMid[c + 1], pDown[c - 1],
-                     pDown[c], pDown[c + 1]))
-                pMarks[c] = kMark;
-    }
+    const uint8_t* pUp = p - nWidth;
+    const uint8_t* pDown = p + nWidth;
+    return {pUp[-1], pUp[0], pUp[1], p[-1], p[1], pDown[-1], pDown[0], pDown[1]};
 }
 
 }  // namespace
@@ -97,7 +95,7 @@ int ZTMarkGrayLevelWithinAInterval(const uint8_t* pSource, int32_t lWidth, int32
                                    uint8_t** ppOutput, int nLow, int nHigh, const void* pKey)
 {
     const auto inInterval = [nLow, nHigh](int d) { return d >= nLow && d <= nHigh; };
-    return MarkBlocks(pSource, lWidth, lHeight, ppOutput, pKey, [&](const uint8_t* p) {
+    return MarkEach(pSource, lWidth, lHeight, ppOutput, pKey, 0, [&](const uint8_t* p) {
         const BlockDifferences d = Differences(p, lWidth);
         return inInterval(d.nRows) || inInterval(d.nColumns) || inInterval(d.nDiagonals);
     });
@@ -107,7 +105,7 @@ int ZTMarkGrayLevelLargerThanASpecifiedTHreshold(const uint8_t* pSource, int32_t
                                                  int32_t lHeight, uint8_t** ppOutput,
                                                  int nThreshold, const void* pKey)
 {
-    return MarkBlocks(pSource, lWidth, lHeight, ppOutput, pKey, [&](const uint8_t* p) {
+    return MarkEach(pSource, lWidth, lHeight, ppOutput, pKey, 0, [&](const uint8_t* p) {
         const BlockDifferences d = Differences(p, lWidth);
         return d.nRows >= nThreshold || d.nColumns >= nThreshold || d.nDiagonals >= nThreshold;
     });
@@ -116,17 +114,12 @@ int ZTMarkGrayLevelLargerThanASpecifiedTHreshold(const uint8_t* pSource, int32_t
 int ZTSobelEdgeDetectionOnGrayImg(const uint8_t* pSource, int32_t lWidth, int32_t lHeight,
                                   uint8_t** ppOutput, int16_t threshold, const void* pKey)
 {
-    int64_t nPixels = 0;
-    const int nResult = ZTPrepareMarkOutput(pSource, lWidth, lHeight, ppOutput, pKey, &nPixels);
-    if (nResult != ZT_OK)
-        return nResult;
-    MarkInterior(pSource, lWidth, lHeight, *ppOutput,
-                 [threshold](int nw, int n, int ne, int w, int e, int sw, int s, int se) {
-                     const int gy = (nw + 2 * n + ne) - (sw + 2 * s + se);
-                     const int gx = (nw + 2 * w + sw) - (ne + 2 * e + se);
-                     return std::abs(gx) + std::abs(gy) > threshold;
-                 });
-    return ZT_OK;
+    return MarkEach(pSource, lWidth, lHeight, ppOutput, pKey, 1, [=](const uint8_t* p) {
+        const Ring q = Around(p, lWidth);
+        const int gy = (q.nw + 2 * q.n + q.ne) - (q.sw + 2 * q.s + q.se);
+        const int gx = (q.nw + 2 * q.w + q.sw) - (q.ne + 2 * q.e + q.se);
+        return std::abs(gx) + std::abs(gy) > threshold;
+    });
 }
 
 int ZT3x3FilterOnGrayImg(const uint8_t* pSource, int32_t lWidth, int32_t lHeight,
@@ -135,22 +128,17 @@ int ZT3x3FilterOnGrayImg(const uint8_t* pSource, int32_t lWidth, int32_t lHeight
 {
     if (pKernel == nullptr)
         return ZT_BAD_ARGUMENT;
-    int64_t nPixels = 0;
-    const int nResult = ZTPrepareMarkOutput(pSource, lWidth, lHeight, ppOutput, pKey, &nPixels);
-    if (nResult != ZT_OK)
-        return nResult;
     const int k0 = pKernel[0], k1 = pKernel[1], k2 = pKernel[2], k3 = pKernel[3];
     const int k5 = pKernel[5], k6 = pKernel[6], k7 = pKernel[7], k8 = pKernel[8];
     const int nLimit = scale * threshold;
-    MarkInterior(pSource, lWidth, lHeight, *ppOutput,
-                 [=](int nw, int n, int ne, int w, int e, int sw, int s, int se) {
-                     const int16_t gx =
-                         Wrap16(k0 * nw + k2 * ne + k3 * w + k5 * e + k6 * sw + k8 * se);
-                     const int16_t gy =
-                         Wrap16(k0 * nw + k1 * n + k2 * ne + k6 * sw + k7 * s + k8 * se);
-                     return Magnitude16(gx) + Magnitude16(gy) > nLimit;
-                 });
-    return ZT_OK;
+    return MarkEach(pSource, lWidth, lHeight, ppOutput, pKey, 1, [=](const uint8_t* p) {
+        const Ring q = Around(p, lWidth);
+        const int16_t gx =
+            Wrap16(k0 * q.nw + k2 * q.ne + k3 * q.w + k5 * q.e + k6 * q.sw + k8 * q.se);
+        const int16_t gy =
+            Wrap16(k0 * q.nw + k1 * q.n + k2 * q.ne + k6 * q.sw + k7 * q.s + k8 * q.se);
+        return Magnitude16(gx) + Magnitude16(gy) > nLimit;
+    });
 }
 
 int ZT2x2FilterOnGrayImg(const uint8_t* pSource, int32_t lWidth, int32_t lHeight,
@@ -161,7 +149,7 @@ int ZT2x2FilterOnGrayImg(const uint8_t* pSource, int32_t lWidth, int32_t lHeight
         return ZT_BAD_ARGUMENT;
     const int k0 = pKernel[0], k1 = pKernel[1], k2 = pKernel[2], k3 = pKernel[3];
     const int nLimit = scale * threshold;
-    return MarkBlocks(pSource, lWidth, lHeight, ppOutput, pKey, [=](const uint8_t* p) {
+    return MarkEach(pSource, lWidth, lHeight, ppOutput, pKey, 0, [=](const uint8_t* p) {
         const int16_t r = Wrap16(k0 * p[0] + k1 * p[1] + k2 * p[lWidth] + k3 * p[lWidth + 1]);
         return Magnitude16(r) > nLimit;
     });
