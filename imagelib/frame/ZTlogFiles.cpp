@@ -30,18 +30,7 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
     bool IsOpen() const { return fd_ >= 0; }
-    void Write(const std::string& text) const
-    {
-        const char* p = text.data();
-        size_t nLeft = text.size();
-        while (nLeft > 0) {
-            const ssize_t n = write(fd_, p, nLeft);
-            if (n <= 0)
-                return;
-            p += n;
-            nLeft -= static_cast<size_t>(n);
-        }
-    }
+    void Write(const std::string& text) const { LFWriteText(fd_, text.data(), text.size()); }
 
 private:
     void Open(const char* pName)
