@@ -59,20 +59,9 @@ int LogNameSlot(const char* pName, bool* pFirstUse)
     return g_lastLogName = g_logNameCount++;
 }
 
-void WriteText(int fd, const char* pText, size_t nLength)
-{
-    while (nLength > 0) {
-        const ssize_t n = write(fd, pText, nLength);
-        if (n <= 0)
-            return;
-        pText += n;
-        nLength -= static_cast<size_t>(n);
-    }
-}
-
 void WriteText(int fd, const char* pText)
 {
-    WriteText(fd, pText, std::strlen(pText));
+    LFWriteText(fd, pText, std::strlen(pText));
 }
 
 // A new log of the process: an over-large file is emptied first.
@@ -115,6 +104,17 @@ bool LFDebugLevelPasses(uint32_t ulDebugWord, uint32_t ulLevel)
     if ((ulDebugWord & LF_DEBUG_LEVEL_MASK) >= (ulLevel & LF_DEBUG_LEVEL_MASK))
         return true;
     return (ulLevel & LF_DEBUG_INTERFACE) != 0 && (ulDebugWord & LF_DEBUG_INTERFACE) != 0;
+}
+
+void LFWriteText(int fd, const char* pText, size_t nLength)
+{
+    while (nLength > 0) {
+        const ssize_t n = write(fd, pText, nLength);
+        if (n <= 0)
+            return;
+        pText += n;
+        nLength -= static_cast<size_t>(n);
+    }
 }
 
 int LFOpenDebugFolder()
@@ -206,7 +206,7 @@ void MDBGv(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const ch
                     StartLog(file.fd);
                 if (pPrefix != nullptr)
                     WriteText(file.fd, pPrefix);
-                WriteText(file.fd, pText, static_cast<size_t>(nLength));
+                LFWriteText(file.fd, pText, static_cast<size_t>(nLength));
             }
         }
     }

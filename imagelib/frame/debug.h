@@ -25,6 +25,7 @@
 #include "lumenforge.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 enum : uint32_t {
@@ -86,5 +87,7 @@ bool LFDebugLevelPasses(uint32_t ulDebugWord, uint32_t ulLevel);
 // The debug folder opened for *at calls, or -1 when it is missing or not
 // trusted (owner other than the user or root, or group/other writable).
 int LFOpenDebugFolder();
+// Writes all of the text, stopping at the first failed write.
+void LFWriteText(int fd, const char* pText, size_t nLength);
 // Writes a dump described by ni into the debug folder.
 void LFWriteDump(const void* pData, const NIDATA& ni, const char* pName);
