@@ -175,3 +175,17 @@ void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift)
     }
     pTables->shift = shift;
 }
+
+void jpgRgbLineToComponent(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
+                           uint8_t *pOut)
+{
+    const int32_t *const terms[3][3] = {{tables.yR, tables.yG, tables.yB},
+                                        {tables.cbR, tables.cbG, tables.cbB},
+                                        {tables.crR, tables.crG, tables.crB}};
+    const int32_t *tr = terms[component][0], *tg = terms[component][1], *tb = terms[component][2];
+    const int shift = tables.shift;
+    for (int x = 0; x < count; ++x) {
+        const uint8_t *px = pRgb + 3 * x * step;
+        pOut[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
+    }
+}

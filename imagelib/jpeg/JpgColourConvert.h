@@ -57,3 +57,17 @@ struct JpgRgbTables {
 };
 
 void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift);
+
+// One component of a line of RGB pixels: sample x is taken from pixel
+// x * step (component 0 Y, 1 Cb, 2 Cr), count samples.
+void jpgRgbLineToComponent(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
+                           uint8_t *pOut);
+using JpgRgbLineFunction = void (*)(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables,
+                                    int component, uint8_t *pOut);
+#if defined(__x86_64__)
+// Needs a processor with AVX2; identical results to the one above.
+void jpgRgbLineToComponentAvx2(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables,
+                               int component, uint8_t *pOut);
+#endif
+// The fastest implementation this processor runs (JpgVectorChoice.h).
+JpgRgbLineFunction jpgSelectRgbLine();

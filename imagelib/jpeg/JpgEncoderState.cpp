@@ -199,6 +199,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
 {
     const int32_t width = p->width;
     const int shift = rgb.shift;
+    const JpgRgbLineFunction convert = jpgSelectRgbLine();
     for (int ly = 0; ly < p->mcuHeight; ++ly) {
         const int32_t y = std::min(rowY + ly, p->height - 1);
         const uint8_t *src = pFirst + (y - lPosY) * bytesPerLine;
@@ -208,11 +209,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
             std::memset(luma + width, src[width - 1], static_cast<size_t>(planes.stride[0] - width));
             continue;
         }
-        const int32_t *yR = rgb.yR, *yG = rgb.yG, *yB = rgb.yB;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *px = src + 3 * x;
-            luma[x] = static_cast<uint8_t>((yR[px[0]] + yG[px[1]] + yB[px[2]]) >> shift);
-        }
+        convert(src, width, 1, rgb, 0, luma);
         std::memset(luma + width, luma[width - 1], static_cast<size_t>(planes.stride[0] - width));
         for (int c = 1; c < 3; ++c) {
             if (ly % p->repV[c] != 0)
@@ -223,10 +220,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
             uint8_t *chroma = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
             const int step = p->repH[c];
             const int inside = (width + step - 1) / step;  // samples whose pixel lies in the line
-            for (int x = 0; x < inside; ++x) {
-                const uint8_t *px = src + 3 * x * step;
-                chroma[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
-            }
+            convert(src, inside, step, rgb, c, chroma);
             if (inside < planes.stride[c]) {
                 const uint8_t *px = src + 3 * (width - 1);
                 std::memset(chroma + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
