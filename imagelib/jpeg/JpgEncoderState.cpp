@@ -137,8 +137,8 @@ int32_t PlanSegments(JPGJfifInfo *p)
             mcus = (lines + p->mcuHeight - 1) / p->mcuHeight * perLine;
         }
         if (lines < kMinSegmentLines) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n",
-                    JPGMsg_BadParameter, lines);
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n", JPGMsg_BadParameter,
+                    lines);
             return JPGMsg_BadParameter;
         }
         p->restartInterval = static_cast<int32_t>(mcus);
@@ -194,8 +194,8 @@ int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
 // Fills the planes for the MCU row at image line rowY from the caller's
 // lines (pFirst is line lPosY): pixels past the width repeat the last
 // pixel, lines past the height the last line.
-void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirst, int32_t lPosY,
-                int64_t bytesPerLine, int32_t rowY, const JpgRgbTables &rgb)
+void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirst, int32_t lPosY, int64_t bytesPerLine,
+                int32_t rowY, const JpgRgbTables &rgb)
 {
     const int32_t width = p->width;
     const int shift = rgb.shift;
@@ -257,8 +257,7 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
                     fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8, planes.stride[c],
                          reciprocals[p->Tq[c]], coef);
                     const uint64_t nonZero = zigzag(coef, ordered);
-                    jpgEncodeBlock(writer, ordered, nonZero, &pSegment->dcPred[c], *p->dc[p->Td[c]],
-                                   *p->ac[p->Ta[c]]);
+                    jpgEncodeBlock(writer, ordered, nonZero, &pSegment->dcPred[c], *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
                 }
             }
         }
@@ -270,8 +269,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
 
 }  // namespace
 
-int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel, int32_t width,
-                         int32_t height, int32_t xResolution, int32_t yResolution)
+int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel, int32_t width, int32_t height,
+                         int32_t xResolution, int32_t yResolution)
 {
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
     if (!ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0)
@@ -289,8 +288,7 @@ int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPer
         }
     }
     jpgResetJpeg(jpegEn);
-    const int32_t result =
-        SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
+    const int32_t result = SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
     if (result != JPGMsg_Ok) {
         LFJPGResetJpegEncoder();
         return Fail(result);
@@ -387,6 +385,29 @@ int32_t LFJPGReadJFIF(uint8_t *pJFIF, uint32_t ulJFIFSize)
         std::memcpy(pJFIF, p->stream, static_cast<size_t>(p->streamLength));
     if (result != JPGMsg_Ok)
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", result);
+    LFJPGResetJpegEncoder();
+    return result;
+}
+
+int32_t jpgTakeJFIF(uint8_t **ppJFIF, uint32_t ulJFIFSize)
+{
+    int32_t result = JPGMsg_Ok;
+    JPGJfifInfo *p = jpegEn;
+    if (p == nullptr || p->stream == nullptr || p->streamLength == 0)
+        result = JPGMsg_WrongSequence;
+    else if (ppJFIF == nullptr || ulJFIFSize != static_cast<uint32_t>(p->streamLength))
+        result = JPGMsg_BadParameter;
+    if (result == JPGMsg_Ok) {
+        // The block was sized for the worst stuffing: give back the rest.
+        uint8_t *pBlock = static_cast<uint8_t *>(jpgAllocateRetry(p->stream, ulJFIFSize));
+        if (pBlock != nullptr)
+            p->stream = pBlock;
+        *ppJFIF = p->stream;
+        p->stream = nullptr;
+        p->streamLength = 0;
+    } else {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", result);
+    }
     LFJPGResetJpegEncoder();
     return result;
 }
