@@ -27,19 +27,19 @@ private:
     int bits_;
 };
 
-// The block's 64 coefficients (natural order) in zig-zag order, and a bit
-// per non-zero AC term (bit k for zig-zag position k; bit 0 always clear).
-uint64_t jpgZigZag(const int32_t *coef, int32_t *zigzag);
-using JpgZigZagFunction = uint64_t (*)(const int32_t *coef, int32_t *zigzag);
+// A bit per non-zero AC coefficient of a block (natural order), bit k for
+// zig-zag position k; bit 0 is always clear.
+uint64_t jpgNonZeroBits(const int32_t *coef);
+using JpgNonZeroFunction = uint64_t (*)(const int32_t *coef);
 #if defined(__x86_64__)
 // Needs a processor with AVX2; identical results to the scalar one.
-uint64_t jpgZigZagAvx2(const int32_t *coef, int32_t *zigzag);
+uint64_t jpgNonZeroBitsAvx2(const int32_t *coef);
 #endif
 // The fastest implementation this processor runs (JpgVectorChoice.h).
-JpgZigZagFunction jpgSelectZigZag();
+JpgNonZeroFunction jpgSelectNonZeroBits();
 
-// Codes one block from its zig-zag coefficients and their non-zero bits
-// (jpgZigZag): DC difference against *pPredictor (updated), then the AC
-// run/size pairs, end-of-block unless coefficient 63 is non-zero.
-void jpgEncodeBlock(JpgBitWriter &w, const int32_t *zigzag, uint64_t nonZero, int32_t *pPredictor,
-                    const JPGHuffTable &dc, const JPGHuffTable &ac);
+// Codes one block (natural order) with its non-zero bits (jpgNonZeroBits):
+// DC difference against *pPredictor (updated), then the AC run/size pairs
+// in zig-zag order, end-of-block unless coefficient 63 is non-zero.
+void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, uint64_t nonZero, int32_t *pPredictor, const JPGHuffTable &dc,
+                    const JPGHuffTable &ac);

@@ -235,9 +235,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
                      int32_t mcusPerLine)
 {
     const JpgFdctFunction fdct = jpgSelectFdct();
-    const JpgZigZagFunction zigzag = jpgSelectZigZag();
-    int32_t coef[64];
-    int32_t ordered[64];
+    const JpgNonZeroFunction nonZeroBits = jpgSelectNonZeroBits();
+    alignas(32) int32_t coef[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {
         // Room for the worst MCU before coding it.
@@ -256,8 +255,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
                 for (int bx = 0; bx < h; ++bx) {
                     fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8, planes.stride[c],
                          reciprocals[p->Tq[c]], coef);
-                    const uint64_t nonZero = zigzag(coef, ordered);
-                    jpgEncodeBlock(writer, ordered, nonZero, &pSegment->dcPred[c], *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
+                    jpgEncodeBlock(writer, coef, nonZeroBits(coef), &pSegment->dcPred[c], *p->dc[p->Td[c]],
+                                   *p->ac[p->Ta[c]]);
                 }
             }
         }

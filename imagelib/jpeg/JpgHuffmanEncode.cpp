@@ -63,24 +63,21 @@ void JpgBitWriter::Save()
         segment_->data[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
 }
 
-uint64_t jpgZigZag(const int32_t *coef, int32_t *zigzag)
+uint64_t jpgNonZeroBits(const int32_t *coef)
 {
     uint64_t nonZero = 0;
-    for (int k = 0; k < 64; ++k) {
-        const int32_t v = coef[kJpgZigZagToNatural[k]];
-        zigzag[k] = v;
-        nonZero |= static_cast<uint64_t>(v != 0) << k;
-    }
-    return nonZero & ~uint64_t{1};
+    for (int k = 1; k < 64; ++k)
+        nonZero |= static_cast<uint64_t>(coef[kJpgZigZagToNatural[k]] != 0) << k;
+    return nonZero;
 }
 
-void jpgEncodeBlock(JpgBitWriter &w, const int32_t *zigzag, uint64_t nonZero, int32_t *pPredictor,
-                    const JPGHuffTable &dc, const JPGHuffTable &ac)
+void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, uint64_t nonZero, int32_t *pPredictor, const JPGHuffTable &dc,
+                    const JPGHuffTable &ac)
 {
     // Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit
     // samples never need more, and limiting keeps every symbol defined.
     const auto limit = [](int32_t v, int32_t m) { return v < -m ? -m : (v > m ? m : v); };
-    const int32_t value = limit(zigzag[0], 2047);
+    const int32_t value = limit(coef[0], 2047);
     const int32_t diff = limit(value - *pPredictor, 2047);
     *pPredictor += diff;
     PutSymbolAndValue(w, dc, SizeOf(diff), diff, SizeOf(diff));
@@ -94,7 +91,7 @@ void jpgEncodeBlock(JpgBitWriter &w, const int32_t *zigzag, uint64_t nonZero, in
         int run = k - last - 1;
         for (; run >= 16; run -= 16)
             PutSymbol(w, ac, 0xF0);
-        const int32_t v = limit(zigzag[k], 1023);
+        const int32_t v = limit(coef[kJpgZigZagToNatural[k]], 1023);
         const int s = SizeOf(v);
         PutSymbolAndValue(w, ac, run * 16 + s, v, s);
         last = k;
