@@ -341,7 +341,16 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
     }
     for (int32_t rowY = lPosY; rowY < end; rowY += p->mcuHeight) {
         FillPlanes(p, planes, pBuffer, lPosY, lBytesPerLine, rowY, rgb);
-        JPGECS *pSegment = p->segmentIndex[rowY / p->segmentLines];
+        const int32_t index = rowY / p->segmentLines;
+        JPGECS *pSegment = p->segmentIndex[index];
+        // A new segment starts as large as the one before it ended, plus a
+        // quarter, so it seldom grows (and copies) on the way.
+        if (index > 0 && rowY % p->segmentLines == 0) {
+            const int64_t expected = p->segmentIndex[index - 1]->length * int64_t{5} / 4 + kJpgWorstMcuBytes;
+            if (expected > pSegment->capacity && expected < std::numeric_limits<int32_t>::max() &&
+                !jpgPresizeECS(pSegment, static_cast<int32_t>(expected)))
+                return StripFail(JPGMsg_NoMemory, pulJFIFSize);
+        }
         result = EncodeMcuRow(p, planes, reciprocals, pSegment, mcusPerLine);
         if (result != JPGMsg_Ok)
             return StripFail(result, pulJFIFSize);
