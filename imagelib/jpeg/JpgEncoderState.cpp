@@ -39,6 +39,45 @@ constexpr int kRgbShift = 12;
 // New segments start this large and grow as their MCUs need.
 constexpr int32_t kInitialSegmentCapacity = 64 * 1024;
 
+// The last image's segment blocks, kept for the next image so a page
+// writes into memory already mapped instead of faulting fresh pages in.
+constexpr int kMaxSpareSegments = 16;
+JPGECS *spareSegments = nullptr;
+int spareCount = 0;
+
+JPGECS *AppendSegment(JPGJfifInfo *p)
+{
+    JPGECS *pSegment = spareSegments;
+    if (pSegment == nullptr)
+        return jpgAppendECS(p, kInitialSegmentCapacity);
+    spareSegments = pSegment->next;
+    --spareCount;
+    uint8_t *data = pSegment->data;
+    const int32_t capacity = pSegment->capacity;
+    std::memset(pSegment, 0, sizeof(*pSegment));
+    pSegment->data = data;
+    pSegment->capacity = capacity;
+    jpgLinkECS(p, pSegment);
+    return pSegment;
+}
+
+// Keeps up to kMaxSpareSegments of the list's segments, frees the rest.
+void KeepSegments(JPGECS *pList)
+{
+    while (pList != nullptr) {
+        JPGECS *pNext = pList->next;
+        pList->next = nullptr;
+        if (spareCount < kMaxSpareSegments) {
+            pList->next = spareSegments;
+            spareSegments = pList;
+            ++spareCount;
+        } else {
+            jpgFreeECS(pList);
+        }
+        pList = pNext;
+    }
+}
+
 bool ValidSampling(int32_t code)
 {
     return code == 0 || code == 16 || code == 32 || code == 48;
@@ -117,7 +156,7 @@ int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, i
     }
     if (result != JPGMsg_Ok)
         return result;
-    if (jpgAppendECS(p, kInitialSegmentCapacity) == nullptr) {
+    if (AppendSegment(p) == nullptr) {
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
         return JPGMsg_NoMemory;
     }
@@ -146,7 +185,7 @@ int32_t PlanSegments(JPGJfifInfo *p)
     p->segmentLines = lines;
     const int32_t count = (p->height + lines - 1) / lines;
     while (p->segmentCount < count) {
-        if (jpgAppendECS(p, kInitialSegmentCapacity) == nullptr) {
+        if (AppendSegment(p) == nullptr) {
             JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
             return JPGMsg_NoMemory;
         }
@@ -365,7 +404,7 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         if (result != JPGMsg_Ok)
             return StripFail(result, pulJFIFSize);
         *pulJFIFSize = static_cast<uint32_t>(p->streamLength);
-        jpgFreeECS(p->segments);
+        KeepSegments(p->segments);
         p->segments = p->cursor = nullptr;
         p->segmentCount = 0;
         JPG_LOG(kJpgLogState, kJpgUnitState, "Out: *pulJFIFSize=%ld\n", static_cast<long>(*pulJFIFSize));
