@@ -15,7 +15,13 @@
 // ours_over_turbo (total times) and cpu_ratio_median: the median over the
 // pairs of our thread CPU time over libjpeg's, the figure that holds up on
 // a loaded machine.
+//
+// Both codecs allocate page-sized blocks; the C library's adaptive choice
+// between heap and fresh mappings would otherwise decide which of the two
+// pays for page faults, so main() fixes that choice (heap, no trimming)
+// before anything runs and both work in reused memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -222,6 +228,9 @@ BENCHMARK(BM_DecodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    constexpr int kHeapBlockLimit = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+    mallopt(M_TRIM_THRESHOLD, kHeapBlockLimit);
     const char *simd = std::getenv("QTX_BENCH_TURBO_SIMD");
     if (simd == nullptr || std::strcmp(simd, "1") != 0)
         setenv("JSIMD_FORCENONE", "1", 1);

@@ -146,6 +146,8 @@ void jpgFreeECS(JPGECS *pFirst);
 // Appends a new empty segment with room for `capacity` data bytes behind
 // the cursor (or as the first); counts it. nullptr when memory is short.
 JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity);
+// Puts a segment at the end of the record's list and counts it.
+void jpgLinkECS(JPGJfifInfo *pInfo, JPGECS *pSegment);
 // Makes room for `more` data bytes behind `length` (spare kept); false when
 // memory is short.
 bool jpgReserveECSData(JPGECS *pSegment, int32_t more);

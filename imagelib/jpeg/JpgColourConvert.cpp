@@ -123,8 +123,8 @@ int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, 
         if (pSrc != pDst && lines > 0) {
             const int copy = std::min(srcStride, dstStride);
             for (int y = 0; y < lines && copy > 0; ++y)
-                std::memmove(pDst + static_cast<ptrdiff_t>(y) * dstStride,
-                             pSrc + static_cast<ptrdiff_t>(y) * srcStride, static_cast<size_t>(copy));
+                std::memmove(pDst + static_cast<ptrdiff_t>(y) * dstStride, pSrc + static_cast<ptrdiff_t>(y) * srcStride,
+                             static_cast<size_t>(copy));
         }
         JPG_LOG(kJpgLogTables, kJpgUnitDecoder, "MSGOut: %d\n", JPGMsg_Ok);
         return JPGMsg_Ok;
@@ -145,8 +145,7 @@ int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, 
             uint8_t *d = pDst + static_cast<ptrdiff_t>(y) * dstStride;
             for (int x = 0; x < width; ++x, s += 3, d += 3) {
                 const int yv = s[0], cb = s[1], cr = s[2];
-                StorePixel(d, yv, tables.crToR[cr], (tables.cbToG[cb] + tables.crToG[cr]) >> shift,
-                           tables.cbToB[cb]);
+                StorePixel(d, yv, tables.crToR[cr], (tables.cbToG[cb] + tables.crToG[cr]) >> shift, tables.cbToB[cb]);
             }
         }
     }
@@ -174,4 +173,17 @@ void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift)
         pTables->crB[i] = i * crB + offset;
     }
     pTables->shift = shift;
+}
+
+void jpgRgbLineToComponent(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
+                           uint8_t *pOut)
+{
+    const int32_t *const terms[3][3] = {
+        {tables.yR, tables.yG, tables.yB}, {tables.cbR, tables.cbG, tables.cbB}, {tables.crR, tables.crG, tables.crB}};
+    const int32_t *tr = terms[component][0], *tg = terms[component][1], *tb = terms[component][2];
+    const int shift = tables.shift;
+    for (int x = 0; x < count; ++x) {
+        const uint8_t *px = pRgb + 3 * x * step;
+        pOut[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
+    }
 }

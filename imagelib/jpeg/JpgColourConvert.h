@@ -5,11 +5,11 @@
 
 // Per-value terms of the YCbCr -> RGB rule for one fixed-point shift.
 struct JpgYccTables {
-    int32_t crToR[256]; // (cR * (v - 128)) >> shift
-    int32_t cbToB[256]; // (cB * (v - 128)) >> shift
-    int32_t cbToG[256]; // cbG * (v - 128), summed before the shift
-    int32_t crToG[256]; // crG * (v - 128)
-    int32_t cR, cbG, crG, cB; // the fixed-point constants themselves
+    int32_t crToR[256];        // (cR * (v - 128)) >> shift
+    int32_t cbToB[256];        // (cB * (v - 128)) >> shift
+    int32_t cbToG[256];        // cbG * (v - 128), summed before the shift
+    int32_t crToG[256];        // crG * (v - 128)
+    int32_t cR, cbG, crG, cB;  // the fixed-point constants themselves
     int shift;
 };
 
@@ -19,11 +19,11 @@ void jpgBuildYccTables(JpgYccTables *pTables, int shift);
 void jpgConvertLineYCbCr(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb, int width,
                          const JpgYccTables &tables);
 // The same with chroma at half width: chroma sample i serves pixels 2i and 2i+1.
-void jpgConvertLineYCbCrHalfChroma(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
-                                   int width, const JpgYccTables &tables);
+void jpgConvertLineYCbCrHalfChroma(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb, int width,
+                                   const JpgYccTables &tables);
 
-using JpgYccLineFunction = void (*)(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb,
-                                    int width, const JpgYccTables &tables);
+using JpgYccLineFunction = void (*)(const uint8_t *pY, const uint8_t *pCb, const uint8_t *pCr, uint8_t *pRgb, int width,
+                                    const JpgYccTables &tables);
 #if defined(__x86_64__)
 // Need a processor with AVX2; identical results to the two above for every
 // input (tables of another shift than 12 take the scalar path).
@@ -57,3 +57,17 @@ struct JpgRgbTables {
 };
 
 void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift);
+
+// One component of a line of RGB pixels: sample x is taken from pixel
+// x * step (component 0 Y, 1 Cb, 2 Cr), count samples.
+void jpgRgbLineToComponent(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
+                           uint8_t *pOut);
+using JpgRgbLineFunction = void (*)(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
+                                    uint8_t *pOut);
+#if defined(__x86_64__)
+// Needs a processor with AVX2; identical results to the one above.
+void jpgRgbLineToComponentAvx2(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
+                               uint8_t *pOut);
+#endif
+// The fastest implementation this processor runs (JpgVectorChoice.h).
+JpgRgbLineFunction jpgSelectRgbLine();

@@ -22,13 +22,24 @@ public:
 
 private:
     JPGECS *segment_;
-    size_t pos_;       // bytes written whole
-    uint64_t acc_;     // pending bits in the low `bits_` bits (below 32 between calls)
+    size_t pos_;    // bytes written whole
+    uint64_t acc_;  // pending bits in the low `bits_` bits (below 32 between calls)
     int bits_;
 };
 
-// Codes one block: DC difference against *pPredictor (updated), then the
-// AC run/size pairs in zig-zag order, end-of-block unless coefficient 63
-// is non-zero. coef: natural order.
-void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, int32_t *pPredictor, const JPGHuffTable &dc,
+// A bit per non-zero AC coefficient of a block (natural order), bit k for
+// zig-zag position k; bit 0 is always clear.
+uint64_t jpgNonZeroBits(const int32_t *coef);
+using JpgNonZeroFunction = uint64_t (*)(const int32_t *coef);
+#if defined(__x86_64__)
+// Needs a processor with AVX2; identical results to the scalar one.
+uint64_t jpgNonZeroBitsAvx2(const int32_t *coef);
+#endif
+// The fastest implementation this processor runs (JpgVectorChoice.h).
+JpgNonZeroFunction jpgSelectNonZeroBits();
+
+// Codes one block (natural order) with its non-zero bits (jpgNonZeroBits):
+// DC difference against *pPredictor (updated), then the AC run/size pairs
+// in zig-zag order, end-of-block unless coefficient 63 is non-zero.
+void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, uint64_t nonZero, int32_t *pPredictor, const JPGHuffTable &dc,
                     const JPGHuffTable &ac);

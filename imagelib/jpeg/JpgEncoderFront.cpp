@@ -71,8 +71,8 @@ LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int3
     JpgFrontResult r{ERR_SUCCESS, SS_SUCCESS};
     if (pJFIF == nullptr || pImage == nullptr) {
         r = {ERR_BADVALUE, SS_BADNIDATA};
-    } else if (lHeight <= 0 || lWidth <= 0 ||
-               lBytesPerLine < static_cast<int64_t>(lBitsPerPixel) * lWidth / 8 || invalidCode) {
+    } else if (lHeight <= 0 || lWidth <= 0 || lBytesPerLine < static_cast<int64_t>(lBitsPerPixel) * lWidth / 8 ||
+               invalidCode) {
         r = {ERR_BADVALUE, SS_ILLEGALDATA};
     } else if (lBitsPerPixel != 8 && lBitsPerPixel != 24) {
         r = {ERR_NOTSUPPORT, SS_BADSCANMODE};
@@ -85,33 +85,21 @@ LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int3
     }
 
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF[0]=%p\n", static_cast<void *>(*pJFIF));
-    bool allocated = false;
     uint32_t size = 0;
-    int32_t code = LFJPGJpegEncoder(sampling, (lQuality & 15) * 5 + 25, lBitsPerPixel, lWidth, lHeight,
-                                    lXResolution, lYResolution);
+    int32_t code = LFJPGJpegEncoder(sampling, (lQuality & 15) * 5 + 25, lBitsPerPixel, lWidth, lHeight, lXResolution,
+                                    lYResolution);
     if (code >= 0)
         code = LFJPGWriteImage(pImage, lBytesPerLine, &size);
     r = MapEncoderResult(code);
     if (r.msg == ERR_SUCCESS && size == 0)
         r = {ERR_UNKNOWN, SS_ILLEGALDATA};
     if (r.msg == ERR_SUCCESS && *pJFIF == nullptr) {
-        *pJFIF = static_cast<uint8_t *>(AllocateMemory(nullptr, size, 0));
-        if (*pJFIF == nullptr) {
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!MSGOut: %d, Allocate size: %d\n", ERR_LOWMEMORY,
-                    static_cast<int>(size));
-            r = {ERR_LOWMEMORY, SS_LOWMEMORY};
-        } else {
-            allocated = true;
-        }
-    }
-    if (r.msg == ERR_SUCCESS)
+        // The stream's own block becomes the caller's: no copy of the page.
+        r = MapEncoderResult(jpgTakeJFIF(pJFIF, size));
+    } else if (r.msg == ERR_SUCCESS) {
         r = MapEncoderResult(LFJPGReadJFIF(*pJFIF, size));
-
-    if (r.msg != ERR_SUCCESS && allocated) {
-        FreeMemory(*pJFIF);
-        *pJFIF = nullptr;
-        JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pJFIF=%p\n", static_cast<void *>(*pJFIF));
     }
+
     *pulJFIFSize = size;
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pulJFIFSize=%ld\n", static_cast<long>(size));
     LFJPGResetJpegEncoder();

@@ -39,6 +39,45 @@ constexpr int kRgbShift = 12;
 // New segments start this large and grow as their MCUs need.
 constexpr int32_t kInitialSegmentCapacity = 64 * 1024;
 
+// The last image's segment blocks, kept for the next image so a page
+// writes into memory already mapped instead of faulting fresh pages in.
+constexpr int kMaxSpareSegments = 16;
+JPGECS *spareSegments = nullptr;
+int spareCount = 0;
+
+JPGECS *AppendSegment(JPGJfifInfo *p)
+{
+    JPGECS *pSegment = spareSegments;
+    if (pSegment == nullptr)
+        return jpgAppendECS(p, kInitialSegmentCapacity);
+    spareSegments = pSegment->next;
+    --spareCount;
+    uint8_t *data = pSegment->data;
+    const int32_t capacity = pSegment->capacity;
+    std::memset(pSegment, 0, sizeof(*pSegment));
+    pSegment->data = data;
+    pSegment->capacity = capacity;
+    jpgLinkECS(p, pSegment);
+    return pSegment;
+}
+
+// Keeps up to kMaxSpareSegments of the list's segments, frees the rest.
+void KeepSegments(JPGECS *pList)
+{
+    while (pList != nullptr) {
+        JPGECS *pNext = pList->next;
+        pList->next = nullptr;
+        if (spareCount < kMaxSpareSegments) {
+            pList->next = spareSegments;
+            spareSegments = pList;
+            ++spareCount;
+        } else {
+            jpgFreeECS(pList);
+        }
+        pList = pNext;
+    }
+}
+
 bool ValidSampling(int32_t code)
 {
     return code == 0 || code == 16 || code == 32 || code == 48;
@@ -117,7 +156,7 @@ int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, i
     }
     if (result != JPGMsg_Ok)
         return result;
-    if (jpgAppendECS(p, kInitialSegmentCapacity) == nullptr) {
+    if (AppendSegment(p) == nullptr) {
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
         return JPGMsg_NoMemory;
     }
@@ -137,8 +176,8 @@ int32_t PlanSegments(JPGJfifInfo *p)
             mcus = (lines + p->mcuHeight - 1) / p->mcuHeight * perLine;
         }
         if (lines < kMinSegmentLines) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n",
-                    JPGMsg_BadParameter, lines);
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n", JPGMsg_BadParameter,
+                    lines);
             return JPGMsg_BadParameter;
         }
         p->restartInterval = static_cast<int32_t>(mcus);
@@ -146,7 +185,7 @@ int32_t PlanSegments(JPGJfifInfo *p)
     p->segmentLines = lines;
     const int32_t count = (p->height + lines - 1) / lines;
     while (p->segmentCount < count) {
-        if (jpgAppendECS(p, kInitialSegmentCapacity) == nullptr) {
+        if (AppendSegment(p) == nullptr) {
             JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
             return JPGMsg_NoMemory;
         }
@@ -194,11 +233,12 @@ int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
 // Fills the planes for the MCU row at image line rowY from the caller's
 // lines (pFirst is line lPosY): pixels past the width repeat the last
 // pixel, lines past the height the last line.
-void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirst, int32_t lPosY,
-                int64_t bytesPerLine, int32_t rowY, const JpgRgbTables &rgb)
+void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirst, int32_t lPosY, int64_t bytesPerLine,
+                int32_t rowY, const JpgRgbTables &rgb)
 {
     const int32_t width = p->width;
     const int shift = rgb.shift;
+    const JpgRgbLineFunction convert = jpgSelectRgbLine();
     for (int ly = 0; ly < p->mcuHeight; ++ly) {
         const int32_t y = std::min(rowY + ly, p->height - 1);
         const uint8_t *src = pFirst + (y - lPosY) * bytesPerLine;
@@ -208,11 +248,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
             std::memset(luma + width, src[width - 1], static_cast<size_t>(planes.stride[0] - width));
             continue;
         }
-        const int32_t *yR = rgb.yR, *yG = rgb.yG, *yB = rgb.yB;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *px = src + 3 * x;
-            luma[x] = static_cast<uint8_t>((yR[px[0]] + yG[px[1]] + yB[px[2]]) >> shift);
-        }
+        convert(src, width, 1, rgb, 0, luma);
         std::memset(luma + width, luma[width - 1], static_cast<size_t>(planes.stride[0] - width));
         for (int c = 1; c < 3; ++c) {
             if (ly % p->repV[c] != 0)
@@ -223,10 +259,7 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
             uint8_t *chroma = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
             const int step = p->repH[c];
             const int inside = (width + step - 1) / step;  // samples whose pixel lies in the line
-            for (int x = 0; x < inside; ++x) {
-                const uint8_t *px = src + 3 * x * step;
-                chroma[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
-            }
+            convert(src, inside, step, rgb, c, chroma);
             if (inside < planes.stride[c]) {
                 const uint8_t *px = src + 3 * (width - 1);
                 std::memset(chroma + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
@@ -241,7 +274,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
                      int32_t mcusPerLine)
 {
     const JpgFdctFunction fdct = jpgSelectFdct();
-    int32_t coef[64];
+    const JpgNonZeroFunction nonZeroBits = jpgSelectNonZeroBits();
+    alignas(32) int32_t coef[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {
         // Room for the worst MCU before coding it.
@@ -260,7 +294,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
                 for (int bx = 0; bx < h; ++bx) {
                     fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8, planes.stride[c],
                          reciprocals[p->Tq[c]], coef);
-                    jpgEncodeBlock(writer, coef, &pSegment->dcPred[c], *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
+                    jpgEncodeBlock(writer, coef, nonZeroBits(coef), &pSegment->dcPred[c], *p->dc[p->Td[c]],
+                                   *p->ac[p->Ta[c]]);
                 }
             }
         }
@@ -272,8 +307,8 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
 
 }  // namespace
 
-int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel, int32_t width,
-                         int32_t height, int32_t xResolution, int32_t yResolution)
+int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel, int32_t width, int32_t height,
+                         int32_t xResolution, int32_t yResolution)
 {
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
     if (!ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0)
@@ -291,8 +326,7 @@ int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPer
         }
     }
     jpgResetJpeg(jpegEn);
-    const int32_t result =
-        SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
+    const int32_t result = SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
     if (result != JPGMsg_Ok) {
         LFJPGResetJpegEncoder();
         return Fail(result);
@@ -346,7 +380,16 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
     }
     for (int32_t rowY = lPosY; rowY < end; rowY += p->mcuHeight) {
         FillPlanes(p, planes, pBuffer, lPosY, lBytesPerLine, rowY, rgb);
-        JPGECS *pSegment = p->segmentIndex[rowY / p->segmentLines];
+        const int32_t index = rowY / p->segmentLines;
+        JPGECS *pSegment = p->segmentIndex[index];
+        // A new segment starts as large as the one before it ended, plus a
+        // quarter, so it seldom grows (and copies) on the way.
+        if (index > 0 && rowY % p->segmentLines == 0) {
+            const int64_t expected = p->segmentIndex[index - 1]->length * int64_t{5} / 4 + kJpgWorstMcuBytes;
+            if (expected > pSegment->capacity && expected < std::numeric_limits<int32_t>::max() &&
+                !jpgPresizeECS(pSegment, static_cast<int32_t>(expected)))
+                return StripFail(JPGMsg_NoMemory, pulJFIFSize);
+        }
         result = EncodeMcuRow(p, planes, reciprocals, pSegment, mcusPerLine);
         if (result != JPGMsg_Ok)
             return StripFail(result, pulJFIFSize);
@@ -361,7 +404,7 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         if (result != JPGMsg_Ok)
             return StripFail(result, pulJFIFSize);
         *pulJFIFSize = static_cast<uint32_t>(p->streamLength);
-        jpgFreeECS(p->segments);
+        KeepSegments(p->segments);
         p->segments = p->cursor = nullptr;
         p->segmentCount = 0;
         JPG_LOG(kJpgLogState, kJpgUnitState, "Out: *pulJFIFSize=%ld\n", static_cast<long>(*pulJFIFSize));
@@ -389,6 +432,29 @@ int32_t LFJPGReadJFIF(uint8_t *pJFIF, uint32_t ulJFIFSize)
         std::memcpy(pJFIF, p->stream, static_cast<size_t>(p->streamLength));
     if (result != JPGMsg_Ok)
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", result);
+    LFJPGResetJpegEncoder();
+    return result;
+}
+
+int32_t jpgTakeJFIF(uint8_t **ppJFIF, uint32_t ulJFIFSize)
+{
+    int32_t result = JPGMsg_Ok;
+    JPGJfifInfo *p = jpegEn;
+    if (p == nullptr || p->stream == nullptr || p->streamLength == 0)
+        result = JPGMsg_WrongSequence;
+    else if (ppJFIF == nullptr || ulJFIFSize != static_cast<uint32_t>(p->streamLength))
+        result = JPGMsg_BadParameter;
+    if (result == JPGMsg_Ok) {
+        // The block was sized for the worst stuffing: give back the rest.
+        uint8_t *pBlock = static_cast<uint8_t *>(jpgAllocateRetry(p->stream, ulJFIFSize));
+        if (pBlock != nullptr)
+            p->stream = pBlock;
+        *ppJFIF = p->stream;
+        p->stream = nullptr;
+        p->streamLength = 0;
+    } else {
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", result);
+    }
     LFJPGResetJpegEncoder();
     return result;
 }

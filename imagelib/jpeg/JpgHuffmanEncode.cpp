@@ -63,8 +63,15 @@ void JpgBitWriter::Save()
         segment_->data[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
 }
 
+uint64_t jpgNonZeroBits(const int32_t *coef)
+{
+    uint64_t nonZero = 0;
+    for (int k = 1; k < 64; ++k)
+        nonZero |= static_cast<uint64_t>(coef[kJpgZigZagToNatural[k]] != 0) << k;
+    return nonZero;
+}
 
-void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, int32_t *pPredictor, const JPGHuffTable &dc,
+void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, uint64_t nonZero, int32_t *pPredictor, const JPGHuffTable &dc,
                     const JPGHuffTable &ac)
 {
     // Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit
@@ -75,15 +82,8 @@ void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, int32_t *pPredictor, c
     *pPredictor += diff;
     PutSymbolAndValue(w, dc, SizeOf(diff), diff, SizeOf(diff));
 
-    // The AC terms in zig-zag order with a bit per non-zero one, so the
-    // coding loop visits only those and takes each run from the bit gap.
-    int32_t zigzag[64];
-    uint64_t nonZero = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int32_t v = coef[kJpgZigZagToNatural[k]];
-        zigzag[k] = v;
-        nonZero |= static_cast<uint64_t>(v != 0) << k;
-    }
+    // The coding loop visits only the non-zero AC terms and takes each run
+    // from the gap between their bits.
     int last = 0;
     while (nonZero != 0) {
         const int k = __builtin_ctzll(nonZero);
@@ -91,7 +91,7 @@ void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, int32_t *pPredictor, c
         int run = k - last - 1;
         for (; run >= 16; run -= 16)
             PutSymbol(w, ac, 0xF0);
-        const int32_t v = limit(zigzag[k], 1023);
+        const int32_t v = limit(coef[kJpgZigZagToNatural[k]], 1023);
         const int s = SizeOf(v);
         PutSymbolAndValue(w, ac, run * 16 + s, v, s);
         last = k;

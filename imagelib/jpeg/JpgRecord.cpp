@@ -10,11 +10,9 @@
 #include <limits>
 
 const uint8_t kJpgZigZagToNatural[64 + 16] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-    63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
 };
 
 void *jpgAllocateRetry(void *pBlock, size_t size)
@@ -147,13 +145,18 @@ JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity)
         FreeMemory(pSegment);
         return nullptr;
     }
+    jpgLinkECS(pInfo, pSegment);
+    return pSegment;
+}
+
+void jpgLinkECS(JPGJfifInfo *pInfo, JPGECS *pSegment)
+{
     if (pInfo->cursor == nullptr)
         pInfo->segments = pSegment;
     else
         pInfo->cursor->next = pSegment;
     pInfo->cursor = pSegment;
     ++pInfo->segmentCount;
-    return pSegment;
 }
 
 bool jpgReserveRowBuffer(JPGJfifInfo *pInfo, size_t size)

@@ -350,6 +350,21 @@ TEST(JpgEncoder, RestartSegmentsOf512Lines)
     }
 }
 
+TEST(JpgEncoder, SegmentBlocksKeptFromTheLastImageCarryNothingOver)
+{
+    // Each image first after a different one (larger, more segments, other
+    // components), then again after itself: the same stream both times.
+    const qtxtest::RawImage images[] = {qtxtest::TestPattern(40, 1000, 1, 2), qtxtest::TestPattern(9, 17, 3, 3),
+                                        qtxtest::TestPattern(300, 1100, 3, 4), qtxtest::TestPattern(1, 1, 1, 5)};
+    for (const qtxtest::RawImage &img : images) {
+        const Encoded first = Encode(img, 0x2F);
+        const Encoded again = Encode(img, 0x2F);
+        ASSERT_EQ(first.msg, 0);
+        EXPECT_EQ(again.stream, first.stream) << img.width << " x " << img.height;
+        EXPECT_EQ(DecodeWhole(first.stream).pixels, OracleExpected(first.stream).pixels);
+    }
+}
+
 TEST(JpgEncoder, StripsEqualTheWholeImage)
 {
     for (int components : {1, 3}) {

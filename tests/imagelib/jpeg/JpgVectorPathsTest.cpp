@@ -1,14 +1,19 @@
 // The codec's AVX2 paths against its scalar references on whole streams:
 // every decoded byte and every encoded byte the same, over a table of
 // streams (grey and colour, every sampling, restart intervals 0, 1 and 3,
-// widths around the vector steps and a page width, quality at both ends).
+// widths around the vector steps and a page width, quality at both ends);
+// and the encoder's line and block steps on their own inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "JpegOracle.h"
+#include "jpeg/JpgColourConvert.h"
 #include "jpeg/JpgDecoderFront.h"
+#include "jpeg/JpgEncode.h"
 #include "jpeg/JpgEncoderFront.h"
 #include "jpeg/JpgVectorChoice.h"
 
@@ -99,6 +104,111 @@ TEST(JpgVectorPaths, EncoderWritesTheScalarBytesOnEveryPicture)
                     ASSERT_EQ(EncodeWith(true, img, code), scalar)
                         << components << " components, width " << width << ", code " << code;
                 }
+            }
+        }
+    }
+}
+
+TEST(JpgVectorPaths, EncoderWritesTheScalarBytesAcrossRestartSegments)
+{
+    // Taller than one 512-line segment: the stream carries a restart marker.
+    constexpr int kTallHeight = 530;
+    for (const int width : {1, 9, 2479}) {
+        const qtxtest::RawImage img = qtxtest::TestPattern(width, kTallHeight, 3, 5);
+        for (const int32_t code : {0x00, 0x1F, 0x2F, 0x30}) {
+            const std::vector<uint8_t> scalar = EncodeWith(false, img, code);
+            ASSERT_FALSE(scalar.empty());
+            const uint8_t rst0[] = {0xFF, 0xD0};
+            EXPECT_NE(std::search(scalar.begin(), scalar.end(), rst0, rst0 + 2), scalar.end());
+            ASSERT_EQ(EncodeWith(true, img, code), scalar)
+                << "width " << width << ", code " << code;
+        }
+    }
+}
+
+// Zig-zag positions of a few natural positions, read off the zig-zag
+// figure: (row 0, col 1) is 1, (1, 0) is 2, (2, 0) is 3, (0, 2) is 5,
+// (0, 7) is 28, (7, 0) is 35, (7, 6) is 62, (7, 7) is 63.
+struct NonZeroCase {
+    std::vector<int> natural;  // non-zero coefficients (value 1 each)
+    uint64_t bits;
+};
+
+TEST(JpgVectorPaths, NonZeroBitsFollowTheZigZagOrder)
+{
+    const NonZeroCase cases[] = {
+        {{}, 0},
+        {{0}, 0},  // the DC term has no bit
+        {{1}, uint64_t{1} << 1},
+        {{8, 16}, (uint64_t{1} << 2) | (uint64_t{1} << 3)},
+        {{2, 7, 56}, (uint64_t{1} << 5) | (uint64_t{1} << 28) | (uint64_t{1} << 35)},
+        {{62, 63}, (uint64_t{1} << 62) | (uint64_t{1} << 63)},
+    };
+    for (const NonZeroCase& c : cases) {
+        alignas(32) int32_t coef[64] = {};
+        for (const int n : c.natural)
+            coef[n] = 1;
+        EXPECT_EQ(jpgNonZeroBits(coef), c.bits);
+        jpgAllowVectorPaths(true);
+        EXPECT_EQ(jpgSelectNonZeroBits()(coef), c.bits);
+    }
+    // Every coefficient set, with extreme and negative values: all 63 AC bits.
+    alignas(32) int32_t full[64];
+    for (int k = 0; k < 64; ++k)
+        full[k] = k % 2 == 0 ? -1023 - k : 2047;
+    EXPECT_EQ(jpgSelectNonZeroBits()(full), ~uint64_t{1});
+    EXPECT_EQ(jpgNonZeroBits(full), ~uint64_t{1});
+    // Random sparse blocks: vector and scalar agree.
+    std::srand(7);
+    for (int i = 0; i < 2000; ++i) {
+        alignas(32) int32_t coef[64];
+        for (int32_t& v : coef)
+            v = std::rand() % 4 == 0 ? std::rand() % 4095 - 2047 : 0;
+        ASSERT_EQ(jpgSelectNonZeroBits()(coef), jpgNonZeroBits(coef)) << i;
+    }
+}
+
+TEST(JpgVectorPaths, RgbLinesGiveTheScalarSamplesAndGreyStaysGrey)
+{
+    JpgRgbTables tables;
+    jpgCreateRGBToYCbCr(&tables, 12);
+    jpgAllowVectorPaths(true);
+    const JpgRgbLineFunction vector = jpgSelectRgbLine();
+    // Grey pixels: Y is the level, Cb and Cr are 128 (the weights of each
+    // row of the colour rule sum to 1, 0 and 0).
+    for (const int step : {1, 2}) {
+        for (const int count : {1, 7, 8, 9, 10, 17, 33, 64}) {
+            std::vector<uint8_t> line(static_cast<size_t>(3 * count * step));
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = static_cast<uint8_t>((i / 3) * 37 % 256);
+            for (int component = 0; component < 3; ++component) {
+                std::vector<uint8_t> out(static_cast<size_t>(count));
+                vector(line.data(), count, step, tables, component, out.data());
+                for (int x = 0; x < count; ++x) {
+                    const int level =
+                        component == 0 ? line[static_cast<size_t>(3 * x * step)] : 128;
+                    ASSERT_EQ(out[static_cast<size_t>(x)], level)
+                        << "step " << step << ", count " << count << ", component " << component
+                        << ", x " << x;
+                }
+            }
+        }
+    }
+    // Random and saturated colours: vector and scalar agree at every length.
+    std::srand(11);
+    for (const int step : {1, 2, 3}) {
+        for (int count = 1; count <= 40; ++count) {
+            std::vector<uint8_t> line(static_cast<size_t>(3 * ((count - 1) * step + 1)));
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = count % 5 == 0 ? static_cast<uint8_t>(i % 3 == 0 ? 255 : 0)
+                                         : static_cast<uint8_t>(std::rand() & 0xFF);
+            for (int component = 0; component < 3; ++component) {
+                std::vector<uint8_t> scalar(static_cast<size_t>(count)),
+                    fast(static_cast<size_t>(count));
+                jpgRgbLineToComponent(line.data(), count, step, tables, component, scalar.data());
+                vector(line.data(), count, step, tables, component, fast.data());
+                ASSERT_EQ(fast, scalar)
+                    << "step " << step << ", count " << count << ", component " << component;
             }
         }
     }
