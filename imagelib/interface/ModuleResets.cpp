@@ -14,6 +14,7 @@ void LFResetModules()
     // m2sResetM2S();       carrier sheet and two-side merge
     // cdcStop();           crop and deskew busy mark
     jpgEncoderStop();
+    jpgFreeSpareSegments();
     jpgDecoderStop();
     // pcrStop();           patch-code busy mark
     // jpgLFReset(0);       JPEG crop, front side

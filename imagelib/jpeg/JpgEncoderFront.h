@@ -7,6 +7,8 @@
 // Busy mark of the encoder (separate from the decoder's).
 void jpgEncoderRun();
 void jpgEncoderStop();
+// Frees the segment blocks the encoder keeps for its next image.
+void jpgFreeSpareSegments();
 bool jpgEncoderIsRunning();
 
 void jpgResetEncoder();

@@ -78,6 +78,17 @@ void KeepSegments(JPGECS *pList)
     }
 }
 
+}  // namespace
+
+void jpgFreeSpareSegments()
+{
+    jpgFreeECS(spareSegments);
+    spareSegments = nullptr;
+    spareCount = 0;
+}
+
+namespace {
+
 bool ValidSampling(int32_t code)
 {
     return code == 0 || code == 16 || code == 32 || code == 48;
