@@ -25,8 +25,8 @@ public:
     {
         const double units = degrees * kUnitsPerDegree;
         const double nearest = std::round(units);
-        return LFAngle(static_cast<int32_t>(std::fabs(units - nearest) < kUnitSlack ? nearest
-                                                                                   : units));
+        return LFAngle(
+            static_cast<int32_t>(std::fabs(units - nearest) < kUnitSlack ? nearest : units));
     }
     static LFAngle FromRadians(double radians) { return FromDegrees(radians * kDegreesPerRadian); }
 

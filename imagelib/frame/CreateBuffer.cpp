@@ -77,8 +77,8 @@ int32_t Copy1DTo2DBuffer(T* pImage, int nImageHeight, int nImageWidth, T*** pppB
         return 0;
     T** ppRows = static_cast<T**>(pBlock);
     for (int i = 0; i < nRows; ++i)
-        ppRows[i] = pImage + (static_cast<ptrdiff_t>(nImageWidth) * (int64_t{nFirstRow} + i) +
-                              nFirstCol);
+        ppRows[i] =
+            pImage + (static_cast<ptrdiff_t>(nImageWidth) * (int64_t{nFirstRow} + i) + nFirstCol);
     *pppBuffer = ppRows;
     return 1;
 }
@@ -87,33 +87,105 @@ int32_t Copy1DTo2DBuffer(T* pImage, int nImageHeight, int nImageWidth, T*** pppB
 
 extern "C" {
 
-int32_t MUCCreateArray(int nCount, unsigned char** pp) { return CreateArray(nCount, pp); }
-int32_t MCCreateArray(int nCount, char** pp) { return CreateArray(nCount, pp); }
-int32_t MSCreateArray(int nCount, short** pp) { return CreateArray(nCount, pp); }
-int32_t MICreateArray(int nCount, int** pp) { return CreateArray(nCount, pp); }
-int32_t MLCreateArray(int nCount, int32_t** pp) { return CreateArray(nCount, pp); }
-int32_t MULCreateArray(int nCount, uint32_t** pp) { return CreateArray(nCount, pp); }
-int32_t MDCreateArray(int nCount, double** pp) { return CreateArray(nCount, pp); }
+int32_t MUCCreateArray(int nCount, unsigned char** pp)
+{
+    return CreateArray(nCount, pp);
+}
+int32_t MCCreateArray(int nCount, char** pp)
+{
+    return CreateArray(nCount, pp);
+}
+int32_t MSCreateArray(int nCount, short** pp)
+{
+    return CreateArray(nCount, pp);
+}
+int32_t MICreateArray(int nCount, int** pp)
+{
+    return CreateArray(nCount, pp);
+}
+int32_t MLCreateArray(int nCount, int32_t** pp)
+{
+    return CreateArray(nCount, pp);
+}
+int32_t MULCreateArray(int nCount, uint32_t** pp)
+{
+    return CreateArray(nCount, pp);
+}
+int32_t MDCreateArray(int nCount, double** pp)
+{
+    return CreateArray(nCount, pp);
+}
 
-int32_t MUCDeleteArray(unsigned char** pp) { return DeleteArray(pp); }
-int32_t MCDeleteArray(char** pp) { return DeleteArray(pp); }
-int32_t MSDeleteArray(short** pp) { return DeleteArray(pp); }
-int32_t MIDeleteArray(int** pp) { return DeleteArray(pp); }
-int32_t MLDeleteArray(int32_t** pp) { return DeleteArray(pp); }
-int32_t MULDeleteArray(uint32_t** pp) { return DeleteArray(pp); }
-int32_t MDDeleteArray(double** pp) { return DeleteArray(pp); }
+int32_t MUCDeleteArray(unsigned char** pp)
+{
+    return DeleteArray(pp);
+}
+int32_t MCDeleteArray(char** pp)
+{
+    return DeleteArray(pp);
+}
+int32_t MSDeleteArray(short** pp)
+{
+    return DeleteArray(pp);
+}
+int32_t MIDeleteArray(int** pp)
+{
+    return DeleteArray(pp);
+}
+int32_t MLDeleteArray(int32_t** pp)
+{
+    return DeleteArray(pp);
+}
+int32_t MULDeleteArray(uint32_t** pp)
+{
+    return DeleteArray(pp);
+}
+int32_t MDDeleteArray(double** pp)
+{
+    return DeleteArray(pp);
+}
 
-int32_t MUCCreate2DimensionBuffer(int r, int c, unsigned char*** ppp) { return Create2DimensionBuffer(r, c, ppp); }
-int32_t MICreate2DimensionBuffer(int r, int c, int*** ppp) { return Create2DimensionBuffer(r, c, ppp); }
-int32_t MLCreate2DimensionBuffer(int r, int c, int32_t*** ppp) { return Create2DimensionBuffer(r, c, ppp); }
-int32_t MULCreate2DimensionBuffer(int r, int c, uint32_t*** ppp) { return Create2DimensionBuffer(r, c, ppp); }
-int32_t MDCreate2DimensionBuffer(int r, int c, double*** ppp) { return Create2DimensionBuffer(r, c, ppp); }
+int32_t MUCCreate2DimensionBuffer(int r, int c, unsigned char*** ppp)
+{
+    return Create2DimensionBuffer(r, c, ppp);
+}
+int32_t MICreate2DimensionBuffer(int r, int c, int*** ppp)
+{
+    return Create2DimensionBuffer(r, c, ppp);
+}
+int32_t MLCreate2DimensionBuffer(int r, int c, int32_t*** ppp)
+{
+    return Create2DimensionBuffer(r, c, ppp);
+}
+int32_t MULCreate2DimensionBuffer(int r, int c, uint32_t*** ppp)
+{
+    return Create2DimensionBuffer(r, c, ppp);
+}
+int32_t MDCreate2DimensionBuffer(int r, int c, double*** ppp)
+{
+    return Create2DimensionBuffer(r, c, ppp);
+}
 
-int32_t MUCDelete2DimensionBuffer(unsigned char*** ppp) { return DeleteArray(ppp); }
-int32_t MIDelete2DimensionBuffer(int*** ppp) { return DeleteArray(ppp); }
-int32_t MLDelete2DimensionBuffer(int32_t*** ppp) { return DeleteArray(ppp); }
-int32_t MULDelete2DimensionBuffer(uint32_t*** ppp) { return DeleteArray(ppp); }
-int32_t MDDelete2DimensionBuffer(double*** ppp) { return DeleteArray(ppp); }
+int32_t MUCDelete2DimensionBuffer(unsigned char*** ppp)
+{
+    return DeleteArray(ppp);
+}
+int32_t MIDelete2DimensionBuffer(int*** ppp)
+{
+    return DeleteArray(ppp);
+}
+int32_t MLDelete2DimensionBuffer(int32_t*** ppp)
+{
+    return DeleteArray(ppp);
+}
+int32_t MULDelete2DimensionBuffer(uint32_t*** ppp)
+{
+    return DeleteArray(ppp);
+}
+int32_t MDDelete2DimensionBuffer(double*** ppp)
+{
+    return DeleteArray(ppp);
+}
 
 int32_t MUCCopy1DTo2DBuffer(unsigned char* pImage, int nImageHeight, int nImageWidth,
                             unsigned char*** ppp, int nRows, int nCols, int, int nFirstRow,

@@ -55,8 +55,7 @@ int32_t MUCCopy1DTo2DBuffer(unsigned char* pImage, int nImageHeight, int nImageW
                             int nFirstRow, int nFirstCol);
 int32_t MICopy1DTo2DBuffer(int* pImage, int nImageHeight, int nImageWidth, int*** pppBuffer,
                            int nRows, int nCols, int nUnused, int nFirstRow, int nFirstCol);
-int32_t MDCopy1DTo2DBuffer(double* pImage, int nImageHeight, int nImageWidth,
-                           double*** pppBuffer, int nRows, int nCols, int nUnused, int nFirstRow,
-                           int nFirstCol);
+int32_t MDCopy1DTo2DBuffer(double* pImage, int nImageHeight, int nImageWidth, double*** pppBuffer,
+                           int nRows, int nCols, int nUnused, int nFirstRow, int nFirstCol);
 
 }  // extern "C"

@@ -15,7 +15,10 @@ struct LFPoint {
     int32_t y = 0;
 };
 
-inline bool operator==(LFPoint a, LFPoint b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(LFPoint a, LFPoint b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 struct LFRect {
     int32_t left = 0;

@@ -82,8 +82,9 @@ extern "C" void DetectInfoRegion(const void* pSrc, uint8_t* pWork, const NIDATA*
         for (size_t gx = 0; gx < columns; ++gx) {
             const size_t x = gx * static_cast<size_t>(step);
             const uint8_t v =
-                colour ? static_cast<uint8_t>((row[3 * x] + 2 * row[3 * x + 1] + row[3 * x + 2]) / 4)
-                       : row[x];
+                colour
+                    ? static_cast<uint8_t>((row[3 * x] + 2 * row[3 * x + 1] + row[3 * x + 2]) / 4)
+                    : row[x];
             pWork[gy * columns + gx] = v;
             ++hist[v];
         }

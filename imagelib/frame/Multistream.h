@@ -12,11 +12,11 @@
 #include <cstdint>
 
 struct StreamNode {
-    void* data;             // bytesPerLine x height bytes, AllocateMemory
-    uint32_t width;         // gray: Pixel; black-and-white: bytesPerLine x 8
+    void* data;      // bytesPerLine x height bytes, AllocateMemory
+    uint32_t width;  // gray: Pixel; black-and-white: bytesPerLine x 8
     uint32_t height;
     uint32_t bytesPerLine;
-    uint8_t mode;           // 1 black-and-white, 2 gray; 0 when no stream was made
+    uint8_t mode;  // 1 black-and-white, 2 gray; 0 when no stream was made
     StreamNode* next;
     StreamNode* prev;
 };

@@ -68,8 +68,8 @@ inline uint8_t PackEight(const uint8_t* s, uint8_t threshold)
 
 // Packs `pixels` samples Step bytes apart from each source row.
 template <int Step>
-void PackRows(uint8_t* dst, const uint8_t* src, uint32_t lines, ptrdiff_t inStride,
-              size_t pixels, uint32_t outBytes, uint8_t threshold, uint8_t background)
+void PackRows(uint8_t* dst, const uint8_t* src, uint32_t lines, ptrdiff_t inStride, size_t pixels,
+              uint32_t outBytes, uint8_t threshold, uint8_t background)
 {
     const unsigned padBits = background >= threshold ? 1u : 0u;
     const size_t wholeBytes = std::min<size_t>(pixels / 8, outBytes);

@@ -24,25 +24,24 @@ enum {
 };
 
 struct IPDefaultInfo {
-    char ProductID[8];              // never written by the library
-    int32_t GrayDropKeep[6];        // items 1-6: pairs by OutImage.Gray.Mode
-    int32_t AutoColorThreshold;     // item 8
-    uint8_t Item9;                  // items 9-14: no reader
+    char ProductID[8];           // never written by the library
+    int32_t GrayDropKeep[6];     // items 1-6: pairs by OutImage.Gray.Mode
+    int32_t AutoColorThreshold;  // item 8
+    uint8_t Item9;               // items 9-14: no reader
     uint8_t Item10To12[3];
     uint8_t Item13To14[2];
-    uint16_t Item15To18[4];         // no reader
-    int32_t CropDeskew[15];         // items 19-33
-    double BackgroundSwitch[5];     // items 35-39
-    int32_t BWDyThreshold;          // item 40
-    uint8_t BWStatFlag;             // item 41
+    uint16_t Item15To18[4];      // no reader
+    int32_t CropDeskew[15];      // items 19-33
+    double BackgroundSwitch[5];  // items 35-39
+    int32_t BWDyThreshold;       // item 40
+    uint8_t BWStatFlag;          // item 41
 };
 
 extern "C" {
 
 int32_t GetIPDefaultSetting(void* pUnused, const char* pData, uint32_t ulItem, void* pOut);
 int32_t SetDefaultValue(IPDefaultInfo* pInfo);
-int32_t GetRegister(const char* pID, const char* pKey, void* pBuffer, void* pUnused,
-                    int32_t lSize);
+int32_t GetRegister(const char* pID, const char* pKey, void* pBuffer, void* pUnused, int32_t lSize);
 
 }  // extern "C"
 

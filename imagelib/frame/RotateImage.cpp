@@ -34,8 +34,14 @@ struct Geometry {
     size_t bytesPerLine;  // source bytes a row as given
 };
 
-inline bool BitAt(const uint8_t* row, size_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
-inline void SetBit(uint8_t* row, size_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7)); }
+inline bool BitAt(const uint8_t* row, size_t x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+}
+inline void SetBit(uint8_t* row, size_t x)
+{
+    row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+}
 
 // Pixel turns of packed 8- and 24-bit rows; Bytes is the pixel size.
 template <size_t Bytes>
@@ -106,7 +112,8 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
     // Rows must fit their stride, or the turn would read and write past the
     // blocks; such a call changes nothing, like an unknown angle.
     const int64_t rowBytes = lBits == 1 ? 0 : int64_t{lWidth} * (lBits / 8);
-    const bool sane = lWidth >= 0 && lHeight >= 0 && lBytesPerLine >= 0 && rowBytes <= lBytesPerLine;
+    const bool sane =
+        lWidth >= 0 && lHeight >= 0 && lBytesPerLine >= 0 && rowBytes <= lBytesPerLine;
     if (!knownAngle || !knownBits || !sane)
         return 0;
     const bool inPlace = *ppDes == pSrc;
@@ -122,16 +129,15 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
     Geometry g{static_cast<size_t>(lBits == 1 ? int64_t{lBytesPerLine} * 8 : lWidth),
                static_cast<size_t>(lHeight), static_cast<size_t>(lBytesPerLine)};
     const bool quarterTurn = lAngle == kQuarter || lAngle == kThreeQuarters;
-    const uint64_t n = lBits == 1 && quarterTurn
-                           ? uint64_t{g.bytesPerLine} * 8 * (g.height / 8)
-                           : uint64_t{g.height} * g.bytesPerLine;
+    const uint64_t n = lBits == 1 && quarterTurn ? uint64_t{g.bytesPerLine} * 8 * (g.height / 8)
+                                                 : uint64_t{g.height} * g.bytesPerLine;
 
     auto* src = static_cast<uint8_t*>(pSrc);
     // At least one byte, so an empty image is not taken for a failure.
-    void* out = n < UINT32_MAX ? AllocateMemory(inPlace ? nullptr : *ppDes,
-                                                static_cast<uint32_t>(n == 0 ? 1 : n),
-                                                LF_ALLOC_ZEROFILL)
-                               : nullptr;
+    void* out = n < UINT32_MAX
+                    ? AllocateMemory(inPlace ? nullptr : *ppDes,
+                                     static_cast<uint32_t>(n == 0 ? 1 : n), LF_ALLOC_ZEROFILL)
+                    : nullptr;
     if (out == nullptr) {
         MDBG(1, "", "", "[%s:%d] Allocate %d bytes memory fail!\n", kUnit, __LINE__,
              static_cast<int>(n));
@@ -183,15 +189,14 @@ int32_t RotateImage(const LFImageView& src, void** ppDes, LFAngle angle, LFImage
         units == 0 || units == kQuarter || units == kHalf || units == kThreeQuarters;
     const bool knownBits = src.bitsPerPixel == 1 || src.bitsPerPixel == 8 || src.bitsPerPixel == 24;
     const bool rowsFit = src.bitsPerPixel == 1 ? src.stride >= src.RowBytes() : src.Tight();
-    if (!knownAngle || !knownBits || !rowsFit || src.width > INT32_MAX ||
-        src.height > INT32_MAX || src.stride > INT32_MAX)
+    if (!knownAngle || !knownBits || !rowsFit || src.width > INT32_MAX || src.height > INT32_MAX ||
+        src.stride > INT32_MAX)
         return SS_ILLEGALDATA;
     int32_t bytesPerLine = 0, width = 0, height = 0;
-    const int32_t rc = RotateImage(src.data, ppDes, static_cast<int32_t>(src.bitsPerPixel),
-                                   static_cast<int32_t>(src.width),
-                                   static_cast<int32_t>(src.height),
-                                   static_cast<int32_t>(src.stride), &bytesPerLine, &width,
-                                   &height, units);
+    const int32_t rc =
+        RotateImage(src.data, ppDes, static_cast<int32_t>(src.bitsPerPixel),
+                    static_cast<int32_t>(src.width), static_cast<int32_t>(src.height),
+                    static_cast<int32_t>(src.stride), &bytesPerLine, &width, &height, units);
     if (rc == 0)
         *pTurned = {static_cast<uint8_t*>(*ppDes), static_cast<uint32_t>(width),
                     static_cast<uint32_t>(height), static_cast<uint64_t>(bytesPerLine),

@@ -133,8 +133,8 @@ char* ZTAllocateMemoryWithFunctionInfo(void* pOld, int nSize, int nFlags, const 
 {
     if (nSize < 0)
         return nullptr;
-    void* pBlock = AllocateMemory(pOld, static_cast<uint32_t>(nSize),
-                                  static_cast<uint16_t>(nFlags));
+    void* pBlock =
+        AllocateMemory(pOld, static_cast<uint32_t>(nSize), static_cast<uint16_t>(nFlags));
     if (pKey == ZT_KEY_UNTRACKED || pBlock == nullptr || pBlock == pOld)
         return static_cast<char*>(pBlock);
 
@@ -168,8 +168,8 @@ int ZTFreeMemoryOfASpecifiedAddress(const void* pBlock)
 {
     std::lock_guard<std::mutex> lock(g_treeMutex);
     MM_Thread_Node* pThread = CallingThreadNode();
-    for (MM_Func_Node* pFunc = pThread != nullptr ? pThread->pFirstFunc : nullptr;
-         pFunc != nullptr; pFunc = pFunc->pNext) {
+    for (MM_Func_Node* pFunc = pThread != nullptr ? pThread->pFirstFunc : nullptr; pFunc != nullptr;
+         pFunc = pFunc->pNext) {
         for (MM_Block_Node** pp = &pFunc->pFirstBlock; *pp != nullptr; pp = &(*pp)->pNext) {
             if ((*pp)->pBlock == pBlock) {
                 MM_Block_Node* pNode = *pp;

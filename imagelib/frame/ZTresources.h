@@ -52,9 +52,9 @@ enum {
 };
 
 // Reserved tracking keys.
-#define ZT_KEY_PROCESS (reinterpret_cast<const void*>(0))   // release: the whole process
-#define ZT_KEY_THREAD (reinterpret_cast<const void*>(1))    // release: the calling thread
-#define ZT_KEY_UNTRACKED (reinterpret_cast<const void*>(3)) // allocate without a record
+#define ZT_KEY_PROCESS (reinterpret_cast<const void*>(0))    // release: the whole process
+#define ZT_KEY_THREAD (reinterpret_cast<const void*>(1))     // release: the calling thread
+#define ZT_KEY_UNTRACKED (reinterpret_cast<const void*>(3))  // allocate without a record
 
 struct MM_Block_Node {
     void* pBlock;
@@ -120,8 +120,7 @@ LF_API void* ZTAllocateMemoryInternalR(void* pOld, int nSize, unsigned nFlags);
 // count blocks of payloadSize bytes; linkOffset -1 for single-block mode,
 // else the offset of a pointer inside the payload (refused when it does
 // not fit the payload). NULL on failure.
-LF_API ZTBlocksPool* ZTMemAllocateBlocksPoolR(unsigned nCount, int nPayloadSize,
-                                              int nLinkOffset);
+LF_API ZTBlocksPool* ZTMemAllocateBlocksPoolR(unsigned nCount, int nPayloadSize, int nLinkOffset);
 LF_API int ZTMemExpandBlocksPoolR(ZTBlocksPool* pPool, unsigned nCount);
 // Hands out count chained payloads (one in single-block mode), growing the
 // pool by at least grow blocks when short.

@@ -129,8 +129,7 @@ extern "C" {
 ZTBlocksPool* ZTMemAllocateBlocksPoolR(unsigned nCount, int nPayloadSize, int nLinkOffset)
 {
     if (nPayloadSize < 0 || nLinkOffset < -1 ||
-        (nLinkOffset >= 0 &&
-         int64_t{nLinkOffset} + int64_t{sizeof(void*)} > int64_t{nPayloadSize}))
+        (nLinkOffset >= 0 && int64_t{nLinkOffset} + int64_t{sizeof(void*)} > int64_t{nPayloadSize}))
         return nullptr;
     ZTBlocksPool probe{};
     probe.nPayloadSize = nPayloadSize;
@@ -206,8 +205,7 @@ void* ZTMemGetBlocksFromBlocksPoolR(ZTBlocksPool* pPool, unsigned nCount, unsign
     } else {
         for (uint64_t i = 0; i < n; ++i) {
             ZTPoolBlock* pNext = pBlock->pNext;
-            SetChainNext(pPool, PayloadOf(pBlock),
-                         i + 1 < n ? PayloadOf(pNext) : nullptr);
+            SetChainNext(pPool, PayloadOf(pBlock), i + 1 < n ? PayloadOf(pNext) : nullptr);
             pBlock = pNext;
         }
         pPool->pCursor = pBlock;

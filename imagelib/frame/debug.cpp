@@ -197,10 +197,10 @@ void MDBGv(uint32_t ulLevel, const char* pLogName, const char* pPrefix, const ch
         const int slot = LogNameSlot(pLogName, &firstUse);
         if (slot >= 0) {
             Fd folder{LFOpenDebugFolder()};
-            Fd file{folder.fd < 0 ? -1
-                                  : openat(folder.fd, g_logNames[slot],
-                                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                                           0600)};
+            Fd file{folder.fd < 0
+                        ? -1
+                        : openat(folder.fd, g_logNames[slot],
+                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
             if (file.fd >= 0) {
                 if (firstUse)
                     StartLog(file.fd);
@@ -230,13 +230,12 @@ void MDBG_IMG(const void* pData, int32_t lWidth, int32_t lHeight, int32_t lMode,
     LFWriteDump(pData, ni, pName);
 }
 
-void MDBG_IMGLv(uint32_t ulLevel, const void* pData, int32_t lWidth, int32_t lHeight,
-                int32_t lXDpi, int32_t lYDpi, int32_t lMode, const char* pName)
+void MDBG_IMGLv(uint32_t ulLevel, const void* pData, int32_t lWidth, int32_t lHeight, int32_t lXDpi,
+                int32_t lYDpi, int32_t lMode, const char* pName)
 {
     const uint32_t word = nDebugLevel;
     if (word == 0 || pName == nullptr || pName[0] == '\0' || pData == nullptr || lHeight <= 0 ||
-        lWidth <= 0 || (word & LF_DEBUG_DUMPS) == 0 ||
-        (word & LF_DEBUG_LEVEL_MASK) < ulLevel)
+        lWidth <= 0 || (word & LF_DEBUG_DUMPS) == 0 || (word & LF_DEBUG_LEVEL_MASK) < ulLevel)
         return;
     NIDATA ni;
     lMode &= 7;
@@ -248,8 +247,8 @@ void MDBG_IMGLv(uint32_t ulLevel, const void* pData, int32_t lWidth, int32_t lHe
     LFWriteDump(pData, ni, pName);
 }
 
-void MDBG_IMG2(unsigned char** ppRows, int32_t lWidth, int32_t lHeight, int32_t lMode,
-               int32_t lDpi, const char* pName)
+void MDBG_IMG2(unsigned char** ppRows, int32_t lWidth, int32_t lHeight, int32_t lMode, int32_t lDpi,
+               const char* pName)
 {
     if (!DumpsOn() || ppRows == nullptr || lWidth < 0 || lHeight < 0)
         return;
@@ -273,7 +272,8 @@ void MGetTickCount(int32_t* plMilliseconds)
     struct timespec now;
     uint64_t ms = 0;
     if (clock_gettime(CLOCK_MONOTONIC, &now) == 0)
-        ms = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+        ms =
+            static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
     *plMilliseconds = static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 

@@ -30,19 +30,19 @@
 
 enum : uint32_t {
     LF_DEBUG_LEVEL_MASK = 0x0FFFFFFF,
-    LF_DEBUG_DUMPS = 0x40000000,     // debug word: TIFF dumps on
-    LF_DEBUG_INTERFACE = 0x80000000, // debug word and message: interface mark
-    LF_LV_TIME = 0x80000000,         // elapsed-time lines: whenever logging is on
-    LF_LV_INTERFACE = 0x80000001,    // exported functions: entry, exit, argument errors
-    LF_LV_MODULE = 0x80000002,       // module functions behind them
-    LF_LV_DETAIL = 0x80000003        // 0x80000003 to 0x80000006: argument and state details
+    LF_DEBUG_DUMPS = 0x40000000,      // debug word: TIFF dumps on
+    LF_DEBUG_INTERFACE = 0x80000000,  // debug word and message: interface mark
+    LF_LV_TIME = 0x80000000,          // elapsed-time lines: whenever logging is on
+    LF_LV_INTERFACE = 0x80000001,     // exported functions: entry, exit, argument errors
+    LF_LV_MODULE = 0x80000002,        // module functions behind them
+    LF_LV_DETAIL = 0x80000003         // 0x80000003 to 0x80000006: argument and state details
 };
 
 enum {
-    LF_DEBUG_PATH_SIZE = 256,        // DebugPath: 255 characters and the zero
-    LF_LOG_NAME_MAX = 49,            // longest log name
-    LF_LOG_NAMES = 50,               // log names a process can use
-    LF_DUMP_GRAY = 2,                // dump modes (as OutImage.OutMode)
+    LF_DEBUG_PATH_SIZE = 256,  // DebugPath: 255 characters and the zero
+    LF_LOG_NAME_MAX = 49,      // longest log name
+    LF_LOG_NAMES = 50,         // log names a process can use
+    LF_DUMP_GRAY = 2,          // dump modes (as OutImage.OutMode)
     LF_DUMP_BW = 1,
     LF_DUMP_COLOR = 4
 };
@@ -61,11 +61,11 @@ void MDBG_IMG(const void* pData, int32_t lWidth, int32_t lHeight, int32_t lMode,
               const char* pName);
 // As MDBG_IMG, also needing the word's level (bit 31 aside) at least ulLevel;
 // black-and-white rows are (width + 7) / 8 bytes.
-void MDBG_IMGLv(uint32_t ulLevel, const void* pData, int32_t lWidth, int32_t lHeight,
-                int32_t lXDpi, int32_t lYDpi, int32_t lMode, const char* pName);
+void MDBG_IMGLv(uint32_t ulLevel, const void* pData, int32_t lWidth, int32_t lHeight, int32_t lXDpi,
+                int32_t lYDpi, int32_t lMode, const char* pName);
 // An image held as separate rows (gray or colour).
-void MDBG_IMG2(unsigned char** ppRows, int32_t lWidth, int32_t lHeight, int32_t lMode,
-               int32_t lDpi, const char* pName);
+void MDBG_IMG2(unsigned char** ppRows, int32_t lWidth, int32_t lHeight, int32_t lMode, int32_t lDpi,
+               const char* pName);
 
 // Writes nothing while logging is off.
 void MGetTickCount(int32_t* plMilliseconds);

@@ -169,8 +169,8 @@ bool LFWriteTiffAt(int nFolder, const char* pName, const void* pData, const NIDA
         for (int i = 0; i < 3; ++i)
             head.U16(kBitsOffset + 2 * i, 8);
 
-    const int fd = openat(nFolder, pName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        openat(nFolder, pName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     FileCloser closer{fd};
@@ -223,8 +223,8 @@ int32_t OpenTiff(const char* pPath, NIDATA* pNi, void** ppImage)
         const uint16_t tag = order.U16(e);
         const uint16_t type = order.U16(e + 2);
         const uint32_t count = order.U32(e + 4);
-        const uint32_t value = (type == kTypeShort && count == 1) ? order.U16(e + 8)
-                                                                   : order.U32(e + 8);
+        const uint32_t value =
+            (type == kTypeShort && count == 1) ? order.U16(e + 8) : order.U32(e + 8);
         switch (tag) {
         case kTagImageWidth:
             in.Pixel = value;

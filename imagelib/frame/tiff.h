@@ -17,11 +17,7 @@
 
 #include <cstdint>
 
-enum {
-    LF_TIFF_HEADER_SIZE = 8,
-    LF_TIFF_DIRECTORY_SIZE = 160,
-    LF_TIFF_DATA_OFFSET = 168
-};
+enum { LF_TIFF_HEADER_SIZE = 8, LF_TIFF_DIRECTORY_SIZE = 160, LF_TIFF_DATA_OFFSET = 168 };
 
 extern "C" {
 

@@ -20,8 +20,7 @@ void* AsPointer(unsigned value)
 LFPageCall::LFPageCall(const char* pFunction_, void* pSrc_, void** ppDes_, NIDATA* pNi_,
                        LF_STATUS* pStatus_)
     : pFunction(pFunction_), pSrc(pSrc_), ppDes(ppDes_), pNi(pNi_), pStatus(pStatus_)
-{
-}
+{}
 
 void LFPageCall::Log(uint32_t ulLevel, int nLine, const char* pFormat, ...) const
 {
@@ -61,8 +60,7 @@ bool LFPageCall::CheckNidata()
     return Fail(ERR_BADVALUE, SS_BADNIDATA);
 }
 
-void LFPageCall::Dump(const void* pData, uint32_t width, uint32_t height,
-                      const char* pSuffix) const
+void LFPageCall::Dump(const void* pData, uint32_t width, uint32_t height, const char* pSuffix) const
 {
     if (pNi == nullptr || pData == nullptr || (nDebugLevel & LF_DEBUG_DUMPS) == 0)
         return;

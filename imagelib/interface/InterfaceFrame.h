@@ -37,8 +37,7 @@ struct LFPageChecks {
 
 class LFPageCall {
 public:
-    LFPageCall(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi,
-               LF_STATUS* pStatus);
+    LFPageCall(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi, LF_STATUS* pStatus);
 
     // One line "[Interface:<line>] <function>" + format.
     void Log(uint32_t ulLevel, int nLine, const char* pFormat, ...) const
@@ -46,9 +45,9 @@ public:
     // Sets the message and status; returns false for `return call.Fail(...)`.
     bool Fail(LF_MSG msg, LF_STATUS status);
 
-    void LogIn() const;                        // "In"
-    void LogPointers() const;                  // "In: pSrc=%p, pDes=%p, pNi=%p"
-    bool CheckNidata();                        // no pNi: -1013 / -4003
+    void LogIn() const;        // "In"
+    void LogPointers() const;  // "In: pSrc=%p, pDes=%p, pNi=%p"
+    bool CheckNidata();        // no pNi: -1013 / -4003
     // Dumps an input as "LF<function>_XXXX_<suffix>.tif" (XXXX: the page
     // number's last four digits), with the ScanType/ScanMode/CurPages lines.
     void DumpSource(const void* pData, const char* pSuffix = "pSrc") const;
@@ -58,10 +57,10 @@ public:
     // Steps 1 to 6; false when a check failed.
     bool Enter(const LFPageChecks& checks);
 
-    void LogResults() const;       // "Out: OutImage.ImageWidth=..., OutImage.ImageHeight=..."
-    void LogDestination() const;   // "Out: *pDes=%p" and the "_pDes" dump after success
-    LF_MSG Finish();               // status write, "Out: Msg=%d, Status=%d", the message
-    LF_MSG Exit();                 // LogResults, LogDestination (with pNi) and Finish
+    void LogResults() const;      // "Out: OutImage.ImageWidth=..., OutImage.ImageHeight=..."
+    void LogDestination() const;  // "Out: *pDes=%p" and the "_pDes" dump after success
+    LF_MSG Finish();              // status write, "Out: Msg=%d, Status=%d", the message
+    LF_MSG Exit();                // LogResults, LogDestination (with pNi) and Finish
 
     // Runs body(*this), turning an escaping exception into
     // -4001 / -1012 (memory) or -4000 / -1015.

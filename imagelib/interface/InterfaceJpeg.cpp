@@ -19,11 +19,12 @@ constexpr uint16_t kOutModeJpeg = 0x80;
 // Strips are whole multiples of 16 lines; a strip after line 0 needs a count.
 bool StripRequestValid(const NIDATA_JPEG& jpeg)
 {
-    return !(jpeg.JPEGDecodePosY != 0 && jpeg.JPEGDecodeLines == 0) && jpeg.JPEGDecodeLines % 16 == 0;
+    return !(jpeg.JPEGDecodePosY != 0 && jpeg.JPEGDecodeLines == 0) &&
+           jpeg.JPEGDecodeLines % 16 == 0;
 }
 
-void WriteDecodedGeometry(NIDATA* pNi, int32_t bits, int32_t width, int32_t height, int32_t bytesPerLine,
-                          int32_t xRes, int32_t yRes)
+void WriteDecodedGeometry(NIDATA* pNi, int32_t bits, int32_t width, int32_t height,
+                          int32_t bytesPerLine, int32_t xRes, int32_t yRes)
 {
     pNi->InImage.Pixel = static_cast<uint32_t>(width);
     pNi->OutImage.ImageWidth = static_cast<uint32_t>(width);
@@ -35,8 +36,8 @@ void WriteDecodedGeometry(NIDATA* pNi, int32_t bits, int32_t width, int32_t heig
     pNi->InImage.YRes = static_cast<uint16_t>(yRes);
     const bool colour = bits == 24;
     pNi->InImage.SamplePerPixel = colour ? 3 : 1;
-    pNi->InImage.ScanMode =
-        static_cast<uint8_t>((pNi->InImage.ScanMode & ~kModeMask) | (colour ? kModeColour : kModeGray));
+    pNi->InImage.ScanMode = static_cast<uint8_t>((pNi->InImage.ScanMode & ~kModeMask) |
+                                                 (colour ? kModeColour : kModeGray));
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ LF_MSG JpegDecoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJpegSize,
             jpgResetDecoder();
             c.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
         } else if (!StripRequestValid(pNi->OutImage.Jpeg)) {
-            c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Wrong Jpeg decoding lines: Jpeg.JPEGDecodeLines=0x%d\n",
+            c.Log(LF_LV_INTERFACE, __LINE__,
+                  " Error!!Wrong Jpeg decoding lines: Jpeg.JPEGDecodeLines=0x%d\n",
                   pNi->OutImage.Jpeg.JPEGDecodeLines);
             c.Fail(ERR_BADVALUE, SS_ILLEGALDATA);
             return;
@@ -75,12 +77,12 @@ LF_MSG JpegDecoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJpegSize,
             if (ppDes != nullptr) {
                 auto* pImage = static_cast<uint8_t*>(*ppDes);
                 msg = jpgDecoder(pJfif, &pImage, *pulJpegSize, pNi->OutImage.Jpeg.JPEGDecodePosY,
-                                 pNi->OutImage.Jpeg.JPEGDecodeLines, &bits, &width, &height, &bytesPerLine,
-                                 &xRes, &yRes, &status);
+                                 pNi->OutImage.Jpeg.JPEGDecodeLines, &bits, &width, &height,
+                                 &bytesPerLine, &xRes, &yRes, &status);
                 *ppDes = pImage;
             } else {
-                msg = jpgGetJFIFImageInfo(pJfif, *pulJpegSize, &bits, &width, &height, &xRes, &yRes, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, &status);
+                msg = jpgGetJFIFImageInfo(pJfif, *pulJpegSize, &bits, &width, &height, &xRes, &yRes,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr, &status);
                 bytesPerLine = static_cast<int32_t>((static_cast<int64_t>(bits) * width + 7) / 8);
             }
             c.Fail(msg, status);
@@ -122,34 +124,38 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
                 if (pNi->OutImage.Gray.Compression == kCompressionJpeg)
                     quality = pNi->OutImage.Gray.JPEGQuality;
                 else
-                    c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Bad value: pNi->OutImage.Gray.Compression=%d\n",
+                    c.Log(LF_LV_INTERFACE, __LINE__,
+                          " Error!!Bad value: pNi->OutImage.Gray.Compression=%d\n",
                           pNi->OutImage.Gray.Compression);
             } else if (in.BitsPerPixel == 24) {
                 if (pNi->OutImage.Color.Compression == kCompressionJpeg)
                     quality = pNi->OutImage.Color.JPEGQuality;
                 else
-                    c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Bad value: pNi->OutImage.Color.Compression=%d\n",
+                    c.Log(LF_LV_INTERFACE, __LINE__,
+                          " Error!!Bad value: pNi->OutImage.Color.Compression=%d\n",
                           pNi->OutImage.Color.Compression);
             } else {
-                c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Not supported: pNi->InImage.BitsPerPixel=%d\n",
-                      in.BitsPerPixel);
+                c.Log(LF_LV_INTERFACE, __LINE__,
+                      " Error!!Not supported: pNi->InImage.BitsPerPixel=%d\n", in.BitsPerPixel);
                 c.Fail(ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED);
             }
             if (quality < 0 && c.msg == ERR_SUCCESS)
                 c.Fail(ERR_BADVALUE, SS_BADSCANMODE);
             if (quality >= 0) {
                 const int64_t packed = (static_cast<int64_t>(in.BitsPerPixel) * in.Pixel + 7) / 8;
-                const int64_t bytesPerLine = std::min<int64_t>(std::max<int64_t>(packed, in.BytesPerLine),
-                                                               std::numeric_limits<int32_t>::max());
+                const int64_t bytesPerLine =
+                    std::min<int64_t>(std::max<int64_t>(packed, in.BytesPerLine),
+                                      std::numeric_limits<int32_t>::max());
                 const auto clamp32 = [](uint32_t v) {
-                    return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
+                    return static_cast<int32_t>(
+                        std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
                 };
                 auto* pOut = static_cast<uint8_t*>(*ppDes);
                 LF_STATUS status = SS_SUCCESS;
-                const LF_MSG msg = jpgEncoder(static_cast<const uint8_t*>(pSrc), &pOut, quality, in.BitsPerPixel,
-                                              clamp32(in.Pixel), clamp32(in.Line),
-                                              static_cast<int32_t>(bytesPerLine), in.XRes, in.YRes, &size,
-                                              &status);
+                const LF_MSG msg = jpgEncoder(static_cast<const uint8_t*>(pSrc), &pOut, quality,
+                                              in.BitsPerPixel, clamp32(in.Pixel), clamp32(in.Line),
+                                              static_cast<int32_t>(bytesPerLine), in.XRes, in.YRes,
+                                              &size, &status);
                 *ppDes = pOut;
                 *pulJFIFSize = size;
                 pNi->OutImage.ImageWidth = in.Pixel;
@@ -157,14 +163,16 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
                 pNi->OutImage.OutMode = static_cast<uint16_t>((in.ScanMode | kOutModeJpeg) & 0xFF);
                 c.Fail(msg, status);
                 if (msg == ERR_SUCCESS && size == 0) {
-                    c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Wrong Jpeg size: pulJFIFSize[0]=0x%d", 0);
+                    c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Wrong Jpeg size: pulJFIFSize[0]=0x%d",
+                          0);
                     c.Fail(ERR_UNKNOWN, SS_PROCESSFAIL);
                 }
             }
         }
-        c.Log(LF_LV_INTERFACE, __LINE__, " Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d, ulJFIFSize=%ld\n",
-              static_cast<int>(pNi->OutImage.ImageWidth), static_cast<int>(pNi->OutImage.ImageHeight),
-              static_cast<long>(size));
+        c.Log(LF_LV_INTERFACE, __LINE__,
+              " Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d, ulJFIFSize=%ld\n",
+              static_cast<int>(pNi->OutImage.ImageWidth),
+              static_cast<int>(pNi->OutImage.ImageHeight), static_cast<long>(size));
         if (ppDes != nullptr)
             c.Log(LF_LV_INTERFACE, __LINE__, " Out: *pDes=%p\n", *ppDes);
     });

@@ -86,8 +86,7 @@ LF_MSG InitializeLib(const char*)
 
 LF_MSG TerminateLib(void)
 {
-    MDBG(LF_LV_INTERFACE, "", nullptr, "[%s:%d] %s In: TerminateLib\n", kUnit, __LINE__,
-         __func__);
+    MDBG(LF_LV_INTERFACE, "", nullptr, "[%s:%d] %s In: TerminateLib\n", kUnit, __LINE__, __func__);
     if (nLFInitializeCount > 0)
         --nLFInitializeCount;
 

@@ -38,13 +38,14 @@ constexpr uint32_t kJpgLogTables = 0x80000004u;
 constexpr unsigned JPGSLEEPTIME = 5;
 
 // Source unit names printed at the head of the codec's log lines.
-constexpr const char *kJpgUnitFront = "JPGJpeg";
-constexpr const char *kJpgUnitState = "JPGJpegLib";
-constexpr const char *kJpgUnitDecoder = "JPGDecoder";
-constexpr const char *kJpgUnitEncoder = "JPGEncoder";
-constexpr const char *kJpgUnitSettings = "JPGInfoSettings";
+constexpr const char* kJpgUnitFront = "JPGJpeg";
+constexpr const char* kJpgUnitState = "JPGJpegLib";
+constexpr const char* kJpgUnitDecoder = "JPGDecoder";
+constexpr const char* kJpgUnitEncoder = "JPGEncoder";
+constexpr const char* kJpgUnitSettings = "JPGInfoSettings";
 
-#define JPG_LOG(level, unit, fmt, ...) MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
+#define JPG_LOG(level, unit, fmt, ...)                                                             \
+    MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
 
 constexpr int kJpgMaxComponents = 4;
 // Largest width or height a frame header can hold.
@@ -64,13 +65,13 @@ struct JPGQuantTable {
 };
 
 struct JPGHuffTable {
-    int32_t count;            // number of codes
-    uint8_t bits[17];         // bits[l]: codes of length l (1..16)
-    uint8_t values[256];      // symbols in code order
-    uint16_t codes[256];      // right-aligned code of each entry
-    uint8_t lengths[256];     // its length
-    uint8_t symbolIndex[256]; // encoder: symbol -> entry
-    uint32_t symbolCode[256]; // encoder: symbol -> (code << 8) | length of its entry
+    int32_t count;             // number of codes
+    uint8_t bits[17];          // bits[l]: codes of length l (1..16)
+    uint8_t values[256];       // symbols in code order
+    uint16_t codes[256];       // right-aligned code of each entry
+    uint8_t lengths[256];      // its length
+    uint8_t symbolIndex[256];  // encoder: symbol -> entry
+    uint32_t symbolCode[256];  // encoder: symbol -> (code << 8) | length of its entry
     // Decoder lookups: codes of up to kJpgHuffLookupBits bits straight from
     // the next bits ((length << 8) | symbol, 0 when longer), longer codes by
     // the canonical per-length limits.
@@ -83,86 +84,86 @@ struct JPGHuffTable {
 };
 
 struct JPGECS {
-    uint8_t *data;         // entropy-coded bytes without stuffing, then spare zeros
-    int32_t length;        // bytes of data
-    int32_t capacity;      // bytes the block holds (spare included)
-    int32_t bytePos;       // read or write position
-    int32_t bitPos;        // 0..7, from the most significant bit
-    int32_t mcuCount;      // MCUs decoded (or coded) from this segment so far
+    uint8_t* data;     // entropy-coded bytes without stuffing, then spare zeros
+    int32_t length;    // bytes of data
+    int32_t capacity;  // bytes the block holds (spare included)
+    int32_t bytePos;   // read or write position
+    int32_t bitPos;    // 0..7, from the most significant bit
+    int32_t mcuCount;  // MCUs decoded (or coded) from this segment so far
     int32_t dcPred[kJpgMaxComponents];
-    JPGECS *next;
+    JPGECS* next;
 };
 
 struct JPGJfifInfo {
-    uint8_t *stream;        // encoder: the finished JFIF stream
+    uint8_t* stream;  // encoder: the finished JFIF stream
     int32_t streamLength;
-    JPGECS *segments;       // first restart segment
-    JPGECS *cursor;         // current (last) segment
+    JPGECS* segments;  // first restart segment
+    JPGECS* cursor;    // current (last) segment
     int32_t segmentCount;
-    int32_t restartInterval; // MCUs per segment; 0 = one segment
+    int32_t restartInterval;  // MCUs per segment; 0 = one segment
     int32_t components;
     int32_t precision;
     int32_t width;
     int32_t height;
     int32_t xResolution;
     int32_t yResolution;
-    int32_t frameMarker;    // 0xC0 once a SOF0 was read or set
+    int32_t frameMarker;  // 0xC0 once a SOF0 was read or set
     uint8_t H[kJpgMaxComponents];
     uint8_t V[kJpgMaxComponents];
-    uint8_t repH[kJpgMaxComponents]; // output pixels each sample covers
+    uint8_t repH[kJpgMaxComponents];  // output pixels each sample covers
     uint8_t repV[kJpgMaxComponents];
     int32_t mcuWidth;
     int32_t mcuHeight;
     uint8_t Tq[kJpgMaxComponents];
-    JPGQuantTable *quant[kJpgMaxTables];
+    JPGQuantTable* quant[kJpgMaxTables];
     uint8_t Td[kJpgMaxComponents];
-    JPGHuffTable *dc[kJpgMaxTables];
+    JPGHuffTable* dc[kJpgMaxTables];
     uint8_t Ta[kJpgMaxComponents];
-    JPGHuffTable *ac[kJpgMaxTables];
-    bool sawScan;           // a SOS was read
+    JPGHuffTable* ac[kJpgMaxTables];
+    bool sawScan;  // a SOS was read
     // Encoder: lines per restart segment and the first line of the next strip.
     int32_t segmentLines;
     int32_t nextLine;
     // Decoder working blocks, kept for the page: the segments by index and
     // one MCU row of samples per component.
-    JPGECS **segmentIndex;
-    uint8_t *rowBuffer;
+    JPGECS** segmentIndex;
+    uint8_t* rowBuffer;
     uint32_t rowBufferSize;
 };
 
 // The frame's allocator without clearing; nullptr on failure (the old
 // block then stays valid).
-void *jpgAllocateRetry(void *pBlock, size_t size);
+void* jpgAllocateRetry(void* pBlock, size_t size);
 
 // A new cleared record, or nullptr.
-JPGJfifInfo *jpgNewRecord();
+JPGJfifInfo* jpgNewRecord();
 // Releases the stream, all segments and tables and clears the frame; the
 // record itself stays.
-void jpgResetJpeg(JPGJfifInfo *pInfo);
+void jpgResetJpeg(JPGJfifInfo* pInfo);
 // Resets and releases a record (nullptr is ignored).
-void jpgFreeRecord(JPGJfifInfo *pInfo);
+void jpgFreeRecord(JPGJfifInfo* pInfo);
 // Releases a segment list.
-void jpgFreeECS(JPGECS *pFirst);
+void jpgFreeECS(JPGECS* pFirst);
 // Appends a new empty segment with room for `capacity` data bytes behind
 // the cursor (or as the first); counts it. nullptr when memory is short.
-JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity);
+JPGECS* jpgAppendECS(JPGJfifInfo* pInfo, int32_t capacity);
 // Puts a segment at the end of the record's list and counts it.
-void jpgLinkECS(JPGJfifInfo *pInfo, JPGECS *pSegment);
+void jpgLinkECS(JPGJfifInfo* pInfo, JPGECS* pSegment);
 // Makes room for `more` data bytes behind `length` (spare kept); false when
 // memory is short.
-bool jpgReserveECSData(JPGECS *pSegment, int32_t more);
+bool jpgReserveECSData(JPGECS* pSegment, int32_t more);
 // The same behind `used` bytes (the encoder's write position).
-bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more);
+bool jpgReserveECSBytes(JPGECS* pSegment, int32_t used, int32_t more);
 // Appends n data bytes behind `length`, spare zeros after them; false when
 // memory is short (the segment is unchanged).
-bool jpgAppendECSBytes(JPGECS *pSegment, const uint8_t *p, size_t n);
+bool jpgAppendECSBytes(JPGECS* pSegment, const uint8_t* p, size_t n);
 // Sizes the block for `bytes` data bytes to come, without clearing them
 // (appending clears the spare); false when memory is short.
-bool jpgPresizeECS(JPGECS *pSegment, int32_t bytes);
+bool jpgPresizeECS(JPGECS* pSegment, int32_t bytes);
 
 // Makes the record's working block (kept between strip calls) at least
 // `size` bytes; false when memory is short (the old block stays).
-bool jpgReserveRowBuffer(JPGJfifInfo *pInfo, size_t size);
+bool jpgReserveRowBuffer(JPGJfifInfo* pInfo, size_t size);
 
 // Natural position of each zig-zag index, with 16 guard entries of 63.
 extern const uint8_t kJpgZigZagToNatural[64 + 16];

@@ -43,9 +43,9 @@ struct LimitTable {
 const LimitTable kLimit;
 constexpr int kLimitOffset = 384;
 
-inline void StorePixel(uint8_t *__restrict p, int32_t y, int32_t r, int32_t g, int32_t b)
+inline void StorePixel(uint8_t* __restrict p, int32_t y, int32_t r, int32_t g, int32_t b)
 {
-    const uint8_t *limit = kLimit.value + kLimitOffset;
+    const uint8_t* limit = kLimit.value + kLimitOffset;
     p[0] = limit[y + r];
     p[1] = limit[y + g];
     p[2] = limit[y + b];
@@ -53,7 +53,7 @@ inline void StorePixel(uint8_t *__restrict p, int32_t y, int32_t r, int32_t g, i
 
 }  // namespace
 
-void jpgBuildYccTables(JpgYccTables *pTables, int shift)
+void jpgBuildYccTables(JpgYccTables* pTables, int shift)
 {
     const int32_t cR = FixedConstant(1.402, shift);
     const int32_t cbG = FixedConstant(-0.34414, shift);
@@ -73,29 +73,30 @@ void jpgBuildYccTables(JpgYccTables *pTables, int shift)
     pTables->shift = shift;
 }
 
-void jpgConvertLineYCbCr(const uint8_t *__restrict pY, const uint8_t *__restrict pCb, const uint8_t *__restrict pCr,
-                         uint8_t *__restrict pRgb, int width, const JpgYccTables &t)
+void jpgConvertLineYCbCr(const uint8_t* __restrict pY, const uint8_t* __restrict pCb,
+                         const uint8_t* __restrict pCr, uint8_t* __restrict pRgb, int width,
+                         const JpgYccTables& t)
 {
     const int shift = t.shift;
-    const int32_t *__restrict crToR = t.crToR;
-    const int32_t *__restrict cbToB = t.cbToB;
-    const int32_t *__restrict cbToG = t.cbToG;
-    const int32_t *__restrict crToG = t.crToG;
+    const int32_t* __restrict crToR = t.crToR;
+    const int32_t* __restrict cbToB = t.cbToB;
+    const int32_t* __restrict cbToG = t.cbToG;
+    const int32_t* __restrict crToG = t.crToG;
     for (int x = 0; x < width; ++x, pRgb += 3) {
         const int cb = pCb[x], cr = pCr[x];
         StorePixel(pRgb, pY[x], crToR[cr], (cbToG[cb] + crToG[cr]) >> shift, cbToB[cb]);
     }
 }
 
-void jpgConvertLineYCbCrHalfChroma(const uint8_t *__restrict pY, const uint8_t *__restrict pCb,
-                                   const uint8_t *__restrict pCr, uint8_t *__restrict pRgb, int width,
-                                   const JpgYccTables &t)
+void jpgConvertLineYCbCrHalfChroma(const uint8_t* __restrict pY, const uint8_t* __restrict pCb,
+                                   const uint8_t* __restrict pCr, uint8_t* __restrict pRgb,
+                                   int width, const JpgYccTables& t)
 {
     const int shift = t.shift;
-    const int32_t *__restrict crToR = t.crToR;
-    const int32_t *__restrict cbToB = t.cbToB;
-    const int32_t *__restrict cbToG = t.cbToG;
-    const int32_t *__restrict crToG = t.crToG;
+    const int32_t* __restrict crToR = t.crToR;
+    const int32_t* __restrict cbToB = t.cbToB;
+    const int32_t* __restrict cbToG = t.cbToG;
+    const int32_t* __restrict crToG = t.crToG;
     int x = 0;
     for (; x + 1 < width; x += 2, pRgb += 6) {
         const int cb = pCb[x >> 1], cr = pCr[x >> 1];
@@ -109,12 +110,14 @@ void jpgConvertLineYCbCrHalfChroma(const uint8_t *__restrict pY, const uint8_t *
     }
 }
 
-int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, int components, int srcWidth,
-                             int srcLines, int srcStride, int dstWidth, int dstLines, int dstStride, int shift)
+int32_t jpgConvertYCbCrToRGB(const uint8_t* pSrc, uint8_t* pDst, int precision, int components,
+                             int srcWidth, int srcLines, int srcStride, int dstWidth, int dstLines,
+                             int dstStride, int shift)
 {
     JPG_LOG(kJpgLogTables, kJpgUnitDecoder, "In\n");
     if (pSrc == nullptr || pDst == nullptr) {
-        JPG_LOG(kJpgLogError, kJpgUnitDecoder, "Error (!pSrc || !pDst)!!MSGOut: %d\n", JPGMsg_BadParameter);
+        JPG_LOG(kJpgLogError, kJpgUnitDecoder, "Error (!pSrc || !pDst)!!MSGOut: %d\n",
+                JPGMsg_BadParameter);
         return JPGMsg_BadParameter;
     }
     const int width = std::min(srcWidth, dstWidth);
@@ -123,7 +126,8 @@ int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, 
         if (pSrc != pDst && lines > 0) {
             const int copy = std::min(srcStride, dstStride);
             for (int y = 0; y < lines && copy > 0; ++y)
-                std::memmove(pDst + static_cast<ptrdiff_t>(y) * dstStride, pSrc + static_cast<ptrdiff_t>(y) * srcStride,
+                std::memmove(pDst + static_cast<ptrdiff_t>(y) * dstStride,
+                             pSrc + static_cast<ptrdiff_t>(y) * srcStride,
                              static_cast<size_t>(copy));
         }
         JPG_LOG(kJpgLogTables, kJpgUnitDecoder, "MSGOut: %d\n", JPGMsg_Ok);
@@ -141,11 +145,12 @@ int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, 
         JpgYccTables tables;
         jpgBuildYccTables(&tables, shift);
         for (int y = 0; y < lines; ++y) {
-            const uint8_t *s = pSrc + static_cast<ptrdiff_t>(y) * srcStride;
-            uint8_t *d = pDst + static_cast<ptrdiff_t>(y) * dstStride;
+            const uint8_t* s = pSrc + static_cast<ptrdiff_t>(y) * srcStride;
+            uint8_t* d = pDst + static_cast<ptrdiff_t>(y) * dstStride;
             for (int x = 0; x < width; ++x, s += 3, d += 3) {
                 const int yv = s[0], cb = s[1], cr = s[2];
-                StorePixel(d, yv, tables.crToR[cr], (tables.cbToG[cb] + tables.crToG[cr]) >> shift, tables.cbToB[cb]);
+                StorePixel(d, yv, tables.crToR[cr], (tables.cbToG[cb] + tables.crToG[cr]) >> shift,
+                           tables.cbToB[cb]);
             }
         }
     }
@@ -153,9 +158,10 @@ int32_t jpgConvertYCbCrToRGB(const uint8_t *pSrc, uint8_t *pDst, int precision, 
     return JPGMsg_Ok;
 }
 
-void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift)
+void jpgCreateRGBToYCbCr(JpgRgbTables* pTables, int shift)
 {
-    const int32_t yR = FixedConstant(0.299, shift), yG = FixedConstant(0.587, shift), yB = FixedConstant(0.114, shift);
+    const int32_t yR = FixedConstant(0.299, shift), yG = FixedConstant(0.587, shift),
+                  yB = FixedConstant(0.114, shift);
     const int32_t cbR = FixedConstant(-0.16876, shift), cbG = FixedConstant(-0.33124, shift);
     const int32_t cbB = FixedConstant(0.5, shift);
     const int32_t crR = FixedConstant(0.5, shift), crG = FixedConstant(-0.41868, shift);
@@ -175,15 +181,16 @@ void jpgCreateRGBToYCbCr(JpgRgbTables *pTables, int shift)
     pTables->shift = shift;
 }
 
-void jpgRgbLineToComponent(const uint8_t *pRgb, int count, int step, const JpgRgbTables &tables, int component,
-                           uint8_t *pOut)
+void jpgRgbLineToComponent(const uint8_t* pRgb, int count, int step, const JpgRgbTables& tables,
+                           int component, uint8_t* pOut)
 {
-    const int32_t *const terms[3][3] = {
-        {tables.yR, tables.yG, tables.yB}, {tables.cbR, tables.cbG, tables.cbB}, {tables.crR, tables.crG, tables.crB}};
+    const int32_t* const terms[3][3] = {{tables.yR, tables.yG, tables.yB},
+                                        {tables.cbR, tables.cbG, tables.cbB},
+                                        {tables.crR, tables.crG, tables.crB}};
     const int32_t *tr = terms[component][0], *tg = terms[component][1], *tb = terms[component][2];
     const int shift = tables.shift;
     for (int x = 0; x < count; ++x) {
-        const uint8_t *px = pRgb + 3 * x * step;
+        const uint8_t* px = pRgb + 3 * x * step;
         pOut[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
     }
 }

@@ -6,7 +6,7 @@
 // One MCU row of samples, one plane per component at the component's own
 // resolution: H * 8 samples per MCU across, V * 8 rows.
 struct JpgMcuRowPlanes {
-    uint8_t *plane[kJpgMaxComponents];
+    uint8_t* plane[kJpgMaxComponents];
     int stride[kJpgMaxComponents];
 };
 
@@ -14,5 +14,5 @@ struct JpgMcuRowPlanes {
 // columns firstColumn... of the planes (with `discard` the samples are
 // skipped: catching up on MCUs no strip wants). Advances the segment's
 // position, predictors and MCU count. JPGMsg_Ok or JPGMsg_DamagedData.
-int32_t jpgDecodeMCURun(const JPGJfifInfo *pInfo, JPGECS *pSegment, const JpgMcuRowPlanes &planes,
+int32_t jpgDecodeMCURun(const JPGJfifInfo* pInfo, JPGECS* pSegment, const JpgMcuRowPlanes& planes,
                         int firstColumn, int count, bool discard);

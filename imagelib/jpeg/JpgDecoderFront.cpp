@@ -51,11 +51,12 @@ int32_t PackedBytesPerLine(int32_t bits, int32_t width)
 
 bool GeometryValid()
 {
-    return (nBitsPerPixel == 8 || nBitsPerPixel == 24) && nWidth >= 1 && nWidth <= kJpgMaxDimension && nHeight >= 1 &&
-           nHeight <= kJpgMaxDimension && nBytesPerLine >= PackedBytesPerLine(nBitsPerPixel, nWidth);
+    return (nBitsPerPixel == 8 || nBitsPerPixel == 24) && nWidth >= 1 &&
+           nWidth <= kJpgMaxDimension && nHeight >= 1 && nHeight <= kJpgMaxDimension &&
+           nBytesPerLine >= PackedBytesPerLine(nBitsPerPixel, nWidth);
 }
 
-void WriteOut(int32_t *p, int32_t value, const char *name)
+void WriteOut(int32_t* p, int32_t value, const char* name)
 {
     if (p == nullptr)
         return;
@@ -87,23 +88,28 @@ void jpgResetDecoder()
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out\n");
 }
 
-LF_MSG jpgDecoder(const uint8_t *pJFIF, uint8_t **pImage, uint32_t ulJFIFSize, int32_t lPosY, int32_t lStripLines,
-                  int32_t *plBitsPerPixel, int32_t *plWidth, int32_t *plHeight, int32_t *plBytesPerLine,
-                  int32_t *plXResolution, int32_t *plYResolution, LF_STATUS *pStatus)
+LF_MSG jpgDecoder(const uint8_t* pJFIF, uint8_t** pImage, uint32_t ulJFIFSize, int32_t lPosY,
+                  int32_t lStripLines, int32_t* plBitsPerPixel, int32_t* plWidth, int32_t* plHeight,
+                  int32_t* plBytesPerLine, int32_t* plXResolution, int32_t* plYResolution,
+                  LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<const void *>(pJFIF));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<void *>(pImage));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<const void*>(pJFIF));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<void*>(pImage));
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: ulJFIFSize=%u\n", ulJFIFSize);
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lPosY=%d\n", lPosY);
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lStripLines=%d\n", lStripLines);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plBitsPerPixel=%p\n", static_cast<void *>(plBitsPerPixel));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plWidth=%p\n", static_cast<void *>(plWidth));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plHeight=%p\n", static_cast<void *>(plHeight));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plBytesPerLine=%p\n", static_cast<void *>(plBytesPerLine));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plXResolution=%p\n", static_cast<void *>(plXResolution));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plYResolution=%p\n", static_cast<void *>(plYResolution));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void *>(pStatus));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plBitsPerPixel=%p\n",
+            static_cast<void*>(plBitsPerPixel));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plWidth=%p\n", static_cast<void*>(plWidth));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plHeight=%p\n", static_cast<void*>(plHeight));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plBytesPerLine=%p\n",
+            static_cast<void*>(plBytesPerLine));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plXResolution=%p\n",
+            static_cast<void*>(plXResolution));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plYResolution=%p\n",
+            static_cast<void*>(plYResolution));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void*>(pStatus));
 
     if (lPosY == 0)
         ClearGeometry();
@@ -123,11 +129,12 @@ LF_MSG jpgDecoder(const uint8_t *pJFIF, uint8_t **pImage, uint32_t ulJFIFSize, i
     }
 
     if (msg == ERR_SUCCESS) {
-        JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage[0]=%p\n", static_cast<void *>(*pImage));
+        JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage[0]=%p\n", static_cast<void*>(*pImage));
         if (lPosY == 0) {
             int32_t bits = 0, width = 0, height = 0, xRes = 0, yRes = 0;
-            const int32_t code = LFJPGWriteJFIF(pJFIF, ulJFIFSize, false, &bits, &width, &height, &xRes, &yRes,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+            const int32_t code =
+                LFJPGWriteJFIF(pJFIF, ulJFIFSize, false, &bits, &width, &height, &xRes, &yRes,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
             if (code >= 0) {
                 nBitsPerPixel = bits;
                 nWidth = width;
@@ -169,8 +176,9 @@ LF_MSG jpgDecoder(const uint8_t *pJFIF, uint8_t **pImage, uint32_t ulJFIFSize, i
             lines = lPosY == 0 ? nHeight : -1;
         }
         if (lines < 0) {
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Wrong Jpeg decoding lines: lPosY=%d, lStripLines=%d\n",
-                    lPosY, lStripLines);
+            JPG_LOG(kJpgLogError, kJpgUnitFront,
+                    "Error!!Wrong Jpeg decoding lines: lPosY=%d, lStripLines=%d\n", lPosY,
+                    lStripLines);
             msg = ERR_BADVALUE;
             status = SS_ILLEGALDATA;
             decode = false;
@@ -179,17 +187,17 @@ LF_MSG jpgDecoder(const uint8_t *pJFIF, uint8_t **pImage, uint32_t ulJFIFSize, i
 
     if (decode && *pImage == nullptr) {
         const uint64_t size = static_cast<uint64_t>(nBytesPerLine) * static_cast<uint64_t>(lines);
-        void *pBlock = size <= std::numeric_limits<uint32_t>::max()
+        void* pBlock = size <= std::numeric_limits<uint32_t>::max()
                            ? AllocateMemory(nullptr, static_cast<uint32_t>(size), 0)
                            : nullptr;
         if (pBlock == nullptr) {
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!MSGOut: %d, Allocate size: %d\n", ERR_LOWMEMORY,
-                    static_cast<int>(size));
+            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!MSGOut: %d, Allocate size: %d\n",
+                    ERR_LOWMEMORY, static_cast<int>(size));
             msg = ERR_LOWMEMORY;
             status = SS_LOWMEMORY;
             decode = false;
         } else {
-            *pImage = static_cast<uint8_t *>(pBlock);
+            *pImage = static_cast<uint8_t*>(pBlock);
             allocated = true;
         }
     }
@@ -210,7 +218,7 @@ LF_MSG jpgDecoder(const uint8_t *pJFIF, uint8_t **pImage, uint32_t ulJFIFSize, i
     if (msg != ERR_SUCCESS && allocated) {
         FreeMemory(*pImage);
         *pImage = nullptr;
-        JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pImage=%p\n", static_cast<void *>(*pImage));
+        JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out: *pImage=%p\n", static_cast<void*>(*pImage));
     }
     WriteOut(plBitsPerPixel, nBitsPerPixel, "plBitsPerPixel");
     WriteOut(plWidth, nWidth, "plWidth");
@@ -226,10 +234,11 @@ LF_MSG jpgDecoder(const uint8_t *pJFIF, uint8_t **pImage, uint32_t ulJFIFSize, i
     return msg;
 }
 
-LF_MSG jpgGetJFIFImageInfo(const uint8_t *pJFIF, uint32_t ulJFIFSize, int32_t *plBitsPerPixel, int32_t *plWidth,
-                           int32_t *plHeight, int32_t *plXResolution, int32_t *plYResolution, int32_t *plMCUCount,
-                           int32_t *plStripCount, int32_t *plStripMCUCount, int32_t *plMCUWidth,
-                           int32_t *plMCUHeight, LF_STATUS *pStatus)
+LF_MSG jpgGetJFIFImageInfo(const uint8_t* pJFIF, uint32_t ulJFIFSize, int32_t* plBitsPerPixel,
+                           int32_t* plWidth, int32_t* plHeight, int32_t* plXResolution,
+                           int32_t* plYResolution, int32_t* plMCUCount, int32_t* plStripCount,
+                           int32_t* plStripMCUCount, int32_t* plMCUWidth, int32_t* plMCUHeight,
+                           LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
     if (pStatus == nullptr)
@@ -237,16 +246,19 @@ LF_MSG jpgGetJFIFImageInfo(const uint8_t *pJFIF, uint32_t ulJFIFSize, int32_t *p
     int32_t bits = 0, width = 0, height = 0, xRes = 0, yRes = 0;
     int32_t mcuCount = 0, stripCount = 0, stripMcuCount = 0, mcuWidth = 0, mcuHeight = 0;
     JpgFrontResult r{ERR_SUCCESS, SS_SUCCESS};
-    if (plBitsPerPixel == nullptr || pJFIF == nullptr || plHeight == nullptr || plWidth == nullptr) {
+    if (plBitsPerPixel == nullptr || pJFIF == nullptr || plHeight == nullptr ||
+        plWidth == nullptr) {
         r = {ERR_BADVALUE, SS_BADNIDATA};
     } else if (ulJFIFSize == 0) {
         r = {ERR_BADVALUE, SS_ILLEGALDATA};
     } else {
-        const int32_t code = LFJPGWriteJFIF(pJFIF, ulJFIFSize, true, &bits, &width, &height, &xRes, &yRes,
-                                            &mcuCount, &stripCount, &stripMcuCount, &mcuWidth, &mcuHeight);
+        const int32_t code =
+            LFJPGWriteJFIF(pJFIF, ulJFIFSize, true, &bits, &width, &height, &xRes, &yRes, &mcuCount,
+                           &stripCount, &stripMcuCount, &mcuWidth, &mcuHeight);
         r = jpgMapResult(code, JpgNotSupportedAs::IllegalData, true);
         if (r.msg != ERR_SUCCESS)
-            bits = width = height = xRes = yRes = mcuCount = stripCount = stripMcuCount = mcuWidth = mcuHeight = 0;
+            bits = width = height = xRes = yRes = mcuCount = stripCount = stripMcuCount = mcuWidth =
+                mcuHeight = 0;
     }
     WriteOut(plBitsPerPixel, bits, "plBitsPerPixel");
     WriteOut(plWidth, width, "plWidth");

@@ -25,11 +25,11 @@
 
 namespace {
 
-JPGJfifInfo *jpegDe = nullptr;
+JPGJfifInfo* jpegDe = nullptr;
 
 constexpr int kYccShift = 12;
 
-const JpgYccTables &DecoderYccTables()
+const JpgYccTables& DecoderYccTables()
 {
     static const JpgYccTables tables = [] {
         JpgYccTables t;
@@ -47,7 +47,8 @@ int32_t StripFail(int32_t code)
 }
 
 // Planes of one MCU row, then three full-width lines for chroma expansion.
-int32_t PrepareRowBuffer(JPGJfifInfo *p, int mcusPerLine, JpgMcuRowPlanes *pPlanes, uint8_t *pExpand[3])
+int32_t PrepareRowBuffer(JPGJfifInfo* p, int mcusPerLine, JpgMcuRowPlanes* pPlanes,
+                         uint8_t* pExpand[3])
 {
     size_t size = 0;
     size_t offset[kJpgMaxComponents] = {};
@@ -60,7 +61,8 @@ int32_t PrepareRowBuffer(JPGJfifInfo *p, int mcusPerLine, JpgMcuRowPlanes *pPlan
     const size_t expandOffset = size;
     size += 3 * lineSize;
     if (!jpgReserveRowBuffer(p, size)) {
-        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory, static_cast<int>(size));
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n",
+                JPGMsg_NoMemory, static_cast<int>(size));
         return JPGMsg_NoMemory;
     }
     for (int c = 0; c < p->components; ++c)
@@ -71,8 +73,8 @@ int32_t PrepareRowBuffer(JPGJfifInfo *p, int mcusPerLine, JpgMcuRowPlanes *pPlan
 }
 
 // Decodes MCU row `row` into the planes from the segments that hold it.
-int32_t DecodeMcuRow(JPGJfifInfo *p, int64_t row, int64_t mcusPerLine, int64_t interval,
-                     const JpgMcuRowPlanes &planes)
+int32_t DecodeMcuRow(JPGJfifInfo* p, int64_t row, int64_t mcusPerLine, int64_t interval,
+                     const JpgMcuRowPlanes& planes)
 {
     const int64_t first = row * mcusPerLine;
     const int64_t stop = first + mcusPerLine;
@@ -80,7 +82,7 @@ int32_t DecodeMcuRow(JPGJfifInfo *p, int64_t row, int64_t mcusPerLine, int64_t i
         const int64_t j = m / interval;
         if (j >= p->segmentCount)
             return JPGMsg_DamagedData;  // the stream holds fewer MCUs than the frame
-        JPGECS *pSegment = p->segmentIndex[j];
+        JPGECS* pSegment = p->segmentIndex[j];
         const int64_t segmentFirst = j * interval;
         const int64_t chunkEnd = std::min(stop, segmentFirst + interval);
         int64_t resume = segmentFirst + pSegment->mcuCount;
@@ -89,7 +91,8 @@ int32_t DecodeMcuRow(JPGJfifInfo *p, int64_t row, int64_t mcusPerLine, int64_t i
         while (resume < m) {
             // Catch up on MCUs of strips that were skipped.
             const int64_t n = std::min<int64_t>(m - resume, 1 << 20);
-            const int32_t result = jpgDecodeMCURun(p, pSegment, planes, 0, static_cast<int>(n), true);
+            const int32_t result =
+                jpgDecodeMCURun(p, pSegment, planes, 0, static_cast<int>(n), true);
             if (result != JPGMsg_Ok)
                 return result;
             resume += n;
@@ -104,18 +107,19 @@ int32_t DecodeMcuRow(JPGJfifInfo *p, int64_t row, int64_t mcusPerLine, int64_t i
 }
 
 // Writes line `ly` of the decoded MCU row as output pixels.
-void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *const pExpand[3], int ly, uint8_t *pOut,
-              const JpgYccLineFunctions &convert)
+void EmitLine(const JPGJfifInfo* p, const JpgMcuRowPlanes& planes, uint8_t* const pExpand[3],
+              int ly, uint8_t* pOut, const JpgYccLineFunctions& convert)
 {
     const int width = p->width;
     if (p->components == 1) {
-        std::memcpy(pOut, planes.plane[0] + static_cast<ptrdiff_t>(ly) * planes.stride[0], static_cast<size_t>(width));
+        std::memcpy(pOut, planes.plane[0] + static_cast<ptrdiff_t>(ly) * planes.stride[0],
+                    static_cast<size_t>(width));
         return;
     }
-    const uint8_t *rows[3];
+    const uint8_t* rows[3];
     for (int c = 0; c < 3; ++c)
         rows[c] = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
-    const JpgYccTables &tables = DecoderYccTables();
+    const JpgYccTables& tables = DecoderYccTables();
     if (p->repH[0] == 1 && p->repH[1] == 2 && p->repH[2] == 2) {
         convert.halfChroma(rows[0], rows[1], rows[2], pOut, width, tables);
         return;
@@ -132,20 +136,22 @@ void EmitLine(const JPGJfifInfo *p, const JpgMcuRowPlanes &planes, uint8_t *cons
 
 }  // namespace
 
-int32_t LFJPGWriteJFIF(const uint8_t *pJFIF, uint32_t ulJFIFSize, bool bReadInfoOnly, int32_t *pBitsPerPixel,
-                       int32_t *pWidth, int32_t *pHeight, int32_t *pXResolution, int32_t *pYResolution,
-                       int32_t *pMCUCount, int32_t *pStripCount, int32_t *pStripMCUCount, int32_t *pMCUWidth,
-                       int32_t *pMCUHeight)
+int32_t LFJPGWriteJFIF(const uint8_t* pJFIF, uint32_t ulJFIFSize, bool bReadInfoOnly,
+                       int32_t* pBitsPerPixel, int32_t* pWidth, int32_t* pHeight,
+                       int32_t* pXResolution, int32_t* pYResolution, int32_t* pMCUCount,
+                       int32_t* pStripCount, int32_t* pStripMCUCount, int32_t* pMCUWidth,
+                       int32_t* pMCUHeight)
 {
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
-    if (pJFIF == nullptr || ulJFIFSize == 0 || pWidth == nullptr || pBitsPerPixel == nullptr || pHeight == nullptr) {
+    if (pJFIF == nullptr || ulJFIFSize == 0 || pWidth == nullptr || pBitsPerPixel == nullptr ||
+        pHeight == nullptr) {
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", JPGMsg_BadParameter);
         return JPGMsg_BadParameter;
     }
-    JPGJfifInfo *pInfo = jpgNewRecord();
+    JPGJfifInfo* pInfo = jpgNewRecord();
     if (pInfo == nullptr) {
-        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-                static_cast<int>(sizeof(JPGJfifInfo)));
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n",
+                JPGMsg_NoMemory, static_cast<int>(sizeof(JPGJfifInfo)));
         if (!bReadInfoOnly)
             LFJPGResetJpegDecoder();
         return JPGMsg_NoMemory;
@@ -166,8 +172,10 @@ int32_t LFJPGWriteJFIF(const uint8_t *pJFIF, uint32_t ulJFIFSize, bool bReadInfo
         *pXResolution = nonNegative(pInfo->xResolution);
     if (pYResolution != nullptr)
         *pYResolution = nonNegative(pInfo->yResolution);
-    const int64_t mcuRows = (static_cast<int64_t>(pInfo->height) + pInfo->mcuHeight - 1) / pInfo->mcuHeight;
-    const int64_t mcuColumns = (static_cast<int64_t>(pInfo->width) + pInfo->mcuWidth - 1) / pInfo->mcuWidth;
+    const int64_t mcuRows =
+        (static_cast<int64_t>(pInfo->height) + pInfo->mcuHeight - 1) / pInfo->mcuHeight;
+    const int64_t mcuColumns =
+        (static_cast<int64_t>(pInfo->width) + pInfo->mcuWidth - 1) / pInfo->mcuWidth;
     if (pMCUCount != nullptr)
         *pMCUCount = nonNegative(mcuRows * mcuColumns);
     if (pStripCount != nullptr)
@@ -188,10 +196,11 @@ int32_t LFJPGWriteJFIF(const uint8_t *pJFIF, uint32_t ulJFIFSize, bool bReadInfo
     return result;
 }
 
-int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum, int32_t lBytesPerLine)
+int32_t LFJPGJpegDecoderStrip(uint8_t* pBuffer, int32_t lPosY, int32_t lLinesNum,
+                              int32_t lBytesPerLine)
 {
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
-    JPGJfifInfo *p = jpegDe;
+    JPGJfifInfo* p = jpegDe;
     if (p == nullptr || p->segments == nullptr || p->segmentCount == 0)
         return StripFail(JPGMsg_WrongSequence);
     if (pBuffer == nullptr)
@@ -200,7 +209,8 @@ int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         return StripFail(JPGMsg_BadParameter);
     if (lPosY < 0 || lPosY >= p->height || lLinesNum < 0 || lLinesNum > p->height)
         return StripFail(JPGMsg_BadParameter);
-    const int32_t end = static_cast<int32_t>(std::min<int64_t>(p->height, static_cast<int64_t>(lPosY) + lLinesNum));
+    const int32_t end =
+        static_cast<int32_t>(std::min<int64_t>(p->height, static_cast<int64_t>(lPosY) + lLinesNum));
     if (lLinesNum % 16 != 0 && end < p->height)
         return StripFail(JPGMsg_BadParameter);
     // Strips start on MCU rows; a strip inside an MCU row would leave the
@@ -219,7 +229,7 @@ int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
 
     const JpgYccLineFunctions convert = jpgSelectYccLine();
     JpgMcuRowPlanes planes;
-    uint8_t *expand[3];
+    uint8_t* expand[3];
     int32_t result = PrepareRowBuffer(p, mcusPerLine, &planes, expand);
     if (result != JPGMsg_Ok)
         return StripFail(result);
@@ -230,7 +240,9 @@ int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         const int32_t rowEnd = std::min(end, rowY + p->mcuHeight);
         for (int32_t y = rowY; y < rowEnd; ++y)
             EmitLine(p, planes, expand, y - rowY,
-                     pBuffer + static_cast<ptrdiff_t>(y - lPosY) * static_cast<ptrdiff_t>(lBytesPerLine), convert);
+                     pBuffer +
+                         static_cast<ptrdiff_t>(y - lPosY) * static_cast<ptrdiff_t>(lBytesPerLine),
+                     convert);
     }
     if (end >= p->height)
         LFJPGResetJpegDecoder();
@@ -238,7 +250,7 @@ int32_t LFJPGJpegDecoderStrip(uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
     return JPGMsg_Ok;
 }
 
-int32_t LFJPGJpegDecoder(uint8_t *pBuffer, int32_t lBytesPerLine)
+int32_t LFJPGJpegDecoder(uint8_t* pBuffer, int32_t lBytesPerLine)
 {
     if (jpegDe == nullptr) {
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", JPGMsg_WrongSequence);

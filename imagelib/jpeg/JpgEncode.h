@@ -13,7 +13,7 @@ constexpr int32_t kJpgWorstMcuBytes = 6 * 256 + 64;
 // byte is padded with 0 bits.
 class JpgBitWriter {
 public:
-    explicit JpgBitWriter(JPGECS &segment);
+    explicit JpgBitWriter(JPGECS& segment);
     // Stores the position (and the partly filled byte) back into the segment.
     void Save();
     // count <= 27.
@@ -21,7 +21,7 @@ public:
     int32_t BytePosition() const { return static_cast<int32_t>(pos_); }
 
 private:
-    JPGECS *segment_;
+    JPGECS* segment_;
     size_t pos_;    // bytes written whole
     uint64_t acc_;  // pending bits in the low `bits_` bits (below 32 between calls)
     int bits_;
@@ -29,11 +29,11 @@ private:
 
 // A bit per non-zero AC coefficient of a block (natural order), bit k for
 // zig-zag position k; bit 0 is always clear.
-uint64_t jpgNonZeroBits(const int32_t *coef);
-using JpgNonZeroFunction = uint64_t (*)(const int32_t *coef);
+uint64_t jpgNonZeroBits(const int32_t* coef);
+using JpgNonZeroFunction = uint64_t (*)(const int32_t* coef);
 #if defined(__x86_64__)
 // Needs a processor with AVX2; identical results to the scalar one.
-uint64_t jpgNonZeroBitsAvx2(const int32_t *coef);
+uint64_t jpgNonZeroBitsAvx2(const int32_t* coef);
 #endif
 // The fastest implementation this processor runs (JpgVectorChoice.h).
 JpgNonZeroFunction jpgSelectNonZeroBits();
@@ -41,5 +41,5 @@ JpgNonZeroFunction jpgSelectNonZeroBits();
 // Codes one block (natural order) with its non-zero bits (jpgNonZeroBits):
 // DC difference against *pPredictor (updated), then the AC run/size pairs
 // in zig-zag order, end-of-block unless coefficient 63 is non-zero.
-void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, uint64_t nonZero, int32_t *pPredictor, const JPGHuffTable &dc,
-                    const JPGHuffTable &ac);
+void jpgEncodeBlock(JpgBitWriter& w, const int32_t* coef, uint64_t nonZero, int32_t* pPredictor,
+                    const JPGHuffTable& dc, const JPGHuffTable& ac);

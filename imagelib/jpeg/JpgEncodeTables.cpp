@@ -34,7 +34,7 @@ float QualityScale(int32_t q)
     return (fa - 90.0f) * 6.0f / 10.0f * 12.0f + 31.44f;
 }
 
-void ScaleTable(const uint8_t *pBase, float scale, JPGQuantTable *pTable)
+void ScaleTable(const uint8_t* pBase, float scale, JPGQuantTable* pTable)
 {
     const int32_t offset = scale > 1.0f ? static_cast<int32_t>(scale) - 1 : 0;
     const float inverse = 1.0f / scale;
@@ -49,7 +49,7 @@ void ScaleTable(const uint8_t *pBase, float scale, JPGQuantTable *pTable)
     }
 }
 
-void FillHuffman(JPGHuffTable *pTable, const JpgStandardHuffman &standard)
+void FillHuffman(JPGHuffTable* pTable, const JpgStandardHuffman& standard)
 {
     std::memset(pTable, 0, sizeof(*pTable));
     for (int l = 1; l <= 16; ++l)
@@ -62,7 +62,7 @@ void FillHuffman(JPGHuffTable *pTable, const JpgStandardHuffman &standard)
 
 }  // namespace
 
-int32_t jpgInitBaselineDCTQuantTb(JPGQuantTable *pTables[2], int32_t lQuality)
+int32_t jpgInitBaselineDCTQuantTb(JPGQuantTable* pTables[2], int32_t lQuality)
 {
     if (pTables == nullptr || pTables[0] == nullptr)
         return JPGMsg_BadParameter;
@@ -75,7 +75,7 @@ int32_t jpgInitBaselineDCTQuantTb(JPGQuantTable *pTables[2], int32_t lQuality)
     return JPGMsg_Ok;
 }
 
-int32_t jpgInitBaselineDCTHuffmanTb(JPGHuffTable *pDC[2], JPGHuffTable *pAC[2])
+int32_t jpgInitBaselineDCTHuffmanTb(JPGHuffTable* pDC[2], JPGHuffTable* pAC[2])
 {
     if (pDC == nullptr || pAC == nullptr || pDC[0] == nullptr || pAC[0] == nullptr)
         return JPGMsg_BadParameter;

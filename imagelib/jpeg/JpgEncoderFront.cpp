@@ -45,13 +45,13 @@ void jpgResetEncoder()
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "Out\n");
 }
 
-LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int32_t lBitsPerPixel, int32_t lWidth,
-                  int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution,
-                  uint32_t *pulJFIFSize, LF_STATUS *pStatus)
+LF_MSG jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int32_t lQuality, int32_t lBitsPerPixel,
+                  int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
+                  int32_t lYResolution, uint32_t* pulJFIFSize, LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<const void *>(pImage));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<void *>(pJFIF));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<const void*>(pImage));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<void*>(pJFIF));
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lQuality=%d\n", lQuality);
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBitsPerPixel=%d\n", lBitsPerPixel);
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lWidth=%d\n", lWidth);
@@ -59,8 +59,8 @@ LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int3
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBytesPerLine=%d\n", lBytesPerLine);
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lXResolution=%d\n", lXResolution);
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lYResolution=%d\n", lYResolution);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pulJFIFSize=%p\n", static_cast<void *>(pulJFIFSize));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void *>(pStatus));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pulJFIFSize=%p\n", static_cast<void*>(pulJFIFSize));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void*>(pStatus));
 
     const bool invalidCode = (lQuality & kQualityInvalid) != 0;
     const int32_t sampling = lBitsPerPixel == 24 ? kSamplingByOption[(lQuality >> 4) & 3] : 0;
@@ -71,8 +71,8 @@ LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int3
     JpgFrontResult r{ERR_SUCCESS, SS_SUCCESS};
     if (pJFIF == nullptr || pImage == nullptr) {
         r = {ERR_BADVALUE, SS_BADNIDATA};
-    } else if (lHeight <= 0 || lWidth <= 0 || lBytesPerLine < static_cast<int64_t>(lBitsPerPixel) * lWidth / 8 ||
-               invalidCode) {
+    } else if (lHeight <= 0 || lWidth <= 0 ||
+               lBytesPerLine < static_cast<int64_t>(lBitsPerPixel) * lWidth / 8 || invalidCode) {
         r = {ERR_BADVALUE, SS_ILLEGALDATA};
     } else if (lBitsPerPixel != 8 && lBitsPerPixel != 24) {
         r = {ERR_NOTSUPPORT, SS_BADSCANMODE};
@@ -84,10 +84,10 @@ LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int3
         return r.msg;
     }
 
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF[0]=%p\n", static_cast<void *>(*pJFIF));
+    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF[0]=%p\n", static_cast<void*>(*pJFIF));
     uint32_t size = 0;
-    int32_t code = LFJPGJpegEncoder(sampling, (lQuality & 15) * 5 + 25, lBitsPerPixel, lWidth, lHeight, lXResolution,
-                                    lYResolution);
+    int32_t code = LFJPGJpegEncoder(sampling, (lQuality & 15) * 5 + 25, lBitsPerPixel, lWidth,
+                                    lHeight, lXResolution, lYResolution);
     if (code >= 0)
         code = LFJPGWriteImage(pImage, lBytesPerLine, &size);
     r = MapEncoderResult(code);

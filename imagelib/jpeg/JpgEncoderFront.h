@@ -21,6 +21,6 @@ void jpgResetEncoder();
 // apart) into one JFIF stream: into *pJFIF when it holds a block (the
 // caller's block must hold the stream), else into a block of exactly the
 // stream's size that the call allocates (the caller's, FreeMemory).
-LF_MSG jpgEncoder(const uint8_t *pImage, uint8_t **pJFIF, int32_t lQuality, int32_t lBitsPerPixel, int32_t lWidth,
-                  int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution,
-                  uint32_t *pulJFIFSize, LF_STATUS *pStatus);
+LF_MSG jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int32_t lQuality, int32_t lBitsPerPixel,
+                  int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
+                  int32_t lYResolution, uint32_t* pulJFIFSize, LF_STATUS* pStatus);

@@ -30,7 +30,7 @@
 
 namespace {
 
-JPGJfifInfo *jpegEn = nullptr;
+JPGJfifInfo* jpegEn = nullptr;
 
 constexpr int32_t kMaxSegmentLines = 512;
 constexpr int32_t kMaxSegmentMcus = 65535;
@@ -42,17 +42,17 @@ constexpr int32_t kInitialSegmentCapacity = 64 * 1024;
 // The last image's segment blocks, kept for the next image so a page
 // writes into memory already mapped instead of faulting fresh pages in.
 constexpr int kMaxSpareSegments = 16;
-JPGECS *spareSegments = nullptr;
+JPGECS* spareSegments = nullptr;
 int spareCount = 0;
 
-JPGECS *AppendSegment(JPGJfifInfo *p)
+JPGECS* AppendSegment(JPGJfifInfo* p)
 {
-    JPGECS *pSegment = spareSegments;
+    JPGECS* pSegment = spareSegments;
     if (pSegment == nullptr)
         return jpgAppendECS(p, kInitialSegmentCapacity);
     spareSegments = pSegment->next;
     --spareCount;
-    uint8_t *data = pSegment->data;
+    uint8_t* data = pSegment->data;
     const int32_t capacity = pSegment->capacity;
     std::memset(pSegment, 0, sizeof(*pSegment));
     pSegment->data = data;
@@ -62,10 +62,10 @@ JPGECS *AppendSegment(JPGJfifInfo *p)
 }
 
 // Keeps up to kMaxSpareSegments of the list's segments, frees the rest.
-void KeepSegments(JPGECS *pList)
+void KeepSegments(JPGECS* pList)
 {
     while (pList != nullptr) {
-        JPGECS *pNext = pList->next;
+        JPGECS* pNext = pList->next;
         pList->next = nullptr;
         if (spareCount < kMaxSpareSegments) {
             pList->next = spareSegments;
@@ -100,7 +100,7 @@ int32_t Fail(int32_t code)
     return code;
 }
 
-int32_t StripFail(int32_t code, uint32_t *pulJFIFSize)
+int32_t StripFail(int32_t code, uint32_t* pulJFIFSize)
 {
     JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d\n", code);
     LFJPGResetJpegEncoder();
@@ -110,20 +110,20 @@ int32_t StripFail(int32_t code, uint32_t *pulJFIFSize)
 }
 
 template <typename Table>
-bool NewTable(Table **ppSlot)
+bool NewTable(Table** ppSlot)
 {
-    *ppSlot = static_cast<Table *>(jpgAllocateRetry(nullptr, sizeof(Table)));
+    *ppSlot = static_cast<Table*>(jpgAllocateRetry(nullptr, sizeof(Table)));
     if (*ppSlot == nullptr) {
-        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-                static_cast<int>(sizeof(Table)));
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n",
+                JPGMsg_NoMemory, static_cast<int>(sizeof(Table)));
         return false;
     }
     std::memset(*ppSlot, 0, sizeof(Table));
     return true;
 }
 
-int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, int32_t width, int32_t height,
-              int32_t xRes, int32_t yRes)
+int32_t SetUp(JPGJfifInfo* p, int32_t sampling, int32_t quality, int32_t bits, int32_t width,
+              int32_t height, int32_t xRes, int32_t yRes)
 {
     const int nf = bits / 8;
     p->components = nf;
@@ -152,9 +152,9 @@ int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, i
         if (!NewTable(&p->quant[t]) || !NewTable(&p->dc[t]) || !NewTable(&p->ac[t]))
             return JPGMsg_NoMemory;
     }
-    JPGQuantTable *quant[2] = {p->quant[0], p->quant[1]};
-    JPGHuffTable *dc[2] = {p->dc[0], p->dc[1]};
-    JPGHuffTable *ac[2] = {p->ac[0], p->ac[1]};
+    JPGQuantTable* quant[2] = {p->quant[0], p->quant[1]};
+    JPGHuffTable* dc[2] = {p->dc[0], p->dc[1]};
+    JPGHuffTable* ac[2] = {p->ac[0], p->ac[1]};
     int32_t result = jpgInitBaselineDCTQuantTb(quant, quality);
     if (result == JPGMsg_Ok)
         result = jpgInitBaselineDCTHuffmanTb(dc, ac);
@@ -175,7 +175,7 @@ int32_t SetUp(JPGJfifInfo *p, int32_t sampling, int32_t quality, int32_t bits, i
 }
 
 // Chooses the segment height at line 0 and makes the segments.
-int32_t PlanSegments(JPGJfifInfo *p)
+int32_t PlanSegments(JPGJfifInfo* p)
 {
     p->restartInterval = 0;
     int32_t lines = std::min(p->height, kMaxSegmentLines);
@@ -187,8 +187,8 @@ int32_t PlanSegments(JPGJfifInfo *p)
             mcus = (lines + p->mcuHeight - 1) / p->mcuHeight * perLine;
         }
         if (lines < kMinSegmentLines) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n", JPGMsg_BadParameter,
-                    lines);
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d. Too small buffer lines=%d\n",
+                    JPGMsg_BadParameter, lines);
             return JPGMsg_BadParameter;
         }
         p->restartInterval = static_cast<int32_t>(mcus);
@@ -197,19 +197,20 @@ int32_t PlanSegments(JPGJfifInfo *p)
     const int32_t count = (p->height + lines - 1) / lines;
     while (p->segmentCount < count) {
         if (AppendSegment(p) == nullptr) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n",
+                    JPGMsg_NoMemory);
             return JPGMsg_NoMemory;
         }
     }
-    const size_t indexSize = sizeof(JPGECS *) * static_cast<size_t>(count);
-    p->segmentIndex = static_cast<JPGECS **>(jpgAllocateRetry(nullptr, indexSize));
+    const size_t indexSize = sizeof(JPGECS*) * static_cast<size_t>(count);
+    p->segmentIndex = static_cast<JPGECS**>(jpgAllocateRetry(nullptr, indexSize));
     if (p->segmentIndex == nullptr) {
-        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-                static_cast<int>(indexSize));
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n",
+                JPGMsg_NoMemory, static_cast<int>(indexSize));
         return JPGMsg_NoMemory;
     }
     int32_t i = 0;
-    for (JPGECS *s = p->segments; s != nullptr; s = s->next)
+    for (JPGECS* s = p->segments; s != nullptr; s = s->next)
         p->segmentIndex[i++] = s;
     return JPGMsg_Ok;
 }
@@ -217,12 +218,12 @@ int32_t PlanSegments(JPGJfifInfo *p)
 // One MCU row of component planes: luminance W x mcuHeight, chroma at its
 // sampled size.
 struct Planes {
-    uint8_t *plane[3];
+    uint8_t* plane[3];
     int stride[3];
     int rows[3];
 };
 
-int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
+int32_t PreparePlanes(JPGJfifInfo* p, int32_t paddedWidth, Planes* pPlanes)
 {
     size_t size = 0;
     size_t offset[3] = {};
@@ -233,7 +234,8 @@ int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
         size += static_cast<size_t>(pPlanes->stride[c]) * static_cast<size_t>(pPlanes->rows[c]);
     }
     if (!jpgReserveRowBuffer(p, size)) {
-        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", 1, static_cast<int>(size));
+        JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", 1,
+                static_cast<int>(size));
         return JPGMsg_NoMemory;
     }
     for (int c = 0; c < p->components; ++c)
@@ -244,19 +246,20 @@ int32_t PreparePlanes(JPGJfifInfo *p, int32_t paddedWidth, Planes *pPlanes)
 // Fills the planes for the MCU row at image line rowY from the caller's
 // lines (pFirst is line lPosY): pixels past the width repeat the last
 // pixel, lines past the height the last line.
-void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirst, int32_t lPosY, int64_t bytesPerLine,
-                int32_t rowY, const JpgRgbTables &rgb)
+void FillPlanes(const JPGJfifInfo* p, const Planes& planes, const uint8_t* pFirst, int32_t lPosY,
+                int64_t bytesPerLine, int32_t rowY, const JpgRgbTables& rgb)
 {
     const int32_t width = p->width;
     const int shift = rgb.shift;
     const JpgRgbLineFunction convert = jpgSelectRgbLine();
     for (int ly = 0; ly < p->mcuHeight; ++ly) {
         const int32_t y = std::min(rowY + ly, p->height - 1);
-        const uint8_t *src = pFirst + (y - lPosY) * bytesPerLine;
-        uint8_t *luma = planes.plane[0] + static_cast<ptrdiff_t>(ly) * planes.stride[0];
+        const uint8_t* src = pFirst + (y - lPosY) * bytesPerLine;
+        uint8_t* luma = planes.plane[0] + static_cast<ptrdiff_t>(ly) * planes.stride[0];
         if (p->components == 1) {
             std::memcpy(luma, src, static_cast<size_t>(width));
-            std::memset(luma + width, src[width - 1], static_cast<size_t>(planes.stride[0] - width));
+            std::memset(luma + width, src[width - 1],
+                        static_cast<size_t>(planes.stride[0] - width));
             continue;
         }
         convert(src, width, 1, rgb, 0, luma);
@@ -264,15 +267,16 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
         for (int c = 1; c < 3; ++c) {
             if (ly % p->repV[c] != 0)
                 continue;
-            const int32_t *tr = c == 1 ? rgb.cbR : rgb.crR;
-            const int32_t *tg = c == 1 ? rgb.cbG : rgb.crG;
-            const int32_t *tb = c == 1 ? rgb.cbB : rgb.crB;
-            uint8_t *chroma = planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
+            const int32_t* tr = c == 1 ? rgb.cbR : rgb.crR;
+            const int32_t* tg = c == 1 ? rgb.cbG : rgb.crG;
+            const int32_t* tb = c == 1 ? rgb.cbB : rgb.crB;
+            uint8_t* chroma =
+                planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
             const int step = p->repH[c];
             const int inside = (width + step - 1) / step;  // samples whose pixel lies in the line
             convert(src, inside, step, rgb, c, chroma);
             if (inside < planes.stride[c]) {
-                const uint8_t *px = src + 3 * (width - 1);
+                const uint8_t* px = src + 3 * (width - 1);
                 std::memset(chroma + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
                             static_cast<size_t>(planes.stride[c] - inside));
             }
@@ -281,8 +285,8 @@ void FillPlanes(const JPGJfifInfo *p, const Planes &planes, const uint8_t *pFirs
 }
 
 // Codes the MCU row from the planes into the segment.
-int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals *reciprocals, JPGECS *pSegment,
-                     int32_t mcusPerLine)
+int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, const JpgReciprocals* reciprocals,
+                     JPGECS* pSegment, int32_t mcusPerLine)
 {
     const JpgFdctFunction fdct = jpgSelectFdct();
     const JpgNonZeroFunction nonZeroBits = jpgSelectNonZeroBits();
@@ -293,20 +297,21 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
         if (writer.BytePosition() > pSegment->capacity - kJpgSegmentSpare - kJpgWorstMcuBytes) {
             writer.Save();  // the partly filled byte stays in the data
             if (!jpgReserveECSBytes(pSegment, pSegment->bytePos + 1, kJpgWorstMcuBytes)) {
-                JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n", JPGMsg_NoMemory);
+                JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate ECS\n",
+                        JPGMsg_NoMemory);
                 return JPGMsg_NoMemory;
             }
             writer = JpgBitWriter(*pSegment);
         }
         for (int c = 0; c < p->components; ++c) {
             const int h = p->H[c], v = p->V[c];
-            const uint8_t *mcu = planes.plane[c] + static_cast<ptrdiff_t>(m) * h * 8;
+            const uint8_t* mcu = planes.plane[c] + static_cast<ptrdiff_t>(m) * h * 8;
             for (int by = 0; by < v; ++by) {
                 for (int bx = 0; bx < h; ++bx) {
-                    fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8, planes.stride[c],
-                         reciprocals[p->Tq[c]], coef);
-                    jpgEncodeBlock(writer, coef, nonZeroBits(coef), &pSegment->dcPred[c], *p->dc[p->Td[c]],
-                                   *p->ac[p->Ta[c]]);
+                    fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8,
+                         planes.stride[c], reciprocals[p->Tq[c]], coef);
+                    jpgEncodeBlock(writer, coef, nonZeroBits(coef), &pSegment->dcPred[c],
+                                   *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
                 }
             }
         }
@@ -318,26 +323,28 @@ int32_t EncodeMcuRow(JPGJfifInfo *p, const Planes &planes, const JpgReciprocals 
 
 }  // namespace
 
-int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel, int32_t width, int32_t height,
-                         int32_t xResolution, int32_t yResolution)
+int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel,
+                         int32_t width, int32_t height, int32_t xResolution, int32_t yResolution)
 {
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
     if (!ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0)
         return Fail(JPGMsg_BadParameter);
-    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kJpgMaxDimension || height > kJpgMaxDimension)
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kJpgMaxDimension ||
+        height > kJpgMaxDimension)
         return Fail(JPGMsg_NotSupported);
     if (height < 0 || width <= 0)
         return Fail(JPGMsg_BadParameter);
     if (jpegEn == nullptr) {
         jpegEn = jpgNewRecord();
         if (jpegEn == nullptr) {
-            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-                    static_cast<int>(sizeof(JPGJfifInfo)));
+            JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n",
+                    JPGMsg_NoMemory, static_cast<int>(sizeof(JPGJfifInfo)));
             return JPGMsg_NoMemory;
         }
     }
     jpgResetJpeg(jpegEn);
-    const int32_t result = SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
+    const int32_t result = SetUp(jpegEn, lJpgSampling, lQuality, bitsPerPixel, width, height,
+                                 xResolution, yResolution);
     if (result != JPGMsg_Ok) {
         LFJPGResetJpegEncoder();
         return Fail(result);
@@ -346,20 +353,23 @@ int32_t LFJPGJpegEncoder(int32_t lJpgSampling, int32_t lQuality, int32_t bitsPer
     return JPGMsg_Ok;
 }
 
-int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum, int32_t lBytesPerLine,
-                        uint32_t *pulJFIFSize)
+int32_t LFJPGWriteStrip(const uint8_t* pBuffer, int32_t lPosY, int32_t lLinesNum,
+                        int32_t lBytesPerLine, uint32_t* pulJFIFSize)
 {
     JPG_LOG(kJpgLogState, kJpgUnitState, "In\n");
-    JPGJfifInfo *p = jpegEn;
+    JPGJfifInfo* p = jpegEn;
     if (p == nullptr)
         return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
     if (lPosY == 0 && pulJFIFSize != nullptr)
         *pulJFIFSize = 0;
-    if (p->width < 1 || p->width > kJpgMaxDimension || p->height < 1 || p->height > kJpgMaxDimension)
+    if (p->width < 1 || p->width > kJpgMaxDimension || p->height < 1 ||
+        p->height > kJpgMaxDimension)
         return StripFail(JPGMsg_NotSupported, pulJFIFSize);
-    if (pBuffer == nullptr || lPosY < 0 || lPosY >= p->height || lLinesNum < 0 || lLinesNum > p->height)
+    if (pBuffer == nullptr || lPosY < 0 || lPosY >= p->height || lLinesNum < 0 ||
+        lLinesNum > p->height)
         return StripFail(JPGMsg_BadParameter, pulJFIFSize);
-    const int32_t end = static_cast<int32_t>(std::min<int64_t>(p->height, static_cast<int64_t>(lPosY) + lLinesNum));
+    const int32_t end =
+        static_cast<int32_t>(std::min<int64_t>(p->height, static_cast<int64_t>(lPosY) + lLinesNum));
     if ((lLinesNum % 16 != 0 && end < p->height) || pulJFIFSize == nullptr)
         return StripFail(JPGMsg_BadParameter, pulJFIFSize);
     if (p->segments == nullptr)
@@ -392,11 +402,12 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
     for (int32_t rowY = lPosY; rowY < end; rowY += p->mcuHeight) {
         FillPlanes(p, planes, pBuffer, lPosY, lBytesPerLine, rowY, rgb);
         const int32_t index = rowY / p->segmentLines;
-        JPGECS *pSegment = p->segmentIndex[index];
+        JPGECS* pSegment = p->segmentIndex[index];
         // A new segment starts as large as the one before it ended, plus a
         // quarter, so it seldom grows (and copies) on the way.
         if (index > 0 && rowY % p->segmentLines == 0) {
-            const int64_t expected = p->segmentIndex[index - 1]->length * int64_t{5} / 4 + kJpgWorstMcuBytes;
+            const int64_t expected =
+                p->segmentIndex[index - 1]->length * int64_t{5} / 4 + kJpgWorstMcuBytes;
             if (expected > pSegment->capacity && expected < std::numeric_limits<int32_t>::max() &&
                 !jpgPresizeECS(pSegment, static_cast<int32_t>(expected)))
                 return StripFail(JPGMsg_NoMemory, pulJFIFSize);
@@ -404,7 +415,8 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         result = EncodeMcuRow(p, planes, reciprocals, pSegment, mcusPerLine);
         if (result != JPGMsg_Ok)
             return StripFail(result, pulJFIFSize);
-        const int32_t segmentEnd = std::min(p->height, (rowY / p->segmentLines + 1) * p->segmentLines);
+        const int32_t segmentEnd =
+            std::min(p->height, (rowY / p->segmentLines + 1) * p->segmentLines);
         if (rowY + p->mcuHeight >= segmentEnd)
             pSegment->length = pSegment->bytePos + (pSegment->bitPos > 0 ? 1 : 0);
     }
@@ -418,23 +430,24 @@ int32_t LFJPGWriteStrip(const uint8_t *pBuffer, int32_t lPosY, int32_t lLinesNum
         KeepSegments(p->segments);
         p->segments = p->cursor = nullptr;
         p->segmentCount = 0;
-        JPG_LOG(kJpgLogState, kJpgUnitState, "Out: *pulJFIFSize=%ld\n", static_cast<long>(*pulJFIFSize));
+        JPG_LOG(kJpgLogState, kJpgUnitState, "Out: *pulJFIFSize=%ld\n",
+                static_cast<long>(*pulJFIFSize));
     }
     JPG_LOG(kJpgLogState, kJpgUnitState, "MSGOut: %d\n", JPGMsg_Ok);
     return JPGMsg_Ok;
 }
 
-int32_t LFJPGWriteImage(const uint8_t *pBuffer, int32_t lBytesPerLine, uint32_t *pulJFIFSize)
+int32_t LFJPGWriteImage(const uint8_t* pBuffer, int32_t lBytesPerLine, uint32_t* pulJFIFSize)
 {
     if (jpegEn == nullptr)
         return StripFail(JPGMsg_WrongSequence, pulJFIFSize);
     return LFJPGWriteStrip(pBuffer, 0, jpegEn->height, lBytesPerLine, pulJFIFSize);
 }
 
-int32_t LFJPGReadJFIF(uint8_t *pJFIF, uint32_t ulJFIFSize)
+int32_t LFJPGReadJFIF(uint8_t* pJFIF, uint32_t ulJFIFSize)
 {
     int32_t result = JPGMsg_Ok;
-    JPGJfifInfo *p = jpegEn;
+    JPGJfifInfo* p = jpegEn;
     if (p == nullptr || p->stream == nullptr || p->streamLength == 0)
         result = JPGMsg_WrongSequence;
     else if (pJFIF == nullptr || ulJFIFSize < static_cast<uint32_t>(p->streamLength))
@@ -447,17 +460,17 @@ int32_t LFJPGReadJFIF(uint8_t *pJFIF, uint32_t ulJFIFSize)
     return result;
 }
 
-int32_t jpgTakeJFIF(uint8_t **ppJFIF, uint32_t ulJFIFSize)
+int32_t jpgTakeJFIF(uint8_t** ppJFIF, uint32_t ulJFIFSize)
 {
     int32_t result = JPGMsg_Ok;
-    JPGJfifInfo *p = jpegEn;
+    JPGJfifInfo* p = jpegEn;
     if (p == nullptr || p->stream == nullptr || p->streamLength == 0)
         result = JPGMsg_WrongSequence;
     else if (ppJFIF == nullptr || ulJFIFSize != static_cast<uint32_t>(p->streamLength))
         result = JPGMsg_BadParameter;
     if (result == JPGMsg_Ok) {
         // The block was sized for the worst stuffing: give back the rest.
-        uint8_t *pBlock = static_cast<uint8_t *>(jpgAllocateRetry(p->stream, ulJFIFSize));
+        uint8_t* pBlock = static_cast<uint8_t*>(jpgAllocateRetry(p->stream, ulJFIFSize));
         if (pBlock != nullptr)
             p->stream = pBlock;
         *ppJFIF = p->stream;
@@ -480,18 +493,21 @@ int32_t LFJPGResetJpegEncoder()
     return JPGMsg_Ok;
 }
 
-int32_t LFJPGJpegEncoderImage(const uint8_t *pBuffer, int32_t lJpgSampling, int32_t lQuality, int32_t bitsPerPixel,
-                              int32_t width, int32_t height, int32_t lBytesPerLine, int32_t xResolution,
-                              int32_t yResolution, uint32_t *pulJFIFSize)
+int32_t LFJPGJpegEncoderImage(const uint8_t* pBuffer, int32_t lJpgSampling, int32_t lQuality,
+                              int32_t bitsPerPixel, int32_t width, int32_t height,
+                              int32_t lBytesPerLine, int32_t xResolution, int32_t yResolution,
+                              uint32_t* pulJFIFSize)
 {
     if (pulJFIFSize != nullptr)
         *pulJFIFSize = 0;
-    if (pBuffer == nullptr || !ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0 || height <= 0 ||
-        width <= 0 || pulJFIFSize == nullptr)
+    if (pBuffer == nullptr || !ValidSampling(lJpgSampling) || lQuality > 100 || lQuality < 0 ||
+        height <= 0 || width <= 0 || pulJFIFSize == nullptr)
         return StripFail(JPGMsg_BadParameter, pulJFIFSize);
-    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kJpgMaxDimension || height > kJpgMaxDimension)
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || width > kJpgMaxDimension ||
+        height > kJpgMaxDimension)
         return StripFail(JPGMsg_NotSupported, pulJFIFSize);
-    int32_t result = LFJPGJpegEncoder(lJpgSampling, lQuality, bitsPerPixel, width, height, xResolution, yResolution);
+    int32_t result = LFJPGJpegEncoder(lJpgSampling, lQuality, bitsPerPixel, width, height,
+                                      xResolution, yResolution);
     if (result == JPGMsg_Ok)
         result = LFJPGWriteImage(pBuffer, lBytesPerLine, pulJFIFSize);
     if (result != JPGMsg_Ok)

@@ -21,7 +21,7 @@ inline int32_t Mul(int32_t v, int32_t k)
 }
 
 // One 8-point pass over d[0], d[step], ..., d[7 * step], in place.
-inline void Pass(int32_t *d, int step)
+inline void Pass(int32_t* d, int step)
 {
     const int32_t t0 = d[0] + d[7 * step];
     const int32_t t7 = d[0] - d[7 * step];
@@ -61,7 +61,7 @@ constexpr int kDividendBits = 24;
 
 }  // namespace
 
-void jpgBuildReciprocals(const int32_t *pDivisor, JpgReciprocals *p)
+void jpgBuildReciprocals(const int32_t* pDivisor, JpgReciprocals* p)
 {
     for (int k = 0; k < 64; ++k) {
         const uint64_t d = static_cast<uint64_t>(pDivisor[k] < 1 ? 1 : pDivisor[k]);
@@ -76,11 +76,11 @@ void jpgBuildReciprocals(const int32_t *pDivisor, JpgReciprocals *p)
     }
 }
 
-void jpgFdctQuantise(const uint8_t *pSamples, int stride, const JpgReciprocals &r, int32_t *pCoef)
+void jpgFdctQuantise(const uint8_t* pSamples, int stride, const JpgReciprocals& r, int32_t* pCoef)
 {
     int32_t d[64];
     for (int r = 0; r < 8; ++r) {
-        const uint8_t *s = pSamples + r * stride;
+        const uint8_t* s = pSamples + r * stride;
         for (int c = 0; c < 8; ++c)
             d[8 * r + c] = static_cast<int32_t>(s[c]) - 128;
         Pass(d + 8 * r, 1);

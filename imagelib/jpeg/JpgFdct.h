@@ -13,18 +13,20 @@ struct JpgReciprocals {
 };
 
 // From the FDCT divisors (jpgBuildQuantTb, shift 11), each at least 1.
-void jpgBuildReciprocals(const int32_t *pDivisor, JpgReciprocals *pReciprocals);
+void jpgBuildReciprocals(const int32_t* pDivisor, JpgReciprocals* pReciprocals);
 
 // pSamples: 8 rows of 8 samples 0..255, stride bytes apart. Writes the 64
 // quantised coefficients in natural order: the transform divided by the
 // divisors, rounded half away from zero.
-void jpgFdctQuantise(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals, int32_t *pCoef);
+void jpgFdctQuantise(const uint8_t* pSamples, int stride, const JpgReciprocals& reciprocals,
+                     int32_t* pCoef);
 
-using JpgFdctFunction = void (*)(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals,
-                                 int32_t *pCoef);
+using JpgFdctFunction = void (*)(const uint8_t* pSamples, int stride,
+                                 const JpgReciprocals& reciprocals, int32_t* pCoef);
 #if defined(__x86_64__)
 // Needs a processor with AVX2; identical results to the scalar one.
-void jpgFdctQuantiseAvx2(const uint8_t *pSamples, int stride, const JpgReciprocals &reciprocals, int32_t *pCoef);
+void jpgFdctQuantiseAvx2(const uint8_t* pSamples, int stride, const JpgReciprocals& reciprocals,
+                         int32_t* pCoef);
 #endif
 // The fastest implementation this processor runs (JpgVectorChoice.h).
 JpgFdctFunction jpgSelectFdct();

@@ -14,7 +14,8 @@ struct JpgFrontResult {
 enum class JpgNotSupportedAs { IllegalData, BadScanMode };
 
 // Codes of 0 and above are success (ERR_SUCCESS, SS_SUCCESS).
-inline JpgFrontResult jpgMapResult(int32_t code, JpgNotSupportedAs notSupported, bool damagedIsIllegalData)
+inline JpgFrontResult jpgMapResult(int32_t code, JpgNotSupportedAs notSupported,
+                                   bool damagedIsIllegalData)
 {
     if (code >= 0)
         return {ERR_SUCCESS, SS_SUCCESS};

@@ -30,13 +30,13 @@ constexpr int kMaxDcSize = 11;
 // buf are the stream's bits from the read position on, and `next` is the
 // byte that follows them.
 struct BitReader {
-    const uint8_t *data;
-    const uint8_t *next;
+    const uint8_t* data;
+    const uint8_t* next;
     uint64_t buf;
     int count;
     uint64_t endBits;  // 8 * data bytes
 
-    BitReader(const JPGECS &segment)
+    BitReader(const JPGECS& segment)
         : data(segment.data), next(segment.data + segment.bytePos), buf(0), count(0),
           endBits(static_cast<uint64_t>(segment.length) * 8)
     {
@@ -76,7 +76,7 @@ struct BitReader {
 
 // Decodes the code at the top of w: returns the symbol and its length, or
 // -1 for no code.
-inline int DecodeSymbol(const JPGHuffTable &t, uint64_t w, int *pLength)
+inline int DecodeSymbol(const JPGHuffTable& t, uint64_t w, int* pLength)
 {
     const uint16_t e = t.lookup[w >> (64 - kJpgHuffLookupBits)];
     if (e != 0) {
@@ -95,8 +95,8 @@ inline int DecodeSymbol(const JPGHuffTable &t, uint64_t w, int *pLength)
 
 // One block's coefficients (natural order) into coef, which must be zero.
 // *pLast: the last zig-zag index written (0 for a DC-only block).
-inline int32_t DecodeBlock(BitReader &r, const JPGHuffTable &dc, const JPGHuffTable &ac, int32_t *pPredictor,
-                           int32_t *coef, int *pLast)
+inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTable& ac,
+                           int32_t* pPredictor, int32_t* coef, int* pLast)
 {
     if (r.Position() > r.endBits + 7)
         return JPGMsg_DamagedData;
@@ -158,7 +158,7 @@ inline int32_t DecodeBlock(BitReader &r, const JPGHuffTable &dc, const JPGHuffTa
 }
 
 // Clears what DecodeBlock wrote.
-inline void ClearBlock(int32_t *coef, int last)
+inline void ClearBlock(int32_t* coef, int last)
 {
     if (last < 16) {
         for (int k = 0; k <= last; ++k)
@@ -170,7 +170,7 @@ inline void ClearBlock(int32_t *coef, int last)
 
 }  // namespace
 
-int32_t jpgDecodeMCURun(const JPGJfifInfo *pInfo, JPGECS *pSegment, const JpgMcuRowPlanes &planes,
+int32_t jpgDecodeMCURun(const JPGJfifInfo* pInfo, JPGECS* pSegment, const JpgMcuRowPlanes& planes,
                         int firstColumn, int count, bool discard)
 {
     const JpgIdctFunction idct = jpgSelectIdct();
@@ -182,13 +182,13 @@ int32_t jpgDecodeMCURun(const JPGJfifInfo *pInfo, JPGECS *pSegment, const JpgMcu
     for (int m = 0; m < count && result == JPGMsg_Ok; ++m) {
         const int column = firstColumn + m;
         for (int c = 0; c < nf && result == JPGMsg_Ok; ++c) {
-            const JPGHuffTable &dc = *pInfo->dc[pInfo->Td[c]];
-            const JPGHuffTable &ac = *pInfo->ac[pInfo->Ta[c]];
-            const JPGQuantTable &q = *pInfo->quant[pInfo->Tq[c]];
+            const JPGHuffTable& dc = *pInfo->dc[pInfo->Td[c]];
+            const JPGHuffTable& ac = *pInfo->ac[pInfo->Ta[c]];
+            const JPGQuantTable& q = *pInfo->quant[pInfo->Tq[c]];
             const int h = pInfo->H[c];
             const int v = pInfo->V[c];
             const int stride = planes.stride[c];
-            uint8_t *mcu = planes.plane[c] + static_cast<ptrdiff_t>(column) * h * 8;
+            uint8_t* mcu = planes.plane[c] + static_cast<ptrdiff_t>(column) * h * 8;
             for (int by = 0; by < v && result == JPGMsg_Ok; ++by) {
                 for (int bx = 0; bx < h; ++bx) {
                     int last = 0;
@@ -196,7 +196,7 @@ int32_t jpgDecodeMCURun(const JPGJfifInfo *pInfo, JPGECS *pSegment, const JpgMcu
                     if (result != JPGMsg_Ok)
                         break;
                     if (!discard) {
-                        uint8_t *out = mcu + static_cast<ptrdiff_t>(by) * 8 * stride + bx * 8;
+                        uint8_t* out = mcu + static_cast<ptrdiff_t>(by) * 8 * stride + bx * 8;
                         if (last == 0)
                             jpgIdctFlat(coef[0], q.factors[0], out, stride);
                         else

@@ -13,7 +13,7 @@ inline int SizeOf(int32_t v)
     return a == 0 ? 0 : 32 - __builtin_clz(a);
 }
 
-inline void PutSymbol(JpgBitWriter &w, const JPGHuffTable &t, int symbol)
+inline void PutSymbol(JpgBitWriter& w, const JPGHuffTable& t, int symbol)
 {
     const uint32_t code = t.symbolCode[symbol];
     w.Put(code >> 8, static_cast<int>(code & 0xFF));
@@ -21,7 +21,7 @@ inline void PutSymbol(JpgBitWriter &w, const JPGHuffTable &t, int symbol)
 
 // A symbol's code followed by the s low bits of v (of v - 1 for a negative
 // v): at most 16 + 11 bits in one write.
-inline void PutSymbolAndValue(JpgBitWriter &w, const JPGHuffTable &t, int symbol, int32_t v, int s)
+inline void PutSymbolAndValue(JpgBitWriter& w, const JPGHuffTable& t, int symbol, int32_t v, int s)
 {
     const uint32_t code = t.symbolCode[symbol];
     const uint32_t value = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
@@ -30,7 +30,7 @@ inline void PutSymbolAndValue(JpgBitWriter &w, const JPGHuffTable &t, int symbol
 
 }  // namespace
 
-JpgBitWriter::JpgBitWriter(JPGECS &segment)
+JpgBitWriter::JpgBitWriter(JPGECS& segment)
     : segment_(&segment), pos_(static_cast<size_t>(segment.bytePos)), acc_(0), bits_(segment.bitPos)
 {
     if (bits_ > 0)
@@ -63,7 +63,7 @@ void JpgBitWriter::Save()
         segment_->data[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
 }
 
-uint64_t jpgNonZeroBits(const int32_t *coef)
+uint64_t jpgNonZeroBits(const int32_t* coef)
 {
     uint64_t nonZero = 0;
     for (int k = 1; k < 64; ++k)
@@ -71,8 +71,8 @@ uint64_t jpgNonZeroBits(const int32_t *coef)
     return nonZero;
 }
 
-void jpgEncodeBlock(JpgBitWriter &w, const int32_t *coef, uint64_t nonZero, int32_t *pPredictor, const JPGHuffTable &dc,
-                    const JPGHuffTable &ac)
+void jpgEncodeBlock(JpgBitWriter& w, const int32_t* coef, uint64_t nonZero, int32_t* pPredictor,
+                    const JPGHuffTable& dc, const JPGHuffTable& ac)
 {
     // Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit
     // samples never need more, and limiting keeps every symbol defined.

@@ -84,42 +84,47 @@ inline uint8_t Sample(u32 v)
 
 }  // namespace
 
-void jpgIdctBlockScalar(const int32_t *pCoef, const int32_t *pMultiplier, uint8_t *pOut, int stride)
+void jpgIdctBlockScalar(const int32_t* pCoef, const int32_t* pMultiplier, uint8_t* pOut, int stride)
 {
     u32 ws[64];
     for (int col = 0; col < 8; ++col) {
-        const int32_t *c = pCoef + col;
-        const int32_t *m = pMultiplier + col;
-        u32 *w = ws + col;
+        const int32_t* c = pCoef + col;
+        const int32_t* m = pMultiplier + col;
+        u32* w = ws + col;
         const u32 d0 = static_cast<u32>(c[0]) * static_cast<u32>(m[0]);
         if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
             for (int r = 0; r < 8; ++r)
                 w[8 * r] = d0;
             continue;
         }
-        Butterfly(d0, static_cast<u32>(c[8]) * static_cast<u32>(m[8]), static_cast<u32>(c[16]) * static_cast<u32>(m[16]),
-                  static_cast<u32>(c[24]) * static_cast<u32>(m[24]), static_cast<u32>(c[32]) * static_cast<u32>(m[32]),
-                  static_cast<u32>(c[40]) * static_cast<u32>(m[40]), static_cast<u32>(c[48]) * static_cast<u32>(m[48]),
-                  static_cast<u32>(c[56]) * static_cast<u32>(m[56]), [w](int i, u32 v) { w[8 * i] = v; });
+        Butterfly(d0, static_cast<u32>(c[8]) * static_cast<u32>(m[8]),
+                  static_cast<u32>(c[16]) * static_cast<u32>(m[16]),
+                  static_cast<u32>(c[24]) * static_cast<u32>(m[24]),
+                  static_cast<u32>(c[32]) * static_cast<u32>(m[32]),
+                  static_cast<u32>(c[40]) * static_cast<u32>(m[40]),
+                  static_cast<u32>(c[48]) * static_cast<u32>(m[48]),
+                  static_cast<u32>(c[56]) * static_cast<u32>(m[56]),
+                  [w](int i, u32 v) { w[8 * i] = v; });
     }
     for (int row = 0; row < 8; ++row) {
-        const u32 *w = ws + 8 * row;
-        uint8_t *out = pOut + row * stride;
+        const u32* w = ws + 8 * row;
+        uint8_t* out = pOut + row * stride;
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
             const uint8_t v = Sample(w[0]);
             for (int i = 0; i < 8; ++i)
                 out[i] = v;
             continue;
         }
-        Butterfly(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], [out](int i, u32 v) { out[i] = Sample(v); });
+        Butterfly(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7],
+                  [out](int i, u32 v) { out[i] = Sample(v); });
     }
 }
 
-void jpgIdctFlat(int32_t dc, int32_t multiplier, uint8_t *pOut, int stride)
+void jpgIdctFlat(int32_t dc, int32_t multiplier, uint8_t* pOut, int stride)
 {
     const uint8_t v = Sample(static_cast<u32>(dc) * static_cast<u32>(multiplier));
     for (int row = 0; row < 8; ++row) {
-        uint8_t *out = pOut + row * stride;
+        uint8_t* out = pOut + row * stride;
         for (int i = 0; i < 8; ++i)
             out[i] = v;
     }
@@ -132,7 +137,7 @@ namespace {
 using namespace jpgavx2;
 
 // The same 8-point pass as Butterfly, lane by lane.
-__attribute__((target("avx2"))) inline void ButterflyV(v8 *d)
+__attribute__((target("avx2"))) inline void ButterflyV(v8* d)
 {
     const v8 t10 = _mm256_add_epi32(d[0], d[4]);
     const v8 t11 = _mm256_sub_epi32(d[0], d[4]);
@@ -163,13 +168,13 @@ __attribute__((target("avx2"))) inline void ButterflyV(v8 *d)
 
 }  // namespace
 
-__attribute__((target("avx2"))) void jpgIdctBlockAvx2(const int32_t *pCoef, const int32_t *pMultiplier,
-                                                       uint8_t *pOut, int stride)
+__attribute__((target("avx2"))) void
+jpgIdctBlockAvx2(const int32_t* pCoef, const int32_t* pMultiplier, uint8_t* pOut, int stride)
 {
     v8 d[8];
     for (int r = 0; r < 8; ++r) {
-        const v8 c = _mm256_loadu_si256(reinterpret_cast<const v8 *>(pCoef + 8 * r));
-        const v8 m = _mm256_loadu_si256(reinterpret_cast<const v8 *>(pMultiplier + 8 * r));
+        const v8 c = _mm256_loadu_si256(reinterpret_cast<const v8*>(pCoef + 8 * r));
+        const v8 m = _mm256_loadu_si256(reinterpret_cast<const v8*>(pMultiplier + 8 * r));
         d[r] = _mm256_mullo_epi32(c, m);
     }
     ButterflyV(d);  // columns: d[r] is row r of the work block
@@ -188,10 +193,12 @@ __attribute__((target("avx2"))) void jpgIdctBlockAvx2(const int32_t *pCoef, cons
         const v8 bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order);
         const __m128i lo = _mm256_castsi256_si128(bytes);
         const __m128i hi = _mm256_extracti128_si256(bytes, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + r * stride), lo);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + (r + 1) * stride), _mm_unpackhi_epi64(lo, lo));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + (r + 2) * stride), hi);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut + (r + 3) * stride), _mm_unpackhi_epi64(hi, hi));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + r * stride), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + (r + 1) * stride),
+                         _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + (r + 2) * stride), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + (r + 3) * stride),
+                         _mm_unpackhi_epi64(hi, hi));
     }
 }
 

@@ -50,7 +50,7 @@ bool IsRestart(int c)
 }
 
 // The segment whose length word starts at pos: body [*pBody, *pEnd).
-bool SegmentBounds(const uint8_t *d, size_t len, size_t pos, size_t *pBody, size_t *pEnd)
+bool SegmentBounds(const uint8_t* d, size_t len, size_t pos, size_t* pBody, size_t* pEnd)
 {
     if (pos + 2 > len)
         return false;
@@ -70,8 +70,8 @@ int32_t Fail(int32_t code)
 
 int32_t FailAllocate(size_t size)
 {
-    JPG_LOG(kJpgLogError, kJpgUnitDecoder, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-            static_cast<int>(size));
+    JPG_LOG(kJpgLogError, kJpgUnitDecoder, "Error!!MSGOut: %d, Allocate size: %d\n",
+            JPGMsg_NoMemory, static_cast<int>(size));
     return JPGMsg_NoMemory;
 }
 
@@ -82,16 +82,16 @@ int32_t FailAllocateSegment()
 }
 
 template <typename Table>
-Table *TableSlot(Table **ppSlot)
+Table* TableSlot(Table** ppSlot)
 {
     if (*ppSlot == nullptr)
-        *ppSlot = static_cast<Table *>(jpgAllocateRetry(nullptr, sizeof(Table)));
+        *ppSlot = static_cast<Table*>(jpgAllocateRetry(nullptr, sizeof(Table)));
     if (*ppSlot != nullptr)
         std::memset(*ppSlot, 0, sizeof(Table));
     return *ppSlot;
 }
 
-int32_t ReadFrame(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
+int32_t ReadFrame(JPGJfifInfo* pInfo, const uint8_t* d, size_t body, size_t end)
 {
     if (end - body < 6)
         return Fail(JPGMsg_DamagedData);
@@ -106,7 +106,7 @@ int32_t ReadFrame(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
     if (end - body < 6 + 3 * static_cast<size_t>(nf))
         return Fail(JPGMsg_DamagedData);
     for (int c = 0; c < nf; ++c) {
-        const uint8_t *p = d + body + 6 + 3 * c;  // identifier, sampling, Tq
+        const uint8_t* p = d + body + 6 + 3 * c;  // identifier, sampling, Tq
         const int h = p[1] >> 4;
         const int v = p[1] & 15;
         if (h < 1 || h > 2 || v < 1 || v > 2)
@@ -125,7 +125,7 @@ int32_t ReadFrame(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
     return JPGMsg_Ok;
 }
 
-int32_t ReadHuffmanTables(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
+int32_t ReadHuffmanTables(JPGJfifInfo* pInfo, const uint8_t* d, size_t body, size_t end)
 {
     size_t p = body;
     while (p < end) {
@@ -134,7 +134,7 @@ int32_t ReadHuffmanTables(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, siz
         ++p;
         if (id >= kJpgMaxTables || end - p < 17)
             return Fail(JPGMsg_DamagedData);
-        JPGHuffTable *pTable = TableSlot(tableClass == 0 ? &pInfo->dc[id] : &pInfo->ac[id]);
+        JPGHuffTable* pTable = TableSlot(tableClass == 0 ? &pInfo->dc[id] : &pInfo->ac[id]);
         if (pTable == nullptr)
             return FailAllocate(sizeof(JPGHuffTable));
         int32_t count = 0;
@@ -152,7 +152,7 @@ int32_t ReadHuffmanTables(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, siz
     return JPGMsg_Ok;
 }
 
-int32_t ReadQuantTables(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
+int32_t ReadQuantTables(JPGJfifInfo* pInfo, const uint8_t* d, size_t body, size_t end)
 {
     if ((end - body) % 65 != 0)
         return Fail(JPGMsg_DamagedData);
@@ -162,7 +162,7 @@ int32_t ReadQuantTables(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_
         const int id = d[p] & 15;
         if (id >= kJpgMaxTables)
             return Fail(JPGMsg_DamagedData);
-        JPGQuantTable *pTable = TableSlot(&pInfo->quant[id]);
+        JPGQuantTable* pTable = TableSlot(&pInfo->quant[id]);
         if (pTable == nullptr)
             return FailAllocate(sizeof(JPGQuantTable));
         for (int k = 0; k < 64; ++k)
@@ -171,7 +171,7 @@ int32_t ReadQuantTables(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_
     return JPGMsg_Ok;
 }
 
-int32_t ReadJfifDensity(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
+int32_t ReadJfifDensity(JPGJfifInfo* pInfo, const uint8_t* d, size_t body, size_t end)
 {
     // "JFIF", NUL, version (2), units, x density, y density.
     if (end - body < 4 || std::memcmp(d + body, "JFIF", 4) != 0 || end - body < 12)
@@ -184,18 +184,19 @@ int32_t ReadJfifDensity(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_
 // Exif: the x and y resolution tags of the first directory. Answers
 // JPGMsg_Ok, the soft failure JPGMsg_WrongSequence for a segment that is
 // no Exif block (the parse goes on), or JPGMsg_DamagedData.
-int32_t ReadExifDensity(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
+int32_t ReadExifDensity(JPGJfifInfo* pInfo, const uint8_t* d, size_t body, size_t end)
 {
     static const uint8_t kExif0[6] = {'E', 'x', 'i', 'f', 0, 0};
     static const uint8_t kExifFF[6] = {'E', 'x', 'i', 'f', 0, 0xFF};
-    if (end - body < 6 || (std::memcmp(d + body, kExif0, 6) != 0 && std::memcmp(d + body, kExifFF, 6) != 0))
+    if (end - body < 6 ||
+        (std::memcmp(d + body, kExif0, 6) != 0 && std::memcmp(d + body, kExifFF, 6) != 0))
         return JPGMsg_WrongSequence;
     const size_t tiff = body + 6;
     const size_t tiffLen = end - tiff;
     if (tiffLen < 8)
         return Fail(JPGMsg_DamagedData);
-    uint32_t (*getWord)(const uint8_t *);
-    uint32_t (*getDWord)(const uint8_t *);
+    uint32_t (*getWord)(const uint8_t*);
+    uint32_t (*getDWord)(const uint8_t*);
     if (std::memcmp(d + tiff, "MM\0\x2A", 4) == 0) {
         getWord = jpgGetWord;
         getDWord = jpgGetDWord;
@@ -212,7 +213,7 @@ int32_t ReadExifDensity(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_
     if ((tiffLen - dir - 2) / 12 < entries)
         return Fail(JPGMsg_DamagedData);
     for (size_t i = 0; i < entries; ++i) {
-        const uint8_t *e = d + tiff + dir + 2 + 12 * i;
+        const uint8_t* e = d + tiff + dir + 2 + 12 * i;
         const uint32_t tag = getWord(e);
         if (tag != kExifTagXResolution && tag != kExifTagYResolution)
             continue;
@@ -230,7 +231,7 @@ int32_t ReadExifDensity(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_
     return JPGMsg_Ok;
 }
 
-int32_t ReadScanHeader(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t end)
+int32_t ReadScanHeader(JPGJfifInfo* pInfo, const uint8_t* d, size_t body, size_t end)
 {
     if (end - body < 1)
         return Fail(JPGMsg_DamagedData);
@@ -246,38 +247,39 @@ int32_t ReadScanHeader(JPGJfifInfo *pInfo, const uint8_t *d, size_t body, size_t
         pInfo->Td[c] = static_cast<uint8_t>(selectors >> 4);
         pInfo->Ta[c] = static_cast<uint8_t>(selectors & 15);
     }
-    const uint8_t *spectral = d + body + 1 + 2 * ns;
+    const uint8_t* spectral = d + body + 1 + 2 * ns;
     if (spectral[0] != 0 || spectral[1] != 63 || spectral[2] != 0)
         return Fail(JPGMsg_NotSupported);
     return JPGMsg_Ok;
 }
 
-bool AppendToSegment(JPGECS *pSegment, const uint8_t *p, size_t n)
+bool AppendToSegment(JPGECS* pSegment, const uint8_t* p, size_t n)
 {
     return n == 0 || jpgAppendECSBytes(pSegment, p, n);
 }
 
-int32_t OpenSegment(JPGJfifInfo *pInfo, size_t bytesLeft)
+int32_t OpenSegment(JPGJfifInfo* pInfo, size_t bytesLeft)
 {
     int32_t capacity = kFirstSegmentCapacity;
     if (pInfo->cursor != nullptr)
         capacity = pInfo->cursor->length + pInfo->cursor->length / 8;
     if (static_cast<size_t>(capacity) > bytesLeft)
         capacity = static_cast<int32_t>(bytesLeft);
-    JPGECS *pSegment = jpgAppendECS(pInfo, 0);
-    return pSegment != nullptr && jpgPresizeECS(pSegment, capacity) ? JPGMsg_Ok : FailAllocateSegment();
+    JPGECS* pSegment = jpgAppendECS(pInfo, 0);
+    return pSegment != nullptr && jpgPresizeECS(pSegment, capacity) ? JPGMsg_Ok
+                                                                    : FailAllocateSegment();
 }
 
 // Copies the entropy-coded data from *pPos into the segments, without
 // stuffing and restart markers, one segment per restart interval. Stops
 // in front of a DNL or EOI marker (left for the caller) or at the end.
-int32_t SplitScanData(JPGJfifInfo *pInfo, const uint8_t *d, size_t len, size_t *pPos)
+int32_t SplitScanData(JPGJfifInfo* pInfo, const uint8_t* d, size_t len, size_t* pPos)
 {
     size_t start = *pPos;
     size_t pos = start;
     for (;;) {
         const int c = jpgReadJpegTag(d, &pos, len);
-        JPGECS *pSegment = pInfo->cursor;
+        JPGECS* pSegment = pInfo->cursor;
         if (c == 0x00) {  // stuffed 0xFF 0x00: keep the 0xFF
             if (!AppendToSegment(pSegment, d + start, pos - 1 - start))
                 return FailAllocateSegment();
@@ -315,11 +317,11 @@ int32_t SplitScanData(JPGJfifInfo *pInfo, const uint8_t *d, size_t len, size_t *
 
 // A restart marker straight before EOI leaves an empty last segment;
 // segments count the non-empty intervals.
-void DropEmptyLastSegment(JPGJfifInfo *pInfo)
+void DropEmptyLastSegment(JPGJfifInfo* pInfo)
 {
     if (pInfo->segmentCount < 2 || pInfo->cursor == nullptr || pInfo->cursor->length != 0)
         return;
-    JPGECS *pPrev = pInfo->segments;
+    JPGECS* pPrev = pInfo->segments;
     while (pPrev->next != pInfo->cursor)
         pPrev = pPrev->next;
     jpgFreeECS(pInfo->cursor);
@@ -330,7 +332,7 @@ void DropEmptyLastSegment(JPGJfifInfo *pInfo)
 
 // Decode mode: every table a component selects must exist; the tables are
 // prepared once each and the segments indexed for the strip decoder.
-int32_t PrepareForDecoding(JPGJfifInfo *pInfo)
+int32_t PrepareForDecoding(JPGJfifInfo* pInfo)
 {
     if (!pInfo->sawScan)
         return Fail(JPGMsg_DamagedData);
@@ -358,12 +360,12 @@ int32_t PrepareForDecoding(JPGJfifInfo *pInfo)
             return Fail(result);
         quantDone[tq] = dcDone[td] = acDone[ta] = true;
     }
-    const size_t indexSize = sizeof(JPGECS *) * static_cast<size_t>(pInfo->segmentCount);
-    pInfo->segmentIndex = static_cast<JPGECS **>(jpgAllocateRetry(nullptr, indexSize));
+    const size_t indexSize = sizeof(JPGECS*) * static_cast<size_t>(pInfo->segmentCount);
+    pInfo->segmentIndex = static_cast<JPGECS**>(jpgAllocateRetry(nullptr, indexSize));
     if (pInfo->segmentIndex == nullptr)
         return FailAllocate(indexSize);
     int32_t i = 0;
-    for (JPGECS *p = pInfo->segments; p != nullptr; p = p->next)
+    for (JPGECS* p = pInfo->segments; p != nullptr; p = p->next)
         pInfo->segmentIndex[i++] = p;
     pInfo->cursor = pInfo->segments;
     return JPGMsg_Ok;
@@ -371,14 +373,14 @@ int32_t PrepareForDecoding(JPGJfifInfo *pInfo)
 
 }  // namespace
 
-int jpgReadJpegTag(const uint8_t *pData, size_t *pPos, size_t len)
+int jpgReadJpegTag(const uint8_t* pData, size_t* pPos, size_t len)
 {
     size_t p = *pPos;
     while (p < len) {
-        const void *pFF = std::memchr(pData + p, 0xFF, len - p);
+        const void* pFF = std::memchr(pData + p, 0xFF, len - p);
         if (pFF == nullptr)
             break;
-        p = static_cast<size_t>(static_cast<const uint8_t *>(pFF) - pData);
+        p = static_cast<size_t>(static_cast<const uint8_t*>(pFF) - pData);
         if (p + 1 >= len)
             break;
         const int c = pData[p + 1];
@@ -406,7 +408,8 @@ int jpgReadJpegTag(const uint8_t *pData, size_t *pPos, size_t len)
     return -1;
 }
 
-int32_t jpgReadJFIFInfo(JPGJfifInfo *pInfo, const uint8_t *pJFIF, uint32_t ulJFIFSize, bool bHeaderOnly)
+int32_t jpgReadJFIFInfo(JPGJfifInfo* pInfo, const uint8_t* pJFIF, uint32_t ulJFIFSize,
+                        bool bHeaderOnly)
 {
     JPG_LOG(kJpgLogTables, kJpgUnitDecoder, "In\n");
     if (pInfo == nullptr)
@@ -414,7 +417,7 @@ int32_t jpgReadJFIFInfo(JPGJfifInfo *pInfo, const uint8_t *pJFIF, uint32_t ulJFI
     if (pJFIF == nullptr || ulJFIFSize == 0)
         return Fail(JPGMsg_DamagedData);
 
-    const uint8_t *d = pJFIF;
+    const uint8_t* d = pJFIF;
     const size_t len = ulJFIFSize;
     size_t pos = 0;
     int32_t result = JPGMsg_Ok;
@@ -425,8 +428,9 @@ int32_t jpgReadJFIFInfo(JPGJfifInfo *pInfo, const uint8_t *pJFIF, uint32_t ulJFI
             return Fail(JPGMsg_DamagedData);
         if (IsUnsupportedFrame(c))
             return Fail(JPGMsg_NotSupported);
-        const bool hasSegment = c == kMarkerSOF0 || c == kMarkerDHT || c == kMarkerDQT || c == kMarkerDRI ||
-                                c == kMarkerDNL || c == kMarkerAPP0 || c == kMarkerAPP1 || c == kMarkerSOS;
+        const bool hasSegment = c == kMarkerSOF0 || c == kMarkerDHT || c == kMarkerDQT ||
+                                c == kMarkerDRI || c == kMarkerDNL || c == kMarkerAPP0 ||
+                                c == kMarkerAPP1 || c == kMarkerSOS;
         size_t body = 0, end = 0;
         if (hasSegment && !SegmentBounds(d, len, pos, &body, &end))
             return Fail(JPGMsg_DamagedData);

@@ -28,19 +28,20 @@ int32_t FailGrow()
     return JPGMsg_NoMemory;
 }
 
-void PutMarker(uint8_t *p, int32_t *pos, uint8_t marker)
+void PutMarker(uint8_t* p, int32_t* pos, uint8_t marker)
 {
     p[(*pos)++] = 0xFF;
     p[(*pos)++] = marker;
 }
 
 // Bytes of 0xFF in the segment's data: each gets a stuffed 0x00.
-int64_t CountStuffing(const JPGECS &segment)
+int64_t CountStuffing(const JPGECS& segment)
 {
     int64_t n = 0;
-    const uint8_t *p = segment.data;
-    const uint8_t *end = p + segment.length;
-    while ((p = static_cast<const uint8_t *>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)))) != nullptr) {
+    const uint8_t* p = segment.data;
+    const uint8_t* end = p + segment.length;
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)))) !=
+           nullptr) {
         ++n;
         ++p;
     }
@@ -49,13 +50,13 @@ int64_t CountStuffing(const JPGECS &segment)
 
 // Eight bytes at a time: a word without 0xFF (the common case) goes out
 // whole, one with it byte by byte.
-void PutStuffed(uint8_t *out, int32_t *pos, const JPGECS &segment)
+void PutStuffed(uint8_t* out, int32_t* pos, const JPGECS& segment)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    const uint8_t *p = segment.data;
-    const uint8_t *end = p + segment.length;
-    uint8_t *o = out + *pos;
+    const uint8_t* p = segment.data;
+    const uint8_t* end = p + segment.length;
+    uint8_t* o = out + *pos;
     for (; end - p >= 8; p += 8) {
         uint64_t word;
         std::memcpy(&word, p, sizeof(word));
@@ -81,13 +82,13 @@ void PutStuffed(uint8_t *out, int32_t *pos, const JPGECS &segment)
 
 }  // namespace
 
-extern "C" void jpgPutWordBuffer(uint32_t value, uint8_t *pAddress)
+extern "C" void jpgPutWordBuffer(uint32_t value, uint8_t* pAddress)
 {
     pAddress[0] = static_cast<uint8_t>(value >> 8);
     pAddress[1] = static_cast<uint8_t>(value);
 }
 
-int32_t jpgWriteJFIFInfo(JPGJfifInfo *pInfo)
+int32_t jpgWriteJFIFInfo(JPGJfifInfo* pInfo)
 {
     JPG_LOG(kJpgLogTables, kJpgUnitEncoder, "In\n");
     if (pInfo == nullptr)
@@ -103,14 +104,15 @@ int32_t jpgWriteJFIFInfo(JPGJfifInfo *pInfo)
     // Segments with data, in order, and their stuffed size.
     uint64_t dataSize = 2;  // EOI
     int segments = 0;
-    for (const JPGECS *s = pInfo->segments; s != nullptr && s->length > 0; s = s->next, ++segments) {
+    for (const JPGECS* s = pInfo->segments; s != nullptr && s->length > 0;
+         s = s->next, ++segments) {
         dataSize += static_cast<uint64_t>(s->length) + static_cast<uint64_t>(CountStuffing(*s)) +
                     (segments > 0 ? 2 : 0);
     }
     const uint64_t capacity = kHeaderBound + dataSize;
     if (capacity > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return FailGrow();
-    auto *p = static_cast<uint8_t *>(jpgAllocateRetry(nullptr, static_cast<size_t>(capacity)));
+    auto* p = static_cast<uint8_t*>(jpgAllocateRetry(nullptr, static_cast<size_t>(capacity)));
     if (p == nullptr)
         return FailGrow();
 
@@ -159,7 +161,7 @@ int32_t jpgWriteJFIFInfo(JPGJfifInfo *pInfo)
 
     for (int cls = 0; cls < 2; ++cls) {
         for (int t = 0; t < kJpgMaxTables; ++t) {
-            const JPGHuffTable *h = cls == 0 ? pInfo->dc[t] : pInfo->ac[t];
+            const JPGHuffTable* h = cls == 0 ? pInfo->dc[t] : pInfo->ac[t];
             if (h == nullptr)
                 continue;
             PutMarker(p, &pos, 0xC4);
@@ -190,7 +192,7 @@ int32_t jpgWriteJFIFInfo(JPGJfifInfo *pInfo)
     p[pos++] = 0;   // Ah, Al
 
     int index = 0;
-    for (const JPGECS *s = pInfo->segments; s != nullptr && s->length > 0; s = s->next, ++index) {
+    for (const JPGECS* s = pInfo->segments; s != nullptr && s->length > 0; s = s->next, ++index) {
         if (index > 0)
             PutMarker(p, &pos, static_cast<uint8_t>(0xD0 + (index - 1) % 8));
         PutStuffed(p, &pos, *s);

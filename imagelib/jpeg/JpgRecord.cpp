@@ -10,12 +10,13 @@
 #include <limits>
 
 const uint8_t kJpgZigZagToNatural[64 + 16] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
-    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
-    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+    40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
 };
 
-void *jpgAllocateRetry(void *pBlock, size_t size)
+void* jpgAllocateRetry(void* pBlock, size_t size)
 {
     if (size > std::numeric_limits<uint32_t>::max())
         return nullptr;
@@ -24,7 +25,7 @@ void *jpgAllocateRetry(void *pBlock, size_t size)
 
 namespace {
 
-void ClearFrame(JPGJfifInfo *pInfo)
+void ClearFrame(JPGJfifInfo* pInfo)
 {
     std::memset(pInfo, 0, sizeof(*pInfo));
     std::memset(pInfo->Tq, 255, sizeof(pInfo->Tq));
@@ -36,25 +37,25 @@ void ClearFrame(JPGJfifInfo *pInfo)
 
 }  // namespace
 
-JPGJfifInfo *jpgNewRecord()
+JPGJfifInfo* jpgNewRecord()
 {
-    auto *pInfo = static_cast<JPGJfifInfo *>(jpgAllocateRetry(nullptr, sizeof(JPGJfifInfo)));
+    auto* pInfo = static_cast<JPGJfifInfo*>(jpgAllocateRetry(nullptr, sizeof(JPGJfifInfo)));
     if (pInfo != nullptr)
         ClearFrame(pInfo);
     return pInfo;
 }
 
-void jpgFreeECS(JPGECS *pFirst)
+void jpgFreeECS(JPGECS* pFirst)
 {
     while (pFirst != nullptr) {
-        JPGECS *pNext = pFirst->next;
+        JPGECS* pNext = pFirst->next;
         FreeMemory(pFirst->data);
         FreeMemory(pFirst);
         pFirst = pNext;
     }
 }
 
-void jpgResetJpeg(JPGJfifInfo *pInfo)
+void jpgResetJpeg(JPGJfifInfo* pInfo)
 {
     if (pInfo == nullptr)
         return;
@@ -70,7 +71,7 @@ void jpgResetJpeg(JPGJfifInfo *pInfo)
     ClearFrame(pInfo);
 }
 
-void jpgFreeRecord(JPGJfifInfo *pInfo)
+void jpgFreeRecord(JPGJfifInfo* pInfo)
 {
     if (pInfo == nullptr)
         return;
@@ -78,7 +79,7 @@ void jpgFreeRecord(JPGJfifInfo *pInfo)
     FreeMemory(pInfo);
 }
 
-bool jpgReserveECSData(JPGECS *pSegment, int32_t more)
+bool jpgReserveECSData(JPGECS* pSegment, int32_t more)
 {
     return jpgReserveECSBytes(pSegment, pSegment->length, more);
 }
@@ -86,7 +87,7 @@ bool jpgReserveECSData(JPGECS *pSegment, int32_t more)
 namespace {
 
 // Makes the block hold at least need bytes; the bytes kept are unchanged.
-bool GrowECS(JPGECS *pSegment, int64_t need)
+bool GrowECS(JPGECS* pSegment, int64_t need)
 {
     if (need > std::numeric_limits<int32_t>::max())
         return false;
@@ -98,7 +99,8 @@ bool GrowECS(JPGECS *pSegment, int64_t need)
         capacity = need;
     if (capacity > std::numeric_limits<int32_t>::max())
         capacity = std::numeric_limits<int32_t>::max();
-    auto *pData = static_cast<uint8_t *>(jpgAllocateRetry(pSegment->data, static_cast<size_t>(capacity)));
+    auto* pData =
+        static_cast<uint8_t*>(jpgAllocateRetry(pSegment->data, static_cast<size_t>(capacity)));
     if (pData == nullptr)
         return false;
     pSegment->data = pData;
@@ -108,7 +110,7 @@ bool GrowECS(JPGECS *pSegment, int64_t need)
 
 }  // namespace
 
-bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more)
+bool jpgReserveECSBytes(JPGECS* pSegment, int32_t used, int32_t more)
 {
     const int64_t need = static_cast<int64_t>(used) + more + kJpgSegmentSpare;
     if (used < 0 || more < 0 || !GrowECS(pSegment, need))
@@ -118,10 +120,11 @@ bool jpgReserveECSBytes(JPGECS *pSegment, int32_t used, int32_t more)
     return true;
 }
 
-bool jpgAppendECSBytes(JPGECS *pSegment, const uint8_t *p, size_t n)
+bool jpgAppendECSBytes(JPGECS* pSegment, const uint8_t* p, size_t n)
 {
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
-        !GrowECS(pSegment, static_cast<int64_t>(pSegment->length) + static_cast<int64_t>(n) + kJpgSegmentSpare))
+        !GrowECS(pSegment, static_cast<int64_t>(pSegment->length) + static_cast<int64_t>(n) +
+                               kJpgSegmentSpare))
         return false;
     if (n > 0)
         std::memcpy(pSegment->data + pSegment->length, p, n);
@@ -130,14 +133,14 @@ bool jpgAppendECSBytes(JPGECS *pSegment, const uint8_t *p, size_t n)
     return true;
 }
 
-bool jpgPresizeECS(JPGECS *pSegment, int32_t bytes)
+bool jpgPresizeECS(JPGECS* pSegment, int32_t bytes)
 {
     return bytes >= 0 && GrowECS(pSegment, static_cast<int64_t>(bytes) + kJpgSegmentSpare);
 }
 
-JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity)
+JPGECS* jpgAppendECS(JPGJfifInfo* pInfo, int32_t capacity)
 {
-    auto *pSegment = static_cast<JPGECS *>(jpgAllocateRetry(nullptr, sizeof(JPGECS)));
+    auto* pSegment = static_cast<JPGECS*>(jpgAllocateRetry(nullptr, sizeof(JPGECS)));
     if (pSegment == nullptr)
         return nullptr;
     std::memset(pSegment, 0, sizeof(*pSegment));
@@ -149,7 +152,7 @@ JPGECS *jpgAppendECS(JPGJfifInfo *pInfo, int32_t capacity)
     return pSegment;
 }
 
-void jpgLinkECS(JPGJfifInfo *pInfo, JPGECS *pSegment)
+void jpgLinkECS(JPGJfifInfo* pInfo, JPGECS* pSegment)
 {
     if (pInfo->cursor == nullptr)
         pInfo->segments = pSegment;
@@ -159,11 +162,11 @@ void jpgLinkECS(JPGJfifInfo *pInfo, JPGECS *pSegment)
     ++pInfo->segmentCount;
 }
 
-bool jpgReserveRowBuffer(JPGJfifInfo *pInfo, size_t size)
+bool jpgReserveRowBuffer(JPGJfifInfo* pInfo, size_t size)
 {
     if (pInfo->rowBuffer != nullptr && pInfo->rowBufferSize >= size)
         return true;
-    auto *pBuffer = static_cast<uint8_t *>(jpgAllocateRetry(pInfo->rowBuffer, size));
+    auto* pBuffer = static_cast<uint8_t*>(jpgAllocateRetry(pInfo->rowBuffer, size));
     if (pBuffer == nullptr)
         return false;
     pInfo->rowBuffer = pBuffer;

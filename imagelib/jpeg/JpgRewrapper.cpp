@@ -47,24 +47,24 @@ int32_t WrongSequence()
 
 int32_t OutOfMemory(int64_t size)
 {
-    JPG_LOG(kJpgLogError, kJpgUnitSettings, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-            static_cast<int>(size));
+    JPG_LOG(kJpgLogError, kJpgUnitSettings, "Error!!MSGOut: %d, Allocate size: %d\n",
+            JPGMsg_NoMemory, static_cast<int>(size));
     return JPGMsg_NoMemory;
 }
 
-bool IsSoi(const uint8_t *p, int32_t n)
+bool IsSoi(const uint8_t* p, int32_t n)
 {
     return n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF;
 }
 
-bool EndsWithEoi(const uint8_t *p, int32_t n)
+bool EndsWithEoi(const uint8_t* p, int32_t n)
 {
     return n >= 2 && p[n - 2] == 0xFF && p[n - 1] == 0xD9;
 }
 
 // The end of a complete stream: just behind the EOI found within its last
 // bytes, else its length.
-int32_t StreamEnd(const uint8_t *p, int32_t n)
+int32_t StreamEnd(const uint8_t* p, int32_t n)
 {
     for (int32_t i = n - 2; i >= 0 && i >= n - kEoiSearch; --i) {
         if (p[i] == 0xFF && p[i + 1] == 0xD9)
@@ -81,7 +81,7 @@ struct HeaderSegment {
 
 // The segment at pos (a marker and its length), inside limit; false when
 // there is none.
-bool NextSegment(const uint8_t *p, int32_t pos, int32_t limit, HeaderSegment *pSegment)
+bool NextSegment(const uint8_t* p, int32_t pos, int32_t limit, HeaderSegment* pSegment)
 {
     if (pos + 4 > limit || p[pos] != 0xFF)
         return false;
@@ -94,7 +94,7 @@ bool NextSegment(const uint8_t *p, int32_t pos, int32_t limit, HeaderSegment *pS
 
 // Offset of the scan data of a complete stream (behind its SOS segment),
 // or -1.
-int32_t ScanDataStart(const uint8_t *p, int32_t n)
+int32_t ScanDataStart(const uint8_t* p, int32_t n)
 {
     HeaderSegment s;
     for (int32_t pos = 2; NextSegment(p, pos, n, &s); pos = s.end) {
@@ -120,17 +120,19 @@ int32_t SamplingCodeOf(uint8_t samplingByte)
 
 // Room for `more` bytes behind the data (and the EOI or restart marker
 // that may follow them): an owned buffer grows, a supplied one cannot.
-int32_t Reserve(JPGJfifWrapInfo *p, int32_t more)
+int32_t Reserve(JPGJfifWrapInfo* p, int32_t more)
 {
     const int64_t need = static_cast<int64_t>(p->lLength) + more + 4;
     if (need < p->lCapacity)
         return JPGMsg_Ok;
     if (p->pOwnedBuffer == nullptr)
         return WrongSequence();
-    const int64_t capacity = p->lCapacity + std::max<int64_t>(kGrowth, static_cast<int64_t>(more) + kHeaderRoom + 4);
+    const int64_t capacity =
+        p->lCapacity + std::max<int64_t>(kGrowth, static_cast<int64_t>(more) + kHeaderRoom + 4);
     if (capacity > std::numeric_limits<int32_t>::max())
         return OutOfMemory(capacity);
-    auto *pBuffer = static_cast<uint8_t *>(jpgAllocateRetry(p->pOwnedBuffer, static_cast<size_t>(capacity)));
+    auto* pBuffer =
+        static_cast<uint8_t*>(jpgAllocateRetry(p->pOwnedBuffer, static_cast<size_t>(capacity)));
     if (pBuffer == nullptr)
         return OutOfMemory(capacity);
     p->pOwnedBuffer = p->pStream = pBuffer;
@@ -138,7 +140,7 @@ int32_t Reserve(JPGJfifWrapInfo *p, int32_t more)
     return JPGMsg_Ok;
 }
 
-void Append(JPGJfifWrapInfo *p, const uint8_t *pData, int32_t n)
+void Append(JPGJfifWrapInfo* p, const uint8_t* pData, int32_t n)
 {
     std::memcpy(p->pStream + p->lLength, pData, static_cast<size_t>(n));
     p->lLength += n;
@@ -146,7 +148,7 @@ void Append(JPGJfifWrapInfo *p, const uint8_t *pData, int32_t n)
 
 // The first piece of a complete stream: its header without APP0, APP1 and
 // COM (walked up to the SOS, within its first bytes), then the rest.
-void KeepFirstHeader(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t end)
+void KeepFirstHeader(JPGJfifWrapInfo* p, const uint8_t* pPiece, int32_t end)
 {
     const int32_t limit = std::min(end, kMaxHeaderWalk);
     int32_t pos = 2;
@@ -160,7 +162,7 @@ void KeepFirstHeader(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t end)
         if (s.code == 0xDD && s.end - s.start >= 6)
             p->lRestartFieldPos = at + 4;
         if (s.code == 0xC0 && s.end - s.start >= 13) {
-            const uint8_t *f = pPiece + s.start + 4;  // precision, lines, samples, components
+            const uint8_t* f = pPiece + s.start + 4;  // precision, lines, samples, components
             p->lBitsPerPixel = f[0] * f[5];
             p->lSampling = SamplingCodeOf(f[7]);  // the first component's factors
             p->lWidth = static_cast<int32_t>(jpgGetWord(f + 3));
@@ -175,24 +177,25 @@ void KeepFirstHeader(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t end)
     Append(p, pPiece + pos, end - pos);
 }
 
-int32_t ComputedInterval(const JPGJfifWrapInfo *p)
+int32_t ComputedInterval(const JPGJfifWrapInfo* p)
 {
     int32_t interval = 0;
     if (p->lPieceLines > 0 &&
-        jpgJFIFGetDRI(p->lSampling, p->lBitsPerPixel, p->lWidth, p->lPieceLines, &interval) == JPGMsg_Ok &&
+        jpgJFIFGetDRI(p->lSampling, p->lBitsPerPixel, p->lWidth, p->lPieceLines, &interval) ==
+            JPGMsg_Ok &&
         interval > 0)
         return interval;
     return 0;
 }
 
 // Writes a segment in front of the stream start.
-void Prepend(JPGJfifWrapInfo *p, int32_t *pStart, const uint8_t *pSegment, int32_t n)
+void Prepend(JPGJfifWrapInfo* p, int32_t* pStart, const uint8_t* pSegment, int32_t n)
 {
     *pStart -= n;
     std::memcpy(p->pStream + *pStart, pSegment, static_cast<size_t>(n));
 }
 
-int32_t Segment(uint8_t *out, uint8_t marker, const uint8_t *pBody, int32_t n)
+int32_t Segment(uint8_t* out, uint8_t marker, const uint8_t* pBody, int32_t n)
 {
     out[0] = 0xFF;
     out[1] = marker;
@@ -202,7 +205,7 @@ int32_t Segment(uint8_t *out, uint8_t marker, const uint8_t *pBody, int32_t n)
     return n + 4;
 }
 
-int32_t App0(const JPGJfifWrapInfo *p, uint8_t *out)
+int32_t App0(const JPGJfifWrapInfo* p, uint8_t* out)
 {
     uint8_t body[14] = {'J', 'F', 'I', 'F', 0, 1, 0, 1};
     jpgPutWordBuffer(static_cast<uint32_t>(p->lXDensity), body + 8);
@@ -210,19 +213,19 @@ int32_t App0(const JPGJfifWrapInfo *p, uint8_t *out)
     return Segment(out, 0xE0, body, sizeof body);
 }
 
-int32_t Com(uint8_t *out)
+int32_t Com(uint8_t* out)
 {
-    return Segment(out, 0xFE, reinterpret_cast<const uint8_t *>(kBanner), sizeof(kBanner) - 1);
+    return Segment(out, 0xFE, reinterpret_cast<const uint8_t*>(kBanner), sizeof(kBanner) - 1);
 }
 
-int32_t Dri(uint8_t *out, int32_t interval)
+int32_t Dri(uint8_t* out, int32_t interval)
 {
     uint8_t body[2];
     jpgPutWordBuffer(static_cast<uint32_t>(interval), body);
     return Segment(out, 0xDD, body, 2);
 }
 
-int32_t Dqt(uint8_t *out, int id, const uint8_t *pNatural)
+int32_t Dqt(uint8_t* out, int id, const uint8_t* pNatural)
 {
     uint8_t body[65];
     body[0] = static_cast<uint8_t>(id);
@@ -231,7 +234,7 @@ int32_t Dqt(uint8_t *out, int id, const uint8_t *pNatural)
     return Segment(out, 0xDB, body, sizeof body);
 }
 
-int32_t Dht(uint8_t *out, int classAndId, const JpgStandardHuffman &table)
+int32_t Dht(uint8_t* out, int classAndId, const JpgStandardHuffman& table)
 {
     uint8_t body[1 + 16 + 256];
     body[0] = static_cast<uint8_t>(classAndId);
@@ -240,7 +243,7 @@ int32_t Dht(uint8_t *out, int classAndId, const JpgStandardHuffman &table)
     return Segment(out, 0xC4, body, 17 + table.count);
 }
 
-int32_t FinishCopyHeader(JPGJfifWrapInfo *p)
+int32_t FinishCopyHeader(JPGJfifWrapInfo* p)
 {
     if (p->lHeightFieldPos > 0 && p->lHeight > 0)
         jpgPutWordBuffer(static_cast<uint32_t>(p->lHeight), p->pStream + p->lHeightFieldPos);
@@ -253,10 +256,12 @@ int32_t FinishCopyHeader(JPGJfifWrapInfo *p)
                 if (computed > 0)
                     p->lRestartInterval = computed;
             }
-            jpgPutWordBuffer(static_cast<uint32_t>(p->lRestartInterval), p->pStream + p->lRestartFieldPos);
+            jpgPutWordBuffer(static_cast<uint32_t>(p->lRestartInterval),
+                             p->pStream + p->lRestartFieldPos);
         } else {
             const int32_t computed = ComputedInterval(p);
-            Prepend(p, &start, segment, Dri(segment, computed > 0 ? computed : p->lRestartInterval));
+            Prepend(p, &start, segment,
+                    Dri(segment, computed > 0 ? computed : p->lRestartInterval));
         }
     }
     Prepend(p, &start, segment, Com(segment));
@@ -268,7 +273,7 @@ int32_t FinishCopyHeader(JPGJfifWrapInfo *p)
 
 // The header of bare scan data, in stream order; -2 when the record lacks
 // what it needs.
-int32_t BuildHeader(JPGJfifWrapInfo *p, uint8_t *out)
+int32_t BuildHeader(JPGJfifWrapInfo* p, uint8_t* out)
 {
     if (p->lBitsPerPixel != 8 && p->lBitsPerPixel != 24)
         return -1;
@@ -306,7 +311,8 @@ int32_t BuildHeader(JPGJfifWrapInfo *p, uint8_t *out)
     jpgPutWordBuffer(static_cast<uint32_t>(p->lHeight), frame + 1);
     jpgPutWordBuffer(static_cast<uint32_t>(p->lWidth), frame + 3);
     frame[5] = colour ? 3 : 1;
-    const uint8_t components[9] = {1, colour ? lumaSampling : uint8_t{0x11}, 0, 2, 0x11, 1, 3, 0x11, 1};
+    const uint8_t components[9] = {1, colour ? lumaSampling : uint8_t{0x11}, 0, 2, 0x11, 1, 3, 0x11,
+                                   1};
     std::memcpy(frame + 6, components, colour ? 9 : 3);
     n += Segment(out + n, 0xC0, frame, colour ? 15 : 9);
 
@@ -320,7 +326,8 @@ int32_t BuildHeader(JPGJfifWrapInfo *p, uint8_t *out)
         const int32_t computed = ComputedInterval(p);
         n += Dri(out + n, computed > 0 ? computed : p->lRestartInterval);
     }
-    const uint8_t scan[10] = {static_cast<uint8_t>(colour ? 3 : 1), 1, 0x00, 2, 0x11, 3, 0x11, 0, 0, 0};
+    const uint8_t scan[10] = {
+        static_cast<uint8_t>(colour ? 3 : 1), 1, 0x00, 2, 0x11, 3, 0x11, 0, 0, 0};
     uint8_t sos[10];
     const int32_t sosLength = colour ? 10 : 6;
     std::memcpy(sos, scan, static_cast<size_t>(sosLength - 3));
@@ -331,7 +338,7 @@ int32_t BuildHeader(JPGJfifWrapInfo *p, uint8_t *out)
     return n;
 }
 
-int32_t Finish(JPGJfifWrapInfo *p)
+int32_t Finish(JPGJfifWrapInfo* p)
 {
     if (p->lLength < kHeaderRoom)
         return WrongSequence();
@@ -359,7 +366,8 @@ int32_t Finish(JPGJfifWrapInfo *p)
 
 }  // namespace
 
-int32_t jpgJFIFGetDRI(int32_t lSampling, int32_t lBitsPerPixel, int32_t lWidth, int32_t lLines, int32_t *plInterval)
+int32_t jpgJFIFGetDRI(int32_t lSampling, int32_t lBitsPerPixel, int32_t lWidth, int32_t lLines,
+                      int32_t* plInterval)
 {
     int32_t result = JPGMsg_BadParameter;
     if (lBitsPerPixel == 1) {
@@ -367,8 +375,8 @@ int32_t jpgJFIFGetDRI(int32_t lSampling, int32_t lBitsPerPixel, int32_t lWidth, 
         if (plInterval != nullptr)
             *plInterval = 0;
         result = JPGMsg_NotSupported;
-    } else if ((lBitsPerPixel == 8 || lBitsPerPixel == 24) && lWidth > 0 && lLines > 0 && lLines % 16 == 0 &&
-               plInterval != nullptr) {
+    } else if ((lBitsPerPixel == 8 || lBitsPerPixel == 24) && lWidth > 0 && lLines > 0 &&
+               lLines % 16 == 0 && plInterval != nullptr) {
         const int64_t w = (static_cast<int64_t>(lWidth) + 7) / 8;
         const int64_t h = (static_cast<int64_t>(lLines) + 7) / 8;
         const int64_t w16 = (static_cast<int64_t>(lWidth) + 15) / 16;
@@ -385,7 +393,8 @@ int32_t jpgJFIFGetDRI(int32_t lSampling, int32_t lBitsPerPixel, int32_t lWidth, 
         if (count < 0) {
             *plInterval = 0;
         } else {
-            *plInterval = static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
+            *plInterval =
+                static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
             result = count > kJpgMaxDimension ? JPGMsg_BadParameter : JPGMsg_Ok;
             if (result != JPGMsg_Ok)
                 JPG_LOG(kJpgLogError, kJpgUnitSettings, "Error!!Wrong parameters.\n");
@@ -399,15 +408,16 @@ int32_t jpgJFIFGetDRI(int32_t lSampling, int32_t lBitsPerPixel, int32_t lWidth, 
     return result;
 }
 
-int32_t jpgJFIFWrite(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t lPieceLength, int32_t bFinal)
+int32_t jpgJFIFWrite(JPGJfifWrapInfo* p, const uint8_t* pPiece, int32_t lPieceLength,
+                     int32_t bFinal)
 {
     JPG_LOG(kJpgLogState, kJpgUnitSettings, "In\n");
     int32_t result = JPGMsg_Ok;
     // The width is known once the first piece's frame header was read (or
     // the caller set it for bare scan data); 0 before that.
-    if (bFinal < 0 || p == nullptr || p->lWidth < 0 || p->lWidth > kJpgMaxDimension || p->lHeight < 0 ||
-        p->lHeight > kJpgMaxDimension || p->lRestartInterval < -1 || p->lRestartInterval > kJpgMaxDimension ||
-        (lPieceLength > 0 && pPiece == nullptr))
+    if (bFinal < 0 || p == nullptr || p->lWidth < 0 || p->lWidth > kJpgMaxDimension ||
+        p->lHeight < 0 || p->lHeight > kJpgMaxDimension || p->lRestartInterval < -1 ||
+        p->lRestartInterval > kJpgMaxDimension || (lPieceLength > 0 && pPiece == nullptr))
         result = WrongParameters();
     const int32_t pieceLength = pPiece != nullptr && lPieceLength > 0 ? lPieceLength : 0;
 
@@ -418,12 +428,14 @@ int32_t jpgJFIFWrite(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t lPieceLe
         } else {
             const int64_t blockRows = p->lHeight >= 32 ? (p->lHeight + 7) / 8 : 256;
             const int64_t factor = blockRows * ((p->lWidth + 7) / 8) / 135000 + 1;
-            capacity = std::max<int64_t>(4 * static_cast<int64_t>(kMiB), pieceLength * factor + kGrowth);
+            capacity =
+                std::max<int64_t>(4 * static_cast<int64_t>(kMiB), pieceLength * factor + kGrowth);
         }
         if (capacity > std::numeric_limits<int32_t>::max()) {
             result = OutOfMemory(capacity);
         } else {
-            p->pOwnedBuffer = static_cast<uint8_t *>(jpgAllocateRetry(nullptr, static_cast<size_t>(capacity)));
+            p->pOwnedBuffer =
+                static_cast<uint8_t*>(jpgAllocateRetry(nullptr, static_cast<size_t>(capacity)));
             if (p->pOwnedBuffer == nullptr) {
                 result = OutOfMemory(capacity);
             } else {
@@ -443,7 +455,7 @@ int32_t jpgJFIFWrite(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t lPieceLe
 
     if (result == JPGMsg_Ok && pieceLength > 0) {
         const bool first = p->lLength == kHeaderRoom && p->lCopyHeader == 0 && p->lPieceCount == 0;
-        const uint8_t *pData = pPiece;
+        const uint8_t* pData = pPiece;
         int32_t n = pieceLength;
         if (IsSoi(pPiece, pieceLength) && !first) {
             const int32_t scan = ScanDataStart(pPiece, pieceLength);
@@ -460,7 +472,8 @@ int32_t jpgJFIFWrite(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t lPieceLe
             // The held data's end marker becomes a restart marker (or goes).
             if (EndsWithEoi(p->pStream + kHeaderRoom, p->lLength - kHeaderRoom)) {
                 if (p->lRestartInterval != 0 && p->lPieceCount > 0)
-                    p->pStream[p->lLength - 1] = static_cast<uint8_t>(0xD0 + (p->lPieceCount - 1) % 8);
+                    p->pStream[p->lLength - 1] =
+                        static_cast<uint8_t>(0xD0 + (p->lPieceCount - 1) % 8);
                 else
                     p->lLength -= 2;
             }
@@ -484,7 +497,7 @@ int32_t jpgJFIFWrite(JPGJfifWrapInfo *p, const uint8_t *pPiece, int32_t lPieceLe
     return result;
 }
 
-void jpgJFIFFree(JPGJfifWrapInfo *pInfo)
+void jpgJFIFFree(JPGJfifWrapInfo* pInfo)
 {
     if (pInfo == nullptr)
         return;

@@ -10,7 +10,7 @@ extern const uint8_t kJpgChrominanceQuantBase[64];
 
 struct JpgStandardHuffman {
     uint8_t bits[16];  // codes of length 1..16
-    const uint8_t *values;
+    const uint8_t* values;
     int count;
 };
 

@@ -14,17 +14,14 @@
 
 // round(16384 * s(u) * s(v)), natural order.
 const uint16_t kJpgAanScales[64] = {
-    16384, 22725, 21407, 19266, 16384, 12873, 8867,  4520,
-    22725, 31521, 29692, 26722, 22725, 17855, 12299, 6270,
-    21407, 29692, 27969, 25172, 21407, 16819, 11585, 5906,
-    19266, 26722, 25172, 22654, 19266, 15137, 10426, 5315,
-    16384, 22725, 21407, 19266, 16384, 12873, 8867,  4520,
-    12873, 17855, 16819, 15137, 12873, 10114, 6967,  3552,
-    8867,  12299, 11585, 10426, 8867,  6967,  4799,  2446,
-    4520,  6270,  5906,  5315,  4520,  3552,  2446,  1247,
+    16384, 22725, 21407, 19266, 16384, 12873, 8867,  4520,  22725, 31521, 29692, 26722, 22725,
+    17855, 12299, 6270,  21407, 29692, 27969, 25172, 21407, 16819, 11585, 5906,  19266, 26722,
+    25172, 22654, 19266, 15137, 10426, 5315,  16384, 22725, 21407, 19266, 16384, 12873, 8867,
+    4520,  12873, 17855, 16819, 15137, 12873, 10114, 6967,  3552,  8867,  12299, 11585, 10426,
+    8867,  6967,  4799,  2446,  4520,  6270,  5906,  5315,  4520,  3552,  2446,  1247,
 };
 
-int32_t jpgBuildQuantTb(JPGQuantTable *pTable, int shift)
+int32_t jpgBuildQuantTb(JPGQuantTable* pTable, int shift)
 {
     JPG_LOG(kJpgLogTables, kJpgUnitSettings, "In\n");
     if (pTable == nullptr || shift < 1 || shift > 16) {
@@ -33,12 +30,13 @@ int32_t jpgBuildQuantTb(JPGQuantTable *pTable, int shift)
     }
     const int32_t round = 1 << (shift - 1);
     for (int k = 0; k < 64; ++k)
-        pTable->factors[k] = (static_cast<int32_t>(pTable->values[k]) * kJpgAanScales[k] + round) >> shift;
+        pTable->factors[k] =
+            (static_cast<int32_t>(pTable->values[k]) * kJpgAanScales[k] + round) >> shift;
     JPG_LOG(kJpgLogTables, kJpgUnitSettings, "MSGOut: %d, Return: JPGMsg_Ok\n", JPGMsg_Ok);
     return JPGMsg_Ok;
 }
 
-int32_t jpgBuildHuffTb(JPGHuffTable *pTable)
+int32_t jpgBuildHuffTb(JPGHuffTable* pTable)
 {
     JPG_LOG(kJpgLogTables, kJpgUnitSettings, "In\n");
     if (pTable == nullptr) {
@@ -92,13 +90,14 @@ int32_t jpgBuildHuffTb(JPGHuffTable *pTable)
         pTable->symbolIndex[pTable->values[k]] = static_cast<uint8_t>(k);
     for (int symbol = 0; symbol < 256; ++symbol) {
         const int entry = pTable->symbolIndex[symbol];
-        pTable->symbolCode[symbol] = static_cast<uint32_t>(pTable->codes[entry]) << 8 | pTable->lengths[entry];
+        pTable->symbolCode[symbol] =
+            static_cast<uint32_t>(pTable->codes[entry]) << 8 | pTable->lengths[entry];
     }
     JPG_LOG(kJpgLogTables, kJpgUnitSettings, "MSGOut: %d, Return: JPGMsg_Ok\n", JPGMsg_Ok);
     return JPGMsg_Ok;
 }
 
-void jpgBuildAcFastTable(JPGHuffTable *pTable)
+void jpgBuildAcFastTable(JPGHuffTable* pTable)
 {
     std::memset(pTable->acFast, 0, sizeof(pTable->acFast));
     for (int entry = 0; entry < pTable->count; ++entry) {

@@ -29,8 +29,8 @@ inline void FiveCellCross(const uint8_t* g, uint8_t* r, ptrdiff_t s, int n, uint
 
 // Up and down blocks with their cells, the middle strip of three blocks
 // with one cell.
-inline void StripCross(const uint8_t* g, uint8_t* r, ptrdiff_t s, int n, uint8_t up,
-                       uint8_t down, uint8_t strip)
+inline void StripCross(const uint8_t* g, uint8_t* r, ptrdiff_t s, int n, uint8_t up, uint8_t down,
+                       uint8_t strip)
 {
     thrClearBelow(g, r, s, -n, 0, 0, n, thrAtOrBelow(up));
     thrClearBelow(g, r, s, n, 2 * n, 0, n, thrAtOrBelow(down));
@@ -75,9 +75,9 @@ void FillProcessNxN(const uint8_t* pGray, uint8_t* pResult, int32_t lStride, con
     StripCross(pGray, pResult, lStride, lBlock, *pUp, *pDown, *pCentre);
 }
 
-void MoreFillProcess(const uint8_t* pGray, uint8_t* pResult, int32_t lStride,
-                     const uint8_t* pLeft, const uint8_t* pRight, const uint8_t* pUp,
-                     const uint8_t* pDown, const uint8_t* pCentre)
+void MoreFillProcess(const uint8_t* pGray, uint8_t* pResult, int32_t lStride, const uint8_t* pLeft,
+                     const uint8_t* pRight, const uint8_t* pUp, const uint8_t* pDown,
+                     const uint8_t* pCentre)
 {
     thrClearBelow(pGray, pResult, lStride, -1, 0, -1, 2, thrAtOrBelow(*pUp));
     thrClearBelow(pGray, pResult, lStride, 1, 2, -1, 2, thrAtOrBelow(*pDown));

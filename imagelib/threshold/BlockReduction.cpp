@@ -39,10 +39,14 @@ Source SourceOf(const NIDATA* pNi)
     if (pNi->InImage.BitsPerPixel != 24)
         return Source::Gray;
     switch (pNi->OutImage.BW.ColorFilter) {
-    case 0: return Source::Weighted;
-    case 1: return Source::Red;
-    case 2: return Source::Green;
-    default: return Source::Blue;
+    case 0:
+        return Source::Weighted;
+    case 1:
+        return Source::Red;
+    case 2:
+        return Source::Green;
+    default:
+        return Source::Blue;
     }
 }
 
@@ -75,11 +79,16 @@ template <bool Toned>
 RowConverter ConverterOf(Source s)
 {
     switch (s) {
-    case Source::Gray: return ConvertRow<Source::Gray, Toned>;
-    case Source::Weighted: return ConvertRow<Source::Weighted, Toned>;
-    case Source::Red: return ConvertRow<Source::Red, Toned>;
-    case Source::Green: return ConvertRow<Source::Green, Toned>;
-    case Source::Blue: break;
+    case Source::Gray:
+        return ConvertRow<Source::Gray, Toned>;
+    case Source::Weighted:
+        return ConvertRow<Source::Weighted, Toned>;
+    case Source::Red:
+        return ConvertRow<Source::Red, Toned>;
+    case Source::Green:
+        return ConvertRow<Source::Green, Toned>;
+    case Source::Blue:
+        break;
     }
     return ConvertRow<Source::Blue, Toned>;
 }
@@ -135,12 +144,24 @@ void AverageAnyBlockRow(const uint8_t* gray, size_t stride, uint8_t* reduced, si
                         uint32_t (&hist)[kGrayLevels])
 {
     switch (k) {
-    case 1: AverageBlockRow<1>(gray, stride, reduced, W, k, hist); break;
-    case 2: AverageBlockRow<2>(gray, stride, reduced, W, k, hist); break;
-    case 3: AverageBlockRow<3>(gray, stride, reduced, W, k, hist); break;
-    case 4: AverageBlockRow<4>(gray, stride, reduced, W, k, hist); break;
-    case 8: AverageBlockRow<8>(gray, stride, reduced, W, k, hist); break;
-    default: AverageBlockRow<0>(gray, stride, reduced, W, k, hist); break;
+    case 1:
+        AverageBlockRow<1>(gray, stride, reduced, W, k, hist);
+        break;
+    case 2:
+        AverageBlockRow<2>(gray, stride, reduced, W, k, hist);
+        break;
+    case 3:
+        AverageBlockRow<3>(gray, stride, reduced, W, k, hist);
+        break;
+    case 4:
+        AverageBlockRow<4>(gray, stride, reduced, W, k, hist);
+        break;
+    case 8:
+        AverageBlockRow<8>(gray, stride, reduced, W, k, hist);
+        break;
+    default:
+        AverageBlockRow<0>(gray, stride, reduced, W, k, hist);
+        break;
     }
 }
 
@@ -151,7 +172,8 @@ void ReducePage(uint8_t* gray, const uint8_t* src, uint8_t* reduced, const NIDAT
     const size_t pixels = pNi->InImage.Pixel;
     const size_t lines = pNi->InImage.Line;
     const Source source = SourceOf(pNi);
-    const RowConverter convert = table != nullptr ? ConverterOf<true>(source) : ConverterOf<false>(source);
+    const RowConverter convert =
+        table != nullptr ? ConverterOf<true>(source) : ConverterOf<false>(source);
     const size_t srcStride = pixels * (source == Source::Gray ? 1 : 3);
     const size_t size = k > 0 ? static_cast<size_t>(k) : 0;
     const size_t W = size ? pixels / size : 0;
@@ -201,8 +223,8 @@ int ConvertGammaNxN(uint8_t* pGray, const void* pSrc, uint8_t* pReduced, const N
 }
 
 // The dispatchers' common body; k is the block size.
-int Dispatch(uint8_t* gray, const void* pSrc, uint8_t* reduced, const NIDATA* pNi,
-             uint8_t* pbLevel, int percent, int k, uint8_t lightPage, bool dumpToneGray)
+int Dispatch(uint8_t* gray, const void* pSrc, uint8_t* reduced, const NIDATA* pNi, uint8_t* pbLevel,
+             int percent, int k, uint8_t lightPage, bool dumpToneGray)
 {
     const int level = *pbLevel;
     if (thrKeepsGrayPage(pNi, *pbLevel, lightPage)) {
@@ -230,7 +252,7 @@ bool thrKeepsGrayPage(const NIDATA* pNi, uint8_t level, uint8_t lightPage)
 }
 
 int thrReduceGrayPage(const uint8_t* gray, uint8_t* reduced, const NIDATA* pNi, uint8_t* pbLevel,
-                   int k)
+                      int k)
 {
     const size_t pixels = pNi->InImage.Pixel;
     const size_t size = k > 0 ? static_cast<size_t>(k) : 0;
@@ -260,12 +282,12 @@ void thrBuildToneTable(int q, uint8_t (&table)[256])
 
 extern "C" {
 
-#define BAND_DISPATCHER(name, blockSize)                                                      \
-    int32_t name(uint8_t* pGray, const void* pSrc, uint8_t* pReduced, const NIDATA* pNi,         \
-                 uint8_t* pbLevel, int32_t lPercent, uint8_t bLightPage)                         \
-    {                                                                                           \
-        return Dispatch(pGray, pSrc, pReduced, pNi, pbLevel, lPercent, blockSize, bLightPage,   \
-                        false);                                                                 \
+#define BAND_DISPATCHER(name, blockSize)                                                           \
+    int32_t name(uint8_t* pGray, const void* pSrc, uint8_t* pReduced, const NIDATA* pNi,           \
+                 uint8_t* pbLevel, int32_t lPercent, uint8_t bLightPage)                           \
+    {                                                                                              \
+        return Dispatch(pGray, pSrc, pReduced, pNi, pbLevel, lPercent, blockSize, bLightPage,      \
+                        false);                                                                    \
     }
 
 BAND_DISPATCHER(Convert100dpiGamma, 1)

@@ -24,4 +24,4 @@ bool thrKeepsGrayPage(const NIDATA* pNi, uint8_t level, uint8_t lightPage);
 // k x k block averages and the new level (budget 1 % of the pixels, 0.5 %
 // when some block is 0), stored through pbLevel and returned.
 int thrReduceGrayPage(const uint8_t* gray, uint8_t* reduced, const NIDATA* pNi, uint8_t* pbLevel,
-                   int k);
+                      int k);

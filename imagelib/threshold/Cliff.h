@@ -36,8 +36,8 @@ struct CliffBlock {
     const uint8_t* reduced;  // block's reduced sample
     MarkReader marks;        // block's cliff mark
     ptrdiff_t reducedStride;
-    ptrdiff_t stride;        // pixels a row
-    int blockSize;           // clear areas are built from it; <= 0 clears nothing
+    ptrdiff_t stride;  // pixels a row
+    int blockSize;     // clear areas are built from it; <= 0 clears nothing
     LevelCells cells;
 };
 
@@ -45,12 +45,12 @@ enum class ClearArea { Cross, Square };
 enum class KernelWindow { Pixels5x5, Pixels6x6 };  // CalcCliff, CalcCliff2x2
 
 struct CliffRule {
-    int weakMinimum;         // weak cells needed without a strong one; 0: none suffices
-    bool skipVerticalEnds;   // Noise12: cells (-3,0) and (+3,0) not read
-    bool skipNearRows;       // Quality: cells (+-1,+-2) and (+-1,+-3) not read
-    bool strongCentre;       // a strong own mark thresholds at the plus mean
-    bool everyBlockStrong;   // the plus-mean path for every block, no scan
-    bool returnsThreshold;   // the applied threshold (or 0) instead of 1
+    int weakMinimum;        // weak cells needed without a strong one; 0: none suffices
+    bool skipVerticalEnds;  // Noise12: cells (-3,0) and (+3,0) not read
+    bool skipNearRows;      // Quality: cells (+-1,+-2) and (+-1,+-3) not read
+    bool strongCentre;      // a strong own mark thresholds at the plus mean
+    bool everyBlockStrong;  // the plus-mean path for every block, no scan
+    bool returnsThreshold;  // the applied threshold (or 0) instead of 1
     ClearArea clear;
     KernelWindow window;
 };
@@ -72,6 +72,6 @@ int thrCliffMember(const CliffRule& rule, const CliffBlock& block, int edge);
 extern const CliffRule kNormalRule;
 extern const CliffRule kNoise12Rule;
 extern const CliffRule kNoise16Rule;
-extern const CliffRule kNormalPixelRule;   // 1x1: CalcCliff window
+extern const CliffRule kNormalPixelRule;  // 1x1: CalcCliff window
 extern const CliffRule kNoise12PixelRule;
 extern const CliffRule kNoise16PixelRule;

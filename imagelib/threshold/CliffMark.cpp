@@ -21,27 +21,27 @@
 #include <array>
 #include <cstdlib>
 
-const CliffRule kNormalRule{2, false, false, true, false, false, ClearArea::Square,
-                            KernelWindow::Pixels6x6};
-const CliffRule kNoise12Rule{5, true, false, true, false, false, ClearArea::Cross,
-                             KernelWindow::Pixels6x6};
-const CliffRule kNoise16Rule{0, false, false, true, false, false, ClearArea::Cross,
-                             KernelWindow::Pixels6x6};
-const CliffRule kNormalPixelRule{2, false, false, true, false, false, ClearArea::Square,
-                                 KernelWindow::Pixels5x5};
-const CliffRule kNoise12PixelRule{5, true, false, true, false, false, ClearArea::Square,
-                                  KernelWindow::Pixels5x5};
-const CliffRule kNoise16PixelRule{0, false, false, true, false, false, ClearArea::Cross,
-                                  KernelWindow::Pixels5x5};
+const CliffRule kNormalRule{
+    2, false, false, true, false, false, ClearArea::Square, KernelWindow::Pixels6x6};
+const CliffRule kNoise12Rule{
+    5, true, false, true, false, false, ClearArea::Cross, KernelWindow::Pixels6x6};
+const CliffRule kNoise16Rule{
+    0, false, false, true, false, false, ClearArea::Cross, KernelWindow::Pixels6x6};
+const CliffRule kNormalPixelRule{
+    2, false, false, true, false, false, ClearArea::Square, KernelWindow::Pixels5x5};
+const CliffRule kNoise12PixelRule{
+    5, true, false, true, false, false, ClearArea::Square, KernelWindow::Pixels5x5};
+const CliffRule kNoise16PixelRule{
+    0, false, false, true, false, false, ClearArea::Cross, KernelWindow::Pixels5x5};
 
 namespace {
 
-const CliffRule kFastRule{0, false, false, true, true, false, ClearArea::Cross,
-                          KernelWindow::Pixels6x6};
-const CliffRule kQualityRule{1, false, true, false, false, true, ClearArea::Cross,
-                             KernelWindow::Pixels6x6};
+const CliffRule kFastRule{
+    0, false, false, true, true, false, ClearArea::Cross, KernelWindow::Pixels6x6};
+const CliffRule kQualityRule{
+    1, false, true, false, false, true, ClearArea::Cross, KernelWindow::Pixels6x6};
 
-constexpr int kScanReach = 3;        // the scan window is 7 x 7 marks
+constexpr int kScanReach = 3;         // the scan window is 7 x 7 marks
 constexpr int kMinClassDistance = 6;  // class means closer than this: no edge
 constexpr int kSettled = 4;           // a midpoint moving this little is final
 constexpr int kMaxIterations = 3;
@@ -209,29 +209,41 @@ CliffBlock MakeBlock(const uint8_t* gray, uint8_t* result, const uint8_t* reduce
                      const uint8_t* marks, int32_t reducedStride, int32_t stride, int blockSize,
                      uint8_t* left, uint8_t* right, uint8_t* up, uint8_t* down, uint8_t* centre)
 {
-    return CliffBlock{gray,           result, reduced,   MarkReader{marks},
+    return CliffBlock{gray,          result, reduced,   MarkReader{marks},
                       reducedStride, stride, blockSize, LevelCells{left, right, up, down, centre}};
 }
 
 }  // namespace
 
-#define CLIFF_PARAMS                                                                       \
-    const uint8_t *pGray, uint8_t *pResult, const uint8_t *pReduced, const uint8_t *pMarks, \
-        int32_t lReducedStride, int32_t lStride, int32_t, uint8_t *pLeft, uint8_t *pRight,  \
+#define CLIFF_PARAMS                                                                               \
+    const uint8_t *pGray, uint8_t *pResult, const uint8_t *pReduced, const uint8_t *pMarks,        \
+        int32_t lReducedStride, int32_t lStride, int32_t, uint8_t *pLeft, uint8_t *pRight,         \
         uint8_t *pUp, uint8_t *pDown, uint8_t *pCentre
-#define CLIFF_BLOCK(size)                                                                    \
-    MakeBlock(pGray, pResult, pReduced, pMarks, lReducedStride, lStride, size, pLeft, pRight, \
-              pUp, pDown, pCentre)
+#define CLIFF_BLOCK(size)                                                                          \
+    MakeBlock(pGray, pResult, pReduced, pMarks, lReducedStride, lStride, size, pLeft, pRight, pUp, \
+              pDown, pCentre)
 
-#define CLIFF_MEMBER(name, rule, size) \
-    int32_t name(CLIFF_PARAMS) { return thrCliffMember(rule, CLIFF_BLOCK(size), kNoEdge); }
-#define CLIFF_EDGE_MEMBER(name, rule, size) \
-    int32_t name(CLIFF_PARAMS, int32_t lEdge) { return thrCliffMember(rule, CLIFF_BLOCK(size), lEdge); }
+#define CLIFF_MEMBER(name, rule, size)                                                             \
+    int32_t name(CLIFF_PARAMS)                                                                     \
+    {                                                                                              \
+        return thrCliffMember(rule, CLIFF_BLOCK(size), kNoEdge);                                   \
+    }
+#define CLIFF_EDGE_MEMBER(name, rule, size)                                                        \
+    int32_t name(CLIFF_PARAMS, int32_t lEdge)                                                      \
+    {                                                                                              \
+        return thrCliffMember(rule, CLIFF_BLOCK(size), lEdge);                                     \
+    }
 
 extern "C" {
 
-int32_t CalcCliff2x2(CLIFF_PARAMS) { return thrCliffKernel(CLIFF_BLOCK(2), KernelWindow::Pixels6x6); }
-int32_t CalcCliff(CLIFF_PARAMS) { return thrCliffKernel(CLIFF_BLOCK(1), KernelWindow::Pixels5x5); }
+int32_t CalcCliff2x2(CLIFF_PARAMS)
+{
+    return thrCliffKernel(CLIFF_BLOCK(2), KernelWindow::Pixels6x6);
+}
+int32_t CalcCliff(CLIFF_PARAMS)
+{
+    return thrCliffKernel(CLIFF_BLOCK(1), KernelWindow::Pixels5x5);
+}
 
 CLIFF_MEMBER(NormalCalcCliff, kNormalPixelRule, 1)
 CLIFF_EDGE_MEMBER(NormalCalcCliffSpecial, kNormalPixelRule, 1)

@@ -11,7 +11,7 @@
 // Sets result pixels to 0 where gray < limit, in rows r0..r1-1 and columns
 // c0..c1-1. limit runs 0..256; "at or below L" is limit L + 1.
 inline void thrClearBelow(const uint8_t* gray, uint8_t* result, ptrdiff_t stride, int r0, int r1,
-                       int c0, int c1, int limit)
+                          int c0, int c1, int limit)
 {
     if (limit <= 0)
         return;
@@ -25,11 +25,14 @@ inline void thrClearBelow(const uint8_t* gray, uint8_t* result, ptrdiff_t stride
     }
 }
 
-inline int thrAtOrBelow(uint8_t level) { return int{level} + 1; }
+inline int thrAtOrBelow(uint8_t level)
+{
+    return int{level} + 1;
+}
 
 // The block and its four side blocks (5 n^2 pixels), one level throughout.
 inline void thrClearCross(const uint8_t* gray, uint8_t* result, ptrdiff_t stride, int n,
-                       uint8_t level)
+                          uint8_t level)
 {
     thrClearBelow(gray, result, stride, -n, 0, 0, n, thrAtOrBelow(level));
     thrClearBelow(gray, result, stride, 0, n, -n, 2 * n, thrAtOrBelow(level));
@@ -38,7 +41,7 @@ inline void thrClearCross(const uint8_t* gray, uint8_t* result, ptrdiff_t stride
 
 // The block and its eight neighbours (9 n^2 pixels), one level throughout.
 inline void thrClearSquare(const uint8_t* gray, uint8_t* result, ptrdiff_t stride, int n,
-                        uint8_t level)
+                           uint8_t level)
 {
     thrClearBelow(gray, result, stride, -n, 2 * n, -n, 2 * n, thrAtOrBelow(level));
 }

@@ -11,16 +11,22 @@
 constexpr uint8_t kStrongMarkBits = 0x44;
 
 // Mark values by edge kind; the vertical ones are the horizontal >> 4.
-constexpr uint8_t kMarkStrongStep = 0xE0;    // step to the next sample >= 2B
-constexpr uint8_t kMarkStrongRamp = 0xC0;    // over two samples >= 2B, next >= B
-constexpr uint8_t kMarkWeakStep = 0xA0;      // next >= B, brighter side below paper
-constexpr uint8_t kMarkWeakRamp = 0x80;      // next >= B/2, over two >= B
+constexpr uint8_t kMarkStrongStep = 0xE0;  // step to the next sample >= 2B
+constexpr uint8_t kMarkStrongRamp = 0xC0;  // over two samples >= 2B, next >= B
+constexpr uint8_t kMarkWeakStep = 0xA0;    // next >= B, brighter side below paper
+constexpr uint8_t kMarkWeakRamp = 0x80;    // next >= B/2, over two >= B
 
 // Gray values from here up count as paper.
 constexpr int kPaperLevel = 192;
 
-inline bool thrIsStrongMark(uint8_t mark) { return (mark & kStrongMarkBits) != 0; }
-inline bool thrIsWeakMark(uint8_t mark) { return mark != 0 && !thrIsStrongMark(mark); }
+inline bool thrIsStrongMark(uint8_t mark)
+{
+    return (mark & kStrongMarkBits) != 0;
+}
+inline bool thrIsWeakMark(uint8_t mark)
+{
+    return mark != 0 && !thrIsStrongMark(mark);
+}
 
 // Noise modes and the result stage's reading of them (up to 5: mode 1,
 // up to 36: mode 30, above: mode 40).

@@ -70,7 +70,7 @@ extern "C" {
 void CalcNoiseNumber(const uint8_t* pMarks, int32_t* plNoise, int32_t lWidth, int32_t lHeight)
 {
     *plNoise = thrNoiseModeOfMarks(pMarks, lWidth > 0 ? static_cast<size_t>(lWidth) : 0,
-                                lHeight > 0 ? static_cast<size_t>(lHeight) : 0);
+                                   lHeight > 0 ? static_cast<size_t>(lHeight) : 0);
 }
 
 int32_t GetLevelShadow(const uint8_t* pImage, int32_t lWidth, int32_t lHeight, uint8_t* pbLevel)

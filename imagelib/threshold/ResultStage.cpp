@@ -49,8 +49,8 @@ struct Stage {
     const uint8_t* gray;
     size_t W, H;  // blocks
     size_t pixel, line;
-    size_t s;     // block size
-    int q;        // page level
+    size_t s;  // block size
+    int q;     // page level
     int noise;
     int dyThreshold;
     BandKind kind;
@@ -94,7 +94,7 @@ void MarkedBlock(const Stage& st, size_t x, size_t y, const LevelCells& cells)
         // kernel for weak ones.
         const bool edgeForm = st.kind == BandKind::Blocks && group == Group::First;
         thrCliffMember(pixelBand ? kNoise16PixelRule : kNoise16Rule, block,
-                    edgeForm ? kEdgeLeft : kNoEdge);
+                       edgeForm ? kEdgeLeft : kNoEdge);
     }
 }
 
@@ -136,7 +136,7 @@ void BlockPass(const Stage& st)
         if (leftoverFrom < st.pixel) {
             const size_t px = y * st.s * st.pixel + leftoverFrom;
             thrClearBelow(st.gray + px, st.result + px, stride, 0, static_cast<int>(st.s), 0,
-                       static_cast<int>(st.pixel - leftoverFrom), st.q);
+                          static_cast<int>(st.pixel - leftoverFrom), st.q);
         }
     }
 }
@@ -175,13 +175,14 @@ void BandPass(const Stage& st, size_t firstRow, size_t rows, size_t sampleRow)
     for (size_t x = 0; x < st.W; ++x) {
         t = BandThreshold(st, sampleRow, x);
         const size_t px = firstRow * st.pixel + x * st.s;
-        thrClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0, static_cast<int>(st.s), t);
+        thrClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0, static_cast<int>(st.s),
+                      t);
     }
     const size_t leftoverFrom = st.W * st.s;
     if (leftoverFrom < st.pixel) {
         const size_t px = firstRow * st.pixel + leftoverFrom;
         thrClearBelow(st.gray + px, st.result + px, stride, 0, bandRows, 0,
-                   static_cast<int>(st.pixel - leftoverFrom), t);
+                      static_cast<int>(st.pixel - leftoverFrom), t);
     }
 }
 
@@ -192,8 +193,7 @@ void RunStage(const Stage& st)
     // The 1 x 1 kernel window reaches two pixels left and right, which
     // leaves the image on a page one pixel wide.
     const bool windowFits = st.kind != BandKind::Pixel || st.pixel >= 2;
-    const bool blockPass =
-        st.dyThreshold < kNoBlockPassFrom && st.H >= kMinBlockRows && windowFits;
+    const bool blockPass = st.dyThreshold < kNoBlockPassFrom && st.H >= kMinBlockRows && windowFits;
     if (blockPass)
         BlockPass(st);
 
@@ -228,13 +228,13 @@ Stage MakeStage(const uint8_t* pReduced, const uint8_t* pMarks, uint8_t* pResult
 
 extern "C" {
 
-#define RESULT_MEMBER(name, blockSize, kind)                                                  \
-    void name(const uint8_t* pReduced, const uint8_t* pMarks, uint8_t* pResult,                 \
-              const uint8_t* pGray, int32_t lWidth, int32_t lHeight, const NIDATA* pNi,          \
-              int32_t lPageLevel, int32_t lNoise, int32_t)                                      \
-    {                                                                                           \
-        RunStage(MakeStage(pReduced, pMarks, pResult, pGray, lWidth, lHeight, pNi, lPageLevel, \
-                           lNoise, blockSize, kind));                                          \
+#define RESULT_MEMBER(name, blockSize, kind)                                                       \
+    void name(const uint8_t* pReduced, const uint8_t* pMarks, uint8_t* pResult,                    \
+              const uint8_t* pGray, int32_t lWidth, int32_t lHeight, const NIDATA* pNi,            \
+              int32_t lPageLevel, int32_t lNoise, int32_t)                                         \
+    {                                                                                              \
+        RunStage(MakeStage(pReduced, pMarks, pResult, pGray, lWidth, lHeight, pNi, lPageLevel,     \
+                           lNoise, blockSize, kind));                                              \
     }
 
 RESULT_MEMBER(Process100dpiResult, 1, BandKind::Pixel)

@@ -39,8 +39,8 @@ constexpr int kDarkLevels = 96;  // 0..95 count against a light page
 struct Band {
     uint16_t fromXRes;
     int block;
-    LF_REDUCE_FUNC* reduce;   // null: ConvertNdpiGamma with `block`
-    LF_RESULT_FUNC* result;   // null: ProcessNdpiResult with `block`
+    LF_REDUCE_FUNC* reduce;  // null: ConvertNdpiGamma with `block`
+    LF_RESULT_FUNC* result;  // null: ProcessNdpiResult with `block`
 };
 
 // From the highest resolution down; 100 dpi takes the 200-dpi band.
@@ -114,7 +114,9 @@ inline void TestEdge(const uint8_t* R, uint8_t* M, size_t at, size_t step, int B
     if (d1 < half && d1 > -half)
         return;  // every rule needs a step of at least B/2 to the next sample
     const int d2 = a2 - c;
-    auto mark = [&](size_t where, uint8_t value) { M[where] |= static_cast<uint8_t>(value >> shift); };
+    auto mark = [&](size_t where, uint8_t value) {
+        M[where] |= static_cast<uint8_t>(value >> shift);
+    };
 
     if (d1 >= B || (d1 >= half && d2 >= B)) {  // darker centre: mark it
         if (d1 >= twoB)
@@ -193,8 +195,7 @@ LF_MSG DoScanEye(void* pDst, const void* pSrc, NIDATA* pNi, int32_t, LF_STATUS* 
          "[%s:%d] %s In: ScanMode=%d, BitsPerPixel=%d, BytesPerLine=%d, ImageWidth=%d, "
          "ImageHeight=%d\n",
          kUnit, __LINE__, "DoScanEye", in.ScanMode, in.BitsPerPixel,
-         static_cast<int>(in.BytesPerLine), static_cast<int>(in.Pixel),
-         static_cast<int>(in.Line));
+         static_cast<int>(in.BytesPerLine), static_cast<int>(in.Pixel), static_cast<int>(in.Line));
     MDBG_IMG(pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line), in.ScanMode,
              in.XRes, "dynamic_in.tif");
 
