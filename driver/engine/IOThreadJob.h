@@ -2,7 +2,8 @@
 //
 //   DuplexArrangement     how the device lays out the two sides of a scan
 //   IOThreadJob           one run of the thread: the once-per-job section,
-//                         page set-up and read loop (IOThread.cpp), loop
+//                         page set-up and read loop (IOThread.cpp and its
+//                         IOThreadPackets/Downloads/PageSetup/ReadLoop.cpp), loop
 //                         control, cycle end and stage exceptions
 //                         (IOThreadCycleEnd.cpp)
 //
