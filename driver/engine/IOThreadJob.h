@@ -62,7 +62,7 @@ public:
     void Run();
 
 private:
-    // --- IOThread.cpp
+    // --- IOThreadDownloads.cpp, IOThreadPageSetup.cpp, IOThreadReadLoop.cpp
     void Prepare();
     void OncePerJob();
     void SendTuningWords();
@@ -91,7 +91,7 @@ private:
     void StageException(int stage);
     int32_t FailureStatus() const;
 
-    // --- packets (IOThread.cpp)
+    // --- packets (IOThreadPackets.cpp)
     PIPE_PACKET_HEADER Header(int32_t type) const;
     int32_t TakePendingMessage();
     void Write(CExtPipe *pipe, const void *data, uint32_t size);
