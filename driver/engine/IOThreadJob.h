@@ -2,7 +2,8 @@
 //
 //   DuplexArrangement     how the device lays out the two sides of a scan
 //   IOThreadJob           one run of the thread: the once-per-job section,
-//                         page set-up and read loop (IOThread.cpp), loop
+//                         page set-up and read loop (IOThread.cpp and its
+//                         IOThreadPackets/Downloads/PageSetup/ReadLoop.cpp), loop
 //                         control, cycle end and stage exceptions
 //                         (IOThreadCycleEnd.cpp)
 //
@@ -61,7 +62,7 @@ public:
     void Run();
 
 private:
-    // --- IOThread.cpp
+    // --- IOThreadDownloads.cpp, IOThreadPageSetup.cpp, IOThreadReadLoop.cpp
     void Prepare();
     void OncePerJob();
     void SendTuningWords();
@@ -90,7 +91,7 @@ private:
     void StageException(int stage);
     int32_t FailureStatus() const;
 
-    // --- packets (IOThread.cpp)
+    // --- packets (IOThreadPackets.cpp)
     PIPE_PACKET_HEADER Header(int32_t type) const;
     int32_t TakePendingMessage();
     void Write(CExtPipe *pipe, const void *data, uint32_t size);

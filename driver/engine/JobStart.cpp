@@ -1,10 +1,11 @@
-// JobStartEnd.cpp - the job start's steps and the job end.
+// JobStart.cpp - the job start: its steps in order (RunStartSteps) and
+// StartJob, which runs them.
 //
 // StartJob fails through one of three kinds: a command of the transport
 // failed (I/O), a check or a thread creation failed (status, the code set
 // where it failed), or an allocation failed (-2006). It frees nothing
-// itself; EndJob, which the caller runs after a failed start, frees
-// whatever exists and always releases the unit and the I/O lock.
+// itself; EndJob (JobEnd.cpp), which the caller runs after a failed start,
+// frees whatever exists and always releases the unit and the I/O lock.
 #include "engine/JobStartEnd.h"
 
 #include "device/DataTypes.h"
@@ -18,6 +19,7 @@
 #include "engine/IOThread.h"
 #include "engine/JobBuffers.h"
 #include "engine/JobSizing.h"
+#include "engine/JobUnit.h"
 #include "engine/PacketIo.h"
 #include "engine/PipeGraph.h"
 #include "engine/ReadScan.h"
@@ -37,7 +39,6 @@
 
 namespace {
 
-constexpr uint8_t kUnitJob = 2;                 // RESERVE / RELEASE UNIT parameter of a job
 constexpr uint32_t kMediaCheckSize = 5;
 constexpr uint32_t kHWBlockSize = 68;
 constexpr uint32_t kDuplexModeSize = 7;
@@ -56,13 +57,13 @@ void Fail(Failure kind)
     throw StartFailure{kind};
 }
 
-void FailWithStatus(CScannerManagerScannerItem *pItem, int32_t status)
+void FailWithStatus(CScannerManagerScannerItem* pItem, int32_t status)
 {
     pItem->lStatus = status;
     Fail(Failure::kStatus);
 }
 
-void FailOnTransport(CScannerManagerScannerItem *pItem, bool ok, Failure kind)
+void FailOnTransport(CScannerManagerScannerItem* pItem, bool ok, Failure kind)
 {
     if (!ok) {
         pItem->lStatus = pItem->pIoObject->GetLastStatus();
@@ -70,7 +71,7 @@ void FailOnTransport(CScannerManagerScannerItem *pItem, bool ok, Failure kind)
     }
 }
 
-void LogDeviceParameter(const SCANPARAMETER_VER200 &d)
+void LogDeviceParameter(const SCANPARAMETER_VER200& d)
 {
     DbgPrintf(1, "IO.ScanParameter.Size    = %i", d.Size);
     DbgPrintf(1, "IO.ScanParameter.BaseRes    = %i", d.BaseRes);
@@ -126,7 +127,7 @@ int32_t JpegQualityFor(uint32_t xRes)
     return 2;
 }
 
-void ComputeQuantTables(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
+void ComputeQuantTables(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
 {
     int32_t kind = kJfifKindColour;
     int32_t subsampling = 0;
@@ -143,15 +144,16 @@ void ComputeQuantTables(CScannerManagerScannerItem *pItem, const SCANPARAMETER_V
     default:
         break;
     }
-    const int result = KWJFIFGetQuantTb(JpegQualityFor(d.XRes), kind, subsampling, static_cast<int32_t>(d.PixelNum),
-                                        static_cast<int32_t>(d.LineNum), pItem->DQT_Y, pItem->DQT_C);
+    const int result = KWJFIFGetQuantTb(
+        JpegQualityFor(d.XRes), kind, subsampling, static_cast<int32_t>(d.PixelNum),
+        static_cast<int32_t>(d.LineNum), pItem->DQT_Y, pItem->DQT_C);
     if (result != 1) {
         DbgPrintf(1, "KWJFIF Get Quantization Table return = %i", result);
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
     }
 }
 
-void SetJobFlags(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
+void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
 {
     pItem->bRearADFStatus = 0;
     pItem->blEOFPagePart = false;
@@ -177,11 +179,11 @@ void SetJobFlags(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &
     pItem->blR2EOPStyle = pItem->pScanner->IsR2EOPStyle();
 }
 
-void SetWindow(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
+void SetWindow(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
 {
     KW_WindowDataSet_VER2 window = {};
     pItem->pScanner->GetWindowDescriptor(pItem, &window);
-    uint8_t *bytes = reinterpret_cast<uint8_t *>(&window);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
     if (pItem->pScanner->GetFeature(kFeatureIrUv)) {
         const uint32_t family = ScanModeFamily(d.ScanMode);
         if (IsIrUvFamily(family))
@@ -195,9 +197,10 @@ void SetWindow(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
 }
 
 // The 68-byte block of one side from a hardware image-process record.
-void BuildHWBlock(const HWIMAGEPROCPARAMETER_UNION &record, uint16_t side, uint8_t block[kHWBlockSize])
+void BuildHWBlock(const HWIMAGEPROCPARAMETER_UNION& record, uint16_t side,
+                  uint8_t block[kHWBlockSize])
 {
-    const uint8_t *r = reinterpret_cast<const uint8_t *>(&record);
+    const uint8_t* r = reinterpret_cast<const uint8_t*>(&record);
     std::memset(block, 0, kHWBlockSize);
     block[2] = 100;
     block[3] = kHWBlockSize;
@@ -218,30 +221,33 @@ void BuildHWBlock(const HWIMAGEPROCPARAMETER_UNION &record, uint16_t side, uint8
     std::memcpy(block + 34, r + 32, 3);
 }
 
-void SendHWImageProcess(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
+void SendHWImageProcess(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
 {
-    CScanner *model = pItem->pScanner;
+    CScanner* model = pItem->pScanner;
     if (!model->IsHWImageProcessSet())
         return;
     HWIMAGEPROCPARAMETER_UNION front = {};
     HWIMAGEPROCPARAMETER_UNION rear = {};
     model->GetAPHWImageProcParm(&front, 0);
     model->GetAPHWImageProcParm(&rear, 1);
-    const bool twoBlocks = d.ScanMethod == kScanMethodDuplex && std::memcmp(&front, &rear, sizeof front) != 0;
+    const bool twoBlocks =
+        d.ScanMethod == kScanMethodDuplex && std::memcmp(&front, &rear, sizeof front) != 0;
     uint8_t block[kHWBlockSize];
     if (twoBlocks) {
         BuildHWBlock(front, 0, block);
-        FailOnTransport(pItem, pItem->pIoObject->Send(block, kHWBlockSize, kDataTypeHWImageProcess), Failure::kIo);
+        FailOnTransport(pItem, pItem->pIoObject->Send(block, kHWBlockSize, kDataTypeHWImageProcess),
+                        Failure::kIo);
         BuildHWBlock(rear, 1, block);
     } else if (d.ScanMethod == kScanMethodFeederRear) {
         BuildHWBlock(rear, 1, block);
     } else {
         BuildHWBlock(front, 0, block);
     }
-    FailOnTransport(pItem, pItem->pIoObject->Send(block, kHWBlockSize, kDataTypeHWImageProcess), Failure::kIo);
+    FailOnTransport(pItem, pItem->pIoObject->Send(block, kHWBlockSize, kDataTypeHWImageProcess),
+                    Failure::kIo);
 }
 
-void ReadDuplexArrangement(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
+void ReadDuplexArrangement(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
 {
     pItem->dwDuplexMode = 0;
     pItem->blRearPage = false;
@@ -250,9 +256,10 @@ void ReadDuplexArrangement(CScannerManagerScannerItem *pItem, const SCANPARAMETE
     pItem->bTwoSideRead = false;
     if (d.ScanMethod != kScanMethodDuplex)
         return;
-    CScanner *model = pItem->pScanner;
+    CScanner* model = pItem->pScanner;
     uint8_t reply[kDuplexModeSize] = {};
-    FailOnTransport(pItem, pItem->pIoObject->Read(reply, kDuplexModeSize, kDataTypeDuplexMode), Failure::kIo);
+    FailOnTransport(pItem, pItem->pIoObject->Read(reply, kDuplexModeSize, kDataTypeDuplexMode),
+                    Failure::kIo);
     model->SetDuplexMode(reply[4]);
     model->SetDeMuxDuplex(GetDeviceWORD(reply + 5));
     pItem->dwDuplexMode = model->GetDuplexMode();
@@ -284,7 +291,7 @@ void ReadDuplexArrangement(CScannerManagerScannerItem *pItem, const SCANPARAMETE
     }
 }
 
-void SetDeMuxBlockSize(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &d)
+void SetDeMuxBlockSize(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
 {
     if (!pItem->blDeMuxDuplex)
         return;
@@ -301,8 +308,8 @@ void SetDeMuxBlockSize(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VE
     pItem->dwDeMuxBlockSize = static_cast<uint32_t>(size);
 }
 
-CImageProcess *BuildChain(CScannerManagerScannerItem *pItem, const char *what, uint32_t count,
-                          const CImageProcess_InitializeParameter *list, CImageProcess **pSlot)
+CImageProcess* BuildChain(CScannerManagerScannerItem* pItem, const char* what, uint32_t count,
+                          const CImageProcess_InitializeParameter* list, CImageProcess** pSlot)
 {
     if (count == 0)
         return nullptr;
@@ -314,11 +321,11 @@ CImageProcess *BuildChain(CScannerManagerScannerItem *pItem, const char *what, u
     return *pSlot;
 }
 
-void BuildChains(CScannerManagerScannerItem *pItem)
+void BuildChains(CScannerManagerScannerItem* pItem)
 {
-    CScanner *model = pItem->pScanner;
+    CScanner* model = pItem->pScanner;
     uint32_t count = 0;
-    const CImageProcess_InitializeParameter *list = nullptr;
+    const CImageProcess_InitializeParameter* list = nullptr;
     model->GetImageProcessVariable(CScanner::kImageListFront, &count, &list);
     BuildChain(pItem, "Front Page", count, list, &pItem->pFrontImageProcess);
     if (pItem->blRearPage) {
@@ -331,10 +338,10 @@ void BuildChains(CScannerManagerScannerItem *pItem)
     }
 }
 
-void RunStartSteps(CScannerManagerScannerItem *pItem)
+void RunStartSteps(CScannerManagerScannerItem* pItem)
 {
-    IoObject *io = pItem->pIoObject;
-    CScanner *model = pItem->pScanner;
+    IoObject* io = pItem->pIoObject;
+    CScanner* model = pItem->pScanner;
 
     FailOnTransport(pItem, io->PrepareReadImage() && io->IoLockStart(), Failure::kStatus);
     FailOnTransport(pItem, io->ReserveUnit(kUnitJob), Failure::kIo);
@@ -364,7 +371,7 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
     SCANPARAMETER_UNION device = {};
     model->GetNewScanParameter(&device);
-    const SCANPARAMETER_VER200 &d = device.Ver200;
+    const SCANPARAMETER_VER200& d = device.Ver200;
     LogDeviceParameter(d);
     const uint32_t family = ScanModeFamily(d.ScanMode);
     if (IsJpegFamily(family))
@@ -382,7 +389,8 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
         DbgPrintf(1, "Continuous duplex scan refused");
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
     }
-    pItem->blRearOnly = d.ScanMethod == kScanMethodDuplex && app.Ver200.ScanMethod == kScanMethodFeederRear;
+    pItem->blRearOnly =
+        d.ScanMethod == kScanMethodDuplex && app.Ver200.ScanMethod == kScanMethodFeederRear;
     SetDeMuxBlockSize(pItem, d);
     BuildChains(pItem);
 
@@ -393,82 +401,9 @@ void RunStartSteps(CScannerManagerScannerItem *pItem)
         Fail(Failure::kStatus);
 }
 
-bool IOThreadRunning(CScannerManagerScannerItem *pItem)
-{
-    return IsValidKwThread(&pItem->hIOThread) && !pItem->blIOThreadEnded;
-}
-
-// The job's last packet, for a thread whose input will get no more.
-void WriteEndOfJob(CExtPipe *pipe)
-{
-    if (pipe == nullptr)
-        return;
-    PIPE_PACKET_HEADER header = {};
-    header.type = PIPE_PACKET_END_JOB;
-    header.blJobEnd = 1;
-    pipe->Write(sizeof header, reinterpret_cast<const uint8_t *>(&header));
-}
-
-// Drops a continuous job's packets up to the end-of-cycle packet, whose
-// status becomes the job's result.
-bool DrainContinuousJob(CScannerManagerScannerItem *pItem)
-{
-    DbgPrintf(1, "  EndJob continuous scan withdraw image data in pipe.");
-    ReadScanWithdrawBuffer(pItem);
-    PIPE_PACKET_HEADER header = {};
-    for (;;) {
-        if (ReadPacketHeader(pItem->pFrontReadPipe, &header) != HeaderRead::kOk) {
-            RecordBrokenPipe(pItem);
-            break;
-        }
-        if (header.dwSize != 0) {
-            pItem->pFrontReadPipe->Read(header.dwSize, nullptr);
-            if (pItem->blDuplexContinuous && pItem->pRearReadPipe != nullptr)
-                pItem->pRearReadPipe->Read(header.dwSize, nullptr);
-        }
-        if (header.type == PIPE_PACKET_END_JOB) {
-            pItem->lStatus = header.lStatusLong;
-            break;
-        }
-    }
-    pItem->blJobStarted = false;
-    return pItem->lStatus == 0;
-}
-
-void JoinThread(pthread_t *phThread)
-{
-    if (!IsValidKwThread(phThread))
-        return;
-    WaitKwThread(phThread);
-    DestroyKwThread(phThread);
-}
-
-template <typename T>
-void DeleteArray(T *&p)
-{
-    delete[] p;
-    p = nullptr;
-}
-
-template <typename T>
-void DeleteObject(T *&p)
-{
-    delete p;
-    p = nullptr;
-}
-
-void ForgetPipeRoles(ScannerJobState *job)
-{
-    for (CExtPipe **role : {&job->pFrontIOPipe, &job->pRearIOPipe, &job->pFrontDeDuplexPipe,
-                            &job->pRearDeDuplexPipe, &job->pDeIRNormalPipe, &job->pDeIRPipe, &job->pDeIRUVPipe,
-                            &job->pFrontIPInputPipe, &job->pRearIPInputPipe, &job->pFrontIPOutputPipe,
-                            &job->pRearIPOutputPipe, &job->pFrontReadPipe, &job->pRearReadPipe})
-        *role = nullptr;
-}
-
 }  // namespace
 
-bool StartJob(CScannerManagerScannerItem *pItem)
+bool StartJob(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=>StartJob()");
     if (pItem->blJobStarted) {
@@ -478,7 +413,7 @@ bool StartJob(CScannerManagerScannerItem *pItem)
     }
     try {
         RunStartSteps(pItem);
-    } catch (const StartFailure &failure) {
+    } catch (const StartFailure& failure) {
         if (failure.kind == Failure::kIo) {
             pItem->lStatus = pItem->pIoObject->GetLastStatus();
             DbgPrintf(1, "IO error!");
@@ -489,7 +424,7 @@ bool StartJob(CScannerManagerScannerItem *pItem)
         pItem->blJobActive = false;
         DbgPrintf(1, "<=StartJob() ret=%d", 0);
         return false;
-    } catch (const std::bad_alloc &e) {
+    } catch (const std::bad_alloc& e) {
         pItem->lStatus = -QUIB_ALLOCATE_MEMORY_FAILED;
         DbgPrintf(1, "memory allocation failed : %s", e.what());
         pItem->blJobStarted = false;
@@ -501,80 +436,4 @@ bool StartJob(CScannerManagerScannerItem *pItem)
     pItem->blJobActive = true;
     DbgPrintf(1, "<=StartJob() ret=%d", 1);
     return true;
-}
-
-bool EndJob(CScannerManagerScannerItem *pItem)
-{
-    DbgPrintf(1, "=>EndJob()");
-    bool result = true;
-
-    // Threads whose input will get no job end from an I/O thread that never
-    // ran (or has ended) get one each.
-    if (IsValidKwThread(&pItem->hImageProcessThread) && !IOThreadRunning(pItem))
-        WriteEndOfJob(pItem->pFrontIPInputPipe);
-    if (IsValidKwThread(&pItem->hDeIRThread) && !IOThreadRunning(pItem))
-        WriteEndOfJob(pItem->pFrontIOPipe);
-    if (IsValidKwThread(&pItem->hDeDuplexThread) && !IOThreadRunning(pItem))
-        WriteEndOfJob(pItem->pFrontIOPipe);
-
-    if (pItem->blContinuousScan && IOThreadRunning(pItem) && pItem->pFrontReadPipe != nullptr)
-        result = DrainContinuousJob(pItem);
-
-    // An I/O thread still reading (a later thread ended the job with an
-    // error) is told to stop, also when it waits for a page start.
-    if (IOThreadRunning(pItem)) {
-        {
-            KwSectionLock lock(&pItem->CancelSection);
-            pItem->blCancel = true;
-        }
-        ReleaseIOThreadPageWait(pItem);
-    }
-
-    JoinThread(&pItem->hIOThread);
-    JoinThread(&pItem->hDeIRThread);
-    JoinThread(&pItem->hDeDuplexThread);
-    JoinThread(&pItem->hImageProcessThread);
-    JoinThread(&pItem->hAPReadThread);
-
-    DeleteArray(pItem->pJobBuffer);
-    DeleteArray(pItem->pIRBuffer);
-    DeleteArray(pItem->pAPBuffer);
-    pItem->qwAPBufferSize = 0;
-
-    pItem->blRearPageOfSheet = false;
-    pItem->lPagesStarted = 0;
-    pItem->dwEOFPageCount = 0;
-    {
-        KwSectionLock lock(&pItem->CancelSection);
-        pItem->blCancel = false;
-    }
-    pItem->blBlockSizeFixed = false;
-    pItem->ResetPageModeFlags();
-    pItem->blIOThreadEnded = false;
-    pItem->ClearPageModePending();
-    pItem->pTransferBuffer = nullptr;
-    pItem->pRearTransferBuffer = nullptr;
-    pItem->pImageBuffer = nullptr;
-    for (uint8_t *&plane : pItem->pIRPlane)
-        plane = nullptr;
-
-    // Every slot: a start that failed part-way may leave one empty before
-    // a filled one.
-    for (CExtPipe *&pipe : pItem->pJobPipes)
-        DeleteObject(pipe);
-    ForgetPipeRoles(pItem);
-    pItem->pCurrentReadPipe = nullptr;
-    pItem->pCurrentRearReadPipe = nullptr;
-
-    DeleteObject(pItem->pFrontImageProcess);
-    DeleteObject(pItem->pRearImageProcess);
-    DeleteObject(pItem->pIRUVImageProcess);
-
-    IoObject *io = pItem->pIoObject;
-    io->ReleaseUnit(kUnitJob);
-    io->IoLockEnd();
-    io->FinishReadImage();
-
-    DbgPrintf(1, "<=EndJob() ret=%d", result ? 1 : 0);
-    return result;
 }

@@ -1,0 +1,140 @@
+// IOThreadPageSetup.cpp - the I/O thread's page set-up: the page-mode
+// wait, cancel check, the page window and the page's byte budget.
+#include "device/CommandSet.h"
+#include "device/DataTypes.h"
+#include "device/IoObject.h"
+#include "device/WindowDescriptor.h"
+#include "engine/Background.h"
+#include "engine/Calibration.h"
+#include "engine/GammaDownload.h"
+#include "engine/IOThread.h"
+#include "engine/IOThreadConstants.h"
+#include "engine/IOThreadJob.h"
+#include "engine/PacketIo.h"
+#include "engine/ScannerItem.h"
+#include "engine/WorkerDumps.h"
+#include "pipeline/ExtPipe.h"
+#include "support/ByteOrder.h"
+#include "support/DebugLog.h"
+#include "support/KwThread.h"
+
+bool IOThreadJob::WaitForPageStart()
+{
+    if (!(m_parameters.Ver200.CtrlMode & 0x1) || !Feature(kFeaturePageMode))
+        return true;
+    if (!m_item->ArmPageMode())
+        return true;  // the job's first page never waits
+    const uint16_t method = m_parameters.Ver200.ScanMethod;
+    bool wait = method == kScanMethodFeederFront || method == kScanMethodFeederRear;
+    if (method == kScanMethodDuplex)
+        wait = !(m_arrangement.alternatingSidePages && (m_page & 1) != 0);
+    if (!wait)
+        return true;
+
+    DbgPrintf(1, "IOTHREAD: waiting for StartScan");
+    m_item->WaitPageMode();
+
+    if (!CancelRequested())
+        return true;
+    DbgPrintf(1, "IOTHREAD: Do End Job , Reason=(User/IoError) Cancel");
+    m_bestEffortWrites = true;
+    ForPacketPipes(
+        [&](CExtPipe* pipe) { WriteStatusPacket(pipe, PIPE_PACKET_END_JOB, 0, 0, true); });
+    return false;
+}
+
+bool IOThreadJob::CancelRequested()
+{
+    KwSectionLock lock(&m_item->CancelSection);
+    return m_item->blCancel;
+}
+
+void IOThreadJob::SendPageWindow(int stageOnFailure)
+{
+    KW_WindowDataSet_VER2 window = {};
+    m_model->GetWindowDescriptor(m_item, &window);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
+    DbgPrintf(1, "Dump Window Descriptor");
+    DbgDump(2, bytes, kWindowSize);
+    if (Feature(kFeatureIrUv)) {
+        const bool odd = (m_page & 1) != 0;
+        uint32_t word = GetDeviceDWORD(bytes + kWindowPlaneWord);
+        if (m_modeType == kFamilyInfraredUltraviolet)
+            word = odd ? word | 0x03000000 : 0x800;
+        else if (m_modeType == kFamilyInfrared)
+            word |= 0x01000000;
+        else if (m_modeType == kFamilyUltraviolet && !odd)
+            word = 0x800;
+        PutDeviceDWORD(bytes + kWindowPlaneWord, word);
+    }
+    DbgPrintf(1, "IOThread:Set Window");
+    if (!m_io->SetWindow(bytes, kWindowSize))
+        throw IOThreadStageFailure{stageOnFailure};
+}
+
+int64_t IOThreadJob::PageRemaining() const
+{
+    if (m_compressed || m_hwProcess)
+        return kUncountedRemaining;
+    if (m_arrangement.alternatingSidePages && m_page % 2 == 0)
+        return m_bytesWritten;  // the rear side is as long as its front
+    const int64_t pageSize = m_item->qwPageImageSize;
+    if (HasUltravioletPlane(m_modeType) && m_page % 2 == 0) {
+        const bool ir = HasInfraredPlane(m_modeType);
+        if ((m_parameters.Ver200.ScanMode & 0xFFFFFF) == 4)
+            return pageSize / (ir ? 4 : 3);
+        return ir ? pageSize / 2 : pageSize;
+    }
+    return m_arrangement.doubleLength ? pageSize * 2 : pageSize;
+}
+
+void IOThreadJob::SetUpPage()
+{
+    ++m_page;
+    m_stage = 1;
+    NameDumps();
+    DbgPrintf(1, "IOThread: Wait Pipe");
+    if (m_front->IsHighUsage())
+        m_front->WaitToLowUsage();
+
+    const bool windowPerJob = (m_inquiry[kInquiryJobFlags] & kInquiryWindowPerJob) != 0;
+    if (!(m_arrangement.alternatingSidePages && m_page % 2 == 0)) {
+        if (m_page >= 2 && !windowPerJob)
+            SendPageWindow(1);
+        if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
+            !windowPerJob && !DoCalibration(m_item, &m_parameters))
+            throw IOThreadStageFailure{1};
+        m_micr = m_io->IsMicrReady();
+        if (ReadControl()) {
+            DbgPrintf(1, "IOThread: Reserve Unit(3)");
+            if (!m_io->ReserveUnit(3))
+                throw IOThreadStageFailure{1};
+            if (ReadControlNoCallback()) {
+                m_readControlThrow = true;  // feed and withdraw only
+                throw IOThreadStageFailure{1};
+            }
+        } else {
+            DbgPrintf(1, "IOThread: Reserve Unit(0)");
+            if (!m_io->ReserveUnit(0))
+                throw IOThreadStageFailure{1};
+        }
+    }
+
+    m_stage = 2;
+    m_remaining = PageRemaining();
+    if (m_item->blR2EOPStyle && m_carry != 0) {
+        DbgPrintf(1,
+                  "IOThread: R2 EOP Mark=> put last result in first block , from shift %d size %d",
+                  m_shift, m_carry);
+        m_remaining -= m_carry;
+        DbgPrintf(1, "IOThread: Remain %lld bytes", static_cast<long long>(m_remaining));
+        m_bytesWritten = m_carry;
+        WriteImage(m_item->pTransferBuffer + m_shift, m_item->pRearTransferBuffer + m_shift,
+                   m_carry, m_carry, false);
+    } else {
+        m_bytesWritten = 0;
+    }
+    m_shift = 0;
+    m_carry = 0;
+    m_multifeedSeen = m_blankPage = m_eofSeen = m_pageEndSeen = false;
+}

@@ -1,0 +1,168 @@
+// JobEnd.cpp - the job end: EndJob stops what StartJob built, frees
+// whatever exists and always releases the unit and the I/O lock.
+#include "engine/JobStartEnd.h"
+
+#include "device/IoObject.h"
+#include "engine/IOThread.h"
+#include "engine/JobUnit.h"
+#include "engine/PacketIo.h"
+#include "engine/ReadScan.h"
+#include "engine/ScannerItem.h"
+#include "pipeline/ExtPipe.h"
+#include "pipeline/ImageProcess.h"
+#include "support/DebugLog.h"
+#include "support/KwThread.h"
+
+namespace {
+
+bool IOThreadRunning(CScannerManagerScannerItem* pItem)
+{
+    return IsValidKwThread(&pItem->hIOThread) && !pItem->blIOThreadEnded;
+}
+
+// The job's last packet, for a thread whose input will get no more.
+void WriteEndOfJob(CExtPipe* pipe)
+{
+    if (pipe == nullptr)
+        return;
+    PIPE_PACKET_HEADER header = {};
+    header.type = PIPE_PACKET_END_JOB;
+    header.blJobEnd = 1;
+    pipe->Write(sizeof header, reinterpret_cast<const uint8_t*>(&header));
+}
+
+// Drops a continuous job's packets up to the end-of-cycle packet, whose
+// status becomes the job's result.
+bool DrainContinuousJob(CScannerManagerScannerItem* pItem)
+{
+    DbgPrintf(1, "  EndJob continuous scan withdraw image data in pipe.");
+    ReadScanWithdrawBuffer(pItem);
+    PIPE_PACKET_HEADER header = {};
+    for (;;) {
+        if (ReadPacketHeader(pItem->pFrontReadPipe, &header) != HeaderRead::kOk) {
+            RecordBrokenPipe(pItem);
+            break;
+        }
+        if (header.dwSize != 0) {
+            pItem->pFrontReadPipe->Read(header.dwSize, nullptr);
+            if (pItem->blDuplexContinuous && pItem->pRearReadPipe != nullptr)
+                pItem->pRearReadPipe->Read(header.dwSize, nullptr);
+        }
+        if (header.type == PIPE_PACKET_END_JOB) {
+            pItem->lStatus = header.lStatusLong;
+            break;
+        }
+    }
+    pItem->blJobStarted = false;
+    return pItem->lStatus == 0;
+}
+
+void JoinThread(pthread_t* phThread)
+{
+    if (!IsValidKwThread(phThread))
+        return;
+    WaitKwThread(phThread);
+    DestroyKwThread(phThread);
+}
+
+template <typename T>
+void DeleteArray(T*& p)
+{
+    delete[] p;
+    p = nullptr;
+}
+
+template <typename T>
+void DeleteObject(T*& p)
+{
+    delete p;
+    p = nullptr;
+}
+
+void ForgetPipeRoles(ScannerJobState* job)
+{
+    for (CExtPipe** role :
+         {&job->pFrontIOPipe, &job->pRearIOPipe, &job->pFrontDeDuplexPipe, &job->pRearDeDuplexPipe,
+          &job->pDeIRNormalPipe, &job->pDeIRPipe, &job->pDeIRUVPipe, &job->pFrontIPInputPipe,
+          &job->pRearIPInputPipe, &job->pFrontIPOutputPipe, &job->pRearIPOutputPipe,
+          &job->pFrontReadPipe, &job->pRearReadPipe})
+        *role = nullptr;
+}
+
+}  // namespace
+
+bool EndJob(CScannerManagerScannerItem* pItem)
+{
+    DbgPrintf(1, "=>EndJob()");
+    bool result = true;
+
+    // Threads whose input will get no job end from an I/O thread that never
+    // ran (or has ended) get one each.
+    if (IsValidKwThread(&pItem->hImageProcessThread) && !IOThreadRunning(pItem))
+        WriteEndOfJob(pItem->pFrontIPInputPipe);
+    if (IsValidKwThread(&pItem->hDeIRThread) && !IOThreadRunning(pItem))
+        WriteEndOfJob(pItem->pFrontIOPipe);
+    if (IsValidKwThread(&pItem->hDeDuplexThread) && !IOThreadRunning(pItem))
+        WriteEndOfJob(pItem->pFrontIOPipe);
+
+    if (pItem->blContinuousScan && IOThreadRunning(pItem) && pItem->pFrontReadPipe != nullptr)
+        result = DrainContinuousJob(pItem);
+
+    // An I/O thread still reading (a later thread ended the job with an
+    // error) is told to stop, also when it waits for a page start.
+    if (IOThreadRunning(pItem)) {
+        {
+            KwSectionLock lock(&pItem->CancelSection);
+            pItem->blCancel = true;
+        }
+        ReleaseIOThreadPageWait(pItem);
+    }
+
+    JoinThread(&pItem->hIOThread);
+    JoinThread(&pItem->hDeIRThread);
+    JoinThread(&pItem->hDeDuplexThread);
+    JoinThread(&pItem->hImageProcessThread);
+    JoinThread(&pItem->hAPReadThread);
+
+    DeleteArray(pItem->pJobBuffer);
+    DeleteArray(pItem->pIRBuffer);
+    DeleteArray(pItem->pAPBuffer);
+    pItem->qwAPBufferSize = 0;
+
+    pItem->blRearPageOfSheet = false;
+    pItem->lPagesStarted = 0;
+    pItem->dwEOFPageCount = 0;
+    {
+        KwSectionLock lock(&pItem->CancelSection);
+        pItem->blCancel = false;
+    }
+    pItem->blBlockSizeFixed = false;
+    pItem->ResetPageModeFlags();
+    pItem->blIOThreadEnded = false;
+    pItem->ClearPageModePending();
+    pItem->pTransferBuffer = nullptr;
+    pItem->pRearTransferBuffer = nullptr;
+    pItem->pImageBuffer = nullptr;
+    for (uint8_t*& plane : pItem->pIRPlane)
+        plane = nullptr;
+
+    // Every slot: a start that failed part-way may leave one empty before
+    // a filled one.
+    for (CExtPipe*& pipe : pItem->pJobPipes)
+        DeleteObject(pipe);
+    ForgetPipeRoles(pItem);
+    pItem->pCurrentReadPipe = nullptr;
+    pItem->pCurrentRearReadPipe = nullptr;
+
+    DeleteObject(pItem->pFrontImageProcess);
+    DeleteObject(pItem->pRearImageProcess);
+    DeleteObject(pItem->pIRUVImageProcess);
+
+    IoObject* io = pItem->pIoObject;
+    io->ReleaseUnit(kUnitJob);
+    io->IoLockEnd();
+    io->FinishReadImage();
+
+    DbgPrintf(1, "<=EndJob() ret=%d", result ? 1 : 0);
+    return result;
+}
