@@ -50,25 +50,41 @@ TestPage::TestPage(uint8_t bits, uint32_t width, uint32_t height, uint8_t fill, 
     : TestPage(MakePageRecord(bits, width, height, resolution), fill)
 {}
 
-void TestPage::Fill(const LFRect& region, uint8_t value)
+template <typename Paint>
+void TestPage::ForEachPixel(const LFRect& region, Paint&& paint)
 {
     const LFImageView view = View();
     const int32_t left = std::max(region.left, 0), top = std::max(region.top, 0);
     const int32_t right = static_cast<int32_t>(std::min<int64_t>(region.right, view.width));
     const int32_t bottom = static_cast<int32_t>(std::min<int64_t>(region.bottom, view.height));
-    const uint32_t bytes = view.bitsPerPixel / 8;
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* row = view.Row(static_cast<uint32_t>(y));
-        for (int32_t x = left; x < right; ++x) {
-            if (view.bitsPerPixel == 1) {
-                const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
-                row[x >> 3] =
-                    static_cast<uint8_t>(value != 0 ? row[x >> 3] | bit : row[x >> 3] & ~bit);
-            } else {
-                std::memset(row + size_t(x) * bytes, value, bytes);
-            }
-        }
+        for (int32_t x = left; x < right; ++x)
+            paint(row, static_cast<size_t>(x));
     }
+}
+
+void TestPage::Fill(const LFRect& region, uint8_t value)
+{
+    const uint32_t bits = ni.InImage.BitsPerPixel;
+    const size_t bytes = bits / 8;
+    ForEachPixel(region, [&](uint8_t* row, size_t x) {
+        if (bits == 1) {
+            const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
+            row[x >> 3] = static_cast<uint8_t>(value != 0 ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+        } else {
+            std::memset(row + x * bytes, value, bytes);
+        }
+    });
+}
+
+void TestPage::FillColour(const LFRect& region, uint8_t r, uint8_t g, uint8_t b)
+{
+    ForEachPixel(region, [&](uint8_t* row, size_t x) {
+        row[3 * x] = r;
+        row[3 * x + 1] = g;
+        row[3 * x + 2] = b;
+    });
 }
 
 }  // namespace lftest

@@ -49,10 +49,16 @@ public:
     // Every channel of the pixels in the region (8 and 24 bits); on a
     // one-bit page, the bits set for a non-zero value and cleared for 0.
     void Fill(const LFRect& region, uint8_t value);
+    // The colour pixels in the region (24 bits), channels R, G, B.
+    void FillColour(const LFRect& region, uint8_t r, uint8_t g, uint8_t b);
 
     NIDATA ni;
 
 private:
+    // Calls paint(row, x) for each pixel of the region inside the page.
+    template <typename Paint>
+    void ForEachPixel(const LFRect& region, Paint&& paint);
+
     LibraryBlock block_;
     uint64_t size_ = 0;
 };

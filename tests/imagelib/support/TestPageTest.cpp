@@ -64,4 +64,17 @@ TEST(TestPage, FillOnOneBitRowsSetsAndClearsBits)
     EXPECT_EQ(Bytes(page.data(), page.data() + 4), (Bytes{0x02, 0x40, 0x00, 0x00}));
 }
 
+TEST(TestPage, FillColourWritesEachChannel)
+{
+    lftest::TestPage page(lftest::MakePageRecord(24, 3, 2, 200, 10), 0);
+    page.FillColour(LFRect{1, 1, 5, 2}, 1, 2, 3);  // cut at the page's right edge
+    Bytes expected(20, 0);
+    for (int i = 13; i < 19; i += 3) {
+        expected[i] = 1;
+        expected[i + 1] = 2;
+        expected[i + 2] = 3;
+    }
+    EXPECT_EQ(Bytes(page.data(), page.data() + page.size()), expected);
+}
+
 }  // namespace
