@@ -7,7 +7,6 @@
 #include "colour/Colour.h"
 
 #include "interface/InterfaceFrame.h"
-#include "frame/debug.h"
 
 #include <cstdint>
 
@@ -30,15 +29,7 @@ bool Accepts(LFPageCall& call)
 
 extern "C" LF_MSG EdgeCleanup(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_STATUS* pStatus)
 {
-    LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
-    call.LogIn();
-    if (Accepts(call)) {
-        call.Guard([](LFPageCall& c) {
-            c.msg = CleanEdge(c.pSrc, c.ppDes != nullptr ? *c.ppDes : nullptr, c.pNi, &c.status);
-        });
-    }
-    if (pStatus != nullptr)
-        *pStatus = call.status;
-    call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", call.msg);
-    return call.msg;
+    return LFRunBriefFrame(__func__, pSrc, ppDes, pNi, pStatus, Accepts, [](LFPageCall& c) {
+        c.msg = CleanEdge(c.pSrc, c.ppDes != nullptr ? *c.ppDes : nullptr, c.pNi, &c.status);
+    });
 }

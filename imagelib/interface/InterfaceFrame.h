@@ -16,12 +16,15 @@
 //         });
 //     }
 //
-// Functions whose steps differ (JpegDecoder, lThreshold) use the pieces:
-// LFPageCall's Log, LogIn, LogPointers, Fail, CheckNidata, DumpSource,
-// CheckBuffers, LogResults, LogDestination, Finish and Guard, or
-// LFGuardExport alone. Steps that fail set the codes and return false;
+// Calls that log only their entry and result (lThreshold, EdgeCleanup)
+// run LFRunBriefFrame. Functions whose steps differ (JpegDecoder) use the
+// pieces: LFPageCall's Log, LogIn, LogPointers, Fail, CheckNidata,
+// DumpSource, CheckBuffers, LogResults, LogDestination, Finish and Guard,
+// or LFGuardExport alone. Steps that fail set the codes and return false;
 // Finish writes the status (when pStatus is given) and returns the message.
 #pragma once
+
+#include "frame/debug.h"
 
 #include "lumenforge.h"
 
@@ -96,6 +99,24 @@ LF_MSG LFRunPageFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* p
     if (call.Enter(checks))
         call.Guard(body);
     return call.Exit();
+}
+
+// The short frame of calls that log only their entry and "Out=<message>"
+// (lThreshold, EdgeCleanup): accepts(call) runs the checks and returns
+// false with the codes set, body(call) the module; the status is written
+// when pStatus is given.
+template <typename Checks, typename Body>
+LF_MSG LFRunBriefFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi,
+                       LF_STATUS* pStatus, Checks&& accepts, Body&& body)
+{
+    LFPageCall call(pFunction, pSrc, ppDes, pNi, pStatus);
+    call.LogIn();
+    if (accepts(call))
+        call.Guard(body);
+    if (pStatus != nullptr)
+        *pStatus = call.status;
+    call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", call.msg);
+    return call.msg;
 }
 
 // For exported functions outside the frame: runs body() (which returns the

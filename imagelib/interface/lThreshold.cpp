@@ -8,7 +8,6 @@
 #include "threshold/Threshold.h"
 
 #include "interface/InterfaceFrame.h"
-#include "frame/debug.h"
 
 #include <cstdint>
 
@@ -40,16 +39,8 @@ bool Accepts(LFPageCall& call)
 
 extern "C" LF_MSG lThreshold(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_STATUS* pStatus)
 {
-    LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
-    call.LogIn();
-    if (Accepts(call)) {
-        call.Guard([](LFPageCall& c) {
-            c.msg = DoScanEye(*c.ppDes, c.pSrc, c.pNi, static_cast<int32_t>(c.pNi->InImage.Line),
-                              &c.status);
-        });
-    }
-    if (pStatus != nullptr)
-        *pStatus = call.status;
-    call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", call.msg);
-    return call.msg;
+    return LFRunBriefFrame(__func__, pSrc, ppDes, pNi, pStatus, Accepts, [](LFPageCall& c) {
+        c.msg = DoScanEye(*c.ppDes, c.pSrc, c.pNi, static_cast<int32_t>(c.pNi->InImage.Line),
+                          &c.status);
+    });
 }
