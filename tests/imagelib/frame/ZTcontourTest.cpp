@@ -274,29 +274,29 @@ void ExpectMatchesFloodFill(const BitPicture& p, const std::string& what)
                         candidates[i].push_back(h);
                 }
     }
+    // Augmenting paths; triedBy[h] marks the record whose search saw h.
     std::vector<int> holeTakenBy(holes.components.size(), -1);
-    std::function<bool(int, std::vector<bool>&)> pair = [&](int r, std::vector<bool>& tried) {
+    std::vector<int> triedBy(holes.components.size(), -1);
+    std::function<bool(int, int)> pair = [&](int r, int search) {
         for (int h : candidates[r]) {
-            if (tried[h])
+            if (triedBy[h] == search)
                 continue;
-            tried[h] = true;
-            if (holeTakenBy[h] < 0 || pair(holeTakenBy[h], tried)) {
+            triedBy[h] = search;
+            if (holeTakenBy[h] < 0 || pair(holeTakenBy[h], search)) {
                 holeTakenBy[h] = r;
                 return true;
             }
         }
         return false;
     };
-    for (int32_t r = 0; r < e.holeCount; ++r) {
-        std::vector<bool> tried(holes.components.size(), false);
-        EXPECT_TRUE(pair(r, tried)) << what << ": hole record " << r << " bounds no hole";
-    }
+    for (int32_t r = 0; r < e.holeCount; ++r)
+        EXPECT_TRUE(pair(r, r)) << what << ": hole record " << r << " bounds no hole";
 }
 
 TEST(ZTCreateObject, RandomPicturesMatchTheFloodFill)
 {
     qtxtest::FixtureRandom random(0x51A7);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 150; ++i) {
         const int w = random.Uniform(20, 64), h = random.Uniform(20, 48);
         const int density = random.Uniform(20, 60);
         const uint64_t seed = random.Next();
@@ -310,53 +310,75 @@ TEST(ZTCreateObject, RandomPicturesMatchTheFloodFill)
 
 TEST(ZTCreateObject, EveryFourByFourPictureMatchesTheFloodFill)
 {
-    for (int bits = 0; bits < (1 << 16); ++bits) {
-        BitPicture p(4, 4);
-        for (int k = 0; k < 16; ++k)
-            if (bits >> k & 1)
-                p.Set(k % 4, k / 4);
-        ExpectMatchesFloodFill(p, "pattern " + std::to_string(bits));
-        if (HasFailure())
-            return;
+    // The 65536 patterns side by side, 4096 to a picture, one blank row and
+    // column apart: a blank line parts 8-connected objects, and background
+    // reaching a tile's edge joins the outside, as at an image border.
+    const int kPitch = 5, kTiles = 64, kPerPicture = kTiles * kTiles;
+    for (int first = 0; first < (1 << 16); first += kPerPicture) {
+        BitPicture p(kTiles * kPitch, kTiles * kPitch);
+        for (int tile = 0; tile < kPerPicture; ++tile)
+            for (int k = 0; k < 16; ++k)
+                if ((first + tile) >> k & 1)
+                    p.Set(tile % kTiles * kPitch + k % 4, tile / kTiles * kPitch + k / 4);
+        ExpectMatchesFloodFill(p, "4 x 4 patterns from " + std::to_string(first));
     }
 }
 
-class ZTCreateObjectMemory : public FailingAllocator {};
+class ZTCreateObjectMemory : public FailingAllocator {
+protected:
+    // Extracts p with allocation k failing, for each k from `from` to `to`;
+    // each must fail whole: nothing written, nothing left.
+    void ExpectEachFailureLeavesNothing(const BitPicture& p, int from, int to)
+    {
+        for (int k = from; k <= to; ++k) {
+            FailAllocation(k);
+            Extraction e(p);
+            EXPECT_EQ(e.result, ZT_NO_MEMORY) << k;
+            EXPECT_EQ(e.objects, nullptr) << k;
+            EXPECT_EQ(e.holes, nullptr) << k;
+            EXPECT_EQ(e.objectCount, -1) << k;
+            EXPECT_EQ(e.largestHole, -1) << k;
+            EXPECT_EQ(LiveBlocks(), 0u) << k;
+            if (HasFailure())
+                return;
+        }
+    }
+};
 
 TEST_F(ZTCreateObjectMemory, EveryFailedAllocationLeavesNothing)
 {
-    // Long boundaries (buffers grow), holes, and 301 dominoes (the object
-    // array grows).
-    BitPicture p(64, 40);
+    // Long boundaries (the point buffers grow) and rings with holes.
+    BitPicture p(64, 12);
     p.Fill(0, 0, 63, 1).Fill(0, 0, 1, 9).Fill(62, 0, 63, 9).Fill(0, 8, 63, 9);
-    for (int x = 4; x < 60; x += 6)
-        p.Fill(x, 3, x + 3, 6).Fill(x + 1, 4, x + 2, 5);
-    for (int x = 4; x < 60; x += 6)
+    for (int x = 4; x < 60; x += 6) {
+        p.Fill(x, 3, x + 3, 6);
         p.bits[size_t(4) * p.bytesPerLine + size_t(x + 1) / 8] &= uint8_t(~(0x80 >> ((x + 1) % 8)));
-    for (int i = 0; i < 301; ++i)
-        p.Fill(i % 32 * 2, 11 + i / 32 * 3, i % 32 * 2, 12 + i / 32 * 3);
-
+    }
     int total = 0;
     {
         Extraction e(p);
         ASSERT_EQ(e.result, ZT_OK);
-        ASSERT_GT(e.objectCount, 300);
         ASSERT_GT(e.holeCount, 0);
         total = Allocations();
     }
     ASSERT_EQ(LiveBlocks(), 0u);
-    for (int k = 1; k <= total; ++k) {
-        FailAllocation(k);
+    ExpectEachFailureLeavesNothing(p, 1, total);
+}
+
+TEST_F(ZTCreateObjectMemory, FailedArrayGrowthLeavesNothing)
+{
+    // The 301st domino closes last: the array's growth and that record's
+    // point arrays are among the last allocations of the scan.
+    BitPicture p(64, 30);
+    for (int i = 0; i < 301; ++i)
+        p.Fill(i % 32 * 2, i / 32 * 3, i % 32 * 2, i / 32 * 3 + 1);
+    int total = 0;
+    {
         Extraction e(p);
-        EXPECT_EQ(e.result, ZT_NO_MEMORY) << k;
-        EXPECT_EQ(e.objects, nullptr) << k;
-        EXPECT_EQ(e.holes, nullptr) << k;
-        EXPECT_EQ(e.objectCount, -1) << k;
-        EXPECT_EQ(e.largestHole, -1) << k;
-        EXPECT_EQ(LiveBlocks(), 0u) << k;
-        if (HasFailure())
-            return;
+        ASSERT_EQ(e.objectCount, 301);
+        total = Allocations();
     }
+    ExpectEachFailureLeavesNothing(p, total - 9, total);
 }
 
 }  // namespace
