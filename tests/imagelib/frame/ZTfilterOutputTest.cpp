@@ -1,7 +1,7 @@
 // Where the filters' outputs come from: a tracked block under the caller's
 // key, an untracked one for key 3, plain AllocateMemory for thinning; and
 // what a failed or oversized allocation leaves behind (nothing).
-#include "FailingAllocator.h"
+#include "ZTtrackedFixture.h"
 
 #include "frame/ZTfilters.h"
 #include "frame/ZTresources.h"
@@ -53,19 +53,7 @@ const std::vector<std::pair<const char*, Filter>>& KeyedFilters()
     return filters;
 }
 
-class FilterOutput : public FailingAllocator {
-protected:
-    void SetUp() override
-    {
-        FailingAllocator::SetUp();
-        ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
-    }
-    void TearDown() override
-    {
-        ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
-        FailingAllocator::TearDown();
-    }
-};
+using FilterOutput = ZTTrackedFixture;
 
 const int kCallerKey = 0;
 
