@@ -1,7 +1,7 @@
 // Where the filters' outputs come from: a tracked block under the caller's
 // key, an untracked one for key 3, plain AllocateMemory for thinning; and
 // what a failed or oversized allocation leaves behind (nothing).
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include "frame/ZTfilters.h"
 #include "frame/ZTresources.h"
