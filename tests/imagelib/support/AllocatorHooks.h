@@ -1,63 +1,59 @@
-// FailingAllocator - the library's allocator hooks on the C heap, with one
-// chosen allocation made to fail and every live block tracked, so a test
-// sees both the failure path and what was left behind.
+// AllocatorHooks - the library's allocator hooks on the C heap for tests:
+// every live block is tracked and one chosen request can be made to fail,
+// so a test sees both the failure path and what was left behind.
+//
+//   lftest::AllocatorHooks   install, fail the n-th request, count blocks
+//   FailingAllocator         a fixture that installs the hooks for one test
+//
+// A request is a new block or the growth of one; a growth always moves the
+// block, so a caller that keeps the old address is caught. A block's
+// usable size is the size last asked for. The hooks are safe to call from
+// several threads.
 #pragma once
-
-#include "lumenforge.h"
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#include <cstddef>
 
-#include <cstdint>
-#include <cstdlib>
-#include <set>
+namespace lftest {
+
+class AllocatorHooks {
+public:
+    // Installs the four hooks and clears the counters; true when the
+    // library took them.
+    static bool Install();
+    // Removes the hooks and frees every block still live.
+    static void Remove();
+
+    // Request number n from now (1 = the next one) fails; 0 fails none.
+    static void FailRequest(int n);
+    // Requests made since Install.
+    static int Requests();
+    static size_t LiveBlocks();
+};
+
+// Installs the hooks for the life of the object.
+class ScopedAllocatorHooks {
+public:
+    ScopedAllocatorHooks() { installed_ = AllocatorHooks::Install(); }
+    ~ScopedAllocatorHooks() { AllocatorHooks::Remove(); }
+    ScopedAllocatorHooks(const ScopedAllocatorHooks&) = delete;
+    ScopedAllocatorHooks& operator=(const ScopedAllocatorHooks&) = delete;
+    bool installed() const { return installed_; }
+
+private:
+    bool installed_ = false;
+};
+
+}  // namespace lftest
 
 class FailingAllocator : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        current_ = this;
-        ASSERT_EQ(SetAllocFunctions(Alloc, Free, Realloc, Size), 1);
-    }
-    void TearDown() override
-    {
-        SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
-        current_ = nullptr;
-        for (void* block : live_)
-            std::free(block);
-    }
+    void SetUp() override { ASSERT_TRUE(lftest::AllocatorHooks::Install()); }
+    void TearDown() override { lftest::AllocatorHooks::Remove(); }
 
-    // Allocation number n (1 = the next one) fails; 0 fails none.
-    void FailAllocation(int n) { failAt_ = allocations_ + n; }
-    int Allocations() const { return allocations_; }
-    size_t LiveBlocks() const { return live_.size(); }
-
-private:
-    static void* Alloc(uint32_t size)
-    {
-        if (++current_->allocations_ == current_->failAt_)
-            return nullptr;
-        void* block = std::malloc(size == 0 ? 1 : size);
-        current_->live_.insert(block);
-        return block;
-    }
-    static void Free(void* block)
-    {
-        current_->live_.erase(block);
-        std::free(block);
-    }
-    static void* Realloc(void* block, uint32_t size)
-    {
-        current_->live_.erase(block);
-        void* grown = std::realloc(block, size);
-        current_->live_.insert(grown);
-        return grown;
-    }
-    static uint32_t Size(void* block) { return static_cast<uint32_t>(malloc_usable_size(block)); }
-
-    static inline FailingAllocator* current_ = nullptr;
-    std::set<void*> live_;
-    int allocations_ = 0;
-    int failAt_ = 0;
+    // Request number n (1 = the next one) fails; 0 fails none.
+    void FailAllocation(int n) { lftest::AllocatorHooks::FailRequest(n); }
+    int Allocations() const { return lftest::AllocatorHooks::Requests(); }
+    size_t LiveBlocks() const { return lftest::AllocatorHooks::LiveBlocks(); }
 };
