@@ -5,6 +5,8 @@
 #pragma once
 
 #include "crop/CdcAllocate.h"
+#include "crop/CdcModelRules.h"
+#include "crop/CdcModelTable.h"
 #include "crop/CdcOrientation.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"

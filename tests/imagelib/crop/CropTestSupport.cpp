@@ -21,6 +21,17 @@ void ResetEngineRecords()
     }
 }
 
+Identity FindIdentity(int series, CDCIdentityGroup group)
+{
+    for (size_t i = 0; i < kCdcIdentityRunCount; ++i) {
+        const CDCIdentityRun& run = kCdcIdentityRuns[i];
+        if (run.nSeries == series && run.group == group)
+            return {run.wVID, run.wFirstPID};
+    }
+    ADD_FAILURE() << "no identity of series " << series << " in group " << static_cast<int>(group);
+    return {0, 0};
+}
+
 uint8_t* OwnedLines(int lines, int step, uint8_t first)
 {
     auto* block =
