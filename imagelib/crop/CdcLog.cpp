@@ -1,21 +1,47 @@
 #include "crop/CdcLog.h"
 
-void cdcLogInts(const CdcLogSite& site, std::initializer_list<CdcLogInt> values)
+#include <cstdio>
+
+namespace {
+
+struct ValueText {
+    char text[64];
+};
+
+ValueText TextOf(int32_t value)
+{
+    ValueText t;
+    std::snprintf(t.text, sizeof t.text, "%d", value);
+    return t;
+}
+
+ValueText TextOf(double value)
+{
+    ValueText t;
+    std::snprintf(t.text, sizeof t.text, "%f", value);
+    return t;
+}
+
+template <typename Named>
+void LogList(const CdcLogSite& site, std::initializer_list<Named> values)
 {
     if (nDebugLevel == 0)
         return;
-    for (const CdcLogInt& v : values)
-        MDBG(site.level, "", "", "[%s:%d] %s %s: %s=%d\n", site.unit, site.line, site.function,
-             site.direction, v.name, v.value);
+    for (const Named& v : values)
+        MDBG(site.level, "", "", "[%s:%d] %s %s: %s=%s\n", site.unit, site.line, site.function,
+             site.direction, v.name, TextOf(v.value).text);
+}
+
+}  // namespace
+
+void cdcLogInts(const CdcLogSite& site, std::initializer_list<CdcLogInt> values)
+{
+    LogList(site, values);
 }
 
 void cdcLogDoubles(const CdcLogSite& site, std::initializer_list<CdcLogDouble> values)
 {
-    if (nDebugLevel == 0)
-        return;
-    for (const CdcLogDouble& v : values)
-        MDBG(site.level, "", "", "[%s:%d] %s %s: %s=%f\n", site.unit, site.line, site.function,
-             site.direction, v.name, v.value);
+    LogList(site, values);
 }
 
 void cdcLogSides(const CdcLogSite& site, const char* name, const int32_t (&pair)[2])

@@ -195,6 +195,26 @@ void cdcCheckModel(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int Mo
                    double* ShadowT, double* ShadowB, double* ShadowL, double* ShadowR)
 {
     const int side = cdcSide(IsRearSide);
+    // What the rules may change, logged before and after.
+    const auto logAdjustable = [&](const CdcLogSite& site) {
+        cdcLogInts(site, {{"DisableDetectBadPixels", *DisableDetectBadPixels},
+                          {"DoFillBadPixels", *DoFillBadPixels},
+                          {"IsPageMode", *IsPageMode},
+                          {"DoUseBackgroundLum", *DoUseBackgroundLum},
+                          {"DoUseBackgroundChr", *DoUseBackgroundChr},
+                          {"DoDetectCornerTop", *DoDetectCornerTop},
+                          {"DoDetectCornerBottom", *DoDetectCornerBottom},
+                          {"DoDetectScanArea", *DoDetectScanArea}});
+        cdcLogDoubles(site, {{"DetectSideRange", *DetectSideRange},
+                             {"ExtraCropT", *ExtraCropT},
+                             {"ExtraCropB", *ExtraCropB},
+                             {"ExtraCropL", *ExtraCropL},
+                             {"ExtraCropR", *ExtraCropR},
+                             {"ShadowT", *ShadowT},
+                             {"ShadowB", *ShadowB},
+                             {"ShadowL", *ShadowL},
+                             {"ShadowR", *ShadowR}});
+    };
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
     LogIdentity(in, wVID, wPID, ModelSeries);
     cdcLogInts(in, {{"nDoInternalSettings", nDoInternalSettings},
@@ -208,24 +228,8 @@ void cdcCheckModel(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int Mo
                     {"DoCrop", *DoCrop},
                     {"DoDeskew", *DoDeskew},
                     {"DoKeepShadow", *DoKeepShadow},
-                    {"DoSwitchBackground", *DoSwitchBackground},
-                    {"DoFillBadPixels", *DoFillBadPixels},
-                    {"IsPageMode", *IsPageMode},
-                    {"DoUseBackgroundLum", *DoUseBackgroundLum},
-                    {"DoUseBackgroundChr", *DoUseBackgroundChr}});
-    cdcLogInts(in, {{"DisableDetectBadPixels", *DisableDetectBadPixels},
-                    {"DoDetectCornerTop", *DoDetectCornerTop},
-                    {"DoDetectCornerBottom", *DoDetectCornerBottom},
-                    {"DoDetectScanArea", *DoDetectScanArea}});
-    cdcLogDoubles(in, {{"DetectSideRange", *DetectSideRange},
-                       {"ExtraCropT", *ExtraCropT},
-                       {"ExtraCropB", *ExtraCropB},
-                       {"ExtraCropL", *ExtraCropL},
-                       {"ExtraCropR", *ExtraCropR},
-                       {"ShadowT", *ShadowT},
-                       {"ShadowB", *ShadowB},
-                       {"ShadowL", *ShadowL},
-                       {"ShadowR", *ShadowR}});
+                    {"DoSwitchBackground", *DoSwitchBackground}});
+    logAdjustable(in);
     cdcLogSides(in, "nIsBgReady", pBg->nIsBgReady);
     cdcLogSides(in, "backgroundVal", pBg->backgroundVal);
     cdcLogSides(in, "DoDetectSide", pBg->DoDetectSide);
@@ -325,23 +329,7 @@ void cdcCheckModel(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int Mo
         *DisableDetectBadPixels = 1;
 
     const CdcLogSite out = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "Out");
-    cdcLogInts(out, {{"DisableDetectBadPixels", *DisableDetectBadPixels},
-                     {"DoFillBadPixels", *DoFillBadPixels},
-                     {"IsPageMode", *IsPageMode},
-                     {"DoUseBackgroundLum", *DoUseBackgroundLum},
-                     {"DoUseBackgroundChr", *DoUseBackgroundChr},
-                     {"DoDetectCornerTop", *DoDetectCornerTop},
-                     {"DoDetectCornerBottom", *DoDetectCornerBottom},
-                     {"DoDetectScanArea", *DoDetectScanArea}});
-    cdcLogDoubles(out, {{"DetectSideRange", *DetectSideRange},
-                        {"ExtraCropT", *ExtraCropT},
-                        {"ExtraCropB", *ExtraCropB},
-                        {"ExtraCropL", *ExtraCropL},
-                        {"ExtraCropR", *ExtraCropR},
-                        {"ShadowT", *ShadowT},
-                        {"ShadowB", *ShadowB},
-                        {"ShadowL", *ShadowL},
-                        {"ShadowR", *ShadowR}});
+    logAdjustable(out);
     cdcLogSides(out, "DoDetectHorizontal", pBg->DoDetectHorizontal);
     CDC_LOG(kCdcLogSettings, kCdcUnitSettings, "Out: nDoDetectHorizontal=%d\n", h);
 }

@@ -3,6 +3,7 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "DebugFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,31 @@ TEST_F(CdcScanInfoTest, PaddingColourOnlyWithModeOne)
     cdcSetPaddingInfo(bg, 0, 70, 80, 90);
     EXPECT_EQ(bg->DoPadColor, 0);
     EXPECT_EQ(bg->PaddedColorR, 10);
+}
+
+class CdcScanInfoLog : public DebugFolderTest {
+protected:
+    void TearDown() override
+    {
+        ResetEngineRecords();
+        DebugFolderTest::TearDown();
+    }
+};
+
+TEST_F(CdcScanInfoLog, ArgumentsAndResultsAreLoggedByName)
+{
+    ResetEngineRecords();
+    nDebugLevel = 5;  // settings lines, not the clean-ups
+    Request r;
+    r.side = 1;
+    r.gap = 0.02;
+    ASSERT_EQ(SetScanInfo(r), CDC_SUCCESS);
+    const std::string log = Text("DebugLog.Log");
+    for (const char* line :
+         {"cdcSetScanInfo In: IsRearSide=1\n", "cdcSetScanInfo In: DoUseBackgroundLum=1\n",
+          "cdcSetScanInfo In: SzEOPGap=0.020000\n", "cdcSetScanInfo In: ShadowR=0.800000\n",
+          "cdcSetScanInfo MSGOut: 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(log.find("\n[CDCInfoSettings:"), std::string::npos) << log.substr(0, 200);
+    EXPECT_EQ(log.find("cdcDeleteInputInfo: Out"), std::string::npos) << "a deeper level";
 }
