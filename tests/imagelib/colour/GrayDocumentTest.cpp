@@ -5,7 +5,7 @@
 #include "colour/GrayDocument.h"
 
 #include "DebugFixture.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // lists of sketched pictures, reuse of the nesting array, crowded rows and
 // allocation failures.
 #include "ContourKit.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Contour store: growth and its refusal, kinds, deletion by moving the last
 // record, reset, the occupancy report and allocation failures.
 #include "ContourKit.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include <gtest/gtest.h>
 

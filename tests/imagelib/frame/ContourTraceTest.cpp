@@ -2,7 +2,7 @@
 // closing copy, the border rule, both tracers agreeing, the nine filters,
 // the stop lines of a full store and allocation failures.
 #include "ContourKit.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include <gtest/gtest.h>
 

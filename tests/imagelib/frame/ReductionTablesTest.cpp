@@ -1,7 +1,7 @@
 // The resolution-reduction helpers: ARNarrowMask's ratio table and exact
 // sixtieths, ARBilinearTable's products, ARGrayScalingToBW's copy,
 // binarisation and resampling, and their allocation failures.
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "lumenforge.h"
 
 #include <gtest/gtest.h>

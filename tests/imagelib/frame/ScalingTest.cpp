@@ -3,7 +3,7 @@
 // copies, the rejected arguments and the release of every block on failure.
 #include "frame/Scaling.h"
 
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "lumenforge.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Object extraction: exact records of small shapes, a flood-fill oracle on
 // seeded random pictures and on every 4 x 4 picture, the growth of the
 // record arrays, and failed allocations at every step of a scan.
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include "frame/ZTcontour.h"
 

@@ -1,7 +1,7 @@
 // Contour transforms: the resampling's exact read positions, distance
 // functions with given and computed centres, rotation and bounds.
 // Expected values are worked out by hand beside each case.
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include "frame/ZTcontourTransforms.h"
 #include "frame/ZTintCoupleList.h"

@@ -5,7 +5,7 @@
 #include "frame/Public.h"
 #include "frame/ZTconversions.h"
 
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include <gtest/gtest.h>
 

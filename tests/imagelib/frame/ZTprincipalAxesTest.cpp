@@ -1,6 +1,6 @@
 // Covariance sums, the eigen decomposition of symmetric 2 x 2 matrices and
 // the int-couple lists they build, with the allocator's hooks counting.
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include "frame/ZTintCoupleList.h"
 #include "frame/ZTprincipalAxes.h"

@@ -1,58 +1,22 @@
 // Tracked allocation per process, thread and key, and the blocks pool.
-// Fake allocator hooks count the live blocks, so nothing may be left.
+// The test allocator hooks count the live blocks, so nothing may be left.
 #include "frame/Public.h"
 #include "frame/ZTresources.h"
+
+#include "AllocatorHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::mutex g_heapMutex;
-std::map<void*, uint32_t> g_live;
-
-void* CountingAlloc(uint32_t size)
-{
-    void* p = std::malloc(size == 0 ? 1 : size);
-    std::lock_guard<std::mutex> lock(g_heapMutex);
-    g_live[p] = size;
-    return p;
-}
-void CountingFree(void* p)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_heapMutex);
-        g_live.erase(p);
-    }
-    std::free(p);
-}
-void* CountingRealloc(void* p, uint32_t size)
-{
-    void* q = CountingAlloc(size);
-    uint32_t old;
-    {
-        std::lock_guard<std::mutex> lock(g_heapMutex);
-        old = g_live[p];
-    }
-    std::memcpy(q, p, old < size ? old : size);
-    CountingFree(p);
-    return q;
-}
-uint32_t CountingSize(void* p)
-{
-    std::lock_guard<std::mutex> lock(g_heapMutex);
-    return g_live.at(p);
-}
 size_t Live()
 {
-    std::lock_guard<std::mutex> lock(g_heapMutex);
-    return g_live.size();
+    return lftest::AllocatorHooks::LiveBlocks();
 }
 
 const void* Key(uintptr_t k)
@@ -69,14 +33,14 @@ class Tracking : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SetAllocFunctions(CountingAlloc, CountingFree, CountingRealloc, CountingSize), 1);
+        ASSERT_TRUE(lftest::AllocatorHooks::Install());
     }
     void TearDown() override
     {
         ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
         EXPECT_EQ(Live(), 0u) << "blocks left behind";
         EXPECT_EQ(g_zt_sp_MM_Pid_Node, nullptr);
-        SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+        lftest::AllocatorHooks::Remove();
     }
 };
 
@@ -155,10 +119,9 @@ TEST_F(Tracking, ThreadsAllocateAndReleaseSideBySide)
 
 TEST_F(Tracking, FailedRecordReleasesTheBlock)
 {
-    // A partial hook set refuses every allocation: nothing is recorded.
-    SetAllocFunctions(CountingAlloc, nullptr, nullptr, nullptr);
+    // A refused allocation is not recorded.
+    lftest::AllocatorHooks::FailRequest(1);
     EXPECT_EQ(Tracked(10, Key(0x100)), nullptr);
-    ASSERT_EQ(SetAllocFunctions(CountingAlloc, CountingFree, CountingRealloc, CountingSize), 1);
     EXPECT_EQ(g_zt_sp_MM_Pid_Node, nullptr);
 }
 

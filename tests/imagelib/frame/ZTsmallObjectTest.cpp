@@ -1,7 +1,7 @@
 // Small objects: selection by the size limits, the holes inside each
 // object's box (borders included), the 20 hole slots, and blocks left
 // behind (none) after a release or a failed allocation.
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include "frame/ZTcontour.h"
 

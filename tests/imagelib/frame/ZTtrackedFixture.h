@@ -3,7 +3,7 @@
 // only the records its own calls made.
 #pragma once
 
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 
 #include "frame/ZTresources.h"
 

@@ -1,12 +1,10 @@
 // The decoder front: strip protocol, result codes, allocation and the
 // kept state.
 #include <gtest/gtest.h>
-
 #include <malloc.h>
-
 #include <cstdlib>
-#include <set>
 
+#include "AllocatorHooks.h"
 #include "JpgTestSupport.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgDecoderState.h"
@@ -338,63 +336,29 @@ TEST(JpgDecoderState, StripArgumentChecks)
     EXPECT_EQ(LFJPGJpegDecoder(out.data(), 96), JPGMsg_WrongSequence);
 }
 
-namespace {
-
-// An allocator that fails its n-th request (0: none) and counts live blocks.
-struct FailingHeap {
-    static inline int failAt = 0;
-    static inline int requests = 0;
-    static inline std::set<void *> live;
-    static void *Alloc(uint32_t size)
-    {
-        if (++requests == failAt)
-            return nullptr;
-        void *p = std::malloc(size);
-        live.insert(p);
-        return p;
-    }
-    static void Free(void *p)
-    {
-        live.erase(p);
-        std::free(p);
-    }
-    static void *Realloc(void *p, uint32_t size)
-    {
-        if (++requests == failAt)
-            return nullptr;
-        live.erase(p);
-        void *q = std::realloc(p, size);
-        live.insert(q);
-        return q;
-    }
-    static uint32_t Size(void *p) { return static_cast<uint32_t>(malloc_usable_size(p)); }
-};
-
-}  // namespace
-
 TEST(JpgDecoderFront, EveryFailedAllocationIsReportedAndLeavesNothing)
 {
+    using lftest::AllocatorHooks;
     const Bytes stream = EncodePattern(100, 60, 3, 80, 2, 2, 3);
-    ASSERT_EQ(SetAllocFunctions(FailingHeap::Alloc, FailingHeap::Free, FailingHeap::Realloc, FailingHeap::Size), 1);
+    lftest::ScopedAllocatorHooks hooks;
+    ASSERT_TRUE(hooks.installed());
     int failures = 0;
     for (int n = 1;; ++n) {
-        FailingHeap::failAt = n;
-        FailingHeap::requests = 0;
+        AllocatorHooks::FailRequest(n);
         Call c = Decode(stream, 0, 0);
         if (c.msg == 0) {
             FreeMemory(c.image);
-            EXPECT_TRUE(FailingHeap::live.empty());
+            EXPECT_EQ(AllocatorHooks::LiveBlocks(), 0u);
             break;
         }
         ++failures;
         EXPECT_EQ(c.msg, ERR_LOWMEMORY) << n;
         EXPECT_EQ(c.status, SS_LOWMEMORY) << n;
         EXPECT_EQ(c.image, nullptr);
-        EXPECT_TRUE(FailingHeap::live.empty()) << "blocks left after failing request " << n;
+        EXPECT_EQ(AllocatorHooks::LiveBlocks(), 0u) << "blocks left after failing request " << n;
         ASSERT_LT(n, 10000);
     }
     EXPECT_GT(failures, 5);
-    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST(JpgDecoderFront, OutputLargerThan32BitsIsLowMemory)

@@ -6,11 +6,10 @@
 #include "frame/PublicDefaults.h"
 #include "lumenforge.h"
 
+#include "AllocatorHooks.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -242,53 +241,35 @@ TEST(lThreshold, ZeroDyThresholdTakesTheProductDefault)
     EXPECT_EXIT((ResetDefaults(), run()), ::testing::ExitedWithCode(20), "");
 }
 
-// Allocation hooks that count blocks and refuse the Nth.
-int gFailAt = 0, gAllocations = 0, gLive = 0;
-void* CountingAlloc(uint32_t size)
-{
-    if (++gAllocations == gFailAt)
-        return nullptr;
-    void* p = std::malloc(size);
-    gLive += p != nullptr;
-    return p;
-}
-void CountingFree(void* p)
-{
-    gLive -= p != nullptr;
-    std::free(p);
-}
-void* CountingRealloc(void* p, uint32_t size) { return std::realloc(p, size); }
-uint32_t UsableSize(void* p) { return static_cast<uint32_t>(malloc_usable_size(p)); }
-
 TEST(lThreshold, AllocationFailureLeavesTheDestination)
 {
+    using lftest::AllocatorHooks;
     ResetDefaults();
     Page colour(120, 90, 24, 300, 200);
     colour.Strokes(9);
     Page gray(120, 90, 8, 300, 230);  // a bright page: its own gray image
     gray.Strokes(10);
-    ASSERT_EQ(SetAllocFunctions(CountingAlloc, CountingFree, CountingRealloc, UsableSize), 1);
+    lftest::ScopedAllocatorHooks hooks;
+    ASSERT_TRUE(hooks.installed());
     for (Page* page : {&colour, &gray}) {
-        gFailAt = 1;
-        gAllocations = gLive = 0;
+        AllocatorHooks::FailRequest(1);
         const Binarised out = Separate(*page);
         EXPECT_EQ(out.msg, ERR_LOWMEMORY);
         EXPECT_EQ(out.status, SS_LOWMEMORY);
         EXPECT_EQ(out.bits, Bytes(out.bits.size(), 0xA5));
-        gAllocations = 0;
+        AllocatorHooks::FailRequest(1);
         const Binarised inPlace = InPlace(*page);
         EXPECT_EQ(inPlace.msg, ERR_LOWMEMORY);
         EXPECT_TRUE(std::equal(inPlace.bits.begin(), inPlace.bits.end(), page->pixels.begin()));
-        EXPECT_EQ(gLive, 0);
+        EXPECT_EQ(AllocatorHooks::LiveBlocks(), 0u);
 
-        gFailAt = 0;
-        gAllocations = 0;
+        AllocatorHooks::FailRequest(0);
+        const int before = AllocatorHooks::Requests();
         EXPECT_EQ(Separate(*page).msg, ERR_SUCCESS);
         EXPECT_EQ(InPlace(*page).msg, ERR_SUCCESS);
-        EXPECT_EQ(gAllocations, 2) << "one working block a call";
-        EXPECT_EQ(gLive, 0) << "every block released";
+        EXPECT_EQ(AllocatorHooks::Requests() - before, 2) << "one working block a call";
+        EXPECT_EQ(AllocatorHooks::LiveBlocks(), 0u) << "every block released";
     }
-    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
 }
 
 // Small pages in every band and depth, with exact-size buffers: nothing

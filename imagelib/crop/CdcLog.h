@@ -1,0 +1,58 @@
+// CdcLog - the crop engine's log levels, source unit names and log lines.
+//
+//     CDC_LOG(kCdcLogError, kCdcUnitSettings, "Error!! Not support.\n");
+//
+// writes "[CDCInfoSettings:<line>] <function> Error!! Not support.\n". The
+// value lists write one line a value, "In: name=value" or "Out: ...", as
+// the engine's functions log their arguments and results:
+//
+//     cdcLogInts(CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In"), {{"IsRearSide", side}});
+#pragma once
+
+#include "frame/debug.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+constexpr uint32_t kCdcLogError = 0x80000001u;     // errors and busy waits
+constexpr uint32_t kCdcLogCall = 0x80000002u;      // the front's parameter and result lines
+constexpr uint32_t kCdcLogSeries = 0x80000004u;    // the device series of a call
+constexpr uint32_t kCdcLogSettings = 0x80000005u;  // settings in and out
+constexpr uint32_t kCdcLogClear = 0x80000007u;     // record clean-up
+
+// Source unit names printed at the head of the engine's log lines.
+constexpr const char* kCdcUnitCommon = "CDCCommon";
+constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
+
+#define CDC_LOG(level, unit, fmt, ...)                                                             \
+    MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
+
+struct CdcLogInt {
+    const char* name;
+    int32_t value;
+};
+
+struct CdcLogDouble {
+    const char* name;
+    double value;
+};
+
+// Where a value list is written from: unit, line and function.
+struct CdcLogSite {
+    uint32_t level;
+    const char* unit;
+    int line;
+    const char* function;
+    const char* direction;  // "In" or "Out"
+};
+
+void cdcLogInts(const CdcLogSite& site, std::initializer_list<CdcLogInt> values);
+void cdcLogDoubles(const CdcLogSite& site, std::initializer_list<CdcLogDouble> values);
+// A per-side pair as "nameA" (front) and "nameB" (rear).
+void cdcLogSides(const CdcLogSite& site, const char* name, const int32_t (&pair)[2]);
+
+#define CDC_LOG_SITE(level, unit, direction)                                                       \
+    CdcLogSite                                                                                     \
+    {                                                                                              \
+        (level), (unit), __LINE__, __func__, (direction)                                           \
+    }

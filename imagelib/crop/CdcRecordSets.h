@@ -1,0 +1,24 @@
+// CdcRecordSets - the engine's two record sets and the process-wide
+// selector between them.
+//
+//   cdcSetCarrierSheetMode(flag)   selects the carrier-sheet set (non-zero)
+//                                  or the normal set (0)
+//   cdcGetCarrierSheetMode()       the selector, 0 or 1
+//   cdcGetRecordSet()              the selected set
+//   cdcGetCDCBackground() ... cdcGetCDCOutputInfo()   its records
+//
+// Both sets live in one engine object, zero at load, and each survives the
+// other's use. Every engine function works on the selected set.
+#pragma once
+
+#include "crop/CdcRecords.h"
+
+void cdcSetCarrierSheetMode(int flag);
+int cdcGetCarrierSheetMode();
+
+CDCRecordSet* cdcGetRecordSet();
+CDCBackground* cdcGetCDCBackground();
+CDCInputInfo* cdcGetCDCInputInfo();
+CDCInfo* cdcGetCDCInfo();
+CDCDocInfo* cdcGetCDCDocInfo();
+CDCOutputInfo* cdcGetCDCOutputInfo();

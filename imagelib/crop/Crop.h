@@ -1,0 +1,17 @@
+// Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
+// and the other modules: its records and record sets, result codes,
+// allocation entry, scan information, record resets and per-device rules.
+// Everything else in crop/ is the engine's own.
+#pragma once
+
+#include "crop/CdcAllocate.h"
+#include "crop/CdcModelRules.h"
+#include "crop/CdcModelTable.h"
+#include "crop/CdcOrientation.h"
+#include "crop/CdcRecordReset.h"
+#include "crop/CdcRecordSets.h"
+#include "crop/CdcRecords.h"
+#include "crop/CdcRequest.h"
+#include "crop/CdcResult.h"
+#include "crop/CdcScanArea.h"
+#include "crop/CdcScanInfo.h"
