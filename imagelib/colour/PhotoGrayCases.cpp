@@ -87,6 +87,16 @@ private:
         return Case::Fallback;
     }
 
+    // More dark counts (levels 0..128) than this share of all, compared
+    // in floating point.
+    bool DarkAbove(double share) const
+    {
+        uint32_t dark = 0;
+        uint32_t total = 0;
+        Sums(&dark, &total);
+        return dark > share * total;
+    }
+
     // Option by the dark share after a re-measure: 2 above a tenth, 1
     // above 3 %, else 0.
     int32_t DarkShareOption()
@@ -170,10 +180,7 @@ private:
         Level(0);
         Apply(0);
         Remeasure();
-        uint32_t dark = 0;
-        uint32_t total = 0;
-        Sums(&dark, &total);
-        Level(dark > 0.03 * total ? 2 : 0);
+        Level(DarkAbove(0.03) ? 2 : 0);
         return Done(Case::B21);
     }
 
@@ -237,13 +244,10 @@ private:
                 c += s_.work[i] < kDarkBelow ? 1 : 0;
             MDBG(kLvCase, "", kLogPrefix, "[%s:%d] option before ScaleSum=%d\n", kUnitGrayQuality,
                  __LINE__, static_cast<int>(c));
-            uint32_t dark = 0;
-            uint32_t total = 0;
-            Sums(&dark, &total);
             int32_t option = -static_cast<int32_t>(c);
-            if (dark > 0.1 * total)
+            if (DarkAbove(0.1))
                 option = 2;
-            else if (dark > 0.03 * total)
+            else if (DarkAbove(0.03))
                 option = 1;
             MDBG(kLvCase, "", kLogPrefix, "[%s:%d] option after ScaleSum=%d\n", kUnitGrayQuality,
                  __LINE__, static_cast<int>(option));
@@ -273,10 +277,7 @@ private:
             lv.top = static_cast<uint8_t>((lv.top + 255 - lv.top_highlight) % 256);
             Find();
             FirstStretch();
-            uint32_t dark = 0;
-            uint32_t total = 0;
-            Sums(&dark, &total);
-            Level(dark > 0.05 * total ? 2 : 0);
+            Level(DarkAbove(0.05) ? 2 : 0);
             return Done(Case::C3);
         }
         if (Spread() > 170 && lv.top_highlight > 200) {

@@ -30,12 +30,26 @@ int Sample(uint8_t* const* rows, uint64_t rowCount, uint64_t rowBytes)
 }
 
 // True when the call can go ahead; logs why not otherwise.
-// notSupportedEnd: the end of the "Mode not Support" line, which differs
-// between the two.
-bool Readable(const PGImageData* in, const PGImageData* out, int32_t x, int32_t y,
-              const char* function, const char* notSupportedEnd)
+// What a row resampler works with, once its input is known readable.
+struct RowCall {
+    uint32_t bpp;
+    uint32_t width;
+    uint32_t height;
+    uint32_t x;
+    uint32_t y;
+};
+
+// Logs the entry and the input sample, and checks the input. The two
+// resamplers differ only in the end of the "Mode not Support" line and
+// the padding of the sample lines. False (logged) when the call cannot go
+// ahead.
+bool Enter(const char* function, const PGImageData* in, const PGImageData* out, int32_t lX,
+           int32_t lY, int32_t lReserve, const char* notSupportedEnd, int pad, int padReserve,
+           RowCall* call)
 {
-    if (in == nullptr || out == nullptr || in->Data2 == nullptr || x < 1 || y < 1) {
+    MDBG(kLvInnerEntry, "", kLogPrefix, "->[%s:%d] %s in\n", kUnitReduceEnlarge, __LINE__,
+         function);
+    if (in == nullptr || out == nullptr || in->Data2 == nullptr || lX < 1 || lY < 1) {
         MDBG(kLvInnerEntry, "", kLogPrefix, "<-[%s:%d] %s out(bad argument)\n", kUnitReduceEnlarge,
              __LINE__, function);
         return false;
@@ -45,6 +59,13 @@ bool Readable(const PGImageData* in, const PGImageData* out, int32_t x, int32_t 
              kUnitReduceEnlarge, __LINE__, function, notSupportedEnd);
         return false;
     }
+    *call = {in->bits / 8u, in->width, in->height, static_cast<uint32_t>(lX),
+             static_cast<uint32_t>(lY)};
+    MDBG(kLvSample, "", kLogPrefix,
+         "[%s:%d] inData->Data2[0][128]=%d\n%*sx=%d\n%*sy=%d\n%*sreserve=%d\n", kUnitReduceEnlarge,
+         __LINE__, Sample(in->Data2, call->height, uint64_t{call->width} * call->bpp), pad, "",
+         static_cast<int>(lX), pad, "", static_cast<int>(lY), padReserve, "",
+         static_cast<int>(lReserve));
     return true;
 }
 
@@ -78,19 +99,10 @@ using namespace photogray;
 extern "C" void Shrinking(const PGImageData* pIn, PGImageData* pOut, int32_t lX, int32_t lY,
                           int32_t lReserve)
 {
-    MDBG(kLvInnerEntry, "", kLogPrefix, "->[%s:%d] %s in\n", kUnitReduceEnlarge, __LINE__,
-         __func__);
-    if (!Readable(pIn, pOut, lX, lY, __func__, " \n"))
+    RowCall call;
+    if (!Enter(__func__, pIn, pOut, lX, lY, lReserve, " \n", 38, 32, &call))
         return;
-    const uint32_t bpp = pIn->bits / 8u;
-    const uint32_t width = pIn->width;
-    const uint32_t height = pIn->height;
-    MDBG(kLvSample, "", kLogPrefix,
-         "[%s:%d] inData->Data2[0][128]=%d\n%38sx=%d\n%38sy=%d\n%32sreserve=%d\n",
-         kUnitReduceEnlarge, __LINE__, Sample(pIn->Data2, height, uint64_t{width} * bpp), "",
-         static_cast<int>(lX), "", static_cast<int>(lY), "", static_cast<int>(lReserve));
-    const uint32_t x = static_cast<uint32_t>(lX);
-    const uint32_t y = static_cast<uint32_t>(lY);
+    const auto [bpp, width, height, x, y] = call;
     const uint64_t outWidth = (uint64_t{width} + y - 1) / y;
     const uint64_t outHeight = (uint64_t{height} + x - 1) / x;
     if (Allocate(pOut, pIn->bits, outWidth, outHeight)) {
@@ -123,19 +135,10 @@ extern "C" void Shrinking(const PGImageData* pIn, PGImageData* pOut, int32_t lX,
 extern "C" void Zooming(const PGImageData* pIn, PGImageData* pOut, int32_t lX, int32_t lY,
                         int32_t lReserve)
 {
-    MDBG(kLvInnerEntry, "", kLogPrefix, "->[%s:%d] %s in\n", kUnitReduceEnlarge, __LINE__,
-         __func__);
-    if (!Readable(pIn, pOut, lX, lY, __func__, "\n"))
+    RowCall call;
+    if (!Enter(__func__, pIn, pOut, lX, lY, lReserve, "\n", 29, 25, &call))
         return;
-    const uint32_t bpp = pIn->bits / 8u;
-    const uint32_t width = pIn->width;
-    const uint32_t height = pIn->height;
-    MDBG(kLvSample, "", kLogPrefix,
-         "[%s:%d] inData->Data2[0][128]=%d\n%29sx=%d\n%29sy=%d\n%25sreserve=%d\n",
-         kUnitReduceEnlarge, __LINE__, Sample(pIn->Data2, height, uint64_t{width} * bpp), "",
-         static_cast<int>(lX), "", static_cast<int>(lY), "", static_cast<int>(lReserve));
-    const uint32_t x = static_cast<uint32_t>(lX);
-    const uint32_t y = static_cast<uint32_t>(lY);
+    const auto [bpp, width, height, x, y] = call;
     const uint64_t outWidth = uint64_t{width} * y;
     const uint64_t outHeight = uint64_t{height} * x;
     if (Allocate(pOut, pIn->bits, outWidth, outHeight)) {

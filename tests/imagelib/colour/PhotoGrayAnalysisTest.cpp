@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -170,26 +171,21 @@ TEST(PhotoGrayCheckEdge, BlackTopBandAndTheCropFlag)
     const uint32_t h = 40;
     std::vector<uint8_t> work = Flat(w, h, 250);
     std::memset(work.data(), 0, 6 * w);
+    auto expectBands = [](const EdgeBands& b, std::array<int32_t, 4> counts) {
+        EXPECT_EQ((std::array<int32_t, 4>{b.top, b.down, b.left, b.right}), counts);
+        EXPECT_EQ(b.MainColor, 250);
+        EXPECT_EQ(b.MarkedColor, 0);
+    };
     EdgeBands bands;
     ASSERT_TRUE(CheckEdge(work.data(), h, w, &bands));
-    EXPECT_EQ(bands.top, 6);
-    EXPECT_EQ(bands.down, 3);
-    EXPECT_EQ(bands.left, 3);
-    EXPECT_EQ(bands.right, 3);
-    EXPECT_EQ(bands.MainColor, 250);
-    EXPECT_EQ(bands.MarkedColor, 0);
+    expectBands(bands, {6, 3, 3, 3});
 
     SetCrop(1);
     EdgeBands cropped;
     const bool measured = CheckEdge(work.data(), h, w, &cropped);
     SetCrop(0);
     ASSERT_TRUE(measured);
-    EXPECT_EQ(cropped.top, 0);
-    EXPECT_EQ(cropped.down, 0);
-    EXPECT_EQ(cropped.left, 0);
-    EXPECT_EQ(cropped.right, 0);
-    EXPECT_EQ(cropped.MainColor, 250);
-    EXPECT_EQ(cropped.MarkedColor, 0);
+    expectBands(cropped, {0, 0, 0, 0});
 }
 
 TEST(PhotoGrayCheckWord, UniformIsNoTextAndDenseStripesAre)
