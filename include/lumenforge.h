@@ -438,6 +438,36 @@ LF_API int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t lWid
 LF_API void DetectInfoRegion(const void* pSrc, uint8_t* pWork, const NIDATA* pNi,
                              int32_t lHalfStep, int32_t lBorder, int32_t alResults[8][2]);
 
+/* ---- Photo grey ------------------------------------------------------------ */
+
+/* Row-pointer image: Data2 is a MUCCreate2DimensionBuffer block (row
+ * pointers, then the rows), released with one FreeMemory. Native 64-bit
+ * layout: it holds a pointer and never crosses a file or a wire. */
+typedef struct {
+    int32_t Reserved;  /* neither read nor written */
+    uint8_t** Data2;   /* one pointer a row */
+    uint16_t bits;     /* 8 or 24 */
+    uint32_t width;    /* pixels */
+    uint32_t height;   /* rows */
+} PGImageData;
+
+/* 0 at load; only SetCrop writes it. 1 keeps the photo grey measurement
+ * from whitening border bands (for pictures already cropped). */
+LF_API extern int32_t IsCrop;
+/* Sets IsCrop; always 0. */
+LF_API int32_t SetCrop(int32_t lValue);
+/* Reduction into new rows: every lX-th row and lY-th column, interior
+ * points the mean of their 3 x 3 neighbourhood; the output is
+ * ceil(height / lX) x ceil(width / lY). Zooming repeats each pixel lY times
+ * and each row lX times. Both set pOut's Data2 (the caller's, FreeMemory),
+ * bits, width and height; out of memory: Data2 NULL, width and height 0.
+ * Bits other than 8 and 24, a missing record or rows, or a step below 1
+ * leave pOut untouched. lReserve is only logged. */
+LF_API void Shrinking(const PGImageData* pIn, PGImageData* pOut, int32_t lX, int32_t lY,
+                      int32_t lReserve);
+LF_API void Zooming(const PGImageData* pIn, PGImageData* pOut, int32_t lX, int32_t lY,
+                    int32_t lReserve);
+
 /* ---- Resolution-reduction tables ----------------------------------------
  * A change of resolution by a small rational ratio. Tables are
  * AllocateMemory blocks the caller releases with FreeMemory. */
@@ -723,6 +753,12 @@ static_assert(sizeof(CONTOURPOINT) == 8, "CONTOURPOINT layout");
 
 static_assert(sizeof(BarcodeRegion) == 24, "BarcodeRegion layout");
 static_assert(sizeof(BarcodeResult) == 20 + sizeof(char*), "BarcodeResult layout");
+
+static_assert(sizeof(PGImageData) == 32, "PGImageData layout");
+static_assert(offsetof(PGImageData, Data2) == 8, "");
+static_assert(offsetof(PGImageData, bits) == 16, "");
+static_assert(offsetof(PGImageData, width) == 20, "");
+static_assert(offsetof(PGImageData, height) == 24, "");
 
 static_assert(sizeof(NIDATA_INIMAGE) == 36, "InImage layout");
 static_assert(sizeof(NIDATA_BW) == 28, "BW layout");

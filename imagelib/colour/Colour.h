@@ -25,3 +25,9 @@ LF_MSG GrayDocument(const void* pSrc, void* pDes, NIDATA* pNi, uint16_t wPercent
 // outside the page. ERR_SUCCESS, or ERR_LOWMEMORY with SS_BADNIDATA (when
 // pStatus is given) for a missing pDes.
 LF_MSG CleanEdge(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);
+
+// Photo tone enhancement of the packed 8-bit grey picture pSrc (width x
+// height bytes) into pDst (same size; may be pSrc). pSrc is mapped in
+// place, so after the call both hold the result. 0 done; 1 low memory,
+// pDst then an unchanged copy of pSrc.
+int32_t PhotoGray(uint8_t* pDst, uint8_t* pSrc, uint32_t width, uint32_t height);
