@@ -11,14 +11,105 @@
 #include "jpeg/JpgCropActivity.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "jpeg/JpgCodec.h"
 
 namespace {
 
+template <int Channels>
+inline int32_t Luminance(const uint8_t* p)
+{
+    if constexpr (Channels == 1)
+        return p[0];
+    else
+        return (p[0] + 2 * p[1] + p[2]) >> 2;
+}
+
 inline int32_t Luminance(const uint8_t* p, int32_t channels)
 {
-    return channels == 1 ? p[0] : (p[0] + 2 * p[1] + p[2]) / 4;
+    return channels == 1 ? Luminance<1>(p) : Luminance<3>(p);
+}
+
+// Counts one row's active pixels into the column histogram; returns them.
+// pBackground or pBelow may be absent (that test is then off). Branch-free
+// per pixel, so the compiler keeps the loop tight.
+template <int Channels, bool Background, bool Edge>
+int32_t CountRow(const uint8_t* p, const uint8_t* pBelow, const int32_t* pBackground, int32_t width,
+                 int32_t backgroundThreshold, int32_t edgeThreshold, int32_t* pColumns)
+{
+    int32_t active = 0;
+    for (int32_t j = 0; j < width; ++j) {
+        const int32_t lum = Luminance<Channels>(p + static_cast<ptrdiff_t>(j) * Channels);
+        int32_t on = 0;
+        if constexpr (Background)
+            on |= std::abs(pBackground[j] - lum) >= backgroundThreshold;
+        if constexpr (Edge)
+            on |= std::abs(Luminance<Channels>(pBelow + static_cast<ptrdiff_t>(j) * Channels) -
+                           lum) >= edgeThreshold;
+        pColumns[j] += on;
+        active += on;
+    }
+    return active;
+}
+
+template <int Channels>
+int32_t CountRow(const uint8_t* p, const uint8_t* pBelow, const int32_t* pBackground, int32_t width,
+                 int32_t backgroundThreshold, int32_t edgeThreshold, int32_t* pColumns)
+{
+    if (pBackground != nullptr && pBelow != nullptr)
+        return CountRow<Channels, true, true>(p, pBelow, pBackground, width, backgroundThreshold,
+                                              edgeThreshold, pColumns);
+    if (pBackground != nullptr)
+        return CountRow<Channels, true, false>(p, pBelow, pBackground, width, backgroundThreshold,
+                                               edgeThreshold, pColumns);
+    return CountRow<Channels, false, true>(p, pBelow, pBackground, width, backgroundThreshold,
+                                           edgeThreshold, pColumns);
+}
+
+void LuminanceRow(const uint8_t* p, int32_t channels, int32_t width, uint8_t* pOut)
+{
+    if (channels == 1) {
+        std::memcpy(pOut, p, static_cast<size_t>(width));
+        return;
+    }
+    for (int32_t j = 0; j < width; ++j)
+        pOut[j] = static_cast<uint8_t>(Luminance<3>(p + static_cast<ptrdiff_t>(j) * 3));
+}
+
+// The same count on rows of luminance bytes: the form the vectoriser takes.
+template <bool Background, bool Edge>
+int32_t CountLuminanceRow(const uint8_t* __restrict pLum, const uint8_t* __restrict pBelow,
+                          const int32_t* __restrict pBackground, int32_t width,
+                          int32_t backgroundThreshold, int32_t edgeThreshold,
+                          int32_t* __restrict pColumns)
+{
+    int32_t active = 0;
+    for (int32_t j = 0; j < width; ++j) {
+        const int32_t lum = pLum[j];
+        int32_t on = 0;
+        if constexpr (Background)
+            on |= std::abs(pBackground[j] - lum) >= backgroundThreshold;
+        if constexpr (Edge)
+            on |= std::abs(pBelow[j] - lum) >= edgeThreshold;
+        pColumns[j] += on;
+        active += on;
+    }
+    return active;
+}
+
+int32_t CountLuminanceRow(const uint8_t* pLum, const uint8_t* pBelow, const int32_t* pBackground,
+                          int32_t width, int32_t backgroundThreshold, int32_t edgeThreshold,
+                          int32_t* pColumns)
+{
+    if (pBackground != nullptr && pBelow != nullptr)
+        return CountLuminanceRow<true, true>(pLum, pBelow, pBackground, width, backgroundThreshold,
+                                             edgeThreshold, pColumns);
+    if (pBackground != nullptr)
+        return CountLuminanceRow<true, false>(pLum, pBelow, pBackground, width, backgroundThreshold,
+                                              edgeThreshold, pColumns);
+    return CountLuminanceRow<false, true>(pLum, pBelow, pBackground, width, backgroundThreshold,
+                                          edgeThreshold, pColumns);
 }
 
 }  // namespace
@@ -53,26 +144,39 @@ int32_t jpgPositionHistogram(const uint8_t* pRows, int32_t bitsPerChannel, int32
             pBackgroundRow[j] = static_cast<int32_t>((sum + k / 2) / k);
         }
     }
+    const int32_t* background = useBackground ? pBackgroundRow : nullptr;
+    // The strip's luminance once, as bytes; without memory for it the
+    // pixels are read directly (the same counts, more slowly).
+    const uint64_t planeSize = static_cast<uint64_t>(n) * static_cast<uint64_t>(width);
+    uint8_t* plane =
+        planeSize <= 0xFFFFFFFFu
+            ? static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(planeSize), 0))
+            : nullptr;
+    if (plane != nullptr) {
+        for (int32_t i = 0; i < n; ++i)
+            LuminanceRow(row(i), channels, width, plane + static_cast<size_t>(i) * width);
+    }
     for (int32_t i = 0; i < n; ++i) {
         const bool edgeTest = i < n - gap;
         if (!edgeTest && !useBackground)
             continue;
-        const uint8_t* p = row(i);
-        const uint8_t* below = edgeTest ? row(i + gap) : nullptr;
-        int32_t active = 0;
-        for (int32_t j = 0; j < width; ++j) {
-            const int32_t lum = Luminance(p + static_cast<ptrdiff_t>(j) * channels, channels);
-            bool on = useBackground && std::abs(pBackgroundRow[j] - lum) >= backgroundThreshold;
-            if (!on && edgeTest)
-                on = std::abs(Luminance(below + static_cast<ptrdiff_t>(j) * channels, channels) -
-                              lum) >= edgeThreshold;
-            if (on) {
-                ++pColumnHistogram[j];
-                ++active;
-            }
+        int32_t active;
+        if (plane != nullptr) {
+            const uint8_t* lum = plane + static_cast<size_t>(i) * width;
+            active = CountLuminanceRow(
+                lum, edgeTest ? lum + static_cast<size_t>(gap) * width : nullptr, background, width,
+                backgroundThreshold, edgeThreshold, pColumnHistogram);
+        } else {
+            const uint8_t* below = edgeTest ? row(i + gap) : nullptr;
+            active = channels == 1
+                         ? CountRow<1>(row(i), below, background, width, backgroundThreshold,
+                                       edgeThreshold, pColumnHistogram)
+                         : CountRow<3>(row(i), below, background, width, backgroundThreshold,
+                                       edgeThreshold, pColumnHistogram);
         }
         pRowHistogram[firstRow + i] += active;
     }
+    FreeMemory(plane);
     return 1;
 }
 

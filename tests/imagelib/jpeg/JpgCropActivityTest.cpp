@@ -3,9 +3,12 @@
 // scanner pages of a document on a dark background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "FailingAllocator.h"
+#include "FixtureRandom.h"
 #include "JpgCropTestSupport.h"
 #include "ScannerPage.h"
 #include "jpeg/JpgCropActivity.h"
@@ -73,6 +76,38 @@ TEST(JpgCropActivity, ActivePixelsByBackgroundAndEdge)
         EXPECT_EQ(columns.data()[j], expectedColumns[j]) << j;
     for (int i = 0; i < height; ++i)
         EXPECT_EQ(rows.data()[i], expectedRows[i]) << i;
+}
+
+// The strip's luminance plane (the fast path) and the direct reading used
+// when that plane cannot be allocated count exactly the same pixels.
+using JpgCropActivityPaths = FailingAllocator;
+
+TEST_F(JpgCropActivityPaths, PlaneAndDirectReadingCountAlike)
+{
+    qtxtest::FixtureRandom random(7);
+    for (const int channels : {1, 3}) {
+        const int width = 203, height = 150, stride = width * channels + 5;
+        std::vector<uint8_t> page(static_cast<size_t>(stride) * height);
+        for (uint8_t& v : page)
+            v = static_cast<uint8_t>(random.Uniform(0, 255) / (random.Uniform(0, 3) + 1));
+        std::vector<int32_t> results[2];
+        for (const bool direct : {false, true}) {
+            Histogram columns(width), rows(height);
+            std::vector<int32_t> background(width, 0);
+            for (int first = 0; first < height; first += 64) {
+                FailAllocation(direct ? 1 : 0);
+                ASSERT_EQ(jpgPositionHistogram(page.data() + static_cast<size_t>(first) * stride, 8,
+                                               channels, width, height, stride, first, 64, 3,
+                                               columns.data(), rows.data(), background.data(), 10,
+                                               48, 20),
+                          1);
+            }
+            results[direct] = columns.entries;
+            results[direct].insert(results[direct].end(), rows.entries.begin(), rows.entries.end());
+        }
+        EXPECT_TRUE(results[0] == results[1]) << channels;
+        EXPECT_GT(*std::max_element(results[0].begin(), results[0].end()), 0);
+    }
 }
 
 TEST(JpgCropActivity, GetPosition)
