@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "ScannerPage.h"
 #include "jpeg/JpgCropBox.h"
 #include "jpeg/JpgDecoderFront.h"
@@ -32,48 +32,6 @@
 namespace {
 
 constexpr int kDpi = 300;
-
-// The allocator hooks on the C heap, with the bytes held and their peak.
-struct HeapMeter {
-    static void* Alloc(uint32_t size)
-    {
-        void* p = std::malloc(size == 0 ? 1 : size);
-        Track(p, size);
-        return p;
-    }
-    static void Free(void* p)
-    {
-        Untrack(p);
-        std::free(p);
-    }
-    static void* Realloc(void* p, uint32_t size)
-    {
-        Untrack(p);
-        void* q = std::realloc(p, size);
-        Track(q, size);
-        return q;
-    }
-    static uint32_t Size(void* p) { return static_cast<uint32_t>(malloc_usable_size(p)); }
-    static void Track(void* p, uint32_t size)
-    {
-        if (p == nullptr)
-            return;
-        sizes[p] = size;
-        held += size;
-        peak = std::max(peak, held);
-    }
-    static void Untrack(void* p)
-    {
-        const auto it = sizes.find(p);
-        if (it == sizes.end())
-            return;
-        held -= it->second;
-        sizes.erase(it);
-    }
-    static inline std::unordered_map<void*, uint32_t> sizes;
-    static inline int64_t held = 0;
-    static inline int64_t peak = 0;
-};
 
 struct Page {
     std::vector<uint8_t> stream;
@@ -132,11 +90,10 @@ struct Run {
 template <typename F>
 Run Measure(F&& road)
 {
-    HeapMeter::peak = HeapMeter::held;
-    const int64_t start = HeapMeter::held;
+    const int64_t start = AllocationMeter::StartPeak();
     const double t0 = ThreadCpuSeconds();
     road();
-    return {ThreadCpuSeconds() - t0, HeapMeter::peak - start};
+    return {ThreadCpuSeconds() - t0, AllocationMeter::peak - start};
 }
 
 Run JpegCrop(const Page& page)
@@ -185,30 +142,15 @@ Run FullRoad(const Page& page)
     });
 }
 
-void Report(benchmark::State& state, const std::vector<Run>& runs)
+// One road on the page, again and again; its peak reported.
+template <Run (*Road)(const Page&)>
+void BM_Road(benchmark::State& state)
 {
+    const Page& page = GetPage();
     int64_t peak = 0;
-    for (const Run& r : runs)
-        peak = std::max(peak, r.peak);
+    for (auto _ : state)
+        peak = std::max(peak, Road(page).peak);
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-}
-
-void BM_JpegCrop(benchmark::State& state)
-{
-    const Page& page = GetPage();
-    std::vector<Run> runs;
-    for (auto _ : state)
-        runs.push_back(JpegCrop(page));
-    Report(state, runs);
-}
-
-void BM_FullRoad(benchmark::State& state)
-{
-    const Page& page = GetPage();
-    std::vector<Run> runs;
-    for (auto _ : state)
-        runs.push_back(FullRoad(page));
-    Report(state, runs);
 }
 
 void BM_Ratio(benchmark::State& state)
@@ -231,8 +173,8 @@ void BM_Ratio(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_JpegCrop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Road<JpegCrop>)->Name("BM_JpegCrop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Road<FullRoad>)->Name("BM_FullRoad")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -242,8 +184,7 @@ int main(int argc, char** argv)
     constexpr int kHeapBlockLimit = 256 << 20;
     mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
     mallopt(M_TRIM_THRESHOLD, kHeapBlockLimit);
-    if (SetAllocFunctions(HeapMeter::Alloc, HeapMeter::Free, HeapMeter::Realloc, HeapMeter::Size) !=
-        1)
+    if (!AllocationMeter::Install())
         return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

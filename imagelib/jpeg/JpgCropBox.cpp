@@ -2,7 +2,6 @@
 //
 //   jpgBoxBand            half window and factor by resolution band
 //   jpgFindDocumentBox    the activity pass over a page and the box search
-//   jpgCropFailureResult  message and status of a failed row request
 //
 // Histogram block: one zero-filled block of 32-bit entries, 16 zeros, the
 // column histogram, 32 zeros, the row histogram, 32 zeros, the background
@@ -25,11 +24,6 @@ int32_t RoundedInches(double inches, int32_t resolution)
     return static_cast<int32_t>(inches * resolution + 0.5);
 }
 
-JpgFrontResult Failed(LF_MSG msg, LF_STATUS status)
-{
-    return {msg, status};
-}
-
 }  // namespace
 
 JpgBoxBand jpgBoxBand(int32_t yResolution)
@@ -39,28 +33,6 @@ JpgBoxBand jpgBoxBand(int32_t yResolution)
     if (yResolution <= 400)
         return {3, 2.4};
     return {5, 4.0};
-}
-
-JpgFrontResult jpgCropFailureResult(JpgCropFailure failure, int32_t message, JpgCropEntry entry)
-{
-    switch (failure) {
-    case JpgCropFailure::None:
-        return {ERR_SUCCESS, SS_SUCCESS};
-    case JpgCropFailure::Outside:
-        JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Row outside the image's chunks.\n");
-        return Failed(ERR_BADVALUE, SS_ILLEGALDATA);
-    case JpgCropFailure::NoMemory:
-        JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Memory allocated failed.\n");
-        return Failed(ERR_LOWMEMORY, SS_LOWMEMORY);
-    case JpgCropFailure::Encoder:
-    case JpgCropFailure::Decoder:
-        if (entry == JpgCropEntry::Strip)
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Kwellan Jpeg failed: Msg=%d\n", message);
-        else
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Jpeg failed: Msg=%d\n", message);
-        return Failed(ERR_ILLEGALDATA, SS_PROCESSFAIL);
-    }
-    return Failed(ERR_UNKNOWN, SS_PROCESSFAIL);
 }
 
 JpgFrontResult jpgFindDocumentBox(JpgCropRows& rows, JpgCropEntry entry, int32_t width,
@@ -76,7 +48,7 @@ JpgFrontResult jpgFindDocumentBox(JpgCropRows& rows, JpgCropEntry entry, int32_t
     if (pBlock == nullptr) {
         JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Memory allocated failed, size=%u\n",
                 static_cast<unsigned>(std::min<uint64_t>(size, 0xFFFFFFFFu)));
-        return Failed(ERR_LOWMEMORY, SS_LOWMEMORY);
+        return JpgFrontResult{ERR_LOWMEMORY, SS_LOWMEMORY};
     }
     int32_t* columns = static_cast<int32_t*>(pBlock) + kLeadingZeros;
     int32_t* rowHistogram = columns + width + kGapZeros;
@@ -99,7 +71,7 @@ JpgFrontResult jpgFindDocumentBox(JpgCropRows& rows, JpgCropEntry entry, int32_t
             kJpgCropBackgroundThreshold, kJpgCropEdgeThreshold);
         if (msg < 0) {
             JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Failed: Msg=%d\n", msg);
-            r = Failed(ERR_ILLEGALDATA, SS_PROCESSFAIL);
+            r = JpgFrontResult{ERR_ILLEGALDATA, SS_PROCESSFAIL};
         }
     }
     JpgCropBox box{0, 0, width, height};
@@ -113,7 +85,7 @@ JpgFrontResult jpgFindDocumentBox(JpgCropRows& rows, JpgCropEntry entry, int32_t
                                  &box.bottom);
         if (msg < 0) {
             JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Failed: nMsg=%d\n", msg);
-            r = Failed(ERR_ILLEGALDATA, SS_PROCESSFAIL);
+            r = JpgFrontResult{ERR_ILLEGALDATA, SS_PROCESSFAIL};
         }
     }
     FreeMemory(pBlock);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "jpeg/JpgCropRows.h"
-#include "jpeg/JpgFrontResult.h"
 
 // Top row, left column, right column and bottom row; right and bottom
 // exclusive.
@@ -30,15 +29,9 @@ struct JpgBoxBand {
 };
 JpgBoxBand jpgBoxBand(int32_t yResolution);
 
-// Where a decoder failure of the pass is reported from.
-enum class JpgCropEntry { Page, Strip };
-
 // Reads rows [0, height) of the source in strips of kJpgCropStripRows into
 // the activity histograms and finds the box. The box is the whole page
 // along an axis where nothing qualifies.
 JpgFrontResult jpgFindDocumentBox(JpgCropRows& rows, JpgCropEntry entry, int32_t width,
                                   int32_t height, int32_t channels, int32_t xResolution,
                                   int32_t yResolution, double backgroundInches, JpgCropBox* pBox);
-
-// The message and status of a row failure, logged for the entry.
-JpgFrontResult jpgCropFailureResult(JpgCropFailure failure, int32_t message, JpgCropEntry entry);

@@ -2,6 +2,8 @@
 //
 //   JpgCropRows     rows [y, y + n) on request, in order
 //   jpgHandOutRows  box rows to the encoder or to raw output rows
+//   jpgHandOutBox   the same, and the finished stream to the output
+//   jpgCropFailureResult  message and status of a failed request
 //
 // Method: raw rows are read where they lie, and copied only when a request
 // crosses from one chunk into the next. JFIF sources are decoded by the
@@ -253,4 +255,51 @@ JpgCropFailure jpgHandOutRows(JpgCropRows& rows, int64_t from, int64_t to, JpgCr
         sink.written += n;
     }
     return JpgCropFailure::None;
+}
+
+JpgFrontResult jpgHandOutBox(JpgCropRows& rows, int64_t from, int64_t to, JpgCropSink& sink,
+                             JpgCropEntry entry, uint8_t** pDes, bool* pAllocated)
+{
+    const JpgCropFailure failure = jpgHandOutRows(rows, from, to, sink);
+    if (failure != JpgCropFailure::None)
+        return jpgCropFailureResult(failure,
+                                    failure == JpgCropFailure::Encoder ? sink.encoderMessage
+                                                                       : rows.DecoderMessage(),
+                                    entry);
+    if (!sink.jpeg)
+        return {ERR_SUCCESS, SS_SUCCESS};
+    int32_t code;
+    if (*pDes == nullptr) {
+        code = jpgTakeJFIF(pDes, sink.jfifSize);
+        *pAllocated = code >= 0;
+    } else {
+        code = LFJPGReadJFIF(*pDes, sink.jfifSize);
+    }
+    if (code < 0) {
+        JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Jpeg failed: Msg=%d\n", code);
+        return {ERR_ILLEGALDATA, SS_PROCESSFAIL};
+    }
+    return {ERR_SUCCESS, SS_SUCCESS};
+}
+
+JpgFrontResult jpgCropFailureResult(JpgCropFailure failure, int32_t message, JpgCropEntry entry)
+{
+    switch (failure) {
+    case JpgCropFailure::None:
+        return {ERR_SUCCESS, SS_SUCCESS};
+    case JpgCropFailure::Outside:
+        JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Row outside the image's chunks.\n");
+        return {ERR_BADVALUE, SS_ILLEGALDATA};
+    case JpgCropFailure::NoMemory:
+        JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Memory allocated failed.\n");
+        return {ERR_LOWMEMORY, SS_LOWMEMORY};
+    case JpgCropFailure::Encoder:
+    case JpgCropFailure::Decoder:
+        if (entry == JpgCropEntry::Strip)
+            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Kwellan Jpeg failed: Msg=%d\n", message);
+        else
+            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Jpeg failed: Msg=%d\n", message);
+        return {ERR_ILLEGALDATA, SS_PROCESSFAIL};
+    }
+    return {ERR_UNKNOWN, SS_PROCESSFAIL};
 }

@@ -5,11 +5,18 @@
 #include <cstdint>
 
 #include "jpeg/JpgCropRecords.h"
+#include "jpeg/JpgFrontResult.h"
 
 // Rows the crop hands on at a time, and the strips of its activity pass.
 constexpr int32_t kJpgCropStripRows = 128;
 
 enum class JpgCropFailure { None, Decoder, Outside, NoMemory, Encoder };
+
+// Which entry a failure is reported for (their log lines differ).
+enum class JpgCropEntry { Page, Strip };
+
+// The message and status of a failed row request, logged for the entry.
+JpgFrontResult jpgCropFailureResult(JpgCropFailure failure, int32_t message, JpgCropEntry entry);
 
 class JpgCropRows {
 public:
@@ -91,3 +98,9 @@ struct JpgCropSink {
 // state is dropped before the last group goes to the encoder, so the
 // finished stream never shares memory with it.
 JpgCropFailure jpgHandOutRows(JpgCropRows& rows, int64_t from, int64_t to, JpgCropSink& sink);
+
+// jpgHandOutRows, then for JPEG output the finished stream into *pDes: the
+// stream's own block, trimmed, when *pDes holds none (*pAllocated set),
+// else copied into the caller's block.
+JpgFrontResult jpgHandOutBox(JpgCropRows& rows, int64_t from, int64_t to, JpgCropSink& sink,
+                             JpgCropEntry entry, uint8_t** pDes, bool* pAllocated);

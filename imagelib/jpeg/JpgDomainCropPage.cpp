@@ -129,27 +129,10 @@ JpgFrontResult CropSource(const PageSource& src, int32_t lDoCrop, int32_t xRes, 
         sink.rawStride = outBytesPerLine;
     }
 
-    const JpgCropFailure failure = jpgHandOutRows(rows, box.top, box.bottom, sink);
-    if (failure != JpgCropFailure::None)
-        return jpgCropFailureResult(failure,
-                                    failure == JpgCropFailure::Encoder ? sink.encoderMessage
-                                                                       : rows.DecoderMessage(),
-                                    JpgCropEntry::Page);
-
-    if (jpegOut) {
-        int32_t code;
-        if (*pDes == nullptr) {
-            // The finished stream's own block, trimmed, becomes the output.
-            code = jpgTakeJFIF(pDes, sink.jfifSize);
-            *pAllocated = code >= 0;
-        } else {
-            code = LFJPGReadJFIF(*pDes, sink.jfifSize);
-        }
-        if (code < 0) {
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Jpeg failed: Msg=%d\n", code);
-            return {ERR_ILLEGALDATA, SS_PROCESSFAIL};
-        }
-    }
+    const JpgFrontResult r =
+        jpgHandOutBox(rows, box.top, box.bottom, sink, JpgCropEntry::Page, pDes, pAllocated);
+    if (r.msg != ERR_SUCCESS)
+        return r;
     pOut->width = outWidth;
     pOut->height = outHeight;
     pOut->bytesPerLine = jpegOut ? 0 : outBytesPerLine;

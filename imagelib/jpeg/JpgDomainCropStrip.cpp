@@ -164,25 +164,10 @@ JpgFrontResult HandOutStrip(JPGCropSide* side, int32_t lDoCrop, bool jpegIn, boo
         sink.rawStride = side->nOutWidthStep;
     }
 
-    const JpgCropFailure failure = jpgHandOutRows(rows, from, to, sink);
-    if (failure != JpgCropFailure::None)
-        return jpgCropFailureResult(failure,
-                                    failure == JpgCropFailure::Encoder ? sink.encoderMessage
-                                                                       : rows.DecoderMessage(),
-                                    JpgCropEntry::Strip);
-    if (jpegOut) {
-        int32_t code;
-        if (*pDes == nullptr) {
-            code = jpgTakeJFIF(pDes, sink.jfifSize);
-            *pAllocated = code >= 0;
-        } else {
-            code = LFJPGReadJFIF(*pDes, sink.jfifSize);
-        }
-        if (code < 0) {
-            JPG_LOG(kJpgLogError, kJpgUnitFront, "Error!!Jpeg failed: Msg=%d\n", code);
-            return {ERR_ILLEGALDATA, SS_PROCESSFAIL};
-        }
-    }
+    const JpgFrontResult r =
+        jpgHandOutBox(rows, from, to, sink, JpgCropEntry::Strip, pDes, pAllocated);
+    if (r.msg != ERR_SUCCESS)
+        return r;
     pOut->rows = static_cast<int32_t>(to - from);
     pOut->bytesPerLine = jpegOut ? 0 : side->nOutWidthStep;
     pOut->jfifSize = jpegOut ? sink.jfifSize : 0;

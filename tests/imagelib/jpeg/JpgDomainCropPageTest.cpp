@@ -4,13 +4,10 @@
 // failed allocations, and how the call's memory grows with the page.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
+#include "AllocationMeter.h"
 #include "FailingAllocator.h"
 #include "JpgCropTestSupport.h"
 #include "jpeg/JpgDecoderState.h"
@@ -235,48 +232,6 @@ TEST_F(JpgDomainCropPageMemory, EveryFailedAllocationIsReportedAndLeavesNothing)
 
 namespace {
 
-// The allocator hooks on the C heap, with the bytes held and their peak.
-struct HeapMeter {
-    static void* Alloc(uint32_t size)
-    {
-        void* p = std::malloc(size == 0 ? 1 : size);
-        Track(p, size);
-        return p;
-    }
-    static void Free(void* p)
-    {
-        Untrack(p);
-        std::free(p);
-    }
-    static void* Realloc(void* p, uint32_t size)
-    {
-        Untrack(p);
-        void* q = std::realloc(p, size);
-        Track(q, size);
-        return q;
-    }
-    static uint32_t Size(void* p) { return static_cast<uint32_t>(malloc_usable_size(p)); }
-    static void Track(void* p, uint32_t size)
-    {
-        if (p == nullptr)
-            return;
-        sizes[p] = size;
-        held += size;
-        peak = std::max(peak, held);
-    }
-    static void Untrack(void* p)
-    {
-        const auto it = sizes.find(p);
-        if (it == sizes.end())
-            return;
-        held -= it->second;
-        sizes.erase(it);
-    }
-    static inline std::unordered_map<void*, uint32_t> sizes;
-    static inline int64_t held = 0;
-    static inline int64_t peak = 0;
-};
-
 struct Measured {
     int64_t peak = 0;   // bytes the call held at most beyond its start
     int64_t input = 0;  // the JFIF stream's size
@@ -301,11 +256,10 @@ Measured CropLongPage(double inches)
     Measured m;
     m.input = static_cast<int64_t>(jpeg.size());
     m.histogram = (height + 2 * width + 96) * 4;
-    HeapMeter::peak = HeapMeter::held;
-    const int64_t start = HeapMeter::held;
+    const int64_t start = AllocationMeter::StartPeak();
     const CropCall c = CropPage(raw, jpeg, dpi, true, kJpgCropQualityCode);
     EXPECT_EQ(c.msg, ERR_SUCCESS);
-    m.peak = HeapMeter::peak - start;
+    m.peak = AllocationMeter::peak - start;
     m.output = static_cast<int64_t>(c.jfifSize);
     jpgFreeSpareSegments();
     return m;
@@ -318,12 +272,10 @@ Measured CropLongPage(double inches)
 // the histograms and the output grow, plus 1 MiB.
 TEST(JpgDomainCropPage, MemoryGrowsWithTheStreamsNotThePage)
 {
-    ASSERT_EQ(
-        SetAllocFunctions(HeapMeter::Alloc, HeapMeter::Free, HeapMeter::Realloc, HeapMeter::Size),
-        1);
+    ASSERT_TRUE(AllocationMeter::Install());
     const Measured shortPage = CropLongPage(20.0);
     const Measured longPage = CropLongPage(60.0);
-    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+    AllocationMeter::Uninstall();
     const int64_t allowed = (longPage.input - shortPage.input) +
                             (longPage.histogram - shortPage.histogram) +
                             (longPage.output - shortPage.output) + (1 << 20);
