@@ -1,6 +1,7 @@
 // AllocationMeter - the library's allocator hooks on the C heap, counting
-// the bytes held in the blocks they made and the most held at once, so a
-// test or benchmark can tell how much memory a call needed. Blocks made
+// the bytes held in the blocks they made, the most held at once and the
+// bytes asked for in all, so a test or benchmark can tell how much memory
+// a call needed. Blocks made
 // before the hooks were installed pass through uncounted.
 #pragma once
 
@@ -26,10 +27,12 @@ struct AllocationMeter {
 
     static inline int64_t held = 0;
     static inline int64_t peak = 0;
+    static inline int64_t requested = 0;  // every allocation's and growth's size
 
 private:
     static void* Alloc(uint32_t size)
     {
+        requested += size;
         void* p = std::malloc(size == 0 ? 1 : size);
         Track(p, size);
         return p;
@@ -43,6 +46,7 @@ private:
     {
         // Forgotten before the call: the old pointer is dead once it moves.
         const int64_t oldSize = Untrack(p);
+        requested += size;
         void* q = std::realloc(p, size);
         if (q != nullptr)
             Track(q, size);
