@@ -218,16 +218,6 @@ JpgFrontResult EncodeAndAppend(int32_t rear, const uint8_t* p, int32_t bits, int
     return r;
 }
 
-void FreeChunks(JPGCropNode* node)
-{
-    while (node != nullptr) {
-        JPGCropNode* next = node->pNext;
-        FreeMemory(node->pMemory);
-        FreeMemory(node);
-        node = next;
-    }
-}
-
 // The side's raw chunks become JFIF strips of their first strip's height,
 // appended to the side anew.
 JpgFrontResult SwitchToJpeg(int32_t rear)
@@ -257,12 +247,12 @@ JpgFrontResult SwitchToJpeg(int32_t rear)
                 break;
         }
         JPGCropNode* next = node->pNext;
-        FreeMemory(node->pMemory);
-        FreeMemory(node);
+        node->pNext = nullptr;
+        jpgFreeChunks(node);
         node = next;
     }
     if (r.msg != ERR_SUCCESS) {
-        FreeChunks(node);
+        jpgFreeChunks(node);
         jpgLFReset(rear);
     }
     return r;

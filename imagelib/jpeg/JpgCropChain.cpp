@@ -2,6 +2,7 @@
 //
 //   jpgCropSide        the record of a side
 //   jpgLFReset         free a side's chunks, clear its record
+//   jpgFreeChunks      free a chain
 //   jpgLFCreateImage   a new chunk linked into the chain
 //   jpgLFDoJpegResize  room in a chunk for more bytes, or trimmed
 #include "jpeg/JpgCropChain.h"
@@ -32,14 +33,19 @@ void jpgLFReset(int32_t lIsRearSide)
 {
     JPG_LOG(kJpgLogFront, kUnit, "In. lIsRearSide=%d\n", lIsRearSide);
     JPGCropSide* side = jpgCropSide(lIsRearSide);
-    for (JPGCropNode* node = side->pFirst; node != nullptr;) {
-        JPGCropNode* next = node->pNext;
-        FreeMemory(node->pMemory);
-        FreeMemory(node);
-        node = next;
-    }
+    jpgFreeChunks(side->pFirst);
     std::memset(side, 0, sizeof(*side));
     JPG_LOG(kJpgLogFront, kUnit, "Out.\n");
+}
+
+void jpgFreeChunks(JPGCropNode* pFirst)
+{
+    while (pFirst != nullptr) {
+        JPGCropNode* next = pFirst->pNext;
+        FreeMemory(pFirst->pMemory);
+        FreeMemory(pFirst);
+        pFirst = next;
+    }
 }
 
 JPGCropNode* jpgLFCreateImage(int32_t lIsRearSide, int32_t size, JPGCropNode* pBefore)

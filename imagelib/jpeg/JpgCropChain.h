@@ -13,6 +13,8 @@ JPGCropSide* jpgCropSide(int32_t lIsRearSide);
 
 // Frees every chunk of the side and clears its record.
 void jpgLFReset(int32_t lIsRearSide);
+// Frees a chain of chunks from pFirst on (data blocks and nodes).
+void jpgFreeChunks(JPGCropNode* pFirst);
 
 // A new zero-filled chunk with a data block of `size` bytes, linked into
 // the side's chain just before `pBefore` (nullptr: at the end). nullptr,

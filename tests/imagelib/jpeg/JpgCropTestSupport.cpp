@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "JpgTestSupport.h"
+#include "jpeg/JpgCropChain.h"
 #include "jpeg/JpgCropRows.h"
 #include "jpeg/JpgDomainCrop.h"
 #include "jpeg/JpgEncoderFront.h"
@@ -143,12 +144,7 @@ JPGCropSide MakeSide(const qtxtest::RawImage& page, const std::vector<int>& chun
 
 void FreeSide(JPGCropSide* side)
 {
-    for (JPGCropNode* node = side->pFirst; node != nullptr;) {
-        JPGCropNode* next = node->pNext;
-        FreeMemory(node->pMemory);
-        FreeMemory(node);
-        node = next;
-    }
+    jpgFreeChunks(side->pFirst);
     *side = JPGCropSide{};
 }
 
