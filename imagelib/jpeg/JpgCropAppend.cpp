@@ -107,8 +107,10 @@ JpgFrontResult AppendJfif(int32_t rear, const uint8_t* p, uint32_t size)
         return {ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED};
     }
     JPGCropSide* side = jpgCropSide(rear);
+    // Later strips keep the side's geometry; raw chunks take no JFIF data.
     if (width < 1 || height < 1 || xRes < 1 || yRes < 1 ||
-        (side->pFirst != nullptr && (width != side->nImageWidth || bits != 8 * side->nChannels)))
+        (side->pFirst != nullptr &&
+         (width != side->nImageWidth || bits != 8 * side->nChannels || side->nIsJpeg == 0)))
         return IllegalParameters();
 
     const bool ownDiffers = ownInterval > 0 && ownInterval != mcuCount;

@@ -269,6 +269,12 @@ TEST_F(JpgCropAppend, StripsOfAnotherGeometryAreRefused)
             << c.width << " " << c.stride;
         EXPECT_EQ(status, SS_ILLEGALDATA);
     }
+    // JFIF strips on a raw side, and of another width on a JFIF side.
+    const Bytes same = Encode(qtxtest::RawImage{64, 16, 3, Bytes(64 * 16 * 3, 100)});
+    EXPECT_EQ(AppendJpeg(same, &status), ERR_BADVALUE);
+    EXPECT_EQ(status, SS_ILLEGALDATA);
+    jpgLFReset(kFront);
+    ASSERT_EQ(AppendJpeg(same, &status), ERR_SUCCESS);
     const Bytes narrow = Encode(qtxtest::RawImage{48, 16, 3, Bytes(48 * 16 * 3, 100)});
     EXPECT_EQ(AppendJpeg(narrow, &status), ERR_BADVALUE);
     EXPECT_EQ(status, SS_ILLEGALDATA);
