@@ -39,13 +39,14 @@ Bytes OracleJpeg(const qtxtest::RawImage& page)
     return qtxtest::EncodeJpeg(page, options);
 }
 
-Bytes OwnJpeg(const Bytes& raw, int width, int height, int components, int32_t quality)
+Bytes OwnJpeg(const Bytes& raw, int width, int height, int components, int32_t quality,
+              int dpi = kDpi)
 {
     uint8_t* out = nullptr;
     uint32_t size = 0;
     LF_STATUS status = 0;
     EXPECT_EQ(jpgEncoder(raw.data(), &out, quality, 8 * components, width, height,
-                         width * components, kDpi, kDpi, &size, &status),
+                         width * components, dpi, dpi, &size, &status),
               ERR_SUCCESS);
     Bytes stream(out, out + size);
     FreeMemory(out);
@@ -205,6 +206,32 @@ TEST(JpgDomainCropPage, SourceSharingTheOutputBlock)
             FreeMemory(block);
         }
     }
+}
+
+// A raw page of 32 inches or more that shares the output's block is not
+// copied but encoded at the crop's code and cropped as that JPEG page.
+TEST(JpgDomainCropPage, LongRawPageSharingTheBlockIsCroppedAsJpeg)
+{
+    constexpr int dpi = 10;
+    const qtxtest::RawImage page =
+        ToRawImage(FlatDocumentPage(24, 90, 330, {20, 12, 70, 310}, dpi));
+    const Bytes jpeg = OwnJpeg(page.pixels, page.width, page.height, 3, kJpgCropQualityCode, dpi);
+    const CropCall expected = CropPage(page, jpeg, dpi, false, 0);
+    ASSERT_EQ(expected.msg, ERR_SUCCESS);
+    auto* block = static_cast<uint8_t*>(
+        AllocateMemory(nullptr, static_cast<uint32_t>(page.pixels.size()), 0));
+    std::memcpy(block, page.pixels.data(), page.pixels.size());
+    uint8_t* out = block;
+    uint32_t size = 0;
+    int32_t width = 0, height = 0, bytesPerLine = 0;
+    LF_STATUS status = 1;
+    ASSERT_EQ(JPGKWJpegCrop(1, 1, 0, block, 0, 24, page.width, page.height, page.width * 3, dpi,
+                            dpi, 0, 0, &out, &size, &width, &height, &bytesPerLine, &status),
+              ERR_SUCCESS);
+    EXPECT_EQ(width, expected.width);
+    EXPECT_EQ(height, expected.height);
+    EXPECT_EQ(0, std::memcmp(block, expected.output.data(), expected.output.size()));
+    FreeMemory(block);
 }
 
 using JpgDomainCropPageMemory = FailingAllocator;
