@@ -17,8 +17,8 @@ void LFResetModules()
     jpgFreeSpareSegments();
     jpgDecoderStop();
     // pcrStop();           patch-code busy mark
-    // jpgLFReset(0);       JPEG crop, front side
-    // jpgLFReset(1);       JPEG crop, rear side
+    jpgLFReset(0);  // JPEG crop, front side
+    jpgLFReset(1);  // JPEG crop, rear side
 }
 
 void (*g_lfResetModules)() = LFResetModules;

@@ -43,6 +43,7 @@ constexpr const char* kJpgUnitState = "JPGJpegLib";
 constexpr const char* kJpgUnitDecoder = "JPGDecoder";
 constexpr const char* kJpgUnitEncoder = "JPGEncoder";
 constexpr const char* kJpgUnitSettings = "JPGInfoSettings";
+constexpr const char* kJpgUnitCrop = "JPGLFJpegCrop";
 
 #define JPG_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

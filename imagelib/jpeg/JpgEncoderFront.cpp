@@ -6,14 +6,11 @@
 #include "jpeg/JpgEncoderState.h"
 #include "frame/BusyMark.h"
 #include "jpeg/JpgFrontResult.h"
+#include "jpeg/JpgQualityCode.h"
 
 namespace {
 
 LFBusyMark nJPGEncoderIsRunning;
-
-// Encoder sampling codes for the quality code's option 0..3.
-constexpr int32_t kSamplingByOption[4] = {32, 0, 16, 48};
-constexpr int32_t kQualityInvalid = 0x40;
 
 JpgFrontResult MapEncoderResult(int32_t code)
 {
@@ -62,8 +59,9 @@ LF_MSG jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int32_t lQuality, int3
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pulJFIFSize=%p\n", static_cast<void*>(pulJFIFSize));
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void*>(pStatus));
 
-    const bool invalidCode = (lQuality & kQualityInvalid) != 0;
-    const int32_t sampling = lBitsPerPixel == 24 ? kSamplingByOption[(lQuality >> 4) & 3] : 0;
+    const JpgQualityCode code = jpgDecodeQualityCode(lQuality);
+    const bool invalidCode = !code.samplingDefined;
+    const int32_t sampling = lBitsPerPixel == 24 ? code.sampling : 0;
     if (pStatus == nullptr || pulJFIFSize == nullptr)
         return ERR_BADVALUE;
     *pulJFIFSize = 0;
@@ -86,11 +84,11 @@ LF_MSG jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int32_t lQuality, int3
 
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF[0]=%p\n", static_cast<void*>(*pJFIF));
     uint32_t size = 0;
-    int32_t code = LFJPGJpegEncoder(sampling, (lQuality & 15) * 5 + 25, lBitsPerPixel, lWidth,
-                                    lHeight, lXResolution, lYResolution);
-    if (code >= 0)
-        code = LFJPGWriteImage(pImage, lBytesPerLine, &size);
-    r = MapEncoderResult(code);
+    int32_t result = LFJPGJpegEncoder(sampling, code.quality, lBitsPerPixel, lWidth, lHeight,
+                                      lXResolution, lYResolution);
+    if (result >= 0)
+        result = LFJPGWriteImage(pImage, lBytesPerLine, &size);
+    r = MapEncoderResult(result);
     if (r.msg == ERR_SUCCESS && size == 0)
         r = {ERR_UNKNOWN, SS_ILLEGALDATA};
     if (r.msg == ERR_SUCCESS && *pJFIF == nullptr) {
