@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "FixtureRandom.h"
 #include "JpgCropTestSupport.h"
 #include "ScannerPage.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "AllocationMeter.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "JpegStrips.h"
 #include "JpegSurgery.h"
 #include "JpgCropTestSupport.h"

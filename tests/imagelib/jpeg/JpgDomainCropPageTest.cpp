@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "AllocationMeter.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "JpgCropTestSupport.h"
 #include "jpeg/JpgDecoderState.h"
 #include "jpeg/JpgDomainCrop.h"
