@@ -3,6 +3,7 @@
 // transcript shows what went over the wire.
 #include "device/DeviceTable.h"
 #include "device/UsbIo.h"
+#include "support/BuildIdentity.h"
 #include "support/ByteOrder.h"
 #include "VscanBus.h"
 #include "vscan.h"
@@ -239,7 +240,7 @@ TEST_F(UsbTransport, OpeningBySerialNumberAndEndpointVariants)
     KwDrvDeviceInformation record = {};
     record.LinkType = 1;
     record.Id.usb.wVID = QTX_USB_VENDOR_ID;
-    record.Id.usb.wPID = QTX_PRODUCT_ID_A;
+    record.Id.usb.wPID = kBuildUsbProductId;
     EXPECT_EQ(Open(record), nullptr);
     const std::vector<KwDrvDeviceInformation> unidentified = List();
     ASSERT_EQ(unidentified.size(), 1u);
