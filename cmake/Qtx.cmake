@@ -134,7 +134,7 @@ function(qtx_script_test name)
 endfunction()
 
 # qtx_driver_test(<name> SOURCES ... [LINE1_SOURCES ...] [LIBS ...]
-#                 [LABELS ...] [TIMEOUT s] [DRVLOG <test-name>])
+#                 [LABELS ...] [ENV ...] [TIMEOUT s] [DRVLOG <test-name>])
 # A driver test built once per build line: <name> on qtx_driver_testlib
 # and <name>_line2 on qtx_driver2_testlib, each with QTX_TEST_LINE (1 or 2)
 # and tests/driver on its include path. LINE1_SOURCES go into the first
@@ -143,7 +143,7 @@ endfunction()
 # <test-name>_line2) in a mount namespace with a fresh /tmp/DrvLog.
 # Every case carries the label "driver".
 function(qtx_driver_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;DRVLOG" "SOURCES;LINE1_SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DRVLOG" "SOURCES;LINE1_SOURCES;LIBS;LABELS;ENV" ${ARGN})
   set(test_dir ${PROJECT_SOURCE_DIR}/tests/driver)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -168,12 +168,14 @@ function(qtx_driver_test name)
       qtx_script_test(${ARG_DRVLOG}${suffix}
         COMMAND ${test_dir}/run-with-drvlog.sh ${QTX_NS_RUN} $<TARGET_FILE:${program}>
         LABELS driver ${ARG_LABELS}
+        ENV ${ARG_ENV}
         TIMEOUT ${ARG_TIMEOUT})
     else()
       qtx_gtest(${program}
         SOURCES ${sources}
         LIBS ${ARG_LIBS} ${driver}
         LABELS driver ${ARG_LABELS}
+        ENV ${ARG_ENV}
         TIMEOUT ${ARG_TIMEOUT}
         TEST_PREFIX ${prefix})
     endif()

@@ -1,12 +1,14 @@
-// The ASC/ASCQ rows of the sense interpretation.
+// The ASC/ASCQ rows of the sense interpretation that both build lines
+// share.
 #include "device/AscAscqTable.h"
 
 #include "kwdriver.h"
 
-const AscAscqRow kAscAscqTable[] = {
+namespace {
+
+const AscAscqRow kSharedRows[] = {
     {0x1502, -QUIB_FB_HOME_SENSOR_ERR},
     {0x1504, -QUIB_LOCK_ERROR},
-    {0x1505, -QUIB_ULTRASONIC_ERROR},
     {0x1A00, -QUIB_PARAMETER_CHECK_ERROR},
     {0x2000, -QUIB_PARAMETER_CHECK_ERROR},
     {0x2600, -QUIB_PARAMETER_CHECK_ERROR},
@@ -26,15 +28,15 @@ const AscAscqRow kAscAscqTable[] = {
     {0x8003, -QUIB_NO_PAPER_IN_ADF},
     {0x8004, -QUIB_END_OF_PAGE},
     {0x8005, -QUIB_MULTI_FEED},
-    {0x8007, -QUIB_FB_COVER_OPEN},
     {0x8016, KW_STATUS_EOP_MULTI_FEED},
     {0x801C, -QUIB_SKEW_ERROR},
     {0x801D, -QUIB_ADF_NEXT_PAGE_MISS_FEED},
     {0x8021, KW_STATUS_BLANK_PAGE},
     {0x8022, KW_STATUS_END_OF_FILE},
-    {0x8023, KW_STATUS_SENSE_8023},
     {0x9000, -QUIB_SCANNER_BUSY},
     {0xA001, -QUIB_SCANNER_BUSY},
 };
 
-const size_t kAscAscqTableSize = sizeof kAscAscqTable / sizeof kAscAscqTable[0];
+}  // namespace
+
+const AscAscqRows kSharedAscAscqRows = {kSharedRows, sizeof kSharedRows / sizeof kSharedRows[0]};

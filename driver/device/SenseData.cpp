@@ -1,10 +1,12 @@
 // The sense-key table, the ASC/ASCQ lookup and the reading of the sense
-// block. The ASC/ASCQ rows are in AscAscqTable.cpp.
+// block. The ASC/ASCQ rows are in AscAscqTable.cpp and AscAscqLineRows.cpp.
 #include "device/SenseData.h"
 
 #include "device/AscAscqTable.h"
 #include "kwdriver.h"
 #include "support/ByteOrder.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -46,9 +48,10 @@ int32_t AscAscqStatus(uint16_t ascAscq, int32_t keyStatus)
 {
     if (ascAscq == 0x0000 || ascAscq == 0x0006)
         return keyStatus;
-    for (size_t i = 0; i < kAscAscqTableSize; ++i)
-        if (kAscAscqTable[i].wAscAscq == ascAscq)
-            return kAscAscqTable[i].lStatus;
+    for (const AscAscqRows &rows : {kSharedAscAscqRows, kLineAscAscqRows})
+        for (size_t i = 0; i < rows.count; ++i)
+            if (rows.pRows[i].wAscAscq == ascAscq)
+                return rows.pRows[i].lStatus;
     return -QUIB_UNKNOW_ERROR;
 }
 

@@ -1,5 +1,6 @@
 // Device list, device names and opening, and the ability record, against
 // the virtual scanner.
+#include "TestLine.h"
 #include "VscanDriver.h"
 
 #include "device/Scanner.h"
@@ -158,6 +159,23 @@ TEST_F(DeviceOpening, NamesHandlesAndUnknownDevices)
     EXPECT_EQ(KWResetDevice(kAppId, &unknown, 0), -2019);
     DWORD two = 2;
     EXPECT_EQ(KWTerminateDevice(kAppId, &two), 0);
+}
+
+// Each build lists only the scanners of its own product id: the first
+// line's test build qtx-lld-a's, the second line's Falk's.
+TEST_F(DeviceOpening, TheBuildListsOnlyItsOwnProductId)
+{
+    char profile[160];
+    std::snprintf(profile, sizeof profile,
+                  "[scanner]\nproduct = 0x%04X\nserial = SNA\n"
+                  "[scanner]\nproduct = 0x%04X\nserial = SNF\n"
+                  "[scanner]\nproduct = 0x%04X\nserial = SNG\n",
+                  QTX_PRODUCT_ID_A, QTX_PRODUCT_ID_FALK, QTX_PRODUCT_ID_GORM);
+    StartDriver(profile);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "usb:0x3F1D:0x%04X:%s",
+                  ByLine(QTX_PRODUCT_ID_A, QTX_PRODUCT_ID_FALK), ByLine("SNA", "SNF"));
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{expected});
 }
 
 // Known limit: without serial numbers two scanners share one name, and
