@@ -16,7 +16,7 @@ set(QTX_SANE_DLLD_DIR "/etc/sane.d/dll.d" CACHE PATH
     "Folder of libsane's loader configuration snippets")
 
 install(TARGETS sane-mardosk_qtxseries LIBRARY DESTINATION ${QTX_SANE_BACKEND_DIR} NAMELINK_SKIP)
-install(TARGETS qtx-lld-a qtx-lld-b LIBRARY DESTINATION ${QTX_LIB_SANE_DIR})
+install(TARGETS qtx-lld-a qtx-lld-b Falk-0.9.2015.415 Gorm-0.9.2015.415 LIBRARY DESTINATION ${QTX_LIB_SANE_DIR})
 install(TARGETS Lumenforge LIBRARY DESTINATION ${QTX_LIB_SANE_DIR} NAMELINK_SKIP)
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/DeviceList.conf.in

@@ -83,18 +83,24 @@ set(QTX_TEST_ENV
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# qtx_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s])
+# qtx_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s]
+#           [TEST_PREFIX p])
 # One GoogleTest program; every TEST becomes its own CTest case so ctest -j
-# spreads them over the cores. Label "threads" adds the program to the
-# ThreadSanitizer run of test.sh.
+# spreads them over the cores (named p<Suite>.<Test> with a prefix). Label
+# "threads" adds the program to the ThreadSanitizer run of test.sh.
 function(qtx_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;TEST_PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(prefix "")
+  if(ARG_TEST_PREFIX)
+    set(prefix TEST_PREFIX ${ARG_TEST_PREFIX})
+  endif()
   gtest_discover_tests(${name}
+    ${prefix}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
@@ -125,6 +131,57 @@ function(qtx_script_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+endfunction()
+
+# qtx_driver_test(<name> SOURCES ... [LINE1_SOURCES ...] [LIBS ...]
+#                 [LABELS ...] [ENV ...] [TIMEOUT s] [DRVLOG <test-name>])
+# A driver test built once per build line: <name> on qtx_driver_testlib
+# and <name>_line2 on qtx_driver2_testlib, each with QTX_TEST_LINE (1 or 2)
+# and tests/driver on its include path. LINE1_SOURCES go into the first
+# program only. The second program's cases are named line2.<Suite>.<Test>.
+# With DRVLOG the program runs whole as the script test <test-name> (and
+# <test-name>_line2) in a mount namespace with a fresh /tmp/DrvLog.
+# Every case carries the label "driver".
+function(qtx_driver_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;DRVLOG" "SOURCES;LINE1_SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  set(test_dir ${PROJECT_SOURCE_DIR}/tests/driver)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  foreach(line 1 2)
+    if(line EQUAL 1)
+      set(program ${name})
+      set(suffix "")
+      set(prefix "")
+      set(driver qtx_driver_testlib)
+      set(sources ${ARG_SOURCES} ${ARG_LINE1_SOURCES})
+    else()
+      set(program ${name}_line2)
+      set(suffix _line2)
+      set(prefix line2.)
+      set(driver qtx_driver2_testlib)
+      set(sources ${ARG_SOURCES})
+    endif()
+    if(ARG_DRVLOG)
+      add_executable(${program} ${sources})
+      target_link_libraries(${program} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS} ${driver})
+      qtx_script_test(${ARG_DRVLOG}${suffix}
+        COMMAND ${test_dir}/run-with-drvlog.sh ${QTX_NS_RUN} $<TARGET_FILE:${program}>
+        LABELS driver ${ARG_LABELS}
+        ENV ${ARG_ENV}
+        TIMEOUT ${ARG_TIMEOUT})
+    else()
+      qtx_gtest(${program}
+        SOURCES ${sources}
+        LIBS ${ARG_LIBS} ${driver}
+        LABELS driver ${ARG_LABELS}
+        ENV ${ARG_ENV}
+        TIMEOUT ${ARG_TIMEOUT}
+        TEST_PREFIX ${prefix})
+    endif()
+    target_include_directories(${program} PRIVATE ${test_dir})
+    target_compile_definitions(${program} PRIVATE QTX_TEST_LINE=${line})
+  endforeach()
 endfunction()
 
 # qtx_object_library(<target> <sources-var>): an object library from a

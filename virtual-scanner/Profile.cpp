@@ -11,7 +11,12 @@
 
 namespace vscan {
 
-ScannerProfile DefaultScanner(size_t position)
+uint16_t DefaultProduct()
+{
+    return static_cast<uint16_t>(QTX_PRODUCT_ID_A);
+}
+
+ScannerProfile DefaultScanner(size_t position, uint16_t product)
 {
     ScannerProfile s;
     char text[32];
@@ -20,7 +25,7 @@ ScannerProfile DefaultScanner(size_t position)
     std::snprintf(text, sizeof text, "SN%04zu", position + 1);
     s.serial = text;
     s.vendor = static_cast<uint16_t>(QTX_USB_VENDOR_ID);
-    s.product = static_cast<uint16_t>(QTX_PRODUCT_ID_A);
+    s.product = product;
     s.sheets.resize(1);
     return s;
 }
@@ -28,7 +33,7 @@ ScannerProfile DefaultScanner(size_t position)
 Profile DefaultProfile()
 {
     Profile p;
-    p.scanners.push_back(DefaultScanner(0));
+    p.scanners.push_back(DefaultScanner(0, p.product));
     return p;
 }
 

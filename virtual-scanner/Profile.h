@@ -135,11 +135,15 @@ struct FaultRule {
     std::string text;  // the rule as given, for the transcript
 };
 
+// The product id a profile gives its scanners when it names none.
+uint16_t DefaultProduct();
+
 struct Profile {
     uint32_t chunk = 0;        // largest piece of a data phase per bulk read, 0 no limit
     uint32_t waitCapMs = 100;  // how long a read "without limit" waits before giving up
     double rate = 0;           // image bytes per second, 0 unlimited
     std::string transcriptPath;
+    uint16_t product = DefaultProduct();  // product id of every scanner that names none
     std::vector<ScannerProfile> scanners;
     std::vector<FaultRule> faults;
 };
@@ -148,7 +152,8 @@ struct Profile {
 // SN0001, one sheet in the feeder.
 Profile DefaultProfile();
 
-// A scanner with every default filled in for its position on the bus.
-ScannerProfile DefaultScanner(size_t position);
+// A scanner with every default filled in for its position on the bus,
+// with the given product id.
+ScannerProfile DefaultScanner(size_t position, uint16_t product);
 
 }  // namespace vscan

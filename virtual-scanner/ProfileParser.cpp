@@ -218,6 +218,8 @@ void GlobalKey(Profile &p, const std::string &key, const std::string &value, int
         p.transcriptPath = Text(value);
     else if (key == "scanners")
         defaultScanners = static_cast<int>(Number(value, 64));
+    else if (key == "product")
+        p.product = static_cast<uint16_t>(Number(value, 0xFFFF));
     else
         throw ParseError("unknown setting '" + key + "'");
 }
@@ -501,12 +503,12 @@ bool ParseProfile(const std::string &text, const std::string &origin, Profile &p
                     throw ParseError("a section name ends with ']'");
                 const std::vector<std::string> w = Words(line.substr(1, line.size() - 2));
                 if (w.size() == 1 && w[0] == "scanner") {
-                    p.scanners.push_back(DefaultScanner(p.scanners.size()));
+                    p.scanners.push_back(DefaultScanner(p.scanners.size(), p.product));
                     explicitScanners = true;
                     section = Section::Scanner;
                 } else if (w.size() == 2 && w[0] == "sheet") {
                     if (p.scanners.empty()) {
-                        p.scanners.push_back(DefaultScanner(0));
+                        p.scanners.push_back(DefaultScanner(0, p.product));
                         explicitScanners = true;
                     }
                     const size_t n = static_cast<size_t>(Number(w[1], 100000));
@@ -554,7 +556,7 @@ bool ParseProfile(const std::string &text, const std::string &origin, Profile &p
     if (!explicitScanners) {
         const int n = defaultScanners < 0 ? 1 : defaultScanners;
         for (int i = 0; i < n; ++i)
-            p.scanners.push_back(DefaultScanner(static_cast<size_t>(i)));
+            p.scanners.push_back(DefaultScanner(static_cast<size_t>(i), p.product));
     }
     profile = std::move(p);
     return true;

@@ -1,5 +1,6 @@
 // The command object: command blocks, the commands, sense handling and the
-// I/O bracket. The two-sided image read is in IoObjectImageRead.cpp.
+// I/O bracket. The two-sided image read is in IoObjectImageRead.cpp, the
+// bracket's start in IoLockStart.cpp.
 #include "device/IoObject.h"
 
 #include "support/ByteOrder.h"
@@ -323,25 +324,6 @@ bool IoObject::FinishReadImage()
 {
     DbgPrintf(2, "=>IoObject::FinishReadImage()");
     DbgPrintf(2, "<=IoObject::FinishReadImage()");
-    return true;
-}
-
-bool IoObject::IoLockStart()
-{
-    DbgPrintf(2, "=>IoObject::IoLockStart()");
-    SetLastStatus(0);
-    if (!CheckDevice()) {
-        // The device went away: open it again from the kept record.
-        IoLockEnd();
-        TerminateDevice();
-        const KwDrvDeviceInformation record = m_DeviceRecord;
-        if (!InitializeDevice(&record) || !IoLockStart()) {
-            IoLockEnd();
-            DbgPrintf(2, "<=IoObject::IoLockStart() ret=%d", 0);
-            return false;
-        }
-    }
-    DbgPrintf(2, "<=IoObject::IoLockStart() ret=%d", 1);
     return true;
 }
 

@@ -1,8 +1,12 @@
-// Sense key and ASC/ASCQ tables and the reading of the sense block.
+// The sense-key table, the ASC/ASCQ lookup and the reading of the sense
+// block. The ASC/ASCQ rows are in AscAscqTable.cpp and AscAscqLineRows.cpp.
 #include "device/SenseData.h"
 
+#include "device/AscAscqTable.h"
 #include "kwdriver.h"
 #include "support/ByteOrder.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -18,45 +22,6 @@ constexpr size_t kImageSize = 27;
 constexpr size_t kJpegDri = 31;
 constexpr size_t kBytesPerLine = 33;
 constexpr size_t kScanMode = 37;
-
-struct AscAscqRow {
-    uint16_t wAscAscq;
-    int32_t lStatus;
-};
-
-const AscAscqRow kAscAscqTable[] = {
-    {0x1502, -QUIB_FB_HOME_SENSOR_ERR},
-    {0x1504, -QUIB_LOCK_ERROR},
-    {0x1505, -QUIB_ULTRASONIC_ERROR},
-    {0x1A00, -QUIB_PARAMETER_CHECK_ERROR},
-    {0x2000, -QUIB_PARAMETER_CHECK_ERROR},
-    {0x2600, -QUIB_PARAMETER_CHECK_ERROR},
-    {0x2601, -QUIB_PARAMETER_CHECK_ERROR},
-    {0x2602, -QUIB_PARAMETER_CHECK_ERROR},
-    {0x2C02, -QUIB_PARAMETER_CHECK_ERROR},
-    {0x4401, -QUIB_FB_DRAM_ERR},
-    {0x4402, -QUIB_ADF_DRAM_ERR},
-    {0x4403, -QUIB_WRITE_NVM_ERROR},
-    {0x6001, -QUIB_FB_LAMP_ERR},
-    {0x6002, -QUIB_ADF_LAMP_ERR},
-    {0x6003, -QUIB_ADF_REAR_LAMP_ERR},
-    {0x6200, -QUIB_HOME_SENSOR_ERROR},
-    {0x8001, -QUIB_PAPER_JAM},
-    {0x8009, -QUIB_PAPER_JAM},
-    {0x8002, -QUIB_ADF_COVER_OPEN},
-    {0x8003, -QUIB_NO_PAPER_IN_ADF},
-    {0x8004, -QUIB_END_OF_PAGE},
-    {0x8005, -QUIB_MULTI_FEED},
-    {0x8007, -QUIB_FB_COVER_OPEN},
-    {0x8016, KW_STATUS_EOP_MULTI_FEED},
-    {0x801C, -QUIB_SKEW_ERROR},
-    {0x801D, -QUIB_ADF_NEXT_PAGE_MISS_FEED},
-    {0x8021, KW_STATUS_BLANK_PAGE},
-    {0x8022, KW_STATUS_END_OF_FILE},
-    {0x8023, KW_STATUS_SENSE_8023},
-    {0x9000, -QUIB_SCANNER_BUSY},
-    {0xA001, -QUIB_SCANNER_BUSY},
-};
 
 } // namespace
 
@@ -83,9 +48,10 @@ int32_t AscAscqStatus(uint16_t ascAscq, int32_t keyStatus)
 {
     if (ascAscq == 0x0000 || ascAscq == 0x0006)
         return keyStatus;
-    for (const AscAscqRow &row : kAscAscqTable)
-        if (row.wAscAscq == ascAscq)
-            return row.lStatus;
+    for (const AscAscqRows &rows : {kSharedAscAscqRows, kLineAscAscqRows})
+        for (size_t i = 0; i < rows.count; ++i)
+            if (rows.pRows[i].wAscAscq == ascAscq)
+                return rows.pRows[i].lStatus;
     return -QUIB_UNKNOW_ERROR;
 }
 

@@ -136,6 +136,31 @@ TEST_F(BusTest, EndpointVariants)
     EXPECT_EQ(extraBits.endpoint[2].bmAttributes, 0x03);
 }
 
+// A top-level product id goes to every scanner that names none, default
+// scanners and sections alike; a scanner's own id wins.
+TEST_F(BusTest, TheProfileProductIdIsTheDefaultOfItsScanners)
+{
+    const struct {
+        const char *profile;
+        std::vector<int> products;
+    } cases[] = {
+        {"product = 0x0B02\nscanners = 2\n", {0x0B02, 0x0B02}},
+        {"scanners = 1\nproduct = 0x0B01\n", {0x0B01}},
+        {"product = 0x0B01\n[scanner]\n[scanner]\nproduct = 0x0A02\n[scanner]\n", {0x0B01, 0x0A02, 0x0B01}},
+        {"[sheet 1]\n", {QTX_PRODUCT_ID_A}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        LoadOnEmptyBus(c.profile);
+        usb_find_busses();
+        usb_find_devices();
+        std::vector<int> products;
+        for (struct usb_device *d : DevicesOn("001"))
+            products.push_back(d->descriptor.idProduct);
+        EXPECT_EQ(products, c.products);
+    }
+}
+
 TEST_F(BusTest, OtherIdsAndEqualSerials)
 {
     LoadOnEmptyBus("[scanner]\nvendor = 0x1234\nproduct = 0x5678\n[scanner]\nserial = SAME\n[scanner]\nserial = SAME\n");

@@ -6,6 +6,9 @@
 # the front-end only.
 #
 #   frontend_setup <ns-run> <backend-dir> <vscan-dir> [<driver-library> <image-library>]
+#                                 DeviceList.conf names the driver library by
+#                                 its stem (qtx-lld-a without one) with the
+#                                 product id QTX_FRONTEND_PRODUCT (0x0A01)
 #   run_frontend <command...>     (inside the namespace, with the test files)
 #   run_frontend_bare <command...>
 #                                 the same without the sanitizer runtime
@@ -29,7 +32,11 @@ frontend_setup() {
   DRIVER_LIBRARY=${4:-}
   [[ -z ${4:-} ]] || ln -s "$4" "$WORK/usr-local/lib/sane/$(basename "$4")"
   [[ -z ${5:-} ]] || ln -s "$5" "$WORK/usr-local/lib/sane/libLumenforge.so.0.0.0"
-  echo "qtx-lld-a 0x3F1D 0x0A01 Sheetfed scanner" > "$WORK/usr-local/etc/sane.d/DeviceList.conf"
+  # The model token is the library's name without ".so".
+  local token=qtx-lld-a
+  [[ -z ${4:-} ]] || token=$(basename "$4" .so)
+  FRONTEND_PRODUCT=${QTX_FRONTEND_PRODUCT:-0x0A01}
+  echo "$token 0x3F1D $FRONTEND_PRODUCT Sheetfed scanner" > "$WORK/usr-local/etc/sane.d/DeviceList.conf"
   export QTX_VSCAN_PROFILE=$WORK/profile
   : > "$QTX_VSCAN_PROFILE"
 }
@@ -79,9 +86,10 @@ run_python() {
 
 # The pages go to $WORK/pages/page1.pnm, page2.pnm, ...; the exit code is
 # left in SCAN_RC, the front-end's messages in $WORK/stderr and the
-# virtual scanner's transcript in $WORK/transcript.
+# virtual scanner's transcript in $WORK/transcript. The scanners have the
+# product id of the device list unless the profile names another.
 scan_batch() {
-  printf 'transcript = %s\n%s' "$WORK/transcript" "$1" > "$QTX_VSCAN_PROFILE"
+  printf 'transcript = %s\nproduct = %s\n%s' "$WORK/transcript" "$FRONTEND_PRODUCT" "$1" > "$QTX_VSCAN_PROFILE"
   shift
   rm -rf "$WORK/pages" "$WORK/transcript"
   mkdir "$WORK/pages"

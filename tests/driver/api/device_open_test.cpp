@@ -1,15 +1,28 @@
 // Device list, device names and opening, and the ability record, against
 // the virtual scanner.
+#include "TestLine.h"
 #include "VscanDriver.h"
 
 #include "device/Scanner.h"
+#include "support/BuildIdentity.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
 using DeviceOpening = VscanDriver;
+
+// The device name of a scanner of the build under test, with ":" and the
+// serial number when one is given.
+std::string BuildDeviceName(const char *serial = nullptr)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "usb:0x3F1D:0x%04X%s%s", kBuildUsbProductId, serial ? ":" : "",
+                  serial ? serial : "");
+    return name;
+}
 
 std::vector<std::string> ListedNames(DWORD *pCount = nullptr)
 {
@@ -36,14 +49,14 @@ TEST_F(DeviceOpening, ListOpenAndAbilityOfTheDefaultScanner)
     ASSERT_EQ(KWGetDeviceList(kAppId, &store, &count), 0);
     ASSERT_EQ(count, 1u);
     const DEVLIST &entry = *store->pFirst;
-    EXPECT_STREQ(entry.DeviceName, "usb:0x3F1D:0x0A01:SN0001");
+    EXPECT_EQ(entry.DeviceName, BuildDeviceName("SN0001"));
     EXPECT_STREQ(entry.VendorName, "QTX");
     EXPECT_STREQ(entry.ModelName, "Virtual Scanner");
     EXPECT_STREQ(entry.SerialNumber, "SN0001");
     EXPECT_STREQ(entry.Interface, "usb");
     EXPECT_STREQ(entry.Address, "");
     EXPECT_EQ(entry.VID, 0x3F1Du);
-    EXPECT_EQ(entry.PID, 0x0A01u);
+    EXPECT_EQ(entry.PID, kBuildUsbProductId);
     EXPECT_EQ(entry.next, nullptr);
 
     // The listed name, in capitals, opens the device.
@@ -105,7 +118,10 @@ TEST_F(DeviceOpening, ASecondOpeningResetsTheDevice)
     ASSERT_EQ(first, 1u);
     vscan_transcript_clear();
     DWORD handle = 0;
-    ASSERT_EQ(KWInitializeDevice(kAppId, "usb:0x3f1d:0x0a01:sn0001", &handle), 0);
+    std::string lower = BuildDeviceName("SN0001");
+    for (char &c : lower)
+        c = static_cast<char>(tolower(c));
+    ASSERT_EQ(KWInitializeDevice(kAppId, lower.c_str(), &handle), 0);
     EXPECT_EQ(handle, first);
     int inquiries = 0, resets = 0;
     for (const vscan_exchange &e : Exchanges()) {
@@ -122,7 +138,7 @@ TEST_F(DeviceOpening, NamesHandlesAndUnknownDevices)
     StartDriver("[scanner]\nserial = SN0001\n[scanner]\nserial = SN0002\n");
     const std::vector<std::string> names = ListedNames();
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], "usb:0x3F1D:0x0A01:SN0002");
+    EXPECT_EQ(names[1], BuildDeviceName("SN0002"));
 
     // Opening by the second name reaches the second scanner.
     DWORD handle = 0;
@@ -134,7 +150,7 @@ TEST_F(DeviceOpening, NamesHandlesAndUnknownDevices)
     EXPECT_TRUE(Item(2)->blDeviceOpened);
 
     handle = 77;
-    EXPECT_EQ(KWInitializeDevice(kAppId, "usb:0x3F1D:0x0A01", &handle), -2019); // the serial is part of the name
+    EXPECT_EQ(KWInitializeDevice(kAppId, BuildDeviceName().c_str(), &handle), -2019); // the serial is part of the name
     EXPECT_EQ(KWInitializeDevice(kAppId, nullptr, nullptr), -2005);
     DWORD unknown = 9;
     DEVICEABILITY_VER200 *ability = nullptr;
@@ -145,6 +161,23 @@ TEST_F(DeviceOpening, NamesHandlesAndUnknownDevices)
     EXPECT_EQ(KWTerminateDevice(kAppId, &two), 0);
 }
 
+// Each build lists only the scanners of its own product id: the first
+// line's test build qtx-lld-a's, the second line's Falk's.
+TEST_F(DeviceOpening, TheBuildListsOnlyItsOwnProductId)
+{
+    char profile[160];
+    std::snprintf(profile, sizeof profile,
+                  "[scanner]\nproduct = 0x%04X\nserial = SNA\n"
+                  "[scanner]\nproduct = 0x%04X\nserial = SNF\n"
+                  "[scanner]\nproduct = 0x%04X\nserial = SNG\n",
+                  QTX_PRODUCT_ID_A, QTX_PRODUCT_ID_FALK, QTX_PRODUCT_ID_GORM);
+    StartDriver(profile);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "usb:0x3F1D:0x%04X:%s",
+                  ByLine(QTX_PRODUCT_ID_A, QTX_PRODUCT_ID_FALK), ByLine("SNA", "SNF"));
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{expected});
+}
+
 // Known limit: without serial numbers two scanners share one name, and
 // opening by that name reaches the first.
 TEST_F(DeviceOpening, IdenticalScannersWithoutSerialNumbersShareOneName)
@@ -152,7 +185,7 @@ TEST_F(DeviceOpening, IdenticalScannersWithoutSerialNumbersShareOneName)
     StartDriver("[scanner]\nserial = \"\"\n[scanner]\nserial = \"\"\n");
     const std::vector<std::string> names = ListedNames();
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], "usb:0x3F1D:0x0A01");
+    EXPECT_EQ(names[0], BuildDeviceName());
     EXPECT_EQ(names[1], names[0]);
     DWORD handle = 0;
     ASSERT_EQ(KWInitializeDevice(kAppId, names[1].c_str(), &handle), 0);
@@ -221,7 +254,7 @@ TEST_F(DeviceOpening, AScannerThatCannotBeOpenedSaysWhy)
         EXPECT_TRUE(ListedNames().empty());
         DWORD handle = 0;
         EXPECT_EQ(KWInitializeDevice(kAppId, nullptr, &handle), c.status);
-        EXPECT_EQ(KWInitializeDevice(kAppId, "usb:0x3F1D:0x0A01:SN0001", &handle), -2019);
+        EXPECT_EQ(KWInitializeDevice(kAppId, BuildDeviceName("SN0001").c_str(), &handle), -2019);
         KWTerminateDriver(kAppId);
     }
 }
@@ -275,7 +308,7 @@ TEST_F(DeviceOpening, DeviceListWithoutADriverIsKeptUntilTheNextCall)
     ASSERT_EQ(KWGetDeviceList(kAppId, &store, &count), 0);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(pManager, nullptr);
-    EXPECT_STREQ(store->pFirst->DeviceName, "usb:0x3F1D:0x0A01:SN0001");
+    EXPECT_EQ(store->pFirst->DeviceName, BuildDeviceName("SN0001"));
     // The next call frees the first store; LeakSanitizer checks the last
     // one is freed by KWTerminateDriver.
     ASSERT_EQ(KWGetDeviceList(kAppId, &store, &count), 0);

@@ -2,6 +2,7 @@
 // release paper) on an item whose command object follows a script.
 #include "ManagedDevice.h"
 #include "ScriptedIo.h"
+#include "TestLine.h"
 #include "api/ScannerManager.h"
 #include "device/Scanner.h"
 #include "kwdriver.h"
@@ -131,6 +132,71 @@ TEST_F(DeviceStatusExports, OtherSensorsAndDeviceStatus)
 
     EXPECT_EQ(KWReleasePaper(kAppId, &handle, 1, 2, 3), 0);
     EXPECT_EQ(io->blocks.size(), 2u);
+}
+
+// A command object whose device fails its presence check a number of times
+// (-1: every time), counting the calls that open and close it.
+class AbsentDeviceIo : public ScriptedIo {
+public:
+    int absentChecks = 0;
+    int initializeCalls = 0;
+    int terminateCalls = 0;
+    int lockEndCalls = 0;
+
+    bool CheckDevice() override
+    {
+        if (absentChecks == 0)
+            return true;
+        if (absentChecks > 0)
+            --absentChecks;
+        return false;
+    }
+    bool InitializeDevice(const KwDrvDeviceInformation *pRecord) override
+    {
+        ++initializeCalls;
+        return IoObject::InitializeDevice(pRecord);
+    }
+    bool TerminateDevice() override
+    {
+        ++terminateCalls;
+        return IoObject::TerminateDevice();
+    }
+    bool IoLockEnd() override
+    {
+        ++lockEndCalls;
+        return IoObject::IoLockEnd();
+    }
+};
+
+// A device that fails its presence check: the second line closes it and
+// refuses the I/O bracket with -2019, so the export that asked for the
+// bracket fails; the first line opens it again from the kept record and
+// goes on. (The first line's device comes back after one failed check: one
+// that never does would be re-opened without end.)
+TEST(IoBracketStart, ADeviceThatFailsItsPresenceCheck)
+{
+    ASSERT_EQ(KWInitializeDriver(kAppId), 0);
+    auto *io = new AbsentDeviceIo;
+    DWORD handle = 0;
+    ASSERT_NE(AddManagedDevice(io, new CScanner, &handle), nullptr);
+    io->initializeCalls = io->terminateCalls = io->lockEndCalls = 0;
+
+    io->absentChecks = ByLine(1, -1);
+    EXPECT_EQ(io->IoLockStart(), ByLine(true, false));
+    EXPECT_EQ(io->GetLastStatus(), ByLine(0, -2019));
+    EXPECT_EQ(io->lockEndCalls, 1);
+    EXPECT_EQ(io->terminateCalls, 1);
+    EXPECT_EQ(io->initializeCalls, ByLine(1, 0));
+    io->IoLockEnd();
+
+    io->absentChecks = ByLine(1, -1);
+    io->QueueData({0, 0, 0, 0, 0x01});
+    KWLONG sensor = 0;
+    BYTE status = 0xEE;
+    EXPECT_EQ(KWSensorStatus(kAppId, &handle, &sensor, &status, 0), ByLine(0, -2019));
+    EXPECT_EQ(io->blocks.size(), ByLine(1u, 0u)) << "the media check goes out only after a re-open";
+    EXPECT_EQ(status, ByLine(0x01, 0xEE));
+    KWTerminateDriver(kAppId);
 }
 
 }  // namespace

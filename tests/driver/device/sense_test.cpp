@@ -1,5 +1,6 @@
 // Sense interpretation: the status each block means, and the values kept.
 #include "ScriptedIo.h"
+#include "TestLine.h"
 #include "device/SenseData.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(Sense, StatusTable)
         {0x70, 0, 0x8016, 0, -60000},
         {0x70, 0, 0x8022, 0, -2038},
         {0x70, 0, 0x8021, 0, -2039},
-        {0x70, 0, 0x8023, 0, -2040},
+        {0x70, 0, 0x8023, 0, ByLine(-2040, -2999)}, // the second line does not know it
         {0x70, 0, 0x8005, 0, -3101},
         {0x70, 0, 0x801C, 0, -2033},
         {0x70, 0, 0x8003, 0, -2015},
@@ -36,7 +37,8 @@ TEST(Sense, StatusTable)
         {0x70, 0, 0x8002, 0, -2014},
         {0x70, 0, 0x9000, 0, -2001},
         {0x70, 0, 0xA001, 0, -2001},
-        {0x70, 0, 0x1505, 0, -2036},
+        {0x70, 0, 0x1505, 0, ByLine(-2036, -2999)}, // ultrasonic error
+        {0x70, 0, 0x8007, 0, ByLine(-3007, -2999)}, // flatbed cover open
         {0x70, 0, 0x2C02, 0, -2005},
         {0x70, 0, 0x4403, 0, -2024},
         {0x70, 0, 0x1234, 0, -2999},

@@ -3,6 +3,7 @@
 // transcript shows what went over the wire.
 #include "device/DeviceTable.h"
 #include "device/UsbIo.h"
+#include "support/BuildIdentity.h"
 #include "support/ByteOrder.h"
 #include "VscanBus.h"
 #include "vscan.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +102,28 @@ TEST_F(UsbTransport, EnumerationIdentifiesMatchingDevicesAndDropsAFailedInquiry)
     }
     EXPECT_EQ(inquiries, 3); // scanner 0 twice, scanner 1 once (it failed)
     EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+// Every record the enumeration builds is cleared before its fields are
+// set: no busy flag and an empty block after szSerialNumber. The program
+// runs with MALLOC_PERTURB_, so memory left unset would not read as zero.
+TEST_F(UsbTransport, EnumeratedRecordsAreClearBeyondTheirFields)
+{
+    ASSERT_NE(std::getenv("MALLOC_PERTURB_"), nullptr) << "the test environment sets it";
+    Load("[scanner]\nserial = SN0001\n[scanner]\nserial = SN0002\n");
+    KwDrvDeviceInformation *records = nullptr;
+    int32_t count = 0;
+    CUsbIO::GetDeviceList(&records, &count);
+    ASSERT_EQ(count, 2);
+    for (int32_t i = 0; i < count; ++i) {
+        const KwDrvDeviceInformation &record = records[i];
+        EXPECT_EQ(DeviceRecordBusy(record), 0) << i;
+        EXPECT_TRUE(std::all_of(std::begin(record.szReserved), std::end(record.szReserved),
+                                [](char c) { return c == 0; }))
+            << i;
+        EXPECT_EQ(record.szSerialNumber, "SN000" + std::to_string(i + 1));
+    }
+    delete[] records;
 }
 
 TEST_F(UsbTransport, TypedReadRoundTripsWithTheControlIdEcho)
@@ -239,7 +265,7 @@ TEST_F(UsbTransport, OpeningBySerialNumberAndEndpointVariants)
     KwDrvDeviceInformation record = {};
     record.LinkType = 1;
     record.Id.usb.wVID = QTX_USB_VENDOR_ID;
-    record.Id.usb.wPID = QTX_PRODUCT_ID_A;
+    record.Id.usb.wPID = kBuildUsbProductId;
     EXPECT_EQ(Open(record), nullptr);
     const std::vector<KwDrvDeviceInformation> unidentified = List();
     ASSERT_EQ(unidentified.size(), 1u);
