@@ -4,10 +4,11 @@
 #pragma once
 
 #include "ScriptedIo.h"
-#include "api/ScannerManager.h"
 #include "device/InquiryLayout.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
+#include "engine/Background.h"
+#include "engine/HostImageSend.h"
 #include "engine/ScannerItem.h"
 #include "pipeline/ImageProcess.h"
 #include "support/ByteOrder.h"
@@ -104,7 +105,6 @@ public:
 
     EngineTestItem() : io(new ScriptedIo), model(new TestModel)
     {
-        CScannerManager::InternalInitializeItem(&item);
         item.pIoObject = io;
         item.pScanner = model;
         // Two heads of four identity tables.
@@ -117,7 +117,10 @@ public:
     }
     ~EngineTestItem()
     {
-        CScannerManager::InternalDeleteItem(&item);
+        // The buffers a job may leave behind, then the test's own.
+        DoClearBackground(&item);
+        FreeSendBuffer(item);
+        delete[] item.pGammaStore;
         delete io;
         delete model;
     }

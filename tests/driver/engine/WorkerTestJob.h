@@ -3,7 +3,6 @@
 // lays them out, pipes the test creates, and hand-written packets.
 #pragma once
 
-#include "api/ScannerManager.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/PacketIo.h"
@@ -253,7 +252,6 @@ public:
 
     explicit WorkerTestJob(uint32_t transferSize = kTransferSize) : model(new ThreadTestModel)
     {
-        CScannerManager::InternalInitializeItem(&item);
         item.pScanner = model;
         item.dwTransferSize = transferSize;
         m_jobBuffer.reset(new uint8_t[size_t{JobBufferLayout::kTotalUnits} * transferSize]());
@@ -272,8 +270,6 @@ public:
     }
     ~WorkerTestJob()
     {
-        item.pScanner = nullptr;
-        CScannerManager::InternalDeleteItem(&item);
         delete model;
     }
     WorkerTestJob(const WorkerTestJob &) = delete;

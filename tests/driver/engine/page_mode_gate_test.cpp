@@ -3,7 +3,6 @@
 // a cancel in page mode ends a wait.
 #include "engine/PageModeGate.h"
 
-#include "api/ScannerManager.h"
 #include "device/DeviceFeatures.h"
 #include "device/Scanner.h"
 #include "engine/ScanCancel.h"
@@ -84,7 +83,6 @@ TEST(PageModeGate, ACancelInPageModeEndsAWait)
 {
     CScannerManagerScannerItem item;
     PageModeModel model;
-    CScannerManager::InternalInitializeItem(&item);
     item.pScanner = &model;
     model.SetCtrlMode(0x1);
     item.lPagesStarted = 2;
@@ -95,9 +93,6 @@ TEST(PageModeGate, ACancelInPageModeEndsAWait)
     ioThread.join();
     EXPECT_TRUE(item.blIOThreadWoken);
     EXPECT_TRUE(item.blCancel) << "the woken thread sees the cancel";
-
-    item.pScanner = nullptr;
-    CScannerManager::InternalDeleteItem(&item);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // wait, never a wait for it.
 #include "engine/ScanCancel.h"
 
-#include "api/ScannerManager.h"
 #include "device/DeviceFeatures.h"
 #include "device/Scanner.h"
 #include "engine/ScannerItem.h"
@@ -24,16 +23,7 @@ public:
 struct CancelItem {
     CScannerManagerScannerItem item;
     PageModeModel model;
-    CancelItem()
-    {
-        CScannerManager::InternalInitializeItem(&item);
-        item.pScanner = &model;
-    }
-    ~CancelItem()
-    {
-        item.pScanner = nullptr;
-        CScannerManager::InternalDeleteItem(&item);
-    }
+    CancelItem() { item.pScanner = &model; }
 };
 
 TEST(DoCancel, RaisesTheFlagOncePagesWereStarted)
