@@ -10,7 +10,6 @@
 #include "device/UsbIo.h"
 #include "engine/Background.h"
 #include "kwdriver.h"
-#include "pipeline/JpegStandardTables.h"
 #include "support/DebugLog.h"
 #include "support/KwThread.h"
 
@@ -19,22 +18,6 @@
 
 CScannerManager *pManager = nullptr;
 uint16_t CScannerManager::CtrlID = 0;
-
-namespace {
-
-constexpr uint8_t kInitialPadding = 220;
-constexpr double kYccRed = 0.299;
-constexpr double kYccGreen = 0.587;
-constexpr double kYccBlue = 0.114;
-
-void CopyHuffman(CScannerManagerScannerItem::HuffmanTable &table, const uint8_t *counts,
-                 const uint8_t *symbols)
-{
-    std::memcpy(table.Counts, counts, sizeof table.Counts);
-    std::memcpy(table.Symbols, symbols, sizeof table.Symbols);
-}
-
-} // namespace
 
 CScannerManager::CScannerManager()
 {
@@ -67,37 +50,8 @@ void CScannerManager::UnlockListOperate()
     UnlockKwMutex(&m_listMutex);
 }
 
-void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem *pItem)
-{
-    std::memcpy(pItem->DQT_Y, bDQT_Y, sizeof pItem->DQT_Y);
-    std::memcpy(pItem->DQT_C, bDQT_C, sizeof pItem->DQT_C);
-    CopyHuffman(pItem->DHT_Y_AC, bDHT_Y_AC_L, bDHT_Y_AC_V);
-    CopyHuffman(pItem->DHT_Y_DC, bDHT_Y_DC_L, bDHT_Y_DC_V);
-    CopyHuffman(pItem->DHT_C_AC, bDHT_C_AC_L, bDHT_C_AC_V);
-    CopyHuffman(pItem->DHT_C_DC, bDHT_C_DC_L, bDHT_C_DC_V);
-
-    pItem->fYCCRPart = kYccRed;
-    pItem->fYCCGPart = kYccGreen;
-    pItem->fYCCBPart = kYccBlue;
-    for (int i = 0; i < 4; ++i)
-        pItem->PaddingValues[i] = kInitialPadding;
-    for (int32_t &value : pItem->BackgroundValues)
-        value = -1;
-
-    InitialInvalidKwMutex(&pItem->BackgroundMutex);
-    InitialInvalidKwCondition(&pItem->BackgroundCondition);
-    InitialInvalidKwCriticalSection(&pItem->CancelSection);
-    CreateKwMutex(&pItem->BackgroundMutex);
-    CreateKwCondition(&pItem->BackgroundCondition);
-    CreateKwCriticalSection(&pItem->CancelSection);
-}
-
 void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
 {
-    DestroyKwMutex(&pItem->BackgroundMutex);
-    DestroyKwCondition(&pItem->BackgroundCondition);
-    DestroyKwCriticalSection(&pItem->CancelSection);
-
     DeleteDeviceAbilityDataBuffer(pItem->pDeviceAbility);
     pItem->pDeviceAbility = nullptr;
     DoClearBackground(pItem);
@@ -114,7 +68,6 @@ CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScann
     CScannerManagerScannerItem *item = new (std::nothrow) CScannerManagerScannerItem();
     if (!item)
         return nullptr;
-    InternalInitializeItem(item);
     item->DeviceInformation = record;
     item->dwReserved = 0;
     item->pIoObject = pIoObject;

@@ -80,7 +80,6 @@ public:
     CScannerManagerScannerItem *FirstItem() const { return m_pFirstItem; }
     const KwDrvDeviceHandleMapNode *FirstMapNode() const { return m_pHandleMap; }
 
-    static void InternalInitializeItem(CScannerManagerScannerItem *pItem);
     static void InternalDeleteItem(CScannerManagerScannerItem *pItem);
 
 private:

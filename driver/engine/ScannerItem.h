@@ -1,7 +1,8 @@
 // CScannerManagerScannerItem: everything the driver keeps for one device,
 // shared by the exports, the scanner manager and the scan engine; the
-// device layer sees only its ScannerDeviceState part. The manager creates
-// it value-initialised (all zero) and sets the defaults noted below.
+// device layer sees only its ScannerDeviceState part. A new item holds the
+// defaults its constructor sets (noted below); every other field starts at
+// zero.
 //
 // Fields that several threads touch are atomics or are guarded by the lock
 // named beside them.
@@ -26,6 +27,15 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
                                     ScannerJobState,
                                     ScannerReadOutState,
                                     PageModeGate {
+    // The standard JPEG tables, the luminance weights, the padding and
+    // background defaults, and the item's locks created.
+    CScannerManagerScannerItem();
+    // Destroys the locks; the owned buffers are freed by whoever filled
+    // them (the manager's item deletion).
+    ~CScannerManagerScannerItem();
+    CScannerManagerScannerItem(const CScannerManagerScannerItem&) = delete;
+    CScannerManagerScannerItem& operator=(const CScannerManagerScannerItem&) = delete;
+
     // Next item of the manager's list.
     CScannerManagerScannerItem* pNext = nullptr;
 

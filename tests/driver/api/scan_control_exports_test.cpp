@@ -1,6 +1,7 @@
 // The scan-control exports' own steps on an item whose command object
 // follows a script: the job reset, the stop and cancel controls without a
 // running job, the page-mode release of a cancel.
+#include "FakeModel.h"
 #include "ManagedDevice.h"
 #include "ScriptedIo.h"
 #include "api/ScannerManager.h"
@@ -11,18 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
 
 constexpr DWORD kAppId = 0x00001234;
-
-class FeatureModel : public CScanner {
-public:
-    std::set<uint32_t> features;
-    bool GetFeature(uint32_t id) const override { return features.count(id) != 0; }
-    void SetRequest(const SCANPARAMETER_VER200 &p) { m_APScanParameter.Ver200 = p; }
-};
 
 class ScanControlExports : public ::testing::Test {
 protected:
@@ -30,7 +22,7 @@ protected:
     {
         ASSERT_EQ(KWInitializeDriver(kAppId), 0);
         io = new ScriptedIo;
-        model = new FeatureModel;
+        model = new FakeModel;
         item = AddManagedDevice(io, model, &handle);
         ASSERT_NE(item, nullptr);
         ASSERT_NE(handle, 0u);
@@ -38,7 +30,7 @@ protected:
     void TearDown() override { KWTerminateDriver(kAppId); }
 
     ScriptedIo *io = nullptr;
-    FeatureModel *model = nullptr;
+    FakeModel *model = nullptr;
     CScannerManagerScannerItem *item = nullptr;
     DWORD handle = 0;
 };
@@ -110,9 +102,7 @@ TEST_F(ScanControlExports, CancelRaisesTheFlagAndReleasesAPageModeWait)
     EXPECT_TRUE(item->blCancel);
     EXPECT_FALSE(item->blPageModeReleasePending);
 
-    SCANPARAMETER_VER200 request = {};
-    request.CtrlMode = 0x1;
-    model->SetRequest(request);
+    model->SetCtrlMode(0x1);
     model->features.insert(60);
     EXPECT_EQ(KWStopScan(kAppId, &handle, 1), 0);
     EXPECT_TRUE(item->blPageModeReleasePending);

@@ -1,4 +1,5 @@
 // Command blocks, typed reads and sends, INQUIRY and the two-sided image read.
+#include "FakeModel.h"
 #include "ScriptedIo.h"
 #include "device/Scanner.h"
 #include "engine/ScannerItem.h"
@@ -13,12 +14,6 @@ std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> list)
 {
     return std::vector<uint8_t>(list);
 }
-
-struct FeatureModel : CScanner {
-    uint32_t feature;
-    explicit FeatureModel(uint32_t f) : feature(f) {}
-    bool GetFeature(uint32_t id) const override { return id == feature; }
-};
 
 } // namespace
 
@@ -201,7 +196,9 @@ TEST(ReadImage, MergeTable)
         const size_t queued = io.replies.size();
 
         CScannerManagerScannerItem item;
-        FeatureModel model(c.feature46 ? uint32_t{kFeatureCancelButtonKeepsData} : 0u);
+        FakeModel model;
+        if (c.feature46)
+            model.features.insert(kFeatureCancelButtonKeepsData);
         item.pScanner = &model;
         item.Button.bytes[20] = c.button ? 1 : 0;
 

@@ -1,6 +1,7 @@
 // The model's stage lists (image, background, IR/UV) and its window
 // descriptor: which stages each request gets, with which records, and that
 // the lists build working line-pipeline chains.
+#include "FakeModel.h"
 #include "ModelTestSupport.h"
 #include "device/IoObject.h"
 #include "device/ScannerModels.h"
@@ -17,27 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A model whose device parameters a test sets directly, so that every
-// pairing of application and device format can be listed.
-class ScriptedModel : public CScanner {
-public:
-    explicit ScriptedModel(const uint32_t *features = nullptr) : CScanner(features) {}
-    std::function<void(SCANPARAMETER_VER200 &)> rewrite;
-    bool geometryChanged = false;
-    uint32_t deviceLineCount = 0;
-    uint32_t addedLines = 0;
-
-    void InitializeNewScanParameter() override
-    {
-        m_NewScanParameter = m_APScanParameter;
-        if (rewrite)
-            rewrite(m_NewScanParameter.Ver200);
-        m_blGeometryChanged = geometryChanged;
-        m_dwDeviceLineCount = deviceLineCount ? deviceLineCount : m_NewScanParameter.Ver200.LineNum;
-        m_dwAddedLines = addedLines;
-    }
-};
 
 struct Item {
     CScannerManagerScannerItem item;
@@ -116,8 +96,9 @@ TEST(StageLists, ImageListFormatConversions)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Item item;
-        ScriptedModel model;
-        model.rewrite = c.device;
+        FakeModel model;
+        model.deviceRule.emplace();
+        model.deviceRule->rewrite = c.device;
         model.SetAPScanParameter(c.app);
         ASSERT_TRUE(model.TransformScanParameter(&item.item));
         EXPECT_EQ(Ids(model, CScanner::kImageListFront), c.stages);
@@ -129,8 +110,9 @@ TEST(StageLists, ImageListFormatConversions)
 TEST(StageLists, ImageListRecords)
 {
     Item item;
-    ScriptedModel model;
-    model.rewrite = [](SCANPARAMETER_VER200 &d) { d.ScanMode = kScanModeYcc422; d.BitsPerPixel = 16; };
+    FakeModel model;
+    model.deviceRule.emplace();
+    model.deviceRule->rewrite = [](SCANPARAMETER_VER200 &d) { d.ScanMode = kScanModeYcc422; d.BitsPerPixel = 16; };
     SCANPARAMETER_UNION app = Request(0, 1, 300, 0);
     app.Ver200.ColorFilter = 2;
     model.SetAPScanParameter(app);
@@ -170,12 +152,13 @@ TEST(StageLists, ScalerAndWidth)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Item item;
-        ScriptedModel model;
+        FakeModel model;
+        model.deviceRule.emplace();
         model.SetQualityMode(c.quality != 0);
-        model.geometryChanged = true;
-        model.deviceLineCount = c.deviceLineCount ? c.deviceLineCount : 2008;
-        model.addedLines = 8;
-        model.rewrite = [](SCANPARAMETER_VER200 &d) {
+        model.deviceRule->geometryChanged = true;
+        model.deviceRule->deviceLineCount = c.deviceLineCount ? c.deviceLineCount : 2008;
+        model.deviceRule->addedLines = 8;
+        model.deviceRule->rewrite = [](SCANPARAMETER_VER200 &d) {
             d.XRes = d.YRes = 200;
             d.PixelNum = 1600;
         };
@@ -302,11 +285,12 @@ TEST(StageLists, CutStageForAddedPixels)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedModel model;
+        FakeModel model;
+        model.deviceRule.emplace();
         model.Job.dwCutLeft = 16;
         model.Job.dwAddedPixels = 32;
         model.Job.dwCutTop = 3;
-        model.geometryChanged = true;
+        model.deviceRule->geometryChanged = true;
         model.SetAPScanParameter(Request(c.mode, c.bits, 300, kScanMethodFlatbed));
         ASSERT_TRUE(model.TransformScanParameter(&item.item));
         const auto &got = RecordOf<CImageProcess_Parameter_CutImage>(model, 0, kStageCutImage);
@@ -399,11 +383,12 @@ TEST(StageLists, BackgroundLists)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Item item;
-        ScriptedModel model(c.features);
+        FakeModel model(c.features);
+        model.deviceRule.emplace();
         std::vector<uint8_t> data = Inquiry();
         PutDevice24(&data[inquiry::kFeederMaxWidth], 2550);
         ASSERT_TRUE(model.SetInquiryData(data.data()));
-        model.rewrite = c.device;
+        model.deviceRule->rewrite = c.device;
         model.SetAPScanParameter(c.app);
         ASSERT_TRUE(model.TransformScanParameter(&item.item));
         EXPECT_EQ(Ids(model, CScanner::kBackgroundListFront), c.stages);

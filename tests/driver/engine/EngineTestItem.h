@@ -3,65 +3,20 @@
 // and a gamma store of identity ramps.
 #pragma once
 
+#include "FakeModel.h"
 #include "ScriptedIo.h"
-#include "api/ScannerManager.h"
 #include "device/InquiryLayout.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
+#include "engine/Background.h"
+#include "engine/HostImageSend.h"
 #include "engine/ScannerItem.h"
-#include "pipeline/ImageProcess.h"
 #include "support/ByteOrder.h"
 
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
-#include <set>
 #include <vector>
-
-// A model with the features, parameters and stage lists the test gives.
-class TestModel : public CScanner {
-public:
-    std::set<uint32_t> features;
-    uint32_t duplexMode = 0;
-    bool demuxInLines = false;
-    uint16_t demuxBlock = 0;
-    int32_t multiFeedStyle = 0;
-    uint32_t transferSize = 0x10000;
-    uint32_t lineBoundary = 1;
-    std::vector<CImageProcess_InitializeParameter> imageList, backgroundList;
-    // Called with every gamma table before it is sent.
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> adjustedTables;
-
-    bool GetFeature(uint32_t id) const override { return features.count(id) != 0; }
-    DeviceDuplexMode GetDuplexMode() override { return duplexMode; }
-    void GetDeMuxDuplexInformation(bool *pblDeMux, uint16_t *pwValue) override
-    {
-        *pblDeMux = demuxInLines;
-        *pwValue = demuxBlock;
-    }
-    int32_t GetDuplexMultiFeedStyle() override { return multiFeedStyle; }
-    uint32_t GetTransferSize() override { return transferSize; }
-    uint32_t GetLineBoundary() override { return lineBoundary; }
-    void GetImageProcessVariable(uint32_t kind, uint32_t *pCount,
-                                 const CImageProcess_InitializeParameter **ppList) override
-    {
-        const auto &list = kind <= kImageListRear ? imageList : backgroundList;
-        *pCount = static_cast<uint32_t>(list.size());
-        *ppList = list.empty() ? nullptr : list.data();
-    }
-    void AdjustSendingGammaTable(uint8_t *pTable, uint32_t channel, const SCANPARAMETER_UNION *) override
-    {
-        adjustedTables.emplace_back(channel, std::vector<uint8_t>(pTable, pTable + 256));
-    }
-    // Both parameter sets; the device set as given (no model rule).
-    void SetParameters(const SCANPARAMETER_UNION &app, const SCANPARAMETER_UNION &device)
-    {
-        m_APScanParameter = app;
-        m_NewScanParameter = device;
-    }
-    void SetParameters(const SCANPARAMETER_UNION &both) { SetParameters(both, both); }
-};
 
 // INQUIRY data of version 2 with the given bytes set.
 inline std::vector<uint8_t> TestInquiry(std::initializer_list<std::pair<uint32_t, uint8_t>> bytes = {})
@@ -99,12 +54,19 @@ public:
     static constexpr uint32_t kGammaEntries = 256;
 
     ScriptedIo *io;
-    TestModel *model;
+    FakeModel *model;
     CScannerManagerScannerItem item;
 
-    EngineTestItem() : io(new ScriptedIo), model(new TestModel)
+    EngineTestItem() : io(new ScriptedIo), model(new FakeModel)
     {
-        CScannerManager::InternalInitializeItem(&item);
+        // The model answers what the test says, never from the parameters:
+        // one 64 KiB transfer, lines of any count, no stage lists and no
+        // duplex arrangement until the test gives them.
+        model->transferSize = 0x10000;
+        model->lineBoundary = 1;
+        model->imageList.emplace();
+        model->backgroundList.emplace();
+        model->duplexMode = 0;
         item.pIoObject = io;
         item.pScanner = model;
         // Two heads of four identity tables.
@@ -117,7 +79,10 @@ public:
     }
     ~EngineTestItem()
     {
-        CScannerManager::InternalDeleteItem(&item);
+        // The buffers a job may leave behind, then the test's own.
+        DoClearBackground(&item);
+        FreeSendBuffer(item);
+        delete[] item.pGammaStore;
         delete io;
         delete model;
     }

@@ -3,7 +3,7 @@
 // lays them out, pipes the test creates, and hand-written packets.
 #pragma once
 
-#include "api/ScannerManager.h"
+#include "FakeModel.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/PacketIo.h"
@@ -16,26 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
-#include <set>
 #include <vector>
 
 namespace workertest {
-
-// A model with the features and multifeed style the test gives (every real
-// model answers duplex multifeed style 0).
-class ThreadTestModel : public CScanner {
-public:
-    std::set<uint32_t> features;
-    int32_t multiFeedStyle = 0;
-
-    bool GetFeature(uint32_t id) const override { return features.count(id) != 0; }
-    int32_t GetDuplexMultiFeedStyle() override { return multiFeedStyle; }
-    void SetParameters(const SCANPARAMETER_UNION &app, const SCANPARAMETER_UNION &device)
-    {
-        m_APScanParameter = app;
-        m_NewScanParameter = device;
-    }
-};
 
 inline SCANPARAMETER_UNION Request(uint32_t scanMode, uint8_t bits, uint32_t pixels, uint32_t lines,
                                    uint16_t method)
@@ -249,11 +232,10 @@ public:
     static constexpr uint32_t kTransferSize = 0x10000;
 
     CScannerManagerScannerItem item;
-    ThreadTestModel *model;
+    FakeModel *model;
 
-    explicit WorkerTestJob(uint32_t transferSize = kTransferSize) : model(new ThreadTestModel)
+    explicit WorkerTestJob(uint32_t transferSize = kTransferSize) : model(new FakeModel)
     {
-        CScannerManager::InternalInitializeItem(&item);
         item.pScanner = model;
         item.dwTransferSize = transferSize;
         m_jobBuffer.reset(new uint8_t[size_t{JobBufferLayout::kTotalUnits} * transferSize]());
@@ -272,8 +254,6 @@ public:
     }
     ~WorkerTestJob()
     {
-        item.pScanner = nullptr;
-        CScannerManager::InternalDeleteItem(&item);
         delete model;
     }
     WorkerTestJob(const WorkerTestJob &) = delete;

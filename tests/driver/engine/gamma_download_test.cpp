@@ -20,7 +20,7 @@ uint16_t Wire(uint16_t word)
 
 std::vector<std::pair<int, int>> Choice(std::set<uint32_t> features, uint32_t mode, uint8_t filter)
 {
-    TestModel model;
+    FakeModel model;
     model.features = std::move(features);
     std::vector<std::pair<int, int>> out;
     for (const GammaBlockChoice &c : ChooseGammaBlocks(model, mode, filter))

@@ -3,7 +3,7 @@
 // a cancel in page mode ends a wait.
 #include "engine/PageModeGate.h"
 
-#include "api/ScannerManager.h"
+#include "FakeModel.h"
 #include "device/DeviceFeatures.h"
 #include "device/Scanner.h"
 #include "engine/ScanCancel.h"
@@ -74,17 +74,11 @@ TEST(PageModeGate, ClearingThePendingReleaseDropsIt)
     EXPECT_TRUE(gate.blIOThreadWoken);
 }
 
-class PageModeModel : public CScanner {
-public:
-    bool GetFeature(uint32_t id) const override { return id == kFeaturePageMode; }
-    void SetCtrlMode(uint16_t ctrlMode) { m_APScanParameter.Ver200.CtrlMode = ctrlMode; }
-};
-
 TEST(PageModeGate, ACancelInPageModeEndsAWait)
 {
     CScannerManagerScannerItem item;
-    PageModeModel model;
-    CScannerManager::InternalInitializeItem(&item);
+    FakeModel model;
+    model.features = {kFeaturePageMode};
     item.pScanner = &model;
     model.SetCtrlMode(0x1);
     item.lPagesStarted = 2;
@@ -95,9 +89,6 @@ TEST(PageModeGate, ACancelInPageModeEndsAWait)
     ioThread.join();
     EXPECT_TRUE(item.blIOThreadWoken);
     EXPECT_TRUE(item.blCancel) << "the woken thread sees the cancel";
-
-    item.pScanner = nullptr;
-    CScannerManager::InternalDeleteItem(&item);
 }
 
 }  // namespace

@@ -3,37 +3,19 @@
 // wait, never a wait for it.
 #include "engine/ScanCancel.h"
 
-#include "api/ScannerManager.h"
+#include "FakeModel.h"
 #include "device/DeviceFeatures.h"
 #include "device/Scanner.h"
 #include "engine/ScannerItem.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
-
-class PageModeModel : public CScanner {
-public:
-    bool pageMode = false;
-    bool GetFeature(uint32_t id) const override { return pageMode && id == kFeaturePageMode; }
-    void SetCtrlMode(uint16_t ctrlMode) { m_APScanParameter.Ver200.CtrlMode = ctrlMode; }
-};
 
 struct CancelItem {
     CScannerManagerScannerItem item;
-    PageModeModel model;
-    CancelItem()
-    {
-        CScannerManager::InternalInitializeItem(&item);
-        item.pScanner = &model;
-    }
-    ~CancelItem()
-    {
-        item.pScanner = nullptr;
-        CScannerManager::InternalDeleteItem(&item);
-    }
+    FakeModel model;
+    CancelItem() { item.pScanner = &model; }
 };
 
 TEST(DoCancel, RaisesTheFlagOncePagesWereStarted)
@@ -57,7 +39,8 @@ TEST(DoCancel, ReleasesAPageModeWait)
     for (const auto &k : cases) {
         CancelItem c;
         c.model.SetCtrlMode(k.ctrlMode);
-        c.model.pageMode = k.feature;
+        if (k.feature)
+            c.model.features.insert(kFeaturePageMode);
         c.item.lPagesStarted = 2;
         DoCancel(&c.item);
         EXPECT_TRUE(c.item.blCancel);
