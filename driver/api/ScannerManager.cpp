@@ -38,7 +38,6 @@ void CopyHuffman(CScannerManagerScannerItem::HuffmanTable &table, const uint8_t 
 
 CScannerManager::CScannerManager()
 {
-    CreateKwMutex(&m_listMutex);
     RefreshItemList();
 }
 
@@ -46,7 +45,6 @@ CScannerManager::~CScannerManager()
 {
     DestroyDeviceList();
     DeleteAllItem();
-    DestroyKwMutex(&m_listMutex);
 }
 
 CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handle) const
@@ -55,16 +53,6 @@ CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handl
         if (node->dwHandle == handle)
             return node->pItem;
     return nullptr;
-}
-
-void CScannerManager::LockListOperate()
-{
-    LockKwMutex(&m_listMutex);
-}
-
-void CScannerManager::UnlockListOperate()
-{
-    UnlockKwMutex(&m_listMutex);
 }
 
 void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem *pItem)

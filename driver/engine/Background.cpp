@@ -302,13 +302,12 @@ void PaddingFromGamma(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER
 
 void SignalBackgroundReady(CScannerManagerScannerItem *pItem)
 {
-    LockKwMutex(&pItem->BackgroundMutex);
+    KwSectionLock lock(&pItem->BackgroundMutex);
     pItem->blBackgroundReady = true;
     if (pItem->blBackgroundWaiter) {
         pItem->blBackgroundWaiter = false;
         SignalKwCondition(&pItem->BackgroundCondition);
     }
-    UnlockKwMutex(&pItem->BackgroundMutex);
 }
 
 bool GetBackgroundToBuffer(CScannerManagerScannerItem *pItem)
