@@ -71,21 +71,10 @@ void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem *pItem)
         pItem->PaddingValues[i] = kInitialPadding;
     for (int32_t &value : pItem->BackgroundValues)
         value = -1;
-
-    InitialInvalidKwMutex(&pItem->BackgroundMutex);
-    InitialInvalidKwCondition(&pItem->BackgroundCondition);
-    InitialInvalidKwCriticalSection(&pItem->CancelSection);
-    CreateKwMutex(&pItem->BackgroundMutex);
-    CreateKwCondition(&pItem->BackgroundCondition);
-    CreateKwCriticalSection(&pItem->CancelSection);
 }
 
 void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
 {
-    DestroyKwMutex(&pItem->BackgroundMutex);
-    DestroyKwCondition(&pItem->BackgroundCondition);
-    DestroyKwCriticalSection(&pItem->CancelSection);
-
     DeleteDeviceAbilityDataBuffer(pItem->pDeviceAbility);
     pItem->pDeviceAbility = nullptr;
     DoClearBackground(pItem);

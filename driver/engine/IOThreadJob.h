@@ -121,7 +121,6 @@ private:
     bool ReadControl() const;
     bool ReadControlNoCallback() const;
     bool Feature(uint32_t id) const;
-    bool CancelRequested();
     bool IsRearSideOfSeparatedSides() const
     {
         return m_arrangement.eofSeparatedSides && (m_sideEndCounter & 1) != 0;

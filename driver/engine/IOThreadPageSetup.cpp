@@ -34,19 +34,13 @@ bool IOThreadJob::WaitForPageStart()
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
     m_item->WaitPageMode();
 
-    if (!CancelRequested())
+    if (!m_item->IsCancelled())
         return true;
     DbgPrintf(1, "IOTHREAD: Do End Job , Reason=(User/IoError) Cancel");
     m_bestEffortWrites = true;
     ForPacketPipes(
         [&](CExtPipe* pipe) { WriteStatusPacket(pipe, PIPE_PACKET_END_JOB, 0, 0, true); });
     return false;
-}
-
-bool IOThreadJob::CancelRequested()
-{
-    KwSectionLock lock(&m_item->CancelSection);
-    return m_item->blCancel;
 }
 
 void IOThreadJob::SendPageWindow(int stageOnFailure)

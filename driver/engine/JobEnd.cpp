@@ -111,10 +111,7 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     // An I/O thread still reading (a later thread ended the job with an
     // error) is told to stop, also when it waits for a page start.
     if (IOThreadRunning(pItem)) {
-        {
-            KwSectionLock lock(&pItem->CancelSection);
-            pItem->blCancel = true;
-        }
+        pItem->SetCancel();
         ReleaseIOThreadPageWait(pItem);
     }
 
@@ -132,10 +129,7 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     pItem->blRearPageOfSheet = false;
     pItem->lPagesStarted = 0;
     pItem->dwEOFPageCount = 0;
-    {
-        KwSectionLock lock(&pItem->CancelSection);
-        pItem->blCancel = false;
-    }
+    pItem->ClearCancel();
     pItem->blBlockSizeFixed = false;
     pItem->ResetPageModeFlags();
     pItem->blIOThreadEnded = false;

@@ -38,12 +38,6 @@ constexpr PipeTexts kFrontTexts = {""};
 constexpr PipeTexts kRearTexts = {" (Rear)"};
 constexpr PipeTexts kFrontDrainTexts = {" (Front)"};
 
-bool Cancelled(CScannerManagerScannerItem *pItem)
-{
-    KwSectionLock lock(&pItem->CancelSection);
-    return pItem->blCancel;
-}
-
 void LogHeader(const PipeTexts &texts, const PIPE_PACKET_HEADER &h)
 {
     DbgPrintf(1, "%s Get Packet type=%d ", texts.prefix, h.type);
@@ -161,7 +155,7 @@ Release ReleaseLoop(CScannerManagerScannerItem *pItem, CExtPipe *pipe, const Pip
             pipe->DecreasePageCount();
         }
         Drop(pipe, h.dwSize);
-        if (h.type == PIPE_PACKET_END_JOB && (!Cancelled(pItem) || h.blJobEnd)) {
+        if (h.type == PIPE_PACKET_END_JOB && (!pItem->IsCancelled() || h.blJobEnd)) {
             r.packet = h;
             break;
         }
@@ -181,7 +175,7 @@ Release ReleaseLoop(CScannerManagerScannerItem *pItem, CExtPipe *pipe, const Pip
 
 void ClearJobActiveUnless(CScannerManagerScannerItem *pItem, uint8_t adfStatus)
 {
-    if ((adfStatus & 1) == 0 || Cancelled(pItem) || pItem->lStatus != 0)
+    if ((adfStatus & 1) == 0 || pItem->IsCancelled() || pItem->lStatus != 0)
         pItem->blJobActive = false;
 }
 
@@ -202,7 +196,7 @@ bool EndRearPage(CScannerManagerScannerItem *pItem)
     ReadScanWithdrawBuffer(pItem);
     pItem->blRearPageOfSheet = false;
     pItem->bSensorADFStatus = pItem->bRearADFStatus;
-    const bool cancel = Cancelled(pItem);
+    const bool cancel = pItem->IsCancelled();
     if (pItem->blEOFDuplexRearPipe) {
         if (pItem->blJobStarted) {
             DbgPrintf(1, "  (EOF duplex mode) EndPage wait release unit packet.");
@@ -313,7 +307,7 @@ bool EndFrontPage(CScannerManagerScannerItem *pItem)
             pItem->dwAPEndPage = static_cast<uint32_t>(pItem->lPagesStarted);
         }
     }
-    const bool cancel = Cancelled(pItem);
+    const bool cancel = pItem->IsCancelled();
     const bool rearPackets = pItem->blEOFDuplexRearPipe || pItem->bTwoSideRead;
     if (pItem->blRearPage && rearPackets && cancel) {
         DbgPrintf(1, "  Cancel in (front) Page.");
@@ -326,7 +320,7 @@ bool EndFrontPage(CScannerManagerScannerItem *pItem)
     const Release r = ReleaseLoop(pItem, pItem->pFrontReadPipe, kFrontTexts, rules);
     NoteSimplexMultiFeed(pItem, r);
 
-    if (pItem->blRearPage && !pItem->blDuplexContinuous && !Cancelled(pItem))
+    if (pItem->blRearPage && !pItem->blDuplexContinuous && !pItem->IsCancelled())
         return ForwardToRearPage(pItem, r);
     pItem->bSensorADFStatus = r.packet.bADFStatus;
     ClearJobActiveUnless(pItem, r.packet.bADFStatus);
@@ -379,8 +373,7 @@ bool StartPage(CScannerManagerScannerItem *pItem)
         DbgPrintf(1, " StartPage (1) Reset variable");
         ResetReadOutForSheet(pItem, kReaderFrontPage);
         pItem->blForwardToRear = false;
-        KwSectionLock lock(&pItem->CancelSection);
-        pItem->blCancel = false;
+        pItem->ClearCancel();
     }
     NameApplicationDumps(pItem);
     DbgPrintf(1, "<=StartPage() ret=%d", 1);
@@ -391,7 +384,7 @@ bool EndPage(CScannerManagerScannerItem *pItem)
 {
     DbgPrintf(1, "=>EndPage");
     bool result = true;
-    const bool cancel = Cancelled(pItem);
+    const bool cancel = pItem->IsCancelled();
     if (pItem->blContinuousScan || (pItem->blEOFPagePart && !cancel && pItem->lStatus == 0)) {
         ClearJobActiveUnless(pItem, pItem->bSensorADFStatus);
         DbgPrintf(1, "<=EndPage Ret=%d", 1);

@@ -20,11 +20,8 @@ bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
 void DoCancel(CScannerManagerScannerItem *pItem)
 {
     DbgPrintf(1, "=> DoCancel");
-    {
-        KwSectionLock section(&pItem->CancelSection);
-        if (pItem->lPagesStarted != 0)
-            pItem->blCancel = true;
-    }
+    if (pItem->lPagesStarted != 0)
+        pItem->SetCancel();
     // Posted, never waited for: the caller may be the read thread that the
     // I/O thread feeds.
     if (pItem->pScanner && IsPageModeScan(pItem)) {
