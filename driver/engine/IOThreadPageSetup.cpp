@@ -63,7 +63,7 @@ void IOThreadJob::SendPageWindow(int stageOnFailure)
     }
     DbgPrintf(1, "IOThread:Set Window");
     if (!m_io->SetWindow(bytes, kWindowSize))
-        throw IOThreadStageFailure{stageOnFailure};
+        throw StepFailure{stageOnFailure};
 }
 
 int64_t IOThreadJob::PageRemaining() const
@@ -97,20 +97,20 @@ void IOThreadJob::SetUpPage()
             SendPageWindow(1);
         if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
             !windowPerJob && !DoCalibration(m_item, &m_parameters))
-            throw IOThreadStageFailure{1};
+            throw StepFailure{1};
         m_micr = m_io->IsMicrReady();
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
             if (!m_io->ReserveUnit(3))
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
             if (ReadControlNoCallback()) {
                 m_readControlThrow = true;  // feed and withdraw only
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
             }
         } else {
             DbgPrintf(1, "IOThread: Reserve Unit(0)");
             if (!m_io->ReserveUnit(0))
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
         }
     }
 

@@ -25,6 +25,7 @@
 #include "engine/ReadScan.h"
 #include "engine/ScanChecks.h"
 #include "engine/ScannerItem.h"
+#include "engine/StepFailure.h"
 #include "pipeline/ExtPipe.h"
 #include "pipeline/ImageProcess.h"
 #include "pipeline/JfifQuantTables.h"
@@ -46,15 +47,12 @@ constexpr uint32_t kWindowImageKindByte = 39;
 // An interleaved block must leave room for a job buffer of 32 blocks.
 constexpr uint64_t kDeMuxBlocksPerJobBuffer = 32;
 
-enum class Failure { kIo, kStatus };
+// How a start step failed: the code its StepFailure carries.
+enum class Failure : int32_t { kIo, kStatus };
 
-struct StartFailure {
-    Failure kind;
-};
-
-void Fail(Failure kind)
+[[noreturn]] void Fail(Failure kind)
 {
-    throw StartFailure{kind};
+    throw StepFailure{static_cast<int32_t>(kind)};
 }
 
 void FailWithStatus(CScannerManagerScannerItem* pItem, int32_t status)
@@ -413,8 +411,8 @@ bool StartJob(CScannerManagerScannerItem* pItem)
     }
     try {
         RunStartSteps(pItem);
-    } catch (const StartFailure& failure) {
-        if (failure.kind == Failure::kIo) {
+    } catch (const StepFailure& failure) {
+        if (failure.code == static_cast<int32_t>(Failure::kIo)) {
             pItem->lStatus = pItem->pIoObject->GetLastStatus();
             DbgPrintf(1, "IO error!");
         } else {
