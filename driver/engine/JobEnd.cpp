@@ -11,6 +11,7 @@
 #include "pipeline/ExtPipe.h"
 #include "pipeline/ImageProcess.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 namespace {
@@ -93,7 +94,7 @@ void ForgetPipeRoles(ScannerJobState* job)
 
 bool EndJob(CScannerManagerScannerItem* pItem)
 {
-    DbgPrintf(1, "=>EndJob()");
+    EntryExitLog log("=>EndJob()", "<=EndJob()", EntryExitLog::Result::kRet);
     bool result = true;
 
     // Threads whose input will get no job end from an I/O thread that never
@@ -156,7 +157,5 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     io->ReleaseUnit(kUnitJob);
     io->IoLockEnd();
     io->FinishReadImage();
-
-    DbgPrintf(1, "<=EndJob() ret=%d", result ? 1 : 0);
-    return result;
+    return log.Return(result);
 }

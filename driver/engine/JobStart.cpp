@@ -32,6 +32,7 @@
 #include "pipeline/StageVariableDump.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -403,11 +404,10 @@ void RunStartSteps(CScannerManagerScannerItem* pItem)
 
 bool StartJob(CScannerManagerScannerItem* pItem)
 {
-    DbgPrintf(1, "=>StartJob()");
+    EntryExitLog log("=>StartJob()", "<=StartJob()", EntryExitLog::Result::kRet);
     if (pItem->blJobStarted) {
         pItem->blJobActive = true;
-        DbgPrintf(1, "<=StartJob() ret=%d", 1);
-        return true;
+        return log.Return(true);
     }
     try {
         RunStartSteps(pItem);
@@ -420,18 +420,15 @@ bool StartJob(CScannerManagerScannerItem* pItem)
         }
         pItem->blJobStarted = false;
         pItem->blJobActive = false;
-        DbgPrintf(1, "<=StartJob() ret=%d", 0);
-        return false;
+        return log.Return(false);
     } catch (const std::bad_alloc& e) {
         pItem->lStatus = -QUIB_ALLOCATE_MEMORY_FAILED;
         DbgPrintf(1, "memory allocation failed : %s", e.what());
         pItem->blJobStarted = false;
         pItem->blJobActive = false;
-        DbgPrintf(1, "<=StartJob() ret=%d", 0);
-        return false;
+        return log.Return(false);
     }
     pItem->blJobStarted = true;
     pItem->blJobActive = true;
-    DbgPrintf(1, "<=StartJob() ret=%d", 1);
-    return true;
+    return log.Return(true);
 }

@@ -18,6 +18,7 @@
 #include "pipeline/ExtPipe.h"
 #include "pipeline/PipePacket.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 #include <cctype>
@@ -357,7 +358,7 @@ void NameApplicationDumps(CScannerManagerScannerItem *pItem)
 
 bool StartPage(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>StartPage()");
+    EntryExitLog log("=>StartPage()", "<=StartPage()", EntryExitLog::Result::kRet);
     if (pItem->blContinuousScan) {
         DbgPrintf(1, "Start Page Do nothing in continous mode");
     } else if (pItem->blRearPageOfSheet) {
@@ -376,19 +377,17 @@ bool StartPage(CScannerManagerScannerItem *pItem)
         pItem->ClearCancel();
     }
     NameApplicationDumps(pItem);
-    DbgPrintf(1, "<=StartPage() ret=%d", 1);
-    return true;
+    return log.Return(true);
 }
 
 bool EndPage(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>EndPage");
+    EntryExitLog log("=>EndPage", "<=EndPage", EntryExitLog::Result::kRetCapital);
     bool result = true;
     const bool cancel = pItem->IsCancelled();
     if (pItem->blContinuousScan || (pItem->blEOFPagePart && !cancel && pItem->lStatus == 0)) {
         ClearJobActiveUnless(pItem, pItem->bSensorADFStatus);
-        DbgPrintf(1, "<=EndPage Ret=%d", 1);
-        return true;
+        return log.Return(true);
     }
     if (pItem->blEOFSeen || pItem->blEOFDuplexRearPipe)
         ++pItem->dwEOFPageCount;
@@ -410,6 +409,5 @@ bool EndPage(CScannerManagerScannerItem *pItem)
     const uint32_t pages = static_cast<uint32_t>(pItem->lPagesStarted);
     if (pages == JobPagesOf(app) || pages == JobPagesOf(device))
         pItem->blJobActive = false;
-    DbgPrintf(1, "<=EndPage Ret=%d", result ? 1 : 0);
-    return result;
+    return log.Return(result);
 }
