@@ -17,6 +17,7 @@
 #include "device/NvmAccess.h"
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
+#include "support/KwThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -146,15 +147,13 @@ bool InternalTerminateScanner(CScannerManagerScannerItem *pItem)
 KWLONG KWInitializeDevice(DWORD APID, const char *pszDeviceName, DWORD *phDevice)
 {
     KWLONG result = 0;
-    bool locked = false;
     try {
         DbgPrintf(1, "=> KWInitializeDevice *******> Target ID = %s",
                   pszDeviceName ? pszDeviceName : "(null)");
         if (!pManager) {
             result = -QUIB_NOT_FOUND_SCANNER;
         } else {
-            pManager->LockListOperate();
-            locked = true;
+            KwSectionLock lock(pManager->ListMutex());
             uint32_t handle = 0;
             if (!phDevice) {
                 result = -QUIB_PARAMETER_CHECK_ERROR;
@@ -189,8 +188,6 @@ KWLONG KWInitializeDevice(DWORD APID, const char *pszDeviceName, DWORD *phDevice
     } catch (...) {
         result = -QUIB_SYSTEM_ERROR;
     }
-    if (locked)
-        pManager->UnlockListOperate();
     DbgPrintf(1, "<= KWInitializeDevice ret=%d", result);
     return result;
 }

@@ -11,6 +11,7 @@
 #include "api/ScanControl.h"
 #include "device/DataTypes.h"
 #include "engine/ScannerItem.h"
+#include "support/EntryExitLog.h"
 
 #include <cstring>
 
@@ -137,13 +138,13 @@ KWLONG KWReleasePaper(DWORD, DWORD *phDevice, KWLONG, KWLONG, KWLONG)
 
 bool Internal_GetLightStatus(IoObject *pIo, uint8_t *pBuffer, int32_t *plStatus)
 {
-    DbgPrintf(1, "=> Internal_GetLightStatus");
+    EntryExitLog log("=> Internal_GetLightStatus", "<= Internal_GetLightStatus",
+                     EntryExitLog::Result::kRet);
     bool ok = pIo->IoLockStart();
     if (ok)
         ok = pIo->Read(pBuffer, 1, kDataTypeLamp);
     pIo->IoLockEnd();
     if (!ok && plStatus)
         *plStatus = pIo->GetLastStatus();
-    DbgPrintf(1, "<= Internal_GetLightStatus ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }

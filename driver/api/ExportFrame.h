@@ -2,8 +2,8 @@
 // the handle (-2019 when none), the body, the status rule for a failed
 // step, the exit line. No exception leaves an export.
 //
-// A body returns its result, or ends at a failed step by throwing
-// ExportFailure: with a code, that code is the result; without one (0) the
+// A body returns its result, or ends at a failed step by throwing a
+// StepFailure (FailExport): with a code, that code is the result; without one (0) the
 // result is the item's status (GetLastStatusCode). A failed device step
 // first copies the transport's status into the item (FailFromTransport).
 // std::bad_alloc gives -2006.
@@ -12,6 +12,7 @@
 #include "api/ScannerManager.h"
 #include "device/IoObject.h"
 #include "device/ItemCommands.h"
+#include "engine/StepFailure.h"
 #include "kwdriver.h"
 #include "support/DebugLog.h"
 #include "support/KWObj.h"
@@ -19,20 +20,17 @@
 #include <cstring>
 #include <new>
 
-struct ExportFailure {
-    KWLONG lCode = 0; // 0: take the item's status
-};
-
+// code 0: the result is the item's status.
 [[noreturn]] inline void FailExport(KWLONG code = 0)
 {
-    throw ExportFailure{code};
+    throw StepFailure{code};
 }
 
 // Copies the object's last status into the item, then fails the step.
 [[noreturn]] inline void FailFromTransport(CScannerManagerScannerItem &item, const KWObj &transport)
 {
     item.lStatus = transport.GetLastStatus();
-    throw ExportFailure{0};
+    FailExport();
 }
 
 // How the exit line is spelled: "<= Name ret=%d" or "<=Name out = %i".
@@ -68,8 +66,8 @@ KWLONG RunDeviceExport(const char *entryName, const char *exitName, ExitLine sty
         } else {
             try {
                 result = body(*item);
-            } catch (const ExportFailure &failure) {
-                result = failure.lCode != 0 ? failure.lCode : StatusAfterFailure(*item);
+            } catch (const StepFailure &failure) {
+                result = failure.code != 0 ? failure.code : StatusAfterFailure(*item);
             } catch (const std::bad_alloc &) {
                 result = -QUIB_ALLOCATE_MEMORY_FAILED;
             }

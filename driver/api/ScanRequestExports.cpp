@@ -14,6 +14,7 @@
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
 #include "engine/ScanChecks.h"
+#include "support/EntryExitLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,7 +145,7 @@ bool TransToUnionHWImageProcParm(HWIMAGEPROCPARAMETER_UNION *pUnion,
 KWLONG IntenalSetGamma(CScannerManagerScannerItem *pItem, const uint8_t *pTable, uint32_t length,
                        uint32_t bits, uint32_t filter, uint32_t head)
 {
-    DbgPrintf(2, "=> IntenalSetGamma");
+    EntryExitLog log("=> IntenalSetGamma", "<= IntenalSetGamma", EntryExitLog::Result::kNone, 2);
     DbgPrintf(2, " Size=%d   bits=%d   Filter=%d   head=%d", length, bits, filter, head);
     KWLONG result = 0;
     // Head and filter are checked before anything is stored: a filter
@@ -177,7 +178,6 @@ KWLONG IntenalSetGamma(CScannerManagerScannerItem *pItem, const uint8_t *pTable,
             pItem->blGammaChanged = true;
         }
     }
-    DbgPrintf(2, "<= IntenalSetGamma");
     return result;
 }
 

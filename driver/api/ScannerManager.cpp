@@ -21,7 +21,6 @@ uint16_t CScannerManager::CtrlID = 0;
 
 CScannerManager::CScannerManager()
 {
-    CreateKwMutex(&m_listMutex);
     RefreshItemList();
 }
 
@@ -29,7 +28,6 @@ CScannerManager::~CScannerManager()
 {
     DestroyDeviceList();
     DeleteAllItem();
-    DestroyKwMutex(&m_listMutex);
 }
 
 CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handle) const
@@ -38,16 +36,6 @@ CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handl
         if (node->dwHandle == handle)
             return node->pItem;
     return nullptr;
-}
-
-void CScannerManager::LockListOperate()
-{
-    LockKwMutex(&m_listMutex);
-}
-
-void CScannerManager::UnlockListOperate()
-{
-    UnlockKwMutex(&m_listMutex);
 }
 
 void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)

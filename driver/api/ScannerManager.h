@@ -10,6 +10,7 @@
 
 #include "engine/ScannerItem.h"
 #include "kwdriver.h"
+#include "support/KwThread.h"
 
 #include <cstdint>
 #include <pthread.h>
@@ -40,8 +41,8 @@ public:
     static uint16_t GetCtrlID() { return CtrlID; }
 
     CScannerManagerScannerItem *GetTargetScannerItem(uint32_t handle) const;
-    void LockListOperate();
-    void UnlockListOperate();
+    // The list mutex: a device opening holds it for its whole run.
+    KwMutex &ListMutex() { return m_listMutex; }
 
     // Creates an item for the objects and record and appends it; none on an
     // allocation failure (the objects then stay the caller's).
@@ -83,7 +84,7 @@ public:
     static void InternalDeleteItem(CScannerManagerScannerItem *pItem);
 
 private:
-    pthread_mutex_t m_listMutex;
+    KwMutex m_listMutex;
     int32_t m_itemCount = 0;
     int32_t m_lOpenFailure = 0;
     CScannerManagerScannerItem *m_pFirstItem = nullptr;

@@ -7,6 +7,7 @@
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,7 +83,8 @@ uint8_t *TagFieldOf(ScannerDeviceState *pItem, int32_t tag, const nvm::TagField 
 bool ReadNVMDataInternal(ScannerDeviceState *pItem, void *pBuffer, uint8_t *pVersion,
                          uint32_t bufferSize)
 {
-    DbgPrintf(1, "=> ReadNVMDataInternal");
+    EntryExitLog log("=> ReadNVMDataInternal", "<= ReadNVMDataInternal",
+                     EntryExitLog::Result::kRet);
     bool ok = false;
     IoObject *io = pItem->pIoObject;
     uint8_t buffer[nvm::kBufferSize] = {};
@@ -105,8 +107,7 @@ bool ReadNVMDataInternal(ScannerDeviceState *pItem, void *pBuffer, uint8_t *pVer
                 std::memset(buffer, 0, sizeof buffer);
                 if (!io->Read(buffer, size, nvm::kReadType)) {
                     StoreTransportFailure(pItem);
-                    DbgPrintf(1, "<= ReadNVMDataInternal ret=%d", 0);
-                    return false;
+                    return log.Return(false);
                 }
                 const uint32_t recordSize = nvm::RecordSize(version);
                 nvm::SwapRecordFields(buffer, version); // fields past a short record stay 0
@@ -123,8 +124,7 @@ bool ReadNVMDataInternal(ScannerDeviceState *pItem, void *pBuffer, uint8_t *pVer
         if (!ok)
             pItem->lStatus = -QUIB_UNKNOW_ERROR;
     }
-    DbgPrintf(1, "<= ReadNVMDataInternal ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }
 
 bool ReadNVMTag(ScannerDeviceState *pItem, int32_t tag, void **ppField)
@@ -176,7 +176,8 @@ bool WriteNVMTag(ScannerDeviceState *pItem, int32_t tag, int32_t type, void *pVa
 bool WriteNVMDataInternalWithDTQ(ScannerDeviceState *pItem, const void *pRecord,
                                  uint8_t version, uint16_t dtq)
 {
-    DbgPrintf(1, "=> WriteNVMDataInternal");
+    EntryExitLog log("=> WriteNVMDataInternal", "<= WriteNVMDataInternal",
+                     EntryExitLog::Result::kRet);
     bool ok = false;
     if (!pRecord || (version != 1 && version != 2)) {
         Refuse(pItem, -QUIB_PARAMETER_CHECK_ERROR);
@@ -185,8 +186,7 @@ bool WriteNVMDataInternalWithDTQ(ScannerDeviceState *pItem, const void *pRecord,
         nvm::BuildWriteBlock(static_cast<const uint8_t *>(pRecord), version, dtq, block);
         ok = SendIOCommand(pItem, block, nvm::WriteBlockSize(version), nvm::kWriteType);
     }
-    DbgPrintf(1, "<= WriteNVMDataInternal ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }
 
 bool CheckUserNVMData(const void *pRecord, uint8_t version)

@@ -300,17 +300,6 @@ void PaddingFromGamma(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER
 
 } // namespace
 
-void SignalBackgroundReady(CScannerManagerScannerItem *pItem)
-{
-    LockKwMutex(&pItem->BackgroundMutex);
-    pItem->blBackgroundReady = true;
-    if (pItem->blBackgroundWaiter) {
-        pItem->blBackgroundWaiter = false;
-        SignalKwCondition(&pItem->BackgroundCondition);
-    }
-    UnlockKwMutex(&pItem->BackgroundMutex);
-}
-
 bool GetBackgroundToBuffer(CScannerManagerScannerItem *pItem)
 {
     Capture c;
@@ -374,7 +363,7 @@ bool GetBackgroundToBuffer(CScannerManagerScannerItem *pItem)
     pItem->BackgroundValues[2] = c.app.ScanMethod;
     pItem->BackgroundValues[3] = c.app.byBackgroundLines;
     pItem->blGammaChanged = false;
-    SignalBackgroundReady(pItem);
+    pItem->SetBackgroundReady();
     return true;
 }
 

@@ -26,6 +26,3 @@ bool GetBackgroundToBuffer(CScannerManagerScannerItem *pItem);
 bool CountingPaddingValues(CScannerManagerScannerItem *pItem);
 void DoClearBackground(CScannerManagerScannerItem *pItem);
 bool ScanBackgroundToBuffer(CScannerManagerScannerItem *pItem);
-
-// Sets the background-ready event and wakes its waiter.
-void SignalBackgroundReady(CScannerManagerScannerItem *pItem);

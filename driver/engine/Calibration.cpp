@@ -11,6 +11,7 @@
 #include "pipeline/EngineDumps.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -284,13 +285,12 @@ uint16_t CalibrationGain(uint16_t target, uint32_t average)
 
 bool DoCalibration(CScannerManagerScannerItem *pItem, const SCANPARAMETER_UNION *)
 {
-    DbgPrintf(1, "=>DoCalibration");
+    EntryExitLog log("=>DoCalibration", "<=DoCalibration", EntryExitLog::Result::kRet);
     bool ok = false;
     try {
         ok = RunCalibration(pItem);
     } catch (const std::bad_alloc &) {
         ok = FailEngineStep(pItem, -QUIB_ALLOCATE_MEMORY_FAILED);
     }
-    DbgPrintf(1, "<=DoCalibration ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }

@@ -89,8 +89,7 @@ private:
         if (!m_pipes.WriteHeader(m_front, h) || !m_pipes.CopyPayload(m_in, {m_front}, h.dwSize, m_buffer))
             return false;
         if (h.type == PIPE_PACKET_END_JOB) {
-            KwSectionLock lock(&m_item->CancelSection);
-            m_state.cancelled = m_item->blCancel;
+            m_state.cancelled = m_item->IsCancelled();
             *jobEnd = h.blJobEnd != 0;
             return true;
         }

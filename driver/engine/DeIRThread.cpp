@@ -284,8 +284,7 @@ private:
                  m_pipes.CopyPayload(m_in, {normal, hold}, h.dwSize, m_passBuffer);
         }
         if (ok && h.type == PIPE_PACKET_END_JOB) {
-            KwSectionLock lock(&m_item->CancelSection);
-            m_cancelled = m_item->blCancel;
+            m_cancelled = m_item->IsCancelled();
             *jobEnd = h.blJobEnd != 0;
         }
         return ok;

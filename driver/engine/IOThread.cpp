@@ -92,8 +92,8 @@ void IOThreadJob::Run()
             if (EndCycle())
                 return;
         }
-    } catch (const IOThreadStageFailure &failure) {
-        StageException(failure.stage);
+    } catch (const StepFailure &failure) {
+        StageException(failure.code);
     } catch (const std::bad_alloc &) {
         m_io->SetLastStatus(-QUIB_ALLOCATE_MEMORY_FAILED);
         StageException(m_stage);

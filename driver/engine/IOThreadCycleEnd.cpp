@@ -7,7 +7,6 @@
 // job goes on: only a page-by-page feeder scan whose last page went well
 // asks the feeder, and goes on while paper is there.
 #include "device/IoObject.h"
-#include "engine/Background.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
 #include "engine/ScannerItem.h"
@@ -183,7 +182,7 @@ bool IOThreadJob::EndCycle()
         uint8_t control = 0;
         if (ReadControl())
             control = 3;
-        else if (Feature(kFeatureReleaseAfterCancel) && (CancelRequested() || m_hardwareCancel))
+        else if (Feature(kFeatureReleaseAfterCancel) && (m_item->IsCancelled() || m_hardwareCancel))
             control = 1;
         DbgPrintf(1, "IOThread: Release unit Control link = %d", control);
         const bool released = m_io->ReleaseUnit(control);
@@ -290,5 +289,5 @@ void IOThreadJob::StageException(int stage)
         pipe->IncreasePageCount();
         WriteStatusPacket(pipe, PIPE_PACKET_END_JOB, 0, 0, true);
     });
-    SignalBackgroundReady(m_item);
+    m_item->SetBackgroundReady();
 }

@@ -75,7 +75,7 @@ void IOThreadJob::SendTuningWords()
         PutDeviceWORD(block + 8, wordB);
         if (!m_io->Send(block, kTuningBlockSize,
                         side == 0 ? kDataTypeTuningFront : kDataTypeTuningRear))
-            throw IOThreadStageFailure{0};
+            throw StepFailure{0};
     }
 }
 
@@ -88,9 +88,9 @@ void IOThreadJob::SendOrReadJpegTables()
         std::memcpy(block + 4, m_item->DQT_Y, 64);
         std::memcpy(block + 68, m_item->DQT_C, 64);
         if (!m_io->Send(block, kJpegTableBlockSize, kDataTypeJpegTables))
-            throw IOThreadStageFailure{0};
+            throw StepFailure{0};
     } else if (!m_io->Read(block, kJpegTableBlockSize, kDataTypeJpegTables)) {
-        throw IOThreadStageFailure{0};
+        throw StepFailure{0};
     }
     std::memcpy(m_quantTables, block + 4, sizeof m_quantTables);
 }
@@ -102,32 +102,32 @@ void IOThreadJob::OncePerJob()
     if (m_adf && Feature(kFeatureNoBackgroundRead) && backgroundLines) {
         DbgPrintf(1, "IOThread: ScanBackground");
         if (!ScanBackgroundToBuffer(m_item))
-            throw IOThreadStageFailure{0};
+            throw StepFailure{0};
     }
     if (m_adf && (m_inquiry[kInquiryTuning] & 0x03))
         SendTuningWords();
     if (IsJpegFamily(m_modeType))
         SendOrReadJpegTables();
     if (!Feature(kFeatureNoCalibration) && !DoCalibration(m_item, &m_parameters))
-        throw IOThreadStageFailure{0};
+        throw StepFailure{0};
     if ((IsYccFamily(m_modeType) || Feature(kFeatureContinuousMatrix)) && !DoSendYCCMatrix(m_item))
-        throw IOThreadStageFailure{0};
+        throw StepFailure{0};
     if (!m_item->blGammaSent || m_item->blGammaChanged ||
         !(m_inquiry[kInquiryJobFlags] & kInquiryGammaKept)) {
         DbgPrintf(1, "IOThread:Send Gamma");
         if (!DoSendGammaTable(m_item))
-            throw IOThreadStageFailure{0};
+            throw StepFailure{0};
         m_item->blGammaSent = true;
     }
     if (m_adf && !Feature(kFeatureNoBackgroundRead) && backgroundLines) {
         DbgPrintf(1, "IOThread: ReadBackground");
         if (!GetBackgroundToBuffer(m_item))
-            throw IOThreadStageFailure{0};
+            throw StepFailure{0};
     }
     if (m_adf) {
         DbgPrintf(1, "IOThread: Counting Padding Values");
         if (!CountingPaddingValues(m_item))
-            throw IOThreadStageFailure{0};
+            throw StepFailure{0};
     }
     m_page = 0;
     m_sideEndCounter = 0;

@@ -8,12 +8,13 @@
 //                         (IOThreadCycleEnd.cpp)
 //
 // Stages: 0 once-per-job section, 1 page set-up, 2 reading, 3 unit release
-// and media check. A failed step throws IOThreadStageFailure; the run turns
-// it into withdrawn paper and the job's last packets.
+// and media check. A failed step throws a StepFailure carrying its stage;
+// the run turns it into withdrawn paper and the job's last packets.
 #pragma once
 
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
+#include "engine/StepFailure.h"
 #include "engine/WorkerDumps.h"
 #include "pipeline/PipePacket.h"
 
@@ -43,10 +44,6 @@ struct DuplexArrangement {
 // (outside 1 to 7 as 7, but with a bare-byte rear pipe), else by the
 // method; feature37 drops the transfer tail after a continuous page end.
 DuplexArrangement DuplexArrangementFor(uint16_t scanMethod, DeviceDuplexMode mode, bool feature37);
-
-struct IOThreadStageFailure {
-    int stage;
-};
 
 class IOThreadJob {
 public:
@@ -121,7 +118,6 @@ private:
     bool ReadControl() const;
     bool ReadControlNoCallback() const;
     bool Feature(uint32_t id) const;
-    bool CancelRequested();
     bool IsRearSideOfSeparatedSides() const
     {
         return m_arrangement.eofSeparatedSides && (m_sideEndCounter & 1) != 0;

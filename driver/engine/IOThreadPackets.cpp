@@ -47,7 +47,7 @@ void IOThreadJob::Write(CExtPipe* pipe, const void* data, uint32_t size)
         RecordBrokenPipe(m_item);
     }
     if (!m_bestEffortWrites)
-        throw IOThreadStageFailure{m_stage};
+        throw StepFailure{m_stage};
 }
 
 void IOThreadJob::WriteHeader(CExtPipe* pipe, const PIPE_PACKET_HEADER& header)

@@ -34,19 +34,13 @@ bool IOThreadJob::WaitForPageStart()
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
     m_item->WaitPageMode();
 
-    if (!CancelRequested())
+    if (!m_item->IsCancelled())
         return true;
     DbgPrintf(1, "IOTHREAD: Do End Job , Reason=(User/IoError) Cancel");
     m_bestEffortWrites = true;
     ForPacketPipes(
         [&](CExtPipe* pipe) { WriteStatusPacket(pipe, PIPE_PACKET_END_JOB, 0, 0, true); });
     return false;
-}
-
-bool IOThreadJob::CancelRequested()
-{
-    KwSectionLock lock(&m_item->CancelSection);
-    return m_item->blCancel;
 }
 
 void IOThreadJob::SendPageWindow(int stageOnFailure)
@@ -69,7 +63,7 @@ void IOThreadJob::SendPageWindow(int stageOnFailure)
     }
     DbgPrintf(1, "IOThread:Set Window");
     if (!m_io->SetWindow(bytes, kWindowSize))
-        throw IOThreadStageFailure{stageOnFailure};
+        throw StepFailure{stageOnFailure};
 }
 
 int64_t IOThreadJob::PageRemaining() const
@@ -103,20 +97,20 @@ void IOThreadJob::SetUpPage()
             SendPageWindow(1);
         if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
             !windowPerJob && !DoCalibration(m_item, &m_parameters))
-            throw IOThreadStageFailure{1};
+            throw StepFailure{1};
         m_micr = m_io->IsMicrReady();
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
             if (!m_io->ReserveUnit(3))
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
             if (ReadControlNoCallback()) {
                 m_readControlThrow = true;  // feed and withdraw only
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
             }
         } else {
             DbgPrintf(1, "IOThread: Reserve Unit(0)");
             if (!m_io->ReserveUnit(0))
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
         }
     }
 

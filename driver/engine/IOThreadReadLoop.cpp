@@ -301,7 +301,7 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
     if (unitCycling) {
         m_stage = 3;
         if (!m_io->ReleaseUnit(0))
-            throw IOThreadStageFailure{3};
+            throw StepFailure{3};
     }
     DbgPrintf(1, "IOThread: Continuous scan media check ");
     uint8_t media[kMediaCheckSize] = {};
@@ -316,7 +316,7 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
             m_io->SetLastStatus(0);
             m_pendingMessage = -QUIB_SKEW_ERROR;
         } else {
-            throw IOThreadStageFailure{m_stage};
+            throw StepFailure{m_stage};
         }
     }
     m_jobADFStatus = media[4];
@@ -348,15 +348,15 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
                 DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
                 SendPageWindow(1);
                 if (Feature(kFeatureCalibratePerWindow) && !DoCalibration(m_item, &m_parameters))
-                    throw IOThreadStageFailure{1};
+                    throw StepFailure{1};
                 if ((m_parameters.Ver200.ScanMode == 6 || Feature(kFeatureContinuousMatrix)) &&
                     !DoSendYCCMatrix(m_item))
-                    throw IOThreadStageFailure{1};
+                    throw StepFailure{1};
             }
             m_micr = m_io->IsMicrReady();
             DbgPrintf(1, "IOThread: Reserve Unit");
             if (!m_io->ReserveUnit(0))
-                throw IOThreadStageFailure{1};
+                throw StepFailure{1};
             m_stage = 2;
         }
     }

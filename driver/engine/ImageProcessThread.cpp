@@ -124,12 +124,6 @@ int32_t ChainError(const CImageProcess *chain)
     return error != 0 ? error : -QUIB_UNKNOW_ERROR;
 }
 
-bool CancelRequested(CScannerManagerScannerItem *pItem)
-{
-    KwSectionLock lock(&pItem->CancelSection);
-    return pItem->blCancel;
-}
-
 // State a loop keeps for the whole job.
 struct LoopContext {
     CScannerManagerScannerItem *item;
@@ -223,7 +217,7 @@ Passed ForwardPacket(LoopContext &ctx, SideStream &side, const PIPE_PACKET_HEADE
         return Passed::kBroken;
     if (h.type == PIPE_PACKET_END_JOB) {
         if (ctx.keepCancel)
-            ctx.cancelled = CancelRequested(ctx.item);
+            ctx.cancelled = ctx.item->IsCancelled();
         return h.blJobEnd ? Passed::kJobEnd : Passed::kCycleEnd;
     }
     if (side.pageEndMovesCount && IsPageEndPacket(h.type) && side.previousType == PIPE_PACKET_IMAGE) {

@@ -68,8 +68,7 @@ void ResetContinuousReadOut(CScannerManagerScannerItem *pItem)
 {
     DbgPrintf(1, "Continuous scan reset variables");
     ResetReadOutForSheet(pItem, kContinuousReaderStart);
-    KwSectionLock lock(&pItem->CancelSection);
-    pItem->blCancel = false;
+    pItem->ClearCancel();
 }
 
 bool Refuse(CScannerManagerScannerItem *pItem, const char *why)
@@ -179,9 +178,7 @@ bool BuildJobBuffers(CScannerManagerScannerItem *pItem)
     if (pItem->blContinuousScan)
         ResetContinuousReadOut(pItem);
     DbgPrintf(1, "Reset background event");
-    KwSectionLock lock(&pItem->BackgroundMutex);
-    pItem->blBackgroundReady = false;
-    pItem->blBackgroundWaiter = false;
+    pItem->ResetBackgroundEvent();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "pipeline/ExtPipe.h"
 #include "pipeline/ImageProcess.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 namespace {
@@ -93,7 +94,7 @@ void ForgetPipeRoles(ScannerJobState* job)
 
 bool EndJob(CScannerManagerScannerItem* pItem)
 {
-    DbgPrintf(1, "=>EndJob()");
+    EntryExitLog log("=>EndJob()", "<=EndJob()", EntryExitLog::Result::kRet);
     bool result = true;
 
     // Threads whose input will get no job end from an I/O thread that never
@@ -111,10 +112,7 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     // An I/O thread still reading (a later thread ended the job with an
     // error) is told to stop, also when it waits for a page start.
     if (IOThreadRunning(pItem)) {
-        {
-            KwSectionLock lock(&pItem->CancelSection);
-            pItem->blCancel = true;
-        }
+        pItem->SetCancel();
         ReleaseIOThreadPageWait(pItem);
     }
 
@@ -132,10 +130,7 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     pItem->blRearPageOfSheet = false;
     pItem->lPagesStarted = 0;
     pItem->dwEOFPageCount = 0;
-    {
-        KwSectionLock lock(&pItem->CancelSection);
-        pItem->blCancel = false;
-    }
+    pItem->ClearCancel();
     pItem->blBlockSizeFixed = false;
     pItem->ResetPageModeFlags();
     pItem->blIOThreadEnded = false;
@@ -162,7 +157,5 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     io->ReleaseUnit(kUnitJob);
     io->IoLockEnd();
     io->FinishReadImage();
-
-    DbgPrintf(1, "<=EndJob() ret=%d", result ? 1 : 0);
-    return result;
+    return log.Return(result);
 }

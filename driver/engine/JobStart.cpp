@@ -1,5 +1,5 @@
-// JobStart.cpp - the job start: its steps in order (RunStartSteps) and
-// StartJob, which runs them.
+// JobStart.cpp - the job start: its steps as an ordered table of named
+// steps (kStartSteps), RunStartSteps, which runs the table, and StartJob.
 //
 // StartJob fails through one of three kinds: a command of the transport
 // failed (I/O), a check or a thread creation failed (status, the code set
@@ -25,12 +25,14 @@
 #include "engine/ReadScan.h"
 #include "engine/ScanChecks.h"
 #include "engine/ScannerItem.h"
+#include "engine/StepFailure.h"
 #include "pipeline/ExtPipe.h"
 #include "pipeline/ImageProcess.h"
 #include "pipeline/JfifQuantTables.h"
 #include "pipeline/StageVariableDump.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -46,15 +48,12 @@ constexpr uint32_t kWindowImageKindByte = 39;
 // An interleaved block must leave room for a job buffer of 32 blocks.
 constexpr uint64_t kDeMuxBlocksPerJobBuffer = 32;
 
-enum class Failure { kIo, kStatus };
+// How a start step failed: the code its StepFailure carries.
+enum class Failure : int32_t { kIo, kStatus };
 
-struct StartFailure {
-    Failure kind;
-};
-
-void Fail(Failure kind)
+[[noreturn]] void Fail(Failure kind)
 {
-    throw StartFailure{kind};
+    throw StepFailure{static_cast<int32_t>(kind)};
 }
 
 void FailWithStatus(CScannerManagerScannerItem* pItem, int32_t status)
@@ -70,6 +69,15 @@ void FailOnTransport(CScannerManagerScannerItem* pItem, bool ok, Failure kind)
         Fail(kind);
     }
 }
+
+// What the start steps share: the item and the scan parameters, the
+// application's once the feeder step read it, the device's once the
+// parameter step made it.
+struct StartContext {
+    CScannerManagerScannerItem* item;
+    SCANPARAMETER_UNION app = {};
+    SCANPARAMETER_UNION device = {};
+};
 
 void LogDeviceParameter(const SCANPARAMETER_VER200& d)
 {
@@ -153,8 +161,10 @@ void ComputeQuantTables(CScannerManagerScannerItem* pItem, const SCANPARAMETER_V
     }
 }
 
-void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
+void SetJobFlags(StartContext& c)
 {
+    CScannerManagerScannerItem* pItem = c.item;
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     pItem->bRearADFStatus = 0;
     pItem->blEOFPagePart = false;
     pItem->dwEOFLinesDelivered = 0;
@@ -179,8 +189,10 @@ void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& 
     pItem->blR2EOPStyle = pItem->pScanner->IsR2EOPStyle();
 }
 
-void SetWindow(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
+void SetWindow(StartContext& c)
 {
+    CScannerManagerScannerItem* pItem = c.item;
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     KW_WindowDataSet_VER2 window = {};
     pItem->pScanner->GetWindowDescriptor(pItem, &window);
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
@@ -221,8 +233,10 @@ void BuildHWBlock(const HWIMAGEPROCPARAMETER_UNION& record, uint16_t side,
     std::memcpy(block + 34, r + 32, 3);
 }
 
-void SendHWImageProcess(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
+void SendHWImageProcess(StartContext& c)
 {
+    CScannerManagerScannerItem* pItem = c.item;
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     CScanner* model = pItem->pScanner;
     if (!model->IsHWImageProcessSet())
         return;
@@ -247,8 +261,10 @@ void SendHWImageProcess(CScannerManagerScannerItem* pItem, const SCANPARAMETER_V
                     Failure::kIo);
 }
 
-void ReadDuplexArrangement(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
+void ReadDuplexArrangement(StartContext& c)
 {
+    CScannerManagerScannerItem* pItem = c.item;
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     pItem->dwDuplexMode = 0;
     pItem->blRearPage = false;
     pItem->blDeMuxDuplex = false;
@@ -291,8 +307,10 @@ void ReadDuplexArrangement(CScannerManagerScannerItem* pItem, const SCANPARAMETE
     }
 }
 
-void SetDeMuxBlockSize(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& d)
+void SetDeMuxBlockSize(StartContext& c)
 {
+    CScannerManagerScannerItem* pItem = c.item;
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     if (!pItem->blDeMuxDuplex)
         return;
     bool inLines = false;
@@ -321,8 +339,9 @@ CImageProcess* BuildChain(CScannerManagerScannerItem* pItem, const char* what, u
     return *pSlot;
 }
 
-void BuildChains(CScannerManagerScannerItem* pItem)
+void BuildChains(StartContext& c)
 {
+    CScannerManagerScannerItem* pItem = c.item;
     CScanner* model = pItem->pScanner;
     uint32_t count = 0;
     const CImageProcess_InitializeParameter* list = nullptr;
@@ -338,51 +357,72 @@ void BuildChains(CScannerManagerScannerItem* pItem)
     }
 }
 
-void RunStartSteps(CScannerManagerScannerItem* pItem)
+void LockDevice(StartContext& c)
 {
-    IoObject* io = pItem->pIoObject;
-    CScanner* model = pItem->pScanner;
+    IoObject* io = c.item->pIoObject;
+    FailOnTransport(c.item, io->PrepareReadImage() && io->IoLockStart(), Failure::kStatus);
+}
 
-    FailOnTransport(pItem, io->PrepareReadImage() && io->IoLockStart(), Failure::kStatus);
-    FailOnTransport(pItem, io->ReserveUnit(kUnitJob), Failure::kIo);
-    if (pItem->bHostImageMode)
-        FailOnTransport(pItem, SendPendingHostImage(*pItem), Failure::kIo);
-    if (model->GetFeature(kFeatureNvmPerJob)) {
-        uint8_t version = 0;
-        if (!ReadNVMDataInternal(pItem, nullptr, &version, 0))
-            Fail(Failure::kStatus);
-    }
+void ReserveJobUnit(StartContext& c)
+{
+    FailOnTransport(c.item, c.item->pIoObject->ReserveUnit(kUnitJob), Failure::kIo);
+}
 
-    SCANPARAMETER_UNION app = {};
-    model->GetAPScanParameter(&app);
+void SendHostImage(StartContext& c)
+{
+    if (c.item->bHostImageMode)
+        FailOnTransport(c.item, SendPendingHostImage(*c.item), Failure::kIo);
+}
+
+void ReadNvmPerJob(StartContext& c)
+{
+    if (!c.item->pScanner->GetFeature(kFeatureNvmPerJob))
+        return;
+    uint8_t version = 0;
+    if (!ReadNVMDataInternal(c.item, nullptr, &version, 0))
+        Fail(Failure::kStatus);
+}
+
+void CheckFeeder(StartContext& c)
+{
+    CScannerManagerScannerItem* pItem = c.item;
+    pItem->pScanner->GetAPScanParameter(&c.app);
     if (pItem->bHostImageMode) {
         pItem->bSensorADFStatus = 1;
-    } else if (IsFeederMethod(app.Ver200.ScanMethod)) {
+    } else if (IsFeederMethod(c.app.Ver200.ScanMethod)) {
         uint8_t media[kMediaCheckSize] = {};
-        FailOnTransport(pItem, io->MediaCheck(media, kMediaCheckSize, 0), Failure::kStatus);
+        FailOnTransport(pItem, pItem->pIoObject->MediaCheck(media, kMediaCheckSize, 0),
+                        Failure::kStatus);
         pItem->bSensorADFStatus = media[4];
         if ((media[4] & 1) == 0)
             FailWithStatus(pItem, -QUIB_NO_PAPER_IN_ADF);
     }
-    if (!DoLightCheck(pItem))
+}
+
+void CheckLamp(StartContext& c)
+{
+    if (!DoLightCheck(c.item))
         Fail(Failure::kStatus);
+}
 
-    if (!model->TransformScanParameter(pItem))
-        FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
-    SCANPARAMETER_UNION device = {};
-    model->GetNewScanParameter(&device);
-    const SCANPARAMETER_VER200& d = device.Ver200;
+void MakeDeviceParameter(StartContext& c)
+{
+    CScanner* model = c.item->pScanner;
+    if (!model->TransformScanParameter(c.item))
+        FailWithStatus(c.item, -QUIB_PARAMETER_CHECK_ERROR);
+    model->GetNewScanParameter(&c.device);
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     LogDeviceParameter(d);
-    const uint32_t family = ScanModeFamily(d.ScanMode);
-    if (IsJpegFamily(family))
-        ComputeQuantTables(pItem, d);
+    if (IsJpegFamily(ScanModeFamily(d.ScanMode)))
+        ComputeQuantTables(c.item, d);
+}
 
-    SetJobFlags(pItem, d);
-    SetWindow(pItem, d);
-    SendHWImageProcess(pItem, d);
-    ReadDuplexArrangement(pItem, d);
+void CheckDuplexSides(StartContext& c)
+{
+    CScannerManagerScannerItem* pItem = c.item;
+    const SCANPARAMETER_VER200& d = c.device.Ver200;
     pItem->blDuplexContinuous = d.ScanMethod == kScanMethodDuplex && pItem->blContinuousScan &&
-                                !model->GetFeature(kFeatureContinuousDuplex);
+                                !pItem->pScanner->GetFeature(kFeatureContinuousDuplex);
     // The read-out cannot deliver both sides of a continuous duplex scan
     // side by side; no caller asks for it.
     if (pItem->blDuplexContinuous) {
@@ -390,31 +430,66 @@ void RunStartSteps(CScannerManagerScannerItem* pItem)
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
     }
     pItem->blRearOnly =
-        d.ScanMethod == kScanMethodDuplex && app.Ver200.ScanMethod == kScanMethodFeederRear;
-    SetDeMuxBlockSize(pItem, d);
-    BuildChains(pItem);
+        d.ScanMethod == kScanMethodDuplex && c.app.Ver200.ScanMethod == kScanMethodFeederRear;
+}
 
-    if (!BuildJobBuffers(pItem))
+void BuildBuffersAndPipes(StartContext& c)
+{
+    if (!BuildJobBuffers(c.item))
         Fail(Failure::kStatus);
-    pItem->blIOThreadEnded = false;
-    if (!CreateJobThreads(pItem))
+}
+
+void StartThreads(StartContext& c)
+{
+    c.item->blIOThreadEnded = false;
+    if (!CreateJobThreads(c.item))
         Fail(Failure::kStatus);
+}
+
+using StartStep = void (*)(StartContext& c);
+
+// The job start, in order; a step that fails throws and ends the start.
+// clang-format off
+constexpr StartStep kStartSteps[] = {
+    LockDevice,
+    ReserveJobUnit,
+    SendHostImage,
+    ReadNvmPerJob,
+    CheckFeeder,
+    CheckLamp,
+    MakeDeviceParameter,
+    SetJobFlags,
+    SetWindow,
+    SendHWImageProcess,
+    ReadDuplexArrangement,
+    CheckDuplexSides,
+    SetDeMuxBlockSize,
+    BuildChains,
+    BuildBuffersAndPipes,
+    StartThreads,
+};
+// clang-format on
+
+void RunStartSteps(CScannerManagerScannerItem* pItem)
+{
+    StartContext context{pItem};
+    for (StartStep step : kStartSteps)
+        step(context);
 }
 
 }  // namespace
 
 bool StartJob(CScannerManagerScannerItem* pItem)
 {
-    DbgPrintf(1, "=>StartJob()");
+    EntryExitLog log("=>StartJob()", "<=StartJob()", EntryExitLog::Result::kRet);
     if (pItem->blJobStarted) {
         pItem->blJobActive = true;
-        DbgPrintf(1, "<=StartJob() ret=%d", 1);
-        return true;
+        return log.Return(true);
     }
     try {
         RunStartSteps(pItem);
-    } catch (const StartFailure& failure) {
-        if (failure.kind == Failure::kIo) {
+    } catch (const StepFailure& failure) {
+        if (failure.code == static_cast<int32_t>(Failure::kIo)) {
             pItem->lStatus = pItem->pIoObject->GetLastStatus();
             DbgPrintf(1, "IO error!");
         } else {
@@ -422,18 +497,15 @@ bool StartJob(CScannerManagerScannerItem* pItem)
         }
         pItem->blJobStarted = false;
         pItem->blJobActive = false;
-        DbgPrintf(1, "<=StartJob() ret=%d", 0);
-        return false;
+        return log.Return(false);
     } catch (const std::bad_alloc& e) {
         pItem->lStatus = -QUIB_ALLOCATE_MEMORY_FAILED;
         DbgPrintf(1, "memory allocation failed : %s", e.what());
         pItem->blJobStarted = false;
         pItem->blJobActive = false;
-        DbgPrintf(1, "<=StartJob() ret=%d", 0);
-        return false;
+        return log.Return(false);
     }
     pItem->blJobStarted = true;
     pItem->blJobActive = true;
-    DbgPrintf(1, "<=StartJob() ret=%d", 1);
-    return true;
+    return log.Return(true);
 }

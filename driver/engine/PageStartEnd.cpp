@@ -18,6 +18,7 @@
 #include "pipeline/ExtPipe.h"
 #include "pipeline/PipePacket.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 #include <cctype>
@@ -37,12 +38,6 @@ struct PipeTexts {
 constexpr PipeTexts kFrontTexts = {""};
 constexpr PipeTexts kRearTexts = {" (Rear)"};
 constexpr PipeTexts kFrontDrainTexts = {" (Front)"};
-
-bool Cancelled(CScannerManagerScannerItem *pItem)
-{
-    KwSectionLock lock(&pItem->CancelSection);
-    return pItem->blCancel;
-}
 
 void LogHeader(const PipeTexts &texts, const PIPE_PACKET_HEADER &h)
 {
@@ -161,7 +156,7 @@ Release ReleaseLoop(CScannerManagerScannerItem *pItem, CExtPipe *pipe, const Pip
             pipe->DecreasePageCount();
         }
         Drop(pipe, h.dwSize);
-        if (h.type == PIPE_PACKET_END_JOB && (!Cancelled(pItem) || h.blJobEnd)) {
+        if (h.type == PIPE_PACKET_END_JOB && (!pItem->IsCancelled() || h.blJobEnd)) {
             r.packet = h;
             break;
         }
@@ -181,7 +176,7 @@ Release ReleaseLoop(CScannerManagerScannerItem *pItem, CExtPipe *pipe, const Pip
 
 void ClearJobActiveUnless(CScannerManagerScannerItem *pItem, uint8_t adfStatus)
 {
-    if ((adfStatus & 1) == 0 || Cancelled(pItem) || pItem->lStatus != 0)
+    if ((adfStatus & 1) == 0 || pItem->IsCancelled() || pItem->lStatus != 0)
         pItem->blJobActive = false;
 }
 
@@ -202,7 +197,7 @@ bool EndRearPage(CScannerManagerScannerItem *pItem)
     ReadScanWithdrawBuffer(pItem);
     pItem->blRearPageOfSheet = false;
     pItem->bSensorADFStatus = pItem->bRearADFStatus;
-    const bool cancel = Cancelled(pItem);
+    const bool cancel = pItem->IsCancelled();
     if (pItem->blEOFDuplexRearPipe) {
         if (pItem->blJobStarted) {
             DbgPrintf(1, "  (EOF duplex mode) EndPage wait release unit packet.");
@@ -313,7 +308,7 @@ bool EndFrontPage(CScannerManagerScannerItem *pItem)
             pItem->dwAPEndPage = static_cast<uint32_t>(pItem->lPagesStarted);
         }
     }
-    const bool cancel = Cancelled(pItem);
+    const bool cancel = pItem->IsCancelled();
     const bool rearPackets = pItem->blEOFDuplexRearPipe || pItem->bTwoSideRead;
     if (pItem->blRearPage && rearPackets && cancel) {
         DbgPrintf(1, "  Cancel in (front) Page.");
@@ -326,7 +321,7 @@ bool EndFrontPage(CScannerManagerScannerItem *pItem)
     const Release r = ReleaseLoop(pItem, pItem->pFrontReadPipe, kFrontTexts, rules);
     NoteSimplexMultiFeed(pItem, r);
 
-    if (pItem->blRearPage && !pItem->blDuplexContinuous && !Cancelled(pItem))
+    if (pItem->blRearPage && !pItem->blDuplexContinuous && !pItem->IsCancelled())
         return ForwardToRearPage(pItem, r);
     pItem->bSensorADFStatus = r.packet.bADFStatus;
     ClearJobActiveUnless(pItem, r.packet.bADFStatus);
@@ -363,7 +358,7 @@ void NameApplicationDumps(CScannerManagerScannerItem *pItem)
 
 bool StartPage(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>StartPage()");
+    EntryExitLog log("=>StartPage()", "<=StartPage()", EntryExitLog::Result::kRet);
     if (pItem->blContinuousScan) {
         DbgPrintf(1, "Start Page Do nothing in continous mode");
     } else if (pItem->blRearPageOfSheet) {
@@ -379,23 +374,20 @@ bool StartPage(CScannerManagerScannerItem *pItem)
         DbgPrintf(1, " StartPage (1) Reset variable");
         ResetReadOutForSheet(pItem, kReaderFrontPage);
         pItem->blForwardToRear = false;
-        KwSectionLock lock(&pItem->CancelSection);
-        pItem->blCancel = false;
+        pItem->ClearCancel();
     }
     NameApplicationDumps(pItem);
-    DbgPrintf(1, "<=StartPage() ret=%d", 1);
-    return true;
+    return log.Return(true);
 }
 
 bool EndPage(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>EndPage");
+    EntryExitLog log("=>EndPage", "<=EndPage", EntryExitLog::Result::kRetCapital);
     bool result = true;
-    const bool cancel = Cancelled(pItem);
+    const bool cancel = pItem->IsCancelled();
     if (pItem->blContinuousScan || (pItem->blEOFPagePart && !cancel && pItem->lStatus == 0)) {
         ClearJobActiveUnless(pItem, pItem->bSensorADFStatus);
-        DbgPrintf(1, "<=EndPage Ret=%d", 1);
-        return true;
+        return log.Return(true);
     }
     if (pItem->blEOFSeen || pItem->blEOFDuplexRearPipe)
         ++pItem->dwEOFPageCount;
@@ -417,6 +409,5 @@ bool EndPage(CScannerManagerScannerItem *pItem)
     const uint32_t pages = static_cast<uint32_t>(pItem->lPagesStarted);
     if (pages == JobPagesOf(app) || pages == JobPagesOf(device))
         pItem->blJobActive = false;
-    DbgPrintf(1, "<=EndPage Ret=%d", result ? 1 : 0);
-    return result;
+    return log.Return(result);
 }

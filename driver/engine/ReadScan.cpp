@@ -22,6 +22,7 @@
 #include "engine/ScannerItem.h"
 #include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -329,7 +330,8 @@ void EOPPadding(uint8_t *pBuffer, uint32_t length, uint32_t scanMode, uint32_t b
 
 bool GetImageToBufferPageScan(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>GetImageToBufferPageScan");
+    EntryExitLog log("=>GetImageToBufferPageScan", "<=GetImageToBufferPageScan",
+                     EntryExitLog::Result::kRetCapital);
     pItem->dwPreviousPacketType = pItem->dwPacketType;
     bool ret = true;
     switch (pItem->dwReaderState) {
@@ -348,13 +350,13 @@ bool GetImageToBufferPageScan(CScannerManagerScannerItem *pItem)
     default:
         break;
     }
-    DbgPrintf(1, "<=GetImageToBufferPageScan Ret=%d", ret ? 1 : 0);
-    return ret;
+    return log.Return(ret);
 }
 
 bool GetImageToBufferContinuousScan(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>GetImageToBufferContinuousScan");
+    EntryExitLog log("=>GetImageToBufferContinuousScan", "<=GetImageToBufferContinuousScan",
+                     EntryExitLog::Result::kRetCapital);
     DbgPrintf(1, "  Continous mode, entry stage=%d", pItem->dwReaderState);
     pItem->dwPreviousPacketType = pItem->dwPacketType;
     CExtPipe *pipe = pItem->pCurrentReadPipe;
@@ -409,13 +411,24 @@ bool GetImageToBufferContinuousScan(CScannerManagerScannerItem *pItem)
         }
     }
     DbgPrintf(1, "  Continous mode, exit stage=%d", pItem->dwReaderState);
-    DbgPrintf(1, "<=GetImageToBufferContinuousScan Ret=%d", ret ? 1 : 0);
-    return ret;
+    return log.Return(ret);
 }
+
+namespace {
+
+// The packet reader of the scan's kind.
+bool GetImageToBuffer(CScannerManagerScannerItem *pItem)
+{
+    EntryExitLog log("=>GetImageToBuffer", "<=GetImageToBuffer", EntryExitLog::Result::kRetCapital);
+    return log.Return(pItem->blContinuousScan ? GetImageToBufferContinuousScan(pItem)
+                                              : GetImageToBufferPageScan(pItem));
+}
+
+} // namespace
 
 bool ReadScanInternal(CScannerManagerScannerItem *pItem, READSCAN_PARAM *pParam)
 {
-    DbgPrintf(1, "=> ReadScanInternal");
+    EntryExitLog log("=> ReadScanInternal", "<= ReadScanInternal", EntryExitLog::Result::kRet);
     DbgPrintf(1, "ReadScanInternal: ->pBuffer=%p", static_cast<void *>(pParam->pBuffer));
     DbgPrintf(1, "ReadScanInternal: ->pBufferRear=%p", static_cast<void *>(pParam->pBufferRear));
     DbgPrintf(1, "ReadScanInternal: ->dwBufferSize=%u", pParam->dwBufferSize);
@@ -492,10 +505,7 @@ bool ReadScanInternal(CScannerManagerScannerItem *pItem, READSCAN_PARAM *pParam)
                 effective += n;
                 round = n;
             } else {
-                DbgPrintf(1, "=>GetImageToBuffer");
-                const bool ok = pItem->blContinuousScan ? GetImageToBufferContinuousScan(pItem)
-                                                        : GetImageToBufferPageScan(pItem);
-                DbgPrintf(1, "<=GetImageToBuffer Ret=%d", ok ? 1 : 0);
+                const bool ok = GetImageToBuffer(pItem);
                 const int32_t previous = pItem->dwPreviousPacketType;
                 const int32_t current = pItem->dwPacketType;
                 if (previous == PIPE_PACKET_EOP && current == PIPE_PACKET_IMAGE)
@@ -551,13 +561,12 @@ bool ReadScanInternal(CScannerManagerScannerItem *pItem, READSCAN_PARAM *pParam)
     DbgPrintf(1, "ReadScanInternal : ->blEOF = %d", pParam->blEOF);
     DbgPrintf(1, "ReadScanInternal : ->lStatusLong = %d", pParam->lStatusLong);
     DbgPrintf(1, "ReadScanInternal : ->lMessageLong = %d", pParam->lMessageLong);
-    DbgPrintf(1, "<= ReadScanInternal ret=%d", result ? 1 : 0);
-    return result;
+    return log.Return(result);
 }
 
 void ReadScanWithdrawBuffer(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=>ReadScanWithdrawBuffer");
+    EntryExitLog log("=>ReadScanWithdrawBuffer", "<=ReadScanWithdrawBuffer");
     const bool rear = pItem->blDuplexContinuous && pItem->pCurrentRearReadPipe != nullptr;
     if (pItem->dwPacketRemain != 0) {
         DbgPrintf(1, "Skip pipe : Front=%d Rear=%d Size=%u", 1, rear ? 1 : 0, pItem->dwPacketRemain);
@@ -569,7 +578,6 @@ void ReadScanWithdrawBuffer(CScannerManagerScannerItem *pItem)
             ReadFromPipe(pItem, pItem->pCurrentRearReadPipe, pItem->dwPacketRemain, nullptr);
     }
     pItem->dwPacketRemain = 0;
-    DbgPrintf(1, "<=ReadScanWithdrawBuffer");
 }
 
 void ResetReadOutForSheet(CScannerManagerScannerItem *pItem, int32_t readerState)

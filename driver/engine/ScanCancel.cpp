@@ -7,6 +7,7 @@
 #include "engine/IOThread.h"
 #include "engine/ScannerItem.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
 bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
@@ -19,17 +20,13 @@ bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
 
 void DoCancel(CScannerManagerScannerItem *pItem)
 {
-    DbgPrintf(1, "=> DoCancel");
-    {
-        KwSectionLock section(&pItem->CancelSection);
-        if (pItem->lPagesStarted != 0)
-            pItem->blCancel = true;
-    }
+    EntryExitLog log("=> DoCancel", "<= DoCancel ");
+    if (pItem->lPagesStarted != 0)
+        pItem->SetCancel();
     // Posted, never waited for: the caller may be the read thread that the
     // I/O thread feeds.
     if (pItem->pScanner && IsPageModeScan(pItem)) {
         DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
         ReleaseIOThreadPageWait(pItem);
     }
-    DbgPrintf(1, "<= DoCancel ");
 }

@@ -2,7 +2,6 @@
 #include "engine/ScannerItem.h"
 
 #include "pipeline/JpegStandardTables.h"
-#include "support/KwThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,15 +40,4 @@ CScannerManagerScannerItem::CScannerManagerScannerItem()
     fYCCBPart = kYccBlue;
     std::fill_n(PaddingValues, kInitialPaddedValues, kInitialPadding);
     std::fill(std::begin(BackgroundValues), std::end(BackgroundValues), kNoBackground);
-
-    CreateKwMutex(&BackgroundMutex);
-    CreateKwCondition(&BackgroundCondition);
-    CreateKwCriticalSection(&CancelSection);
-}
-
-CScannerManagerScannerItem::~CScannerManagerScannerItem()
-{
-    DestroyKwMutex(&BackgroundMutex);
-    DestroyKwCondition(&BackgroundCondition);
-    DestroyKwCriticalSection(&CancelSection);
 }

@@ -10,6 +10,8 @@
 
 #include "device/DeviceInformation.h"
 #include "device/ScannerDeviceState.h"
+#include "engine/BackgroundEvent.h"
+#include "engine/CancelFlag.h"
 #include "engine/PageModeGate.h"
 #include "engine/ReadOutState.h"
 #include "engine/ScannerJobState.h"
@@ -21,18 +23,18 @@
 
 // The device objects and what the device layer reads of the item
 // (ScannerDeviceState), the engine's job fields (ScannerJobState), the page
-// read-out's state (ScannerReadOutState) and the page-mode handshake
-// (PageModeGate) are members of the item too.
+// read-out's state (ScannerReadOutState), the page-mode handshake
+// (PageModeGate), the cancel (CancelFlag) and the background event
+// (BackgroundEvent) are members of the item too.
 struct CScannerManagerScannerItem : ScannerDeviceState,
                                     ScannerJobState,
                                     ScannerReadOutState,
-                                    PageModeGate {
+                                    PageModeGate,
+                                    CancelFlag,
+                                    BackgroundEvent {
     // The standard JPEG tables, the luminance weights, the padding and
-    // background defaults, and the item's locks created.
+    // background defaults; the locks come with the gate, flag and event.
     CScannerManagerScannerItem();
-    // Destroys the locks; the owned buffers are freed by whoever filled
-    // them (the manager's item deletion).
-    ~CScannerManagerScannerItem();
     CScannerManagerScannerItem(const CScannerManagerScannerItem&) = delete;
     CScannerManagerScannerItem& operator=(const CScannerManagerScannerItem&) = delete;
 
@@ -98,14 +100,12 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     int32_t lEnginePageCount = 0;
     int32_t lEngineThirdCount = 0;
 
-    // 15: job bytes. blCancel is written and read under CancelSection.
+    // 15: job bytes; blCancel is the item's CancelFlag.
     std::atomic<bool> blJobStarted{false};
     std::atomic<bool> blJobActive{false};
-    bool blCancel = false;
 
-    // 16-17.
+    // 16-17: CancelSection is the item's CancelFlag.
     uint8_t JobTable[200] = {};
-    pthread_mutex_t CancelSection;
 
     // 18: job state that KWStartJob and the device opening reset.
     uint8_t JobByte0 = 0;
@@ -125,11 +125,7 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     uint8_t* pRearBackground = nullptr;
     bool blBackgroundInvalid = false;  // the last capture failed: the kept one is zeros
 
-    // 20: background event (the engine's capture and its waiter).
-    pthread_mutex_t BackgroundMutex;
-    pthread_cond_t BackgroundCondition;
-    bool blBackgroundReady = false;   // under BackgroundMutex
-    bool blBackgroundWaiter = false;  // under BackgroundMutex
+    // 20: the background event is the item's BackgroundEvent.
 
     // 22: threads of the job and of the page (0: none).
     pthread_t hIOThread = 0;

@@ -47,17 +47,6 @@ int64_t RoundToBlocks(int64_t size)
     return (size + CExtPipe::kBlockSize) / CExtPipe::kBlockSize * CExtPipe::kBlockSize;
 }
 
-class PipeLock {
-public:
-    explicit PipeLock(pthread_mutex_t* m) : m_(m) { LockKwMutex(m_); }
-    ~PipeLock() { UnlockKwMutex(m_); }
-    PipeLock(const PipeLock&) = delete;
-    PipeLock& operator=(const PipeLock&) = delete;
-
-private:
-    pthread_mutex_t* m_;
-};
-
 // An anonymous file: it has no name at any time and goes with its
 // descriptor.
 int OpenAnonymousFile()
@@ -85,34 +74,13 @@ CExtPipe::CExtPipe(const BatchScanSettingsRecord& settings, int64_t minimum, int
     : PipeMemoryUsageDivider(settings.PipeMemoryUsageDivider),
       PipeDiskModeHardLimit(settings.PipeDiskModeHardLimit)
 {
-    if (!CreateKwMutex(&pipeMutex))
-        throw std::bad_alloc();
-    if (!CreateKwCondition(&dataReady)) {
-        DestroyKwMutex(&pipeMutex);
-        throw std::bad_alloc();
-    }
-    if (!CreateKwCondition(&freeReady)) {
-        DestroyKwCondition(&dataReady);
-        DestroyKwMutex(&pipeMutex);
-        throw std::bad_alloc();
-    }
     MemoryThreshold = InitialThresholdValues();
-    try {
-        Reset(minimum, maximum);
-    } catch (...) {
-        DestroyKwCondition(&freeReady);
-        DestroyKwCondition(&dataReady);
-        DestroyKwMutex(&pipeMutex);
-        throw;
-    }
+    Reset(minimum, maximum);
 }
 
 CExtPipe::~CExtPipe()
 {
     DeleteBuffer();
-    DestroyKwCondition(&freeReady);
-    DestroyKwCondition(&dataReady);
-    DestroyKwMutex(&pipeMutex);
 }
 
 unsigned long CExtPipe::Id() const
@@ -135,7 +103,7 @@ int64_t CExtPipe::InitialThresholdValues()
 
 bool CExtPipe::Reset(int64_t minimum, int64_t maximum)
 {
-    PipeLock lock(&pipeMutex);
+    KwSectionLock lock(pipeMutex);
     RequestedMinimumSize = minimum;
     MaximumAllocateSize = RoundToBlocks(maximum);
     MinimizeAllocateSize = RoundToBlocks(minimum);
@@ -346,13 +314,13 @@ void CExtPipe::MarkBroken()
     blBroken = true;
     ReadWaitSize = WriteWaitSize = 0;
     WaitPageCount = 0;
-    SignalKwCondition(&dataReady);
-    SignalKwCondition(&freeReady);
+    dataReady.Signal();
+    freeReady.Signal();
 }
 
 bool CExtPipe::IsBroken() const
 {
-    PipeLock lock(&pipeMutex);
+    KwSectionLock lock(pipeMutex);
     return blBroken;
 }
 
@@ -362,7 +330,7 @@ bool CExtPipe::Write(uint32_t n, const uint8_t* source)
     BlockNode* block;
     int64_t offset;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         DbgPrintf(2, "Pipe=%lx Write Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
                   LL(FreeSize), LL(DataSize));
         for (;;) {
@@ -386,7 +354,7 @@ bool CExtPipe::Write(uint32_t n, const uint8_t* source)
             WriteWaitSize = n <= TotalBufferSize ? n : FreeSize + 1;
             DbgPrintf(2, "Pipe=%lx Need to wait free for size=%lld", Id(), LL(WriteWaitSize));
             while (WriteWaitSize != 0 && !blBroken)
-                WaitKwCondition(&freeReady, &pipeMutex);
+                freeReady.Wait(pipeMutex);
         }
         block = WriteBlock;
         offset = WriteOffset;
@@ -397,7 +365,7 @@ bool CExtPipe::Write(uint32_t n, const uint8_t* source)
 
     bool wakeReader = false;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         if (!copied) {
             DbgPrintf(1, "Pipe=%lx file write failed: %s", Id(), std::strerror(errno));
             MarkBroken();
@@ -417,7 +385,7 @@ bool CExtPipe::Write(uint32_t n, const uint8_t* source)
     }
     if (wakeReader) {
         DbgPrintf(2, "Pipe=%lx Set read data ready", Id());
-        SignalKwCondition(&dataReady);
+        dataReady.Signal();
     }
     DbgPrintf(2, "Pipe=%lx Write<==", Id());
     return true;
@@ -446,7 +414,7 @@ bool CExtPipe::Read(uint32_t n, uint8_t* destination)
     BlockNode* block;
     int64_t offset;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         for (;;) {
             DbgPrintf(2, "Pipe=%lx Read Total=%lld Free=%lld Data=%lld", Id(), LL(TotalBufferSize),
                       LL(FreeSize), LL(DataSize));
@@ -470,7 +438,7 @@ bool CExtPipe::Read(uint32_t n, uint8_t* destination)
             }
             ReadWaitSize = n;
             while (ReadWaitSize != 0 && !blBroken)
-                WaitKwCondition(&dataReady, &pipeMutex);
+                dataReady.Wait(pipeMutex);
         }
         block = ReadBlock;
         offset = ReadOffset;
@@ -481,10 +449,10 @@ bool CExtPipe::Read(uint32_t n, uint8_t* destination)
 
     bool wakeWriter = false;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         blReaderCopying = false;
         if (blEnlargeWaiting)
-            SignalKwCondition(&freeReady);
+            freeReady.Signal();
         if (!copied) {
             DbgPrintf(1, "Pipe=%lx file read failed: %s", Id(), std::strerror(errno));
             MarkBroken();
@@ -501,7 +469,7 @@ bool CExtPipe::Read(uint32_t n, uint8_t* destination)
     }
     if (wakeWriter) {
         DbgPrintf(2, "Pipe=%lx Set write data ready", Id());
-        SignalKwCondition(&freeReady);
+        freeReady.Signal();
     }
     DbgPrintf(2, "Pipe=%lx Read<==", Id());
     return true;
@@ -512,7 +480,7 @@ bool CExtPipe::IsBufferFull(uint32_t n)
     DbgPrintf(2, "Pipe=%lx ==>IsBufferFull", Id());
     bool full;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         full = FreeSize < n;
     }
     DbgPrintf(2, "Pipe=%lx <==IsBufferFull ret=%d", Id(), full ? 1 : 0);
@@ -524,7 +492,7 @@ bool CExtPipe::IsHighUsage()
     DbgPrintf(2, "Pipe=%lx ==>IsHighUsage", Id());
     bool high;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         DbgPrintf(2,
                   "Pipe=%lx Free size (%lld) + MaximumAllocateSize(%lld) - TotalBufferSize(%lld) : "
                   "MinimizeAllocateSize(%lld)",
@@ -544,7 +512,7 @@ void CExtPipe::WaitToLowUsage()
     int64_t low;
     bool pageLimit;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         DbgPrintf(2, "Pipe=%lx Allocate size = %lld ~ %lld", Id(), LL(MinimizeAllocateSize),
                   LL(MaximumAllocateSize));
         DbgPrintf(2, "Pipe=%lx MaximumPage Count = %u : Current Page Count= %u", Id(),
@@ -569,7 +537,7 @@ void CExtPipe::WaitFree(int64_t size)
 {
     DbgPrintf(2, "Pipe=%lx WaitFree==> size=%lld", Id(), LL(size));
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         // No more than the pipe holds can ever be free.
         if (size > TotalBufferSize)
             size = TotalBufferSize;
@@ -578,7 +546,7 @@ void CExtPipe::WaitFree(int64_t size)
             while (!blBroken && FreeSize < size) {
                 WriteWaitSize = size;
                 WaitPageCount = 0;
-                WaitKwCondition(&freeReady, &pipeMutex);
+                freeReady.Wait(pipeMutex);
             }
             WriteWaitSize = 0;
         }
@@ -590,7 +558,7 @@ void CExtPipe::WaitFreeAndPageCount(int64_t size, uint32_t pages)
 {
     DbgPrintf(2, "Pipe=%lx WaitFreeAndPageCount==> size=%lld page=%u", Id(), LL(size), pages);
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         if (size > TotalBufferSize)
             size = TotalBufferSize;
         // Waits only when both room and pages are short, and wakes only
@@ -600,7 +568,7 @@ void CExtPipe::WaitFreeAndPageCount(int64_t size, uint32_t pages)
             while (!blBroken && !(FreeSize >= size && (pages == 0 || PageCount <= pages))) {
                 WriteWaitSize = size;
                 WaitPageCount = pages;
-                WaitKwCondition(&freeReady, &pipeMutex);
+                freeReady.Wait(pipeMutex);
             }
             WriteWaitSize = 0;
             WaitPageCount = 0;
@@ -613,11 +581,11 @@ void CExtPipe::WaitData(int64_t size)
 {
     DbgPrintf(2, "Pipe=%lx WaitData==> size=%lld", Id(), LL(size));
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         if (size != 0 && DataSize < size) {
             while (!blBroken && DataSize < size) {
                 ReadWaitSize = size;
-                WaitKwCondition(&dataReady, &pipeMutex);
+                dataReady.Wait(pipeMutex);
             }
             ReadWaitSize = 0;
         }
@@ -631,7 +599,7 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
     bool ok = false;
     BlockNode* node = nullptr;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         ok = !blFileMode && pRingHead != nullptr;
     }
     if (ok) {
@@ -639,7 +607,7 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
         ok = node != nullptr;
     }
     if (ok) {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         // The free gap may lie inside the writer's block, between the
         // writer and the unread data ahead of it; a block inserted after
         // it would land in the data. Then wait until the reader is between
@@ -648,7 +616,7 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
         // this one: the reader continues there, the writer gains a block.
         blEnlargeWaiting = true;
         while (ReaderAheadInWriterBlock() && blReaderCopying && !blBroken)
-            WaitKwCondition(&freeReady, &pipeMutex);
+            freeReady.Wait(pipeMutex);
         blEnlargeWaiting = false;
         if (blBroken) {
             ok = false;
@@ -675,7 +643,7 @@ bool CExtPipe::EnlargeBuffer(uint32_t)
 
 void CExtPipe::IncreasePageCount()
 {
-    PipeLock lock(&pipeMutex);
+    KwSectionLock lock(pipeMutex);
     // A reader that took the page out before the writer counted it in has
     // already counted it off.
     if (PageCountDebt != 0)
@@ -689,7 +657,7 @@ void CExtPipe::DecreasePageCount()
 {
     bool wakeWriter;
     {
-        PipeLock lock(&pipeMutex);
+        KwSectionLock lock(pipeMutex);
         if (PageCount != 0)
             PageCount -= 1;
         else
@@ -699,20 +667,20 @@ void CExtPipe::DecreasePageCount()
     }
     if (wakeWriter) {
         DbgPrintf(2, "Pipe=%lx Set write data ready", Id());
-        SignalKwCondition(&freeReady);
+        freeReady.Signal();
     }
 }
 
 void CExtPipe::SetMaximumPageCount(uint32_t n)
 {
     DbgPrintf(2, "Pipe=%lx SetMaximumPageCount=%u", Id(), n);
-    PipeLock lock(&pipeMutex);
+    KwSectionLock lock(pipeMutex);
     MaximumPageCount = n;
 }
 
 CExtPipe::Sizes CExtPipe::GetSizes() const
 {
-    PipeLock lock(&pipeMutex);
+    KwSectionLock lock(pipeMutex);
     return Sizes{
         TotalBufferSize,     FreeSize,  DataSize,        RequestedMinimumSize, MinimizeAllocateSize,
         MaximumAllocateSize, BlockSize, MemoryThreshold, blFileMode,           PageCount,

@@ -18,8 +18,7 @@
 #pragma once
 
 #include "pipeline/BatchScanSettings.h"
-
-#include <pthread.h>
+#include "support/KwThread.h"
 
 #include <cstdint>
 
@@ -123,11 +122,11 @@ private:
     int64_t ReadOffset = 0;
     BlockNode* WriteBlock = nullptr;
     int64_t WriteOffset = 0;
-    pthread_cond_t dataReady;
-    pthread_cond_t freeReady;
+    KwCondition dataReady;
+    KwCondition freeReady;
     int64_t ReadWaitSize = 0;
     int64_t WriteWaitSize = 0;
-    mutable pthread_mutex_t pipeMutex;
+    mutable KwMutex pipeMutex;
     int fileDescriptor = -1;
     bool blFileMode = false;
     int64_t MemoryThreshold = 0;

@@ -30,8 +30,6 @@ CDbgPrint::CDbgPrint(const char *fileName, uint32_t flags, uint32_t level)
         return;
 
     m_columns[0].store(GetCurrentKwThreadId(), std::memory_order_relaxed);
-    CreateKwCriticalSection(&m_ringLock);
-    CreateKwCriticalSection(&m_printLock);
     m_bufferSize = m_buffered ? kRingSize : kLineSize;
     m_buffer = new (std::nothrow) char[m_bufferSize];
     bool ok = m_buffer != nullptr;
@@ -41,8 +39,6 @@ CDbgPrint::CDbgPrint(const char *fileName, uint32_t flags, uint32_t level)
     }
     if (!ok) {
         delete[] m_buffer;
-        DestroyKwCriticalSection(&m_ringLock);
-        DestroyKwCriticalSection(&m_printLock);
         throw std::bad_alloc();
     }
 }
@@ -58,8 +54,6 @@ CDbgPrint::~CDbgPrint()
         WaitKwThread(&m_writerThread);
         DestroyKwThread(&m_writerThread);
     }
-    DestroyKwCriticalSection(&m_ringLock);
-    DestroyKwCriticalSection(&m_printLock);
     delete[] m_buffer;
 }
 
@@ -126,13 +120,13 @@ int CDbgPrint::ThreadvPrintf(unsigned long threadId, uint32_t level, const char 
         return 0;
     const int column = ColumnOf(threadId);
 
-    KwSectionLock print(&m_printLock);
+    KwSectionLock print(m_printLock);
     uint32_t length;
     if (m_buffered) {
         WaitFreeSpace();
         uint32_t writeOffset;
         {
-            KwSectionLock ring(&m_ringLock);
+            KwSectionLock ring(m_ringLock);
             writeOffset = m_writeOffset;
         }
         length = FormatLine(m_buffer + writeOffset, column, format, args);
@@ -169,7 +163,7 @@ int CDbgPrint::Print(uint32_t level, const char *text)
 
 bool CDbgPrint::HasFreeSpace()
 {
-    KwSectionLock ring(&m_ringLock);
+    KwSectionLock ring(m_ringLock);
     const uint32_t r = m_readOffset;
     const uint32_t w = m_writeOffset;
     if (w < r)
@@ -189,7 +183,7 @@ void CDbgPrint::WaitFreeSpace()
 
 void CDbgPrint::CheckUpdate(uint32_t length)
 {
-    KwSectionLock ring(&m_ringLock);
+    KwSectionLock ring(m_ringLock);
     m_writeOffset += length;
     const uint32_t left = m_bufferSize - m_writeOffset;
     if (left < kLineSize) {
@@ -202,7 +196,7 @@ void CDbgPrint::DrainRing()
 {
     uint32_t r, e, mark;
     {
-        KwSectionLock ring(&m_ringLock);
+        KwSectionLock ring(m_ringLock);
         r = m_readOffset;
         e = m_writeOffset;
         mark = m_wrapMark;
@@ -215,7 +209,7 @@ void CDbgPrint::DrainRing()
     } else {
         DebugSaveFileBin(m_fileName, m_buffer + r, e - r, kSaveAppend);
     }
-    KwSectionLock ring(&m_ringLock);
+    KwSectionLock ring(m_ringLock);
     m_readOffset = e;
     if (r > e)
         m_wrapMark = 0;

@@ -8,6 +8,8 @@
 // left, recording the unused tail as the wrap mark.
 #pragma once
 
+#include "support/KwThread.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -76,8 +78,8 @@ private:
     uint32_t m_wrapMark = 0; // unused bytes at the end when the writer last wrapped
 
     pthread_t m_writerThread = 0;
-    pthread_mutex_t m_ringLock;
-    pthread_mutex_t m_printLock;
+    KwMutex m_ringLock;
+    KwMutex m_printLock;
     std::atomic<unsigned long> m_columns[kColumns];
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_exited{false};

@@ -12,6 +12,8 @@
 
 #include <pthread.h>
 
+#include <new>
+
 typedef void *(*KwThreadEntry)(void *argument);
 
 extern "C" {
@@ -52,10 +54,15 @@ KW_API void InitialInvalidKwCondition(pthread_cond_t *pCondition);
 KW_API bool IsValidKwCondition(pthread_cond_t *pCondition);
 }
 
-// A mutex owned by its holder: created with it, destroyed with it.
+// A mutex owned by its holder: created with it, destroyed with it. A mutex
+// the thread library cannot create fails its holder's construction.
 class KwMutex {
 public:
-    KwMutex() { CreateKwMutex(&m_mutex); }
+    KwMutex()
+    {
+        if (!CreateKwMutex(&m_mutex))
+            throw std::bad_alloc();
+    }
     ~KwMutex() { DestroyKwMutex(&m_mutex); }
     KwMutex(const KwMutex &) = delete;
     KwMutex &operator=(const KwMutex &) = delete;
@@ -66,10 +73,14 @@ private:
 };
 
 // A condition owned by its holder; a waiter holds the mutex and loops on
-// its predicate.
+// its predicate. Creation fails as the mutex's does.
 class KwCondition {
 public:
-    KwCondition() { CreateKwCondition(&m_condition); }
+    KwCondition()
+    {
+        if (!CreateKwCondition(&m_condition))
+            throw std::bad_alloc();
+    }
     ~KwCondition() { DestroyKwCondition(&m_condition); }
     KwCondition(const KwCondition &) = delete;
     KwCondition &operator=(const KwCondition &) = delete;
