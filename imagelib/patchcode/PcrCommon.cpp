@@ -43,3 +43,25 @@ int32_t pcrTypeOfPattern(int32_t lPattern)
         return 0;
     return pcrPatternToType[lPattern - kPcrPatternFirst];
 }
+
+int32_t pcrCheckPage(const char* pUnit, const char* pFunction, const void* pBuffer,
+                     int32_t lBitsPerChannel, int32_t lChannels, int32_t lWidth, int32_t lHeight,
+                     int32_t lStride, int32_t lXResolution, int32_t lYResolution)
+{
+    // The stride must hold the partial last byte of a 1-bit row too: the
+    // creator's whitening writes it.
+    const int64_t packed = (int64_t{lBitsPerChannel} * lChannels * lWidth + 7) / 8;
+    if (pBuffer == nullptr || lWidth <= 0 || lHeight <= 0 || lStride <= 0 || lStride < packed) {
+        MDBG(kPcrLogError, "", "", "[%s:%d] %s Error!! Wrong parameters!!\n", pUnit, __LINE__,
+             pFunction);
+        return kPcrBadParameter;
+    }
+    const bool depthSupported = (lBitsPerChannel == 1 && lChannels == 1) ||
+                                (lBitsPerChannel == 8 && (lChannels == 1 || lChannels == 3));
+    if (!depthSupported || lXResolution < kPcrMinResolution || lYResolution < kPcrMinResolution) {
+        MDBG(kPcrLogError, "", "", "[%s:%d] %s Error!! Not support!!\n", pUnit, __LINE__,
+             pFunction);
+        return kPcrNotSupported;
+    }
+    return kPcrOk;
+}

@@ -53,6 +53,14 @@ int32_t pcrPatternOfType(int32_t lType);
 // outside 3 ... 14.
 int32_t pcrTypeOfPattern(int32_t lPattern);
 
+// The page checks of the drawing and the reading, logged for the calling
+// unit and function: kPcrBadParameter for no buffer, a size below 1 or a
+// stride short of a packed row, kPcrNotSupported for a depth other than
+// 1 x 1, 8 x 1 or 8 x 3 bits or a resolution below 50 dpi; else kPcrOk.
+int32_t pcrCheckPage(const char* pUnit, const char* pFunction, const void* pBuffer,
+                     int32_t lBitsPerChannel, int32_t lChannels, int32_t lWidth, int32_t lHeight,
+                     int32_t lStride, int32_t lXResolution, int32_t lYResolution);
+
 // (int)(resolution x inches + 0.5).
 inline int32_t pcrInchesToPixels(int32_t lResolution, double inches)
 {

@@ -146,25 +146,15 @@ int32_t LFPCRPatchCodeCreator(int32_t lPattern, uint8_t* pBuffer, int32_t lBitsP
 {
     PCR_LOG(kPcrLogTrace, kUnit, "In: lPattern=%d, lBitsPerChannel=%d, lChannels=%d\n", lPattern,
             lBitsPerChannel, lChannels);
-    const int32_t bits = lBitsPerChannel * lChannels;
-    // The stride must hold the partial last byte of a 1-bit row too: the
-    // whitening writes it.
-    if (pBuffer == nullptr || lWidth <= 0 || lHeight <= 0 ||
-        lStride < (int64_t{bits} * lWidth + 7) / 8) {
-        PCR_LOG(kPcrLogError, kUnit, "Error!! Wrong parameters!!\n");
-        return kPcrBadParameter;
-    }
-    const bool depthSupported = (lBitsPerChannel == 1 && lChannels == 1) ||
-                                (lBitsPerChannel == 8 && (lChannels == 1 || lChannels == 3));
-    if (!depthSupported || lXResolution < kPcrMinResolution || lYResolution < kPcrMinResolution) {
-        PCR_LOG(kPcrLogError, kUnit, "Error!! Not support!!\n");
-        return kPcrNotSupported;
-    }
+    const int32_t checked = pcrCheckPage(kUnit, __func__, pBuffer, lBitsPerChannel, lChannels,
+                                         lWidth, lHeight, lStride, lXResolution, lYResolution);
+    if (checked != kPcrOk)
+        return checked;
     if (lHeight < pcrInchesToPixels(lYResolution, kPcrMinSheet) ||
         lWidth < pcrInchesToPixels(lXResolution, kPcrMinSheet))
         return kPcrTooSmall;
 
-    const Page page{pBuffer, bits, lWidth, lHeight, lStride};
+    const Page page{pBuffer, lBitsPerChannel * lChannels, lWidth, lHeight, lStride};
     Whiten(page);
     const int32_t type = pcrTypeOfPattern(lPattern);
     if (type == 0) {

@@ -43,18 +43,15 @@ int32_t LFPCRPatchCodeReader(int32_t* plPattern, const uint8_t* pSrc, int32_t lB
 {
     PCR_LOG(kPcrLogTrace, kUnit, "In: lBitsPerChannel=%d, lChannels=%d, lWidth=%d, lHeight=%d\n",
             lBitsPerChannel, lChannels, lWidth, lHeight);
-    const int32_t bits = lBitsPerChannel * lChannels;
-    if (plPattern == nullptr || pSrc == nullptr || lWidth <= 0 || lHeight <= 0 || lStride <= 0 ||
-        lStride < (int64_t{bits} * lWidth + 7) / 8) {
+    if (plPattern == nullptr) {
         PCR_LOG(kPcrLogError, kUnit, "Error!! Wrong parameters!!\n");
         return kPcrBadParameter;
     }
-    const bool depthSupported = (lBitsPerChannel == 1 && lChannels == 1) ||
-                                (lBitsPerChannel == 8 && (lChannels == 1 || lChannels == 3));
-    if (!depthSupported || lXResolution < kPcrMinResolution || lYResolution < kPcrMinResolution) {
-        PCR_LOG(kPcrLogError, kUnit, "Error!! Not support!!\n");
-        return kPcrNotSupported;
-    }
+    const int32_t checked = pcrCheckPage(kUnit, __func__, pSrc, lBitsPerChannel, lChannels, lWidth,
+                                         lHeight, lStride, lXResolution, lYResolution);
+    if (checked != kPcrOk)
+        return checked;
+    const int32_t bits = lBitsPerChannel * lChannels;
     *plPattern = 0;
     if (lWidth < lXResolution || lHeight < lYResolution)
         return kPcrTooSmall;

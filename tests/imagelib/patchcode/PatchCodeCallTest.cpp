@@ -1,5 +1,6 @@
 // The exported PatchCode: creating and reading through the page record,
 // its refusals, the running mark, and the start-up and shut-down resets.
+#include "DebugFixture.h"
 #include "PatchSheetFixture.h"
 #include "TestPage.h"
 
@@ -102,6 +103,31 @@ TEST(PatchCodeCall, SmallSheetIsAWarning)
     const auto* p = static_cast<const uint8_t*>(pDes);
     for (size_t i = 0; i < 600u * 600u * 3u; ++i)
         ASSERT_EQ(p[i], 0) << i;
+    FreeMemory(pDes);
+}
+
+using PatchCodeDumps = DebugFolderTest;
+
+TEST_F(PatchCodeDumps, SourceAndSheetAreDumpedByPageNumber)
+{
+    nDebugLevel = LF_DEBUG_DUMPS | LF_DEBUG_INTERFACE | 1;
+    NIDATA ni = MakePageRecord(8, 700, 700, 200);
+    ni.InImage.CurPages = 12345;
+    int32_t type = -1033;
+    void* pDes = nullptr;
+    LF_STATUS status = 1;
+    ASSERT_EQ(PatchCode(nullptr, &pDes, &ni, &type, &status), ERR_SUCCESS);
+    EXPECT_TRUE(Exists("LFPatchCode_2345_pDes.tif"));
+    EXPECT_FALSE(Exists("LFPatchCode_2345_pSrc.tif"));
+    int32_t noType = 0;
+    ASSERT_EQ(PatchCode(pDes, nullptr, &ni, &noType, &status), ERR_SUCCESS);
+    EXPECT_EQ(status, -1033);
+    EXPECT_TRUE(Exists("LFPatchCode_2345_pSrc.tif"));
+    const std::string log = Text("DebugLog.Log");
+    EXPECT_NE(log.find("PatchCode Out: CreateType=-1033, OutImage.ImageWidth=700, "
+                       "OutImage.ImageHeight=700"),
+              std::string::npos);
+    EXPECT_NE(log.find("PatchCode Out: CreateType=0"), std::string::npos);
     FreeMemory(pDes);
 }
 

@@ -53,7 +53,12 @@ TEST(PcrTypes, TablesFollowTheBarSequences)
 }
 
 // Type -1025 (wide, wide, narrow, narrow) at 200 dpi: narrow 13 rows, wide
-// 25, pitch 38, margin 120, first top bar at row 145, c0 = 145.
+// 25, pitch 38, margin 120, first top bar at row 145, c0 = 145; the runs
+// down the top group and across the left group from the page's edge.
+const std::vector<RunSpec> kGroupRuns = {{false, 0, 145},  {true, 145, 25},  {false, 170, 13},
+                                         {true, 183, 25},  {false, 208, 13}, {true, 221, 13},
+                                         {false, 234, 25}, {true, 259, 13}};
+
 TEST(PcrCreator, MeasuresAt200Dpi)
 {
     const int width = 800, height = 1000;
@@ -64,14 +69,7 @@ TEST(PcrCreator, MeasuresAt200Dpi)
             bits == 1 ? qtxtest::BitmapToGrey(pcrtest::ToBitmap(sheet)) : pcrtest::ToRaw(sheet);
         // Down a column clear of the label: the top group, then its mirror.
         const auto column = MeasureRuns(image, RunAxis::Column, 400, 128);
-        ExpectRuns(column, {{false, 0, 145},
-                            {true, 145, 25},
-                            {false, 170, 13},
-                            {true, 183, 25},
-                            {false, 208, 13},
-                            {true, 221, 13},
-                            {false, 234, 25},
-                            {true, 259, 13}});
+        ExpectRuns(column, kGroupRuns);
         ASSERT_GE(column.size(), 16u);
         EXPECT_EQ(column[8].start + column[8].length, height - 1 - 271);  // mirror of row 271
         EXPECT_EQ(column[15].start + column[15].length - 1, height - 1 - 145);
@@ -83,14 +81,7 @@ TEST(PcrCreator, MeasuresAt200Dpi)
         // The vertical group from row 200 + 25 + 120 = 345 on.
         EXPECT_EQ(MeasureRuns(image, RunAxis::Row, 344, 128).size(), 1u);
         const auto left = MeasureRuns(image, RunAxis::Row, 345, 128);
-        ExpectRuns(left, {{false, 0, 145},
-                          {true, 145, 25},
-                          {false, 170, 13},
-                          {true, 183, 25},
-                          {false, 208, 13},
-                          {true, 221, 13},
-                          {false, 234, 25},
-                          {true, 259, 13}});
+        ExpectRuns(left, kGroupRuns);
         // The right group mirrors the left: on 1-bit pages column c goes to
         // 799 - c, on 8- and 24-bit pages bar [a, a + w) to
         // [width - 1 - a - w, width - 1 - a).
