@@ -72,14 +72,11 @@ extern "C" LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCr
             c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Illegal input buffer: pDes=%p\n",
                   static_cast<void*>(ppDes));
             ready = c.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
-        } else {
-            const unsigned bits = pNi->InImage.BitsPerPixel;
-            if (bits != 1 && bits != 8 && bits != 24) {
-                c.Log(LF_LV_INTERFACE, __LINE__,
-                      " Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", bits);
-                c.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
-                return;
-            }
+        } else if (const unsigned bits = pNi->InImage.BitsPerPixel;
+                   bits != 1 && bits != 8 && bits != 24) {
+            c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n",
+                  bits);
+            ready = c.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
         }
         if (ready) {
             if (create)
@@ -94,7 +91,6 @@ extern "C" LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCr
         if (create && ready && c.msg >= 0)
             c.LogDestination();
     });
-    const LF_MSG msg = call.Finish();
     pcrStop();
-    return msg;
+    return call.Finish();
 }
