@@ -5,6 +5,8 @@
 #include "patchcode/PcrCommon.h"
 #include "patchcode/PcrSheet.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr const char* kUnit = "PCRPatchCode";
@@ -37,7 +39,8 @@ LF_MSG pcrPatchCodeCreator(int32_t lType, void** pDst, int32_t* plBytesPerLine,
     } else if (lBitsPerPixel != 1 && lBitsPerPixel != 8 && lBitsPerPixel != 24) {
         PCR_LOG(kPcrLogError, kUnit, "Error!! Not support!!\n");
         result = {ERR_NOTSUPPORT, SS_BADSCANMODE};
-    } else if (pattern == 0 || lWidth <= 0 || lHeight <= 0) {
+    } else if (pattern == 0 || lWidth <= 0 || lHeight <= 0 ||
+               (int64_t{lBitsPerPixel} * lWidth + 7) / 8 > INT32_MAX) {
         PCR_LOG(kPcrLogError, kUnit, "Error!! Wrong parameters!!\n");
         result = {ERR_BADVALUE, SS_ILLEGALDATA};
     } else {
@@ -52,8 +55,6 @@ LF_MSG pcrPatchCodeCreator(int32_t lType, void** pDst, int32_t* plBytesPerLine,
                     static_cast<unsigned long long>(bytesPerLine) * lHeight);
             result = {ERR_LOWMEMORY, SS_LOWMEMORY};
         } else {
-            // bytesPerLine fits: 24 x width + 7 over 8 stays below 2^31 for
-            // any width below 2^31 / 3, and the allocation bounded it anyway.
             *plBytesPerLine = static_cast<int32_t>(bytesPerLine);
             const bool oneBit = lBitsPerPixel == 1;
             const int32_t drawn = LFPCRPatchCodeCreator(

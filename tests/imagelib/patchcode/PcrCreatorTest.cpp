@@ -191,6 +191,8 @@ TEST(PcrCreator, Refusals)
         {-1035, 8, 700, 700, 200, 200, ERR_BADVALUE, SS_ILLEGALDATA},
         {-1025, 8, 0, 700, 200, 200, ERR_BADVALUE, SS_ILLEGALDATA},
         {-1025, 8, 700, -1, 200, 200, ERR_BADVALUE, SS_ILLEGALDATA},
+        // A row past 2^31 - 1 bytes does not fit the row size.
+        {-1025, 24, 0x7FFFFFF0, 700, 200, 200, ERR_BADVALUE, SS_ILLEGALDATA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type * 100000 + c.bits * 1000 + c.xres);
