@@ -23,9 +23,9 @@ TEST(PatchCodeCall, CreatesAOneBitSheet)
     EXPECT_EQ(PatchCode(nullptr, &pDes, &ni, &type, &status), ERR_SUCCESS);
     EXPECT_EQ(status, 0);
     ASSERT_NE(pDes, nullptr);
-    EXPECT_EQ(ni.OutImage.BW.BytesPerLine, 213);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 1700u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 2200u);
+    EXPECT_EQ(uint32_t{ni.OutImage.BW.BytesPerLine}, 213u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 1700u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, 2200u);
     EXPECT_FALSE(pcrIsRunning());
 
     // The sheet reads back through the same call.
@@ -33,7 +33,7 @@ TEST(PatchCodeCall, CreatesAOneBitSheet)
     int32_t noType = 0;
     EXPECT_EQ(PatchCode(pDes, nullptr, &read, &noType, &status), ERR_SUCCESS);
     EXPECT_EQ(status, -1030);
-    EXPECT_EQ(read.OutImage.ImageWidth, 0u);  // reading writes no geometry
+    EXPECT_EQ(uint32_t{read.OutImage.ImageWidth}, 0u);  // reading writes no geometry
     FreeMemory(pDes);
 }
 
@@ -87,7 +87,7 @@ TEST(PatchCodeCall, Refusals)
     EXPECT_EQ(PatchCode(nullptr, &pDes, &huge, &create, &status), ERR_BADVALUE);
     EXPECT_EQ(status, SS_ILLEGALDATA);
     EXPECT_EQ(pDes, nullptr);
-    EXPECT_EQ(huge.OutImage.ImageWidth, 0x80000000u);
+    EXPECT_EQ(uint32_t{huge.OutImage.ImageWidth}, 0x80000000u);
     EXPECT_FALSE(pcrIsRunning());
 }
 
