@@ -253,6 +253,17 @@ TEST_F(PcrCreatorAllocation, FailuresLeaveNoPage)
 // below the page (row 600 + 25 + 120 of 690) and are left out.
 TEST(PcrCreator, SmallestSheetAt600By200Dpi)
 {
+    // Drawn into a caller's block with rows to spare: nothing lands past
+    // the page.
+    std::vector<uint8_t> block(2070u * 800u, 0x5A);
+    void* pDst = block.data();
+    int32_t bytesPerLine = 0;
+    LF_STATUS status = 1;
+    ASSERT_EQ(pcrPatchCodeCreator(-1031, &pDst, &bytesPerLine, 8, 2070, 690, 600, 200, &status), 0);
+    EXPECT_EQ(status, 0);
+    for (size_t i = 2070u * 690u; i < block.size(); ++i)
+        ASSERT_EQ(block[i], 0x5A) << i;
+
     const PageBytes sheet = CreateSheet(-1031, 8, 2070, 690, 600, 200);
     ASSERT_EQ(sheet.bytes.size(), 2070u * 690u);
     const qtxtest::RawImage image = pcrtest::ToRaw(sheet);

@@ -126,6 +126,13 @@ TEST(PcrReader, ProfilesStopAtTheLastRow)
     EXPECT_EQ(profile[0], -17);  // rows 0 ... 8
     EXPECT_EQ(profile[1], 2);    // row 9
     EXPECT_EQ(SampleCount(profile), 19);
+
+    // A blank page: the step search ends at the last row, unanswered.
+    const std::vector<uint8_t> blank(10 * 16, 255);
+    EXPECT_EQ(pcrGetLineProjectData(8, profile.data(), kPcrProfileLength, kPcrProfileLead,
+                                    blank.data(), 8, 16, 10, 16, 100, kPcrSamplesPerInch,
+                                    kPcrEdgeStep, kPcrDarkBelow),
+              kPcrNoEdge);
 }
 
 // Runs of a group at 200 samples an inch: bars of 12 or 13 (narrow) and 25
