@@ -6,6 +6,7 @@
 #include "interface/Interface.h"
 
 #include "jpeg/Jpeg.h"
+#include "patchcode/PatchCode.h"
 
 void LFResetModules()
 {
@@ -16,7 +17,7 @@ void LFResetModules()
     jpgEncoderStop();
     jpgFreeSpareSegments();
     jpgDecoderStop();
-    // pcrStop();           patch-code busy mark
+    pcrStop();
     jpgLFReset(0);  // JPEG crop, front side
     jpgLFReset(1);  // JPEG crop, rear side
 }
