@@ -1,10 +1,12 @@
 // Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
 // and the other modules: its records and record sets, result codes,
-// allocation entry, scan information, record resets and per-device rules.
+// allocation entry, scan information, record resets, per-device rules,
+// the 100-dpi working images and bad sensor columns.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
 #include "crop/CdcAllocate.h"
+#include "crop/CdcBadPixels.h"
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
 #include "crop/CdcOrientation.h"
@@ -12,6 +14,7 @@
 #include "crop/CdcRecordSets.h"
 #include "crop/CdcRecords.h"
 #include "crop/CdcRequest.h"
+#include "crop/CdcResize.h"
 #include "crop/CdcResult.h"
 #include "crop/CdcScanArea.h"
 #include "crop/CdcScanInfo.h"
