@@ -20,8 +20,7 @@ struct Source {
     int width, lines, bytes, step;
     std::vector<uint8_t> pixels;
 
-    Source(int width_, int lines_, int bytes_,
-           const std::function<uint8_t(int, int, int)>& value)
+    Source(int width_, int lines_, int bytes_, const std::function<uint8_t(int, int, int)>& value)
         : width(width_), lines(lines_), bytes(bytes_), step(width_ * bytes_ + 5),
           pixels(static_cast<size_t>(step) * lines_, 0xEE)
     {
@@ -136,13 +135,12 @@ TEST(CdcResize, FlatColoursGiveTheirLuminanceAndChromaMagnitude)
                             page.step, outW, outL, outStep, 100, 3.0f, 3.0f),
                   CDC_SUCCESS);
         ASSERT_EQ(cdcResizeChrominance(page.pixels.data(), nullptr, chr.data(), 24, page.width,
-                                       page.lines, page.step, outW, outL, outStep, 100, 3.0f,
-                                       3.0f),
+                                       page.lines, page.step, outW, outL, outStep, 100, 3.0f, 3.0f),
                   CDC_SUCCESS);
         ASSERT_EQ(cdcResizeFromTwoInputs(1, nullptr, page.pixels.data(), nullptr, lum2.data(),
                                          chr2.data(), 0, nullptr, nullptr, nullptr, nullptr, 24,
-                                         page.width, 0, page.lines, page.step, outW, outL,
-                                         outStep, 100, 3.0f, 3.0f),
+                                         page.width, 0, page.lines, page.step, outW, outL, outStep,
+                                         100, 3.0f, 3.0f),
                   CDC_SUCCESS);
         for (int y = 0; y < outL; ++y)
             for (int x = 0; x < outStep; ++x) {
@@ -208,8 +206,8 @@ TEST(CdcResize, RefusedArgumentsWriteNothing)
     EXPECT_EQ(cdcResize(src, nullptr, out.data(), 8, 30, 30, page.step, 10, 10, 10, 100, -3, 3),
               CDC_BAD_PARAMETER);
     EXPECT_EQ(cdcResizeFromTwoInputs(0, nullptr, src, nullptr, nullptr, nullptr, 0, nullptr,
-                                     nullptr, nullptr, nullptr, 8, 30, 0, 30, page.step, 10, 10,
-                                     10, 100, 3, 3),
+                                     nullptr, nullptr, nullptr, 8, 30, 0, 30, page.step, 10, 10, 10,
+                                     100, 3, 3),
               CDC_BAD_PARAMETER);
     EXPECT_EQ(cdcResizeFromTwoInputs(1, nullptr, src, nullptr, out.data(), nullptr, 0, nullptr,
                                      nullptr, nullptr, nullptr, 24, 10, 0, 30, page.step, 10, 10,
@@ -242,9 +240,9 @@ TEST(CdcResize, LinePairsAverageTwoLinesOfOneColumnAndSampleTheProfiles)
     std::vector<uint8_t> out(outW * outL, 0);
     std::vector<int32_t> sampledA(outW, -1), sampledB(outW, -1);
     ASSERT_EQ(cdcResizeFromTwoInputs(0, nullptr, page.pixels.data(), map.data(), out.data(),
-                                     nullptr, 1, profileA.data(), sampledA.data(),
-                                     profileB.data(), sampledB.data(), 8, page.width, 0,
-                                     page.lines, page.step, outW, outL, outW, 100, 2.0f, 2.0f),
+                                     nullptr, 1, profileA.data(), sampledA.data(), profileB.data(),
+                                     sampledB.data(), 8, page.width, 0, page.lines, page.step, outW,
+                                     outL, outW, 100, 2.0f, 2.0f),
               CDC_SUCCESS);
     for (int j = 0; j < outW; ++j) {
         const int column = map[std::min(2 * j, page.width - 1)];
@@ -260,8 +258,8 @@ TEST(CdcResize, LinePairsAverageTwoLinesOfOneColumnAndSampleTheProfiles)
 
 TEST(CdcResize, CarriedLinesAndStripMatchOneJoinedBlock)
 {
-    const qtxtest::RawImage paper = qtxtest::PaperDocument(1.2, 340.0 / 300, 300, 300, 3, true,
-                                                           0.1, 7);
+    const qtxtest::RawImage paper =
+        qtxtest::PaperDocument(1.2, 340.0 / 300, 300, 300, 3, true, 0.1, 7);
     ASSERT_GE(paper.height, 340);
     const int width = paper.width, step = width * 3;
     const uint8_t* joined = paper.pixels.data();
@@ -271,14 +269,13 @@ TEST(CdcResize, CarriedLinesAndStripMatchOneJoinedBlock)
         ASSERT_EQ(ResizeInfo(width, 340, 40, scale, scale, &s), CDC_SUCCESS);
         const size_t size = static_cast<size_t>(s.width) * s.lines;
         std::vector<uint8_t> lumOne(size), chrOne(size), lumTwo(size, 1), chrTwo(size, 1);
-        ASSERT_EQ(cdcResizeFromTwoInputs(1, nullptr, joined, nullptr, lumOne.data(),
-                                         chrOne.data(), 0, nullptr, nullptr, nullptr, nullptr,
-                                         24, width, 0, 340, step, s.width, s.lines, s.width, 100,
-                                         scale, scale),
+        ASSERT_EQ(cdcResizeFromTwoInputs(1, nullptr, joined, nullptr, lumOne.data(), chrOne.data(),
+                                         0, nullptr, nullptr, nullptr, nullptr, 24, width, 0, 340,
+                                         step, s.width, s.lines, s.width, 100, scale, scale),
                   CDC_SUCCESS);
         ASSERT_EQ(cdcResizeFromTwoInputs(1, joined, joined + 40 * step, nullptr, lumTwo.data(),
-                                         chrTwo.data(), 0, nullptr, nullptr, nullptr, nullptr,
-                                         24, width, 40, 300, step, s.width, s.lines, s.width, 100,
+                                         chrTwo.data(), 0, nullptr, nullptr, nullptr, nullptr, 24,
+                                         width, 40, 300, step, s.width, s.lines, s.width, 100,
                                          scale, scale),
                   CDC_SUCCESS);
         EXPECT_EQ(lumTwo, lumOne);
@@ -296,17 +293,17 @@ TEST_F(CdcResizeMemory, EveryFailedAllocationLeavesNothingBehind)
     std::vector<int32_t> profile(60, 5);
     const std::vector<std::function<int(uint8_t*, uint8_t*, int32_t*)>> calls = {
         [&](uint8_t* lum, uint8_t*, int32_t*) {
-            return cdcResize(rgb.pixels.data(), nullptr, lum, 24, 60, 40, rgb.step, 20, 13, 20,
-                             100, 3, 3);
+            return cdcResize(rgb.pixels.data(), nullptr, lum, 24, 60, 40, rgb.step, 20, 13, 20, 100,
+                             3, 3);
         },
         [&](uint8_t* lum, uint8_t*, int32_t*) {
             return cdcResizeChrominance(rgb.pixels.data(), nullptr, lum, 24, 60, 40, rgb.step, 20,
                                         13, 20, 100, 3, 3);
         },
         [&](uint8_t* lum, uint8_t* chr, int32_t* sampled) {
-            return cdcResizeFromTwoInputs(1, rgb.pixels.data(), rgb.Line(10), nullptr, lum, chr,
-                                          1, profile.data(), sampled, profile.data(), sampled,
-                                          24, 60, 10, 30, rgb.step, 20, 13, 20, 100, 3, 3);
+            return cdcResizeFromTwoInputs(1, rgb.pixels.data(), rgb.Line(10), nullptr, lum, chr, 1,
+                                          profile.data(), sampled, profile.data(), sampled, 24, 60,
+                                          10, 30, rgb.step, 20, 13, 20, 100, 3, 3);
         },
     };
     for (size_t k = 0; k < calls.size(); ++k) {
