@@ -88,16 +88,10 @@ bool PlanesValid(const uint8_t* sample, int32_t width, int32_t height, int32_t s
            edgeStep >= edgeWidth;
 }
 
-int Finish(int result)
+int WrongParameters(const CdcLogSite& site)
 {
-    CDC_LOG(kLogLevel, kCdcUnitEdges, "MSGOut: %d\n", result);
-    return result;
-}
-
-int WrongParameters()
-{
-    CDC_LOG(kCdcLogError, kCdcUnitEdges, "Error!! Wrong parameters.\n");
-    return Finish(CDC_BAD_PARAMETER);
+    cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters.\n");
+    return cdcLogResult(site, CDC_BAD_PARAMETER);
 }
 
 // The chrominance rule: up-left, up-or-down, up-right, left and right
@@ -118,14 +112,22 @@ bool ChromaStandsOut(const Plane& c, int32_t x, int32_t y, int32_t width, int32_
     return n > 0;
 }
 
-void MarkChroma(const Plane& c, const EdgeMap& e, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                int32_t width, int32_t height, int32_t t)
+// Marks the pixels at least `inset` rows and columns from the sample's
+// border.
+int MarkChroma(const CdcLogSite& site, const uint8_t* chroma, int32_t width, int32_t height,
+               int32_t chromaStep, uint8_t* edge, int32_t edgeWidth, int32_t edgeHeight,
+               int32_t edgeStep, int32_t t, int32_t inset)
 {
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x)
+    if (!PlanesValid(chroma, width, height, chromaStep, edge, edgeWidth, edgeHeight, edgeStep))
+        return WrongParameters(site);
+    const Plane c{chroma, chromaStep};
+    const EdgeMap e{edge, edgeStep};
+    for (int32_t y = inset; y < height - inset; ++y)
+        for (int32_t x = inset; x < width - inset; ++x)
             if (c.At(x, y) > t && e.At(x, y) < kCdcEdgePoint &&
                 ChromaStandsOut(c, x, y, width, height, t))
                 e.At(x, y) |= kCdcEdgeChroma;
+    return cdcLogResult(site, CDC_SUCCESS);
 }
 
 // Horizontal differences of one row: H3 terms at [x], H5 terms at
@@ -221,8 +223,8 @@ bool OffBackground(const Plane& s, int32_t x, int32_t y, const Background& b)
     return std::abs(b.level - s.At(x, y)) > b.diff + 8;
 }
 
-void MarkLevelBackground(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
-                         int32_t band, const Background& b)
+void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& e, int32_t width,
+                         int32_t height, int32_t band, const Background& b)
 {
     const int32_t t6 = 6 * b.diff + 60;
     const auto mark = [&](int32_t x, int32_t y, int32_t level, int32_t sum) {
@@ -232,10 +234,10 @@ void MarkLevelBackground(const Plane& s, const EdgeMap& e, int32_t width, int32_
     const int32_t middleEnd = width - band;  // the middle zone is [band, middleEnd)
     if (height < 2)
         return;
-    CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Top side\n");
+    cdcLogLine(site, kCdcLogStage, "Top side\n");
     for (int32_t x = band; x < middleEnd; ++x)
         mark(x, 0, b.level, BoxSum(s, x - 1, x + 1, 0, 1));
-    CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Main side\n");
+    cdcLogLine(site, kCdcLogStage, "Main side\n");
     for (int32_t y = 1; y + 1 < height; ++y) {
         for (int32_t x = 0; x < std::min(band, width - 1); ++x)
             mark(x, y, b.left, BoxSum(s, x, x + 1, y - 1, y + 1));
@@ -252,7 +254,7 @@ void MarkLevelBackground(const Plane& s, const EdgeMap& e, int32_t width, int32_
         for (int32_t x = std::max(width - band, 1); x < width; ++x)
             mark(x, y, b.right, BoxSum(s, x - 1, x, y - 1, y + 1));
     }
-    CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Bottom side\n");
+    cdcLogLine(site, kCdcLogStage, "Bottom side\n");
     for (int32_t x = band; x < middleEnd; ++x)
         mark(x, height - 1, b.level, BoxSum(s, x - 1, x + 1, height - 2, height - 1));
 }
@@ -266,18 +268,19 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
                    int backgroundValR, int IsLinePair, const int32_t* pnSmpLineBg,
                    const int32_t* pnSmpLineComBg)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
     CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
     const bool backgroundTest = nIsBgReady != 0 && DoUseBackgroundLum != 0;
     if (!PlanesValid(pSample, width, height, sampleStep, pEdge, edgeWidth, edgeHeight, edgeStep) ||
         (backgroundTest && IsLinePair != 0 &&
          (pnSmpLineBg == nullptr || pnSmpLineComBg == nullptr)))
-        return WrongParameters();
+        return WrongParameters(site);
     const uint64_t ringBytes = 3 * 2 * static_cast<uint64_t>(width) * sizeof(int32_t);
     CdcScopedBlock<int32_t> ring(3 * 2 * static_cast<uint64_t>(width));
     if (!ring) {
-        CDC_LOG(kCdcLogError, kCdcUnitEdges, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                static_cast<unsigned>(ringBytes));
-        return Finish(CDC_NO_MEMORY);
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(ringBytes));
+        return cdcLogResult(site, CDC_NO_MEMORY);
     }
     std::fill(ring.get(), ring.get() + 6 * static_cast<size_t>(width), 0);
 
@@ -297,19 +300,20 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
             MarkLinePairBackground(s, e, width, height, BackgroundLumDiff, pnSmpLineBg,
                                    pnSmpLineComBg);
         else
-            MarkLevelBackground(s, e, width, height, band,
+            MarkLevelBackground(site, s, e, width, height, band,
                                 {backgroundVal, backgroundValL, backgroundValR, BackgroundLumDiff});
     }
-    return Finish(CDC_SUCCESS);
+    return cdcLogResult(site, CDC_SUCCESS);
 }
 
 int cdcGetDocEdgesV(const uint8_t* pSample, int width, int height, int sampleStep, uint8_t* pEdge,
                     int edgeWidth, int edgeHeight, int edgeStep, int nIsBgReady, int backgroundVal,
                     int BackgroundLumDiff, int IsLinePair)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
     CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
     if (!PlanesValid(pSample, width, height, sampleStep, pEdge, edgeWidth, edgeHeight, edgeStep))
-        return WrongParameters();
+        return WrongParameters(site);
     CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Get the edge points of the image.\n");
     const Plane s{pSample, sampleStep};
     const EdgeMap e{pEdge, edgeStep};
@@ -330,28 +334,27 @@ int cdcGetDocEdgesV(const uint8_t* pSample, int width, int height, int sampleSte
             if (bright && s.At(x, y) > brightLevel)
                 e.At(x, y) |= kCdcEdgeBackground;
         }
-    return Finish(CDC_SUCCESS);
+    return cdcLogResult(site, CDC_SUCCESS);
 }
 
 int cdcGetDocEdgesChrominance(const uint8_t* pChroma, int width, int height, int chromaStep,
                               uint8_t* pEdge, int edgeWidth, int edgeHeight, int edgeStep,
                               int threshold)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
     CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
-    if (!PlanesValid(pChroma, width, height, chromaStep, pEdge, edgeWidth, edgeHeight, edgeStep))
-        return WrongParameters();
-    MarkChroma({pChroma, chromaStep}, {pEdge, edgeStep}, 0, width - 1, 0, height - 1, width, height,
-               threshold);
-    return Finish(CDC_SUCCESS);
+    return MarkChroma(site, pChroma, width, height, chromaStep, pEdge, edgeWidth, edgeHeight,
+                      edgeStep, threshold, 0);
 }
 
 int cdcGetEdges(int DoUseBackgroundLum, int DoDetectHorizontal, const uint8_t* pSample,
                 uint8_t* pEdge, int width, int height, int sampleStep, int edgeStep, int threshold,
                 int sideL, int sideR)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
     CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
     if (!PlanesValid(pSample, width, height, sampleStep, pEdge, width, height, edgeStep))
-        return WrongParameters();
+        return WrongParameters(site);
     const Plane s{pSample, sampleStep};
     const EdgeMap e{pEdge, edgeStep};
     const int32_t u = 2 * threshold + 2;
@@ -381,16 +384,14 @@ int cdcGetEdges(int DoUseBackgroundLum, int DoDetectHorizontal, const uint8_t* p
                 e.At(width - 1, y) |= kCdcEdgeBackground;
         }
     }
-    return Finish(CDC_SUCCESS);
+    return cdcLogResult(site, CDC_SUCCESS);
 }
 
 int cdcGetEdgesChrominance(const uint8_t* pChroma, uint8_t* pEdge, int width, int height,
                            int chromaStep, int edgeStep, int threshold)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
     CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
-    if (!PlanesValid(pChroma, width, height, chromaStep, pEdge, width, height, edgeStep))
-        return WrongParameters();
-    MarkChroma({pChroma, chromaStep}, {pEdge, edgeStep}, 1, width - 2, 1, height - 2, width, height,
-               threshold);
-    return Finish(CDC_SUCCESS);
+    return MarkChroma(site, pChroma, width, height, chromaStep, pEdge, width, height, edgeStep,
+                      threshold, 1);
 }

@@ -54,6 +54,13 @@ void cdcLogDoubles(const CdcLogSite& site, std::initializer_list<CdcLogDouble> v
 // A per-side pair as "nameA" (front) and "nameB" (rear).
 void cdcLogSides(const CdcLogSite& site, const char* name, const int32_t (&pair)[2]);
 
+// For helpers that log on behalf of the function that called them: a line
+// "[unit:line] function " + the formatted text at the given level, and the
+// result line "MSGOut: <result>" at the site's level (returns the result).
+void cdcLogLine(const CdcLogSite& site, uint32_t level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int32_t cdcLogResult(const CdcLogSite& site, int32_t result);
+
 #define CDC_LOG_SITE(level, unit, direction)                                                       \
     CdcLogSite                                                                                     \
     {                                                                                              \

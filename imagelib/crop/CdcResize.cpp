@@ -119,13 +119,13 @@ bool IsSampledDepth(int bits)
 
 // The identity map over width columns followed by `guards` entries of the
 // last column.
-uint16_t* NewIdentityMap(int32_t width, int32_t guards)
+uint16_t* NewIdentityMap(const CdcLogSite& site, int32_t width, int32_t guards)
 {
     const uint64_t size = (static_cast<uint64_t>(width) + guards) * sizeof(uint16_t);
     auto* map = static_cast<uint16_t*>(cdcAllocateRetry(nullptr, size));
     if (map == nullptr) {
-        CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                static_cast<unsigned>(size));
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(size));
         return nullptr;
     }
     for (int32_t j = 0; j < width; ++j)
@@ -134,65 +134,59 @@ uint16_t* NewIdentityMap(int32_t width, int32_t guards)
     return map;
 }
 
-uint8_t* NewMagnitudeTable()
+uint8_t* NewMagnitudeTable(const CdcLogSite& site)
 {
     auto* table = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, kCdcChromaTableSize));
     if (table == nullptr) {
-        CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                static_cast<unsigned>(kCdcChromaTableSize));
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(kCdcChromaTableSize));
         return nullptr;
     }
     cdcFillChromaMagnitudeTable(table);
     return table;
 }
 
-int Finish(int result)
+int WrongParameters(const CdcLogSite& site)
 {
-    CDC_LOG(kLogLevel, kCdcUnitResize, "MSGOut: %d\n", result);
-    return result;
+    cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters.\n");
+    return cdcLogResult(site, CDC_BAD_PARAMETER);
 }
 
-int WrongParameters()
+int NullPointers(const CdcLogSite& site)
 {
-    CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! Wrong parameters.\n");
-    return Finish(CDC_BAD_PARAMETER);
-}
-
-int NullPointers()
-{
-    CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! Wrong parameters - Null pointers.\n");
-    return Finish(CDC_BAD_PARAMETER);
+    cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters - Null pointers.\n");
+    return cdcLogResult(site, CDC_BAD_PARAMETER);
 }
 
 // One block of lines: cdcResize and cdcResizeChrominance.
-int ResizeOneBlock(bool chrominance, const uint8_t* pSrc, const uint16_t* pColumnMap, uint8_t* pDst,
-                   int bits, int srcWidth, int srcLines, int srcBytesPerLine, int outWidth,
-                   int outLines, int outBytesPerLine, int targetResolution, float fScaleX,
-                   float fScaleY)
+int ResizeOneBlock(const CdcLogSite& site, bool chrominance, const uint8_t* pSrc,
+                   const uint16_t* pColumnMap, uint8_t* pDst, int bits, int srcWidth, int srcLines,
+                   int srcBytesPerLine, int outWidth, int outLines, int outBytesPerLine,
+                   int targetResolution, float fScaleX, float fScaleY)
 {
     if (RefusesGeometry(bits, srcWidth, srcLines, srcBytesPerLine, outWidth, outLines,
                         outBytesPerLine, targetResolution, fScaleX, fScaleY))
-        return WrongParameters();
+        return WrongParameters(site);
     if (pDst == nullptr || pSrc == nullptr)
-        return NullPointers();
+        return NullPointers(site);
     if (chrominance ? bits != 24 : !IsSampledDepth(bits))
-        return Finish(CDC_SUCCESS);
+        return cdcLogResult(site, CDC_SUCCESS);
 
     uint16_t* ownMap = nullptr;
     if (pColumnMap == nullptr) {
-        ownMap = NewIdentityMap(srcWidth, 1);
+        ownMap = NewIdentityMap(site, srcWidth, 1);
         if (ownMap == nullptr)
-            return Finish(CDC_NO_MEMORY);
+            return cdcLogResult(site, CDC_NO_MEMORY);
     }
     CdcScopedBlock<const uint8_t*> lines(static_cast<uint64_t>(srcLines));
-    uint8_t* magnitude = chrominance ? NewMagnitudeTable() : nullptr;
+    uint8_t* magnitude = chrominance ? NewMagnitudeTable(site) : nullptr;
     if (!lines || (chrominance && magnitude == nullptr)) {
         if (!lines)
-            CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                    static_cast<unsigned>(srcLines * sizeof(const uint8_t*)));
+            cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                       static_cast<unsigned>(srcLines * sizeof(const uint8_t*)));
         FreeMemory(ownMap);
         FreeMemory(magnitude);
-        return Finish(CDC_NO_MEMORY);
+        return cdcLogResult(site, CDC_NO_MEMORY);
     }
     for (int32_t l = 0; l < srcLines; ++l)
         lines.get()[l] = pSrc + static_cast<size_t>(l) * srcBytesPerLine;
@@ -208,7 +202,7 @@ int ResizeOneBlock(bool chrominance, const uint8_t* pSrc, const uint16_t* pColum
         SampleLuminance(src, colours, step, false, out);
     FreeMemory(ownMap);
     FreeMemory(magnitude);
-    return Finish(CDC_SUCCESS);
+    return cdcLogResult(site, CDC_SUCCESS);
 }
 
 }  // namespace
@@ -225,10 +219,11 @@ CdcResizeStepping cdcResizeStepping(float fScaleX, float fScaleY)
 int cdcGetResizeInfo(int srcWidth, int srcLines, int extraLines, int* outWidth, int* outLines,
                      int* outExtra, float fScaleX, float fScaleY)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
     CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
     if (!(fScaleX >= kCdcMinimumScale) || !(fScaleY >= kCdcMinimumScale) || outWidth == nullptr ||
         outLines == nullptr)
-        return WrongParameters();
+        return WrongParameters(site);
     const CdcResizeStepping step = cdcResizeStepping(fScaleX, fScaleY);
 
     // The last sample must keep a source neighbour to its right and below.
@@ -247,18 +242,19 @@ int cdcGetResizeInfo(int srcWidth, int srcLines, int extraLines, int* outWidth, 
         *outExtra = extra;
     }
     if (*outWidth < 1 || *outLines < 1) {
-        CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! Wrong output parameters.\n");
-        return Finish(CDC_NO_OUTPUT_SIZE);
+        cdcLogLine(site, kCdcLogError, "Error!! Wrong output parameters.\n");
+        return cdcLogResult(site, CDC_NO_OUTPUT_SIZE);
     }
-    return Finish(CDC_SUCCESS);
+    return cdcLogResult(site, CDC_SUCCESS);
 }
 
 int cdcResize(const uint8_t* pSrc, const uint16_t* pColumnMap, uint8_t* pDst, int bitsPerPixel,
               int srcWidth, int srcLines, int srcBytesPerLine, int outWidth, int outLines,
               int outBytesPerLine, int targetResolution, float fScaleX, float fScaleY)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
     CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
-    return ResizeOneBlock(false, pSrc, pColumnMap, pDst, bitsPerPixel, srcWidth, srcLines,
+    return ResizeOneBlock(site, false, pSrc, pColumnMap, pDst, bitsPerPixel, srcWidth, srcLines,
                           srcBytesPerLine, outWidth, outLines, outBytesPerLine, targetResolution,
                           fScaleX, fScaleY);
 }
@@ -268,8 +264,9 @@ int cdcResizeChrominance(const uint8_t* pSrc, const uint16_t* pColumnMap, uint8_
                          int outWidth, int outLines, int outBytesPerLine, int targetResolution,
                          float fScaleX, float fScaleY)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
     CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
-    return ResizeOneBlock(true, pSrc, pColumnMap, pDst, bitsPerPixel, srcWidth, srcLines,
+    return ResizeOneBlock(site, true, pSrc, pColumnMap, pDst, bitsPerPixel, srcWidth, srcLines,
                           srcBytesPerLine, outWidth, outLines, outBytesPerLine, targetResolution,
                           fScaleX, fScaleY);
 }
@@ -282,21 +279,22 @@ int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_
                            int outWidth, int outLines, int outBytesPerLine, int targetResolution,
                            float fScaleX, float fScaleY)
 {
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
     CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
     if (prevLines < 0 || curLines < 0 ||
         RefusesGeometry(bitsPerPixel, srcWidth, prevLines + curLines, srcBytesPerLine, outWidth,
                         outLines, outBytesPerLine, targetResolution, fScaleX, fScaleY))
-        return WrongParameters();
+        return WrongParameters(site);
     const bool withChrominance = bitsPerPixel == 24 && doChrominance != 0;
     if (pLum == nullptr || (withChrominance && pChr == nullptr) ||
         (prevLines > 0 && pPrev == nullptr) || (curLines > 0 && pCur == nullptr))
-        return NullPointers();
+        return NullPointers(site);
 
     uint16_t* ownMap = nullptr;
     if (pColumnMap == nullptr) {
-        ownMap = NewIdentityMap(srcWidth, kGuardLines);
+        ownMap = NewIdentityMap(site, srcWidth, kGuardLines);
         if (ownMap == nullptr)
-            return Finish(CDC_NO_MEMORY);
+            return cdcLogResult(site, CDC_NO_MEMORY);
     }
     const uint16_t* map = pColumnMap != nullptr ? pColumnMap : ownMap;
     const int32_t total = prevLines + curLines;
@@ -305,14 +303,14 @@ int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_
         cdcAllocateRetry(nullptr, tableEntries * sizeof(const uint8_t*)));
     uint8_t* magnitude = nullptr;
     if (table == nullptr)
-        CDC_LOG(kCdcLogError, kCdcUnitResize, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                static_cast<unsigned>(tableEntries * sizeof(const uint8_t*)));
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(tableEntries * sizeof(const uint8_t*)));
     else if (withChrominance)
-        magnitude = NewMagnitudeTable();
+        magnitude = NewMagnitudeTable(site);
     if (table == nullptr || (withChrominance && magnitude == nullptr)) {
         FreeMemory(table);
         FreeMemory(ownMap);
-        return Finish(CDC_NO_MEMORY);
+        return cdcLogResult(site, CDC_NO_MEMORY);
     }
 
     const uint8_t** lines = table + kGuardLines;
@@ -344,5 +342,5 @@ int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_
     FreeMemory(magnitude);
     FreeMemory(table);
     FreeMemory(ownMap);
-    return Finish(CDC_SUCCESS);
+    return cdcLogResult(site, CDC_SUCCESS);
 }

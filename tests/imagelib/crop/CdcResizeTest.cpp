@@ -3,6 +3,7 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "DebugFixture.h"
 #include "ScannerPage.h"
 
 #include <gtest/gtest.h>
@@ -327,4 +328,33 @@ TEST_F(CdcResizeMemory, EveryFailedAllocationLeavesNothingBehind)
         EXPECT_EQ(result, CDC_SUCCESS);
         EXPECT_GE(failures, 2) << "map and table or line table fail in turn";
     }
+}
+
+class CdcResizeLog : public DebugFolderTest {};
+
+// Helpers log on behalf of the function the caller called.
+TEST_F(CdcResizeLog, LinesNameTheCalledFunction)
+{
+    nDebugLevel = 6;
+    const Source page(30, 30, 1, [](int x, int, int) { return static_cast<uint8_t>(x); });
+    std::vector<uint8_t> out(100, 0);
+    EXPECT_EQ(cdcResize(page.pixels.data(), nullptr, out.data(), 8, 30, 30, page.step, 0, 10, 10,
+                        100, 3, 3),
+              CDC_BAD_PARAMETER);
+    EXPECT_EQ(cdcResizeChrominance(page.pixels.data(), nullptr, nullptr, 24, 10, 30, page.step, 10,
+                                   10, 10, 100, 3, 3),
+              CDC_BAD_PARAMETER);
+    std::vector<uint8_t> edge(30 * 30, 0);
+    EXPECT_EQ(cdcGetDocEdges(1, 0, 1, 0, page.pixels.data(), 30, 30, page.step, edge.data(), 30, 30,
+                             30, 1, 100, 20, 20, 100, 100, 0, nullptr, nullptr),
+              CDC_SUCCESS);
+    const std::string log = Text("DebugLog.Log");
+    for (const char* line :
+         {"] cdcResize In\n", "] cdcResize Error!! Wrong parameters.\n", "] cdcResize MSGOut: -2\n",
+          "] cdcResizeChrominance Error!! Wrong parameters - Null pointers.\n",
+          "] cdcResizeChrominance MSGOut: -2\n", "] cdcGetDocEdges Top side\n",
+          "] cdcGetDocEdges Bottom side\n", "] cdcGetDocEdges MSGOut: 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(log.find("[CDCResizeImage:"), std::string::npos);
+    EXPECT_NE(log.find("[CDCEdgeProcessing:"), std::string::npos);
 }
