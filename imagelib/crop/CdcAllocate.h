@@ -15,6 +15,24 @@
 // and the caller's on failure.
 void* cdcAllocateRetry(void* block, uint64_t size);
 
+// A block of cdcAllocateRetry owned by one scope: freed when it ends.
+template <typename T>
+class CdcScopedBlock {
+public:
+    explicit CdcScopedBlock(uint64_t count)
+        : block_(static_cast<T*>(cdcAllocateRetry(nullptr, count * sizeof(T))))
+    {}
+    ~CdcScopedBlock() { FreeMemory(block_); }
+    CdcScopedBlock(const CdcScopedBlock&) = delete;
+    CdcScopedBlock& operator=(const CdcScopedBlock&) = delete;
+
+    T* get() const { return block_; }
+    explicit operator bool() const { return block_ != nullptr; }
+
+private:
+    T* block_;
+};
+
 // Frees an owned field's block and empties the field.
 template <typename T>
 void cdcReleaseBlock(T*& owned)

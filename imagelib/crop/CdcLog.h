@@ -18,11 +18,14 @@ constexpr uint32_t kCdcLogError = 0x80000001u;     // errors and busy waits
 constexpr uint32_t kCdcLogCall = 0x80000002u;      // the front's parameter and result lines
 constexpr uint32_t kCdcLogSeries = 0x80000004u;    // the device series of a call
 constexpr uint32_t kCdcLogSettings = 0x80000005u;  // settings in and out
+constexpr uint32_t kCdcLogStage = 0x80000006u;     // the steps inside an analysis function
 constexpr uint32_t kCdcLogClear = 0x80000007u;     // record clean-up
 
 // Source unit names printed at the head of the engine's log lines.
 constexpr const char* kCdcUnitCommon = "CDCCommon";
 constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
+constexpr const char* kCdcUnitResize = "CDCResizeImage";
+constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
@@ -50,6 +53,13 @@ void cdcLogInts(const CdcLogSite& site, std::initializer_list<CdcLogInt> values)
 void cdcLogDoubles(const CdcLogSite& site, std::initializer_list<CdcLogDouble> values);
 // A per-side pair as "nameA" (front) and "nameB" (rear).
 void cdcLogSides(const CdcLogSite& site, const char* name, const int32_t (&pair)[2]);
+
+// For helpers that log on behalf of the function that called them: a line
+// "[unit:line] function " + the formatted text at the given level, and the
+// result line "MSGOut: <result>" at the site's level (returns the result).
+void cdcLogLine(const CdcLogSite& site, uint32_t level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int32_t cdcLogResult(const CdcLogSite& site, int32_t result);
 
 #define CDC_LOG_SITE(level, unit, direction)                                                       \
     CdcLogSite                                                                                     \

@@ -1,10 +1,14 @@
 // Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
 // and the other modules: its records and record sets, result codes,
-// allocation entry, scan information, record resets and per-device rules.
+// allocation entry, scan information, record resets, per-device rules,
+// the 100-dpi working images, bad sensor columns and the edge map.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
 #include "crop/CdcAllocate.h"
+#include "crop/CdcBadPixels.h"
+#include "crop/CdcEdgeErase.h"
+#include "crop/CdcEdges.h"
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
 #include "crop/CdcOrientation.h"
@@ -12,6 +16,7 @@
 #include "crop/CdcRecordSets.h"
 #include "crop/CdcRecords.h"
 #include "crop/CdcRequest.h"
+#include "crop/CdcResize.h"
 #include "crop/CdcResult.h"
 #include "crop/CdcScanArea.h"
 #include "crop/CdcScanInfo.h"

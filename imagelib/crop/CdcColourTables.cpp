@@ -1,0 +1,38 @@
+#include "crop/CdcColourTables.h"
+
+namespace {
+
+// Q[k] for k from here on is the largest magnitude the Cb, Cr ranges give.
+constexpr int32_t kMagnitudeCapStart = 182 * 182;
+constexpr uint8_t kMagnitudeCap = 182;
+
+}  // namespace
+
+CdcColourTables::CdcColourTables()
+{
+    for (int32_t v = 0; v < 256; ++v) {
+        lumR[v] = 306 * v;
+        lumG[v] = 601 * v;
+        lumB[v] = 116 * v;
+        cbR[v] = -172 * v;
+        cbG[v] = -338 * v;
+        cbB[v] = 510 * v;
+        crR[v] = 512 * v;
+        crG[v] = -429 * v;
+        crB[v] = -82 * v;
+    }
+}
+
+void cdcFillChromaMagnitudeTable(uint8_t* table)
+{
+    int32_t root = 0;
+    for (int32_t k = 0; k < kCdcChromaTableSize; ++k) {
+        if (k >= kMagnitudeCapStart) {
+            table[k] = kMagnitudeCap;
+            continue;
+        }
+        while ((root + 1) * (root + 1) <= k)
+            ++root;
+        table[k] = static_cast<uint8_t>(root);
+    }
+}

@@ -1,0 +1,32 @@
+// CdcColourTables - luminance and chrominance of RGB pixels through
+// per-call weight tables, and the chrominance-magnitude table Q.
+//
+//   luminance  (306 R + 601 G + 116 B) >> 10
+//   Cb         (-172 R - 338 G + 510 B) >> 10   (arithmetic shift)
+//   Cr         (512 R - 429 G - 82 B) >> 10
+//   magnitude  Q[Cb^2 + Cr^2], Q[k] = floor(sqrt(k)), 182 from 33124 on
+//
+// Pixels are three bytes R, G, B.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kCdcChromaTableSize = 33490;
+
+struct CdcColourTables {
+    int32_t lumR[256], lumG[256], lumB[256];
+    int32_t cbR[256], cbG[256], cbB[256];
+    int32_t crR[256], crG[256], crB[256];
+
+    CdcColourTables();
+
+    int32_t Luminance(const uint8_t* rgb) const
+    {
+        return (lumR[rgb[0]] + lumG[rgb[1]] + lumB[rgb[2]]) >> 10;
+    }
+    int32_t Cb(const uint8_t* rgb) const { return (cbR[rgb[0]] + cbG[rgb[1]] + cbB[rgb[2]]) >> 10; }
+    int32_t Cr(const uint8_t* rgb) const { return (crR[rgb[0]] + crG[rgb[1]] + crB[rgb[2]]) >> 10; }
+};
+
+// Fills a caller's block of kCdcChromaTableSize bytes with Q.
+void cdcFillChromaMagnitudeTable(uint8_t* table);

@@ -1,0 +1,397 @@
+// Method: each operator is one pass over the sample in integer arithmetic.
+// cdcGetDocEdges keeps the horizontal differences of three rows in a ring
+// so that each row's differences are computed once.
+#include "crop/CdcEdges.h"
+
+#include "crop/CdcAllocate.h"
+#include "crop/CdcFixedPoint.h"
+#include "crop/CdcLog.h"
+#include "crop/CdcResult.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kLogLevel = kCdcLogSettings;
+// The side bands are at least this wide.
+constexpr int32_t kMinimumSideBand = 2;
+// Bright pixels of cdcGetDocEdgesV lie above the larger of these.
+constexpr int32_t kBrightFloor = 70;
+constexpr int32_t kBrightOverBackground = 34;
+// A middle pixel off the background needs this many such neighbours.
+constexpr int32_t kOffBackgroundNeighbours = 4;
+
+struct Plane {
+    const uint8_t* p;
+    int32_t step;
+    int32_t At(int32_t x, int32_t y) const { return p[static_cast<size_t>(y) * step + x]; }
+};
+
+struct EdgeMap {
+    uint8_t* p;
+    int32_t step;
+    uint8_t& At(int32_t x, int32_t y) const { return p[static_cast<size_t>(y) * step + x]; }
+};
+
+int32_t V3(const Plane& s, int32_t x, int32_t y)
+{
+    int32_t sum = 0;
+    for (int32_t d = -1; d <= 1; ++d)
+        sum += s.At(x + d, y - 1) - s.At(x + d, y + 1);
+    return sum;
+}
+
+int32_t V5(const Plane& s, int32_t x, int32_t y)
+{
+    return (s.At(x - 2, y - 1) + s.At(x, y - 1) + s.At(x + 2, y - 1)) -
+           (s.At(x - 2, y + 1) + s.At(x, y + 1) + s.At(x + 2, y + 1));
+}
+
+int32_t H(const Plane& s, int32_t x, int32_t y, int32_t reach)
+{
+    int32_t sum = 0;
+    for (int32_t row = y - 1; row <= y + 1; ++row)
+        sum += s.At(x + reach, row) - s.At(x - reach, row);
+    return sum;
+}
+
+// Sum of the sample over columns [x0, x1] and rows [y0, y1].
+int32_t BoxSum(const Plane& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    int32_t sum = 0;
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            sum += s.At(x, y);
+    return sum;
+}
+
+int32_t Scaled(int32_t diff, double factor)
+{
+    return cdcRound(diff * factor);
+}
+
+// Strong, medium and low thresholds of a brightness step.
+struct StepThresholds {
+    int32_t strong, medium, low;
+    StepThresholds(int32_t diff, double factor)
+        : strong(Scaled(diff + 6, factor)), medium(Scaled(diff + 1, factor)),
+          low(diff > 4 ? Scaled(diff - 4, factor) : 0)
+    {}
+};
+
+bool PlanesValid(const uint8_t* sample, int32_t width, int32_t height, int32_t sampleStep,
+                 const uint8_t* edge, int32_t edgeWidth, int32_t edgeHeight, int32_t edgeStep)
+{
+    return sample != nullptr && edge != nullptr && width >= 1 && height >= 1 &&
+           sampleStep >= width && edgeWidth >= width && edgeHeight >= height &&
+           edgeStep >= edgeWidth;
+}
+
+int WrongParameters(const CdcLogSite& site)
+{
+    cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters.\n");
+    return cdcLogResult(site, CDC_BAD_PARAMETER);
+}
+
+// The chrominance rule: up-left, up-or-down, up-right, left and right
+// above t count for, down-left and down-right at or below t against; the
+// row above or below is the pixel's own at the first or last row, and
+// neighbours beyond the first or last column are left out.
+bool ChromaStandsOut(const Plane& c, int32_t x, int32_t y, int32_t width, int32_t height, int32_t t)
+{
+    const int32_t up = y > 0 ? y - 1 : y;
+    const int32_t down = y + 1 < height ? y + 1 : y;
+    const bool hasLeft = x > 0;
+    const bool hasRight = x + 1 < width;
+    int32_t n = (c.At(x, up) > t || c.At(x, down) > t) ? 1 : 0;
+    if (hasLeft)
+        n += (c.At(x - 1, up) > t) + (c.At(x - 1, y) > t) - (c.At(x - 1, down) <= t);
+    if (hasRight)
+        n += (c.At(x + 1, up) > t) + (c.At(x + 1, y) > t) - (c.At(x + 1, down) <= t);
+    return n > 0;
+}
+
+// Marks the pixels at least `inset` rows and columns from the sample's
+// border.
+int MarkChroma(const CdcLogSite& site, const uint8_t* chroma, int32_t width, int32_t height,
+               int32_t chromaStep, uint8_t* edge, int32_t edgeWidth, int32_t edgeHeight,
+               int32_t edgeStep, int32_t t, int32_t inset)
+{
+    if (!PlanesValid(chroma, width, height, chromaStep, edge, edgeWidth, edgeHeight, edgeStep))
+        return WrongParameters(site);
+    const Plane c{chroma, chromaStep};
+    const EdgeMap e{edge, edgeStep};
+    for (int32_t y = inset; y < height - inset; ++y)
+        for (int32_t x = inset; x < width - inset; ++x)
+            if (c.At(x, y) > t && e.At(x, y) < kCdcEdgePoint &&
+                ChromaStandsOut(c, x, y, width, height, t))
+                e.At(x, y) |= kCdcEdgeChroma;
+    return cdcLogResult(site, CDC_SUCCESS);
+}
+
+// Horizontal differences of one row: H3 terms at [x], H5 terms at
+// [width + x].
+void RowDifferences(const Plane& s, int32_t y, int32_t width, int32_t* out)
+{
+    for (int32_t x = 1; x + 1 < width; ++x)
+        out[x] = s.At(x + 1, y) - s.At(x - 1, y);
+    for (int32_t x = 2; x + 2 < width; ++x)
+        out[width + x] = s.At(x + 2, y) - s.At(x - 2, y);
+}
+
+struct DocEdgeSettings {
+    StepThresholds vertical;
+    StepThresholds horizontal;
+    int32_t sideBand;
+    bool horizontalSteps;
+};
+
+void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
+                      const DocEdgeSettings& k, int32_t* ring)
+{
+    const int32_t m = k.vertical.strong;
+    int32_t* rows[3] = {ring, ring + 2 * width, ring + 4 * width};
+    RowDifferences(s, 0, width, rows[0]);
+    if (height > 1)
+        RowDifferences(s, 1, width, rows[1]);
+    for (int32_t y = 1; y + 1 < height; ++y) {
+        // rows[0..2] hold rows y - 1, y, y + 1.
+        RowDifferences(s, y + 1, width, rows[2]);
+        if (width >= 2) {
+            const int32_t first =
+                std::abs(s.At(1, y - 1) + 2 * (s.At(0, y - 1) - s.At(0, y + 1)) - s.At(1, y + 1));
+            if (first > m)
+                e.At(0, y) |= kCdcEdgeStrong;
+            const int32_t last = std::abs((s.At(width - 2, y - 1) - s.At(width - 2, y + 1)) +
+                                          2 * (s.At(width - 1, y - 1) - s.At(width - 1, y + 1)));
+            if (last > m)
+                e.At(width - 1, y) |= kCdcEdgeStrong;
+        }
+        if (width >= 3) {
+            for (int32_t x : {1, width - 2})
+                if (std::abs(V3(s, x, y)) > m)
+                    e.At(x, y) |= kCdcEdgeStrong;
+        }
+        for (int32_t x = 2; x <= width - 3; ++x) {
+            const int32_t g = std::abs(V3(s, x, y));
+            uint8_t mark = 0;
+            if (g > k.vertical.low) {
+                if (g > m)
+                    mark = kCdcEdgeStrong;
+                else if (g > k.vertical.medium || std::abs(V5(s, x, y)) > k.vertical.medium)
+                    mark = kCdcEdgeMedium;
+            }
+            const bool middle = x >= k.sideBand && x < width - k.sideBand;
+            if (mark == 0 && middle && k.horizontalSteps) {
+                const int32_t h = std::abs(rows[0][x] + rows[1][x] + rows[2][x]);
+                if (h > k.horizontal.low) {
+                    const int32_t h5 =
+                        std::abs(rows[0][width + x] + rows[1][width + x] + rows[2][width + x]);
+                    if (h > k.horizontal.strong)
+                        mark = kCdcEdgeStrong;
+                    else if (h > k.horizontal.medium || h5 > k.horizontal.medium)
+                        mark = kCdcEdgeMedium;
+                }
+            }
+            e.At(x, y) |= mark;
+        }
+        std::rotate(rows, rows + 1, rows + 3);
+    }
+}
+
+struct Background {
+    int32_t level, left, right, diff;
+};
+
+void MarkLinePairBackground(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
+                            int32_t diff, const int32_t* line, const int32_t* compensated)
+{
+    const int32_t limit = 2 * diff + 8;
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t other = y > 0 ? y - 1 : std::min(1, height - 1);
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t pair = s.At(x, y) + s.At(x, other);
+            if (std::abs(pair - 2 * line[x]) > limit && std::abs(pair - 2 * compensated[x]) > limit)
+                e.At(x, y) |= kCdcEdgeBackground;
+        }
+    }
+}
+
+bool OffBackground(const Plane& s, int32_t x, int32_t y, const Background& b)
+{
+    return std::abs(b.level - s.At(x, y)) > b.diff + 8;
+}
+
+void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& e, int32_t width,
+                         int32_t height, int32_t band, const Background& b)
+{
+    const int32_t t6 = 6 * b.diff + 60;
+    const auto mark = [&](int32_t x, int32_t y, int32_t level, int32_t sum) {
+        if (std::abs(6 * level - sum) > t6)
+            e.At(x, y) |= kCdcEdgeBackground;
+    };
+    const int32_t middleEnd = width - band;  // the middle zone is [band, middleEnd)
+    if (height < 2)
+        return;
+    cdcLogLine(site, kCdcLogStage, "Top side\n");
+    for (int32_t x = band; x < middleEnd; ++x)
+        mark(x, 0, b.level, BoxSum(s, x - 1, x + 1, 0, 1));
+    cdcLogLine(site, kCdcLogStage, "Main side\n");
+    for (int32_t y = 1; y + 1 < height; ++y) {
+        for (int32_t x = 0; x < std::min(band, width - 1); ++x)
+            mark(x, y, b.left, BoxSum(s, x, x + 1, y - 1, y + 1));
+        for (int32_t x = band; x < middleEnd; ++x) {
+            if (e.At(x, y) >= kCdcEdgePoint || !OffBackground(s, x, y, b))
+                continue;
+            int32_t n = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    n += (dx != 0 || dy != 0) && OffBackground(s, x + dx, y + dy, b);
+            if (n >= kOffBackgroundNeighbours)
+                e.At(x, y) |= kCdcEdgeBackground;
+        }
+        for (int32_t x = std::max(width - band, 1); x < width; ++x)
+            mark(x, y, b.right, BoxSum(s, x - 1, x, y - 1, y + 1));
+    }
+    cdcLogLine(site, kCdcLogStage, "Bottom side\n");
+    for (int32_t x = band; x < middleEnd; ++x)
+        mark(x, height - 1, b.level, BoxSum(s, x - 1, x + 1, height - 2, height - 1));
+}
+
+}  // namespace
+
+int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBgEven, int sideRange,
+                   const uint8_t* pSample, int width, int height, int sampleStep, uint8_t* pEdge,
+                   int edgeWidth, int edgeHeight, int edgeStep, int nIsBgReady, int backgroundVal,
+                   int BackgroundLumDiff, int BackgroundLumVDiff, int backgroundValL,
+                   int backgroundValR, int IsLinePair, const int32_t* pnSmpLineBg,
+                   const int32_t* pnSmpLineComBg)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
+    CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
+    const bool backgroundTest = nIsBgReady != 0 && DoUseBackgroundLum != 0;
+    if (!PlanesValid(pSample, width, height, sampleStep, pEdge, edgeWidth, edgeHeight, edgeStep) ||
+        (backgroundTest && IsLinePair != 0 &&
+         (pnSmpLineBg == nullptr || pnSmpLineComBg == nullptr)))
+        return WrongParameters(site);
+    const uint64_t ringBytes = 3 * 2 * static_cast<uint64_t>(width) * sizeof(int32_t);
+    CdcScopedBlock<int32_t> ring(3 * 2 * static_cast<uint64_t>(width));
+    if (!ring) {
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(ringBytes));
+        return cdcLogResult(site, CDC_NO_MEMORY);
+    }
+    std::fill(ring.get(), ring.get() + 6 * static_cast<size_t>(width), 0);
+
+    const Plane s{pSample, sampleStep};
+    const EdgeMap e{pEdge, edgeStep};
+    const int32_t band =
+        nIsSideBgEven != 0 || sideRange < kMinimumSideBand ? kMinimumSideBand : sideRange;
+    const DocEdgeSettings settings{StepThresholds(BackgroundLumDiff, 1.8),
+                                   StepThresholds(BackgroundLumVDiff, 2.6), band,
+                                   DoDetectHorizontal != 0};
+    CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Edge detection.\n");
+    MarkDocGradients(s, e, width, height, settings, ring.get());
+
+    if (backgroundTest) {
+        CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Find the edge points of the borders of the image.\n");
+        if (IsLinePair != 0)
+            MarkLinePairBackground(s, e, width, height, BackgroundLumDiff, pnSmpLineBg,
+                                   pnSmpLineComBg);
+        else
+            MarkLevelBackground(site, s, e, width, height, band,
+                                {backgroundVal, backgroundValL, backgroundValR, BackgroundLumDiff});
+    }
+    return cdcLogResult(site, CDC_SUCCESS);
+}
+
+int cdcGetDocEdgesV(const uint8_t* pSample, int width, int height, int sampleStep, uint8_t* pEdge,
+                    int edgeWidth, int edgeHeight, int edgeStep, int nIsBgReady, int backgroundVal,
+                    int BackgroundLumDiff, int IsLinePair)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
+    CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
+    if (!PlanesValid(pSample, width, height, sampleStep, pEdge, edgeWidth, edgeHeight, edgeStep))
+        return WrongParameters(site);
+    CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Get the edge points of the image.\n");
+    const Plane s{pSample, sampleStep};
+    const EdgeMap e{pEdge, edgeStep};
+    const StepThresholds k(BackgroundLumDiff, 0.9);
+    const bool bright = nIsBgReady != 0 && IsLinePair == 0;
+    const int32_t brightLevel =
+        std::max(kBrightFloor, backgroundVal + BackgroundLumDiff + kBrightOverBackground);
+    CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Edge detection on V direction.\n");
+    for (int32_t y = 1; y + 1 < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t g = std::abs(s.At(x, y - 1) - s.At(x, y + 1));
+            if (g > k.low) {
+                if (g > k.strong)
+                    e.At(x, y) |= kCdcEdgeStrong;
+                else if (g > k.medium)
+                    e.At(x, y) |= kCdcEdgeMedium;
+            }
+            if (bright && s.At(x, y) > brightLevel)
+                e.At(x, y) |= kCdcEdgeBackground;
+        }
+    return cdcLogResult(site, CDC_SUCCESS);
+}
+
+int cdcGetDocEdgesChrominance(const uint8_t* pChroma, int width, int height, int chromaStep,
+                              uint8_t* pEdge, int edgeWidth, int edgeHeight, int edgeStep,
+                              int threshold)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
+    CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
+    return MarkChroma(site, pChroma, width, height, chromaStep, pEdge, edgeWidth, edgeHeight,
+                      edgeStep, threshold, 0);
+}
+
+int cdcGetEdges(int DoUseBackgroundLum, int DoDetectHorizontal, const uint8_t* pSample,
+                uint8_t* pEdge, int width, int height, int sampleStep, int edgeStep, int threshold,
+                int sideL, int sideR)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
+    CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
+    if (!PlanesValid(pSample, width, height, sampleStep, pEdge, width, height, edgeStep))
+        return WrongParameters(site);
+    const Plane s{pSample, sampleStep};
+    const EdgeMap e{pEdge, edgeStep};
+    const int32_t u = 2 * threshold + 2;
+    const int32_t v = 2 * threshold - 8;
+    const int32_t w = 6 * threshold + 48;
+    const bool horizontal = DoDetectHorizontal != 0;
+    const auto step3 = [&](int32_t x, int32_t y) {
+        const int32_t g = std::abs(V3(s, x, y));
+        return horizontal ? std::max(g, std::abs(H(s, x, y, 1))) : g;
+    };
+    for (int32_t y = 1; y + 1 < height; ++y) {
+        if (width >= 3)
+            for (int32_t x : {1, width - 2})
+                if (step3(x, y) > u)
+                    e.At(x, y) |= kCdcEdgeMedium;
+        for (int32_t x = 2; x <= width - 3; ++x) {
+            const int32_t g = step3(x, y);
+            if (g <= v)
+                continue;
+            if (g > u || std::abs(V5(s, x, y)) > u || (horizontal && std::abs(H(s, x, y, 2)) > u))
+                e.At(x, y) |= kCdcEdgeMedium;
+        }
+        if (DoUseBackgroundLum != 0 && width >= 2) {
+            if (std::abs(6 * sideL - BoxSum(s, 0, 1, y - 1, y + 1)) > w)
+                e.At(0, y) |= kCdcEdgeBackground;
+            if (std::abs(6 * sideR - BoxSum(s, width - 2, width - 1, y - 1, y + 1)) > w)
+                e.At(width - 1, y) |= kCdcEdgeBackground;
+        }
+    }
+    return cdcLogResult(site, CDC_SUCCESS);
+}
+
+int cdcGetEdgesChrominance(const uint8_t* pChroma, uint8_t* pEdge, int width, int height,
+                           int chromaStep, int edgeStep, int threshold)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitEdges, "");
+    CDC_LOG(kLogLevel, kCdcUnitEdges, "In\n");
+    return MarkChroma(site, pChroma, width, height, chromaStep, pEdge, width, height, edgeStep,
+                      threshold, 1);
+}

@@ -1,0 +1,346 @@
+// The samplers share one kernel over a line table: one block is read as
+// lines srcBytesPerLine apart, two blocks through a table that lists the
+// carried lines and then the strip's, so neither is copied.
+#include "crop/CdcResize.h"
+
+#include "crop/CdcAllocate.h"
+#include "crop/CdcColourTables.h"
+#include "crop/CdcLog.h"
+#include "crop/CdcResult.h"
+
+#include "lumenforge.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kLogLevel = kCdcLogSettings;
+// Guard entries at each end of the two-block line table and column map.
+constexpr int kGuardLines = 8;
+
+struct Neighbours {
+    int32_t near;
+    int32_t far;  // the next column or line, or `near` at the last one
+};
+
+Neighbours Clamped(int64_t position, int32_t shift, int32_t size)
+{
+    const int64_t c = position >> shift;
+    if (c + 1 >= size)
+        return {size - 1, size - 1};
+    return {static_cast<int32_t>(c), static_cast<int32_t>(c + 1)};
+}
+
+struct Source {
+    const uint8_t* const* lines;  // one pointer a source line
+    const uint16_t* map;
+    int32_t bytesPerPixel;  // 1 or 3
+    int32_t width;
+    int32_t lineCount;
+};
+
+struct Target {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t lines;
+    int32_t bytesPerLine;
+};
+
+int32_t LuminanceAt(const Source& src, const CdcColourTables& colours, int32_t line, int32_t column)
+{
+    const uint8_t* p = src.lines[line] + static_cast<size_t>(src.map[column]) * src.bytesPerPixel;
+    return src.bytesPerPixel == 1 ? *p : colours.Luminance(p);
+}
+
+// Four-neighbour mean, or with linePair the mean of two lines of one column.
+void SampleLuminance(const Source& src, const CdcColourTables& colours,
+                     const CdcResizeStepping& step, bool linePair, const Target& out)
+{
+    for (int32_t i = 0; i < out.lines; ++i) {
+        const Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
+        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        for (int32_t j = 0; j < out.width; ++j) {
+            const Neighbours c = Clamped(j * step.stepX, step.shift, src.width);
+            if (linePair) {
+                row[j] = static_cast<uint8_t>((LuminanceAt(src, colours, l.near, c.near) +
+                                               LuminanceAt(src, colours, l.far, c.near)) >>
+                                              1);
+            } else {
+                row[j] = static_cast<uint8_t>((LuminanceAt(src, colours, l.near, c.near) +
+                                               LuminanceAt(src, colours, l.near, c.far) +
+                                               LuminanceAt(src, colours, l.far, c.near) +
+                                               LuminanceAt(src, colours, l.far, c.far)) >>
+                                              2);
+            }
+        }
+    }
+}
+
+// Magnitude of the mean Cb and Cr of lines l and l + 1 of one column; with
+// oneLine only line l is read.
+void SampleChrominance(const Source& src, const CdcColourTables& colours, const uint8_t* magnitude,
+                       const CdcResizeStepping& step, bool oneLine, const Target& out)
+{
+    for (int32_t i = 0; i < out.lines; ++i) {
+        Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
+        if (oneLine)
+            l.far = l.near;
+        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        for (int32_t j = 0; j < out.width; ++j) {
+            const size_t column = src.map[Clamped(j * step.stepX, step.shift, src.width).near];
+            const uint8_t* a = src.lines[l.near] + column * 3;
+            const uint8_t* b = src.lines[l.far] + column * 3;
+            const int32_t cb = (colours.Cb(a) + colours.Cb(b)) >> 1;
+            const int32_t cr = (colours.Cr(a) + colours.Cr(b)) >> 1;
+            row[j] = magnitude[cb * cb + cr * cr];
+        }
+    }
+}
+
+// Sizes, steps and scales a sampler cannot honour.
+bool RefusesGeometry(int bits, int srcWidth, int srcLines, int srcBytesPerLine, int outWidth,
+                     int outLines, int outBytesPerLine, int targetResolution, float fScaleX,
+                     float fScaleY)
+{
+    if (outLines < 1 || outWidth < 1 || targetResolution < 1 || outBytesPerLine < 1)
+        return true;
+    if (srcWidth < 1 || srcLines < 1 || outBytesPerLine < outWidth)
+        return true;
+    if (!(fScaleX >= kCdcMinimumScale) || !(fScaleY >= kCdcMinimumScale))
+        return true;
+    const int64_t rowBytes = static_cast<int64_t>(srcWidth) * (bits == 24 ? 3 : 1);
+    return srcBytesPerLine < rowBytes;
+}
+
+bool IsSampledDepth(int bits)
+{
+    return bits == 8 || bits == 24;
+}
+
+// The identity map over width columns followed by `guards` entries of the
+// last column.
+uint16_t* NewIdentityMap(const CdcLogSite& site, int32_t width, int32_t guards)
+{
+    const uint64_t size = (static_cast<uint64_t>(width) + guards) * sizeof(uint16_t);
+    auto* map = static_cast<uint16_t*>(cdcAllocateRetry(nullptr, size));
+    if (map == nullptr) {
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(size));
+        return nullptr;
+    }
+    for (int32_t j = 0; j < width; ++j)
+        map[j] = static_cast<uint16_t>(j);
+    std::fill(map + width, map + width + guards, static_cast<uint16_t>(width - 1));
+    return map;
+}
+
+uint8_t* NewMagnitudeTable(const CdcLogSite& site)
+{
+    auto* table = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, kCdcChromaTableSize));
+    if (table == nullptr) {
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(kCdcChromaTableSize));
+        return nullptr;
+    }
+    cdcFillChromaMagnitudeTable(table);
+    return table;
+}
+
+int WrongParameters(const CdcLogSite& site)
+{
+    cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters.\n");
+    return cdcLogResult(site, CDC_BAD_PARAMETER);
+}
+
+int NullPointers(const CdcLogSite& site)
+{
+    cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters - Null pointers.\n");
+    return cdcLogResult(site, CDC_BAD_PARAMETER);
+}
+
+// One block of lines: cdcResize and cdcResizeChrominance.
+int ResizeOneBlock(const CdcLogSite& site, bool chrominance, const uint8_t* pSrc,
+                   const uint16_t* pColumnMap, uint8_t* pDst, int bits, int srcWidth, int srcLines,
+                   int srcBytesPerLine, int outWidth, int outLines, int outBytesPerLine,
+                   int targetResolution, float fScaleX, float fScaleY)
+{
+    if (RefusesGeometry(bits, srcWidth, srcLines, srcBytesPerLine, outWidth, outLines,
+                        outBytesPerLine, targetResolution, fScaleX, fScaleY))
+        return WrongParameters(site);
+    if (pDst == nullptr || pSrc == nullptr)
+        return NullPointers(site);
+    if (chrominance ? bits != 24 : !IsSampledDepth(bits))
+        return cdcLogResult(site, CDC_SUCCESS);
+
+    uint16_t* ownMap = nullptr;
+    if (pColumnMap == nullptr) {
+        ownMap = NewIdentityMap(site, srcWidth, 1);
+        if (ownMap == nullptr)
+            return cdcLogResult(site, CDC_NO_MEMORY);
+    }
+    CdcScopedBlock<const uint8_t*> lines(static_cast<uint64_t>(srcLines));
+    uint8_t* magnitude = chrominance ? NewMagnitudeTable(site) : nullptr;
+    if (!lines || (chrominance && magnitude == nullptr)) {
+        if (!lines)
+            cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                       static_cast<unsigned>(srcLines * sizeof(const uint8_t*)));
+        FreeMemory(ownMap);
+        FreeMemory(magnitude);
+        return cdcLogResult(site, CDC_NO_MEMORY);
+    }
+    for (int32_t l = 0; l < srcLines; ++l)
+        lines.get()[l] = pSrc + static_cast<size_t>(l) * srcBytesPerLine;
+
+    const CdcColourTables colours;
+    const Source src{lines.get(), pColumnMap != nullptr ? pColumnMap : ownMap, bits / 8, srcWidth,
+                     srcLines};
+    const Target out{pDst, outWidth, outLines, outBytesPerLine};
+    const CdcResizeStepping step = cdcResizeStepping(fScaleX, fScaleY);
+    if (chrominance)
+        SampleChrominance(src, colours, magnitude, step, true, out);
+    else
+        SampleLuminance(src, colours, step, false, out);
+    FreeMemory(ownMap);
+    FreeMemory(magnitude);
+    return cdcLogResult(site, CDC_SUCCESS);
+}
+
+}  // namespace
+
+CdcResizeStepping cdcResizeStepping(float fScaleX, float fScaleY)
+{
+    const bool whole = static_cast<int32_t>(100 * fScaleX) % 100 == 0 &&
+                       static_cast<int32_t>(100 * fScaleY) % 100 == 0;
+    const int32_t shift = whole ? 0 : 12;
+    const int32_t unit = 1 << shift;
+    return {shift, static_cast<int64_t>(fScaleX * unit), static_cast<int64_t>(fScaleY * unit)};
+}
+
+int cdcGetResizeInfo(int srcWidth, int srcLines, int extraLines, int* outWidth, int* outLines,
+                     int* outExtra, float fScaleX, float fScaleY)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
+    CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
+    if (!(fScaleX >= kCdcMinimumScale) || !(fScaleY >= kCdcMinimumScale) || outWidth == nullptr ||
+        outLines == nullptr)
+        return WrongParameters(site);
+    const CdcResizeStepping step = cdcResizeStepping(fScaleX, fScaleY);
+
+    // The last sample must keep a source neighbour to its right and below.
+    const auto samples = [&](int size, float scale, int64_t stepSize) {
+        int32_t n = static_cast<int32_t>(static_cast<float>(size) / scale);
+        if (((stepSize * (n - 1)) >> step.shift) >= size - 1)
+            --n;
+        return n;
+    };
+    *outWidth = samples(srcWidth, fScaleX, step.stepX);
+    *outLines = samples(srcLines, fScaleY, step.stepY);
+    if (outExtra != nullptr) {
+        int32_t extra = static_cast<int32_t>(static_cast<float>(extraLines) / fScaleY);
+        if (extra > 0 && (((extra - 1) * step.stepY) >> step.shift) < extraLines)
+            ++extra;
+        *outExtra = extra;
+    }
+    if (*outWidth < 1 || *outLines < 1) {
+        cdcLogLine(site, kCdcLogError, "Error!! Wrong output parameters.\n");
+        return cdcLogResult(site, CDC_NO_OUTPUT_SIZE);
+    }
+    return cdcLogResult(site, CDC_SUCCESS);
+}
+
+int cdcResize(const uint8_t* pSrc, const uint16_t* pColumnMap, uint8_t* pDst, int bitsPerPixel,
+              int srcWidth, int srcLines, int srcBytesPerLine, int outWidth, int outLines,
+              int outBytesPerLine, int targetResolution, float fScaleX, float fScaleY)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
+    CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
+    return ResizeOneBlock(site, false, pSrc, pColumnMap, pDst, bitsPerPixel, srcWidth, srcLines,
+                          srcBytesPerLine, outWidth, outLines, outBytesPerLine, targetResolution,
+                          fScaleX, fScaleY);
+}
+
+int cdcResizeChrominance(const uint8_t* pSrc, const uint16_t* pColumnMap, uint8_t* pDst,
+                         int bitsPerPixel, int srcWidth, int srcLines, int srcBytesPerLine,
+                         int outWidth, int outLines, int outBytesPerLine, int targetResolution,
+                         float fScaleX, float fScaleY)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
+    CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
+    return ResizeOneBlock(site, true, pSrc, pColumnMap, pDst, bitsPerPixel, srcWidth, srcLines,
+                          srcBytesPerLine, outWidth, outLines, outBytesPerLine, targetResolution,
+                          fScaleX, fScaleY);
+}
+
+int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_t* pCur,
+                           const uint16_t* pColumnMap, uint8_t* pLum, uint8_t* pChr, int IsLinePair,
+                           const int32_t* pProfileAIn, int32_t* pProfileAOut,
+                           const int32_t* pProfileBIn, int32_t* pProfileBOut, int bitsPerPixel,
+                           int srcWidth, int prevLines, int curLines, int srcBytesPerLine,
+                           int outWidth, int outLines, int outBytesPerLine, int targetResolution,
+                           float fScaleX, float fScaleY)
+{
+    const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitResize, "");
+    CDC_LOG(kLogLevel, kCdcUnitResize, "In\n");
+    if (prevLines < 0 || curLines < 0 ||
+        RefusesGeometry(bitsPerPixel, srcWidth, prevLines + curLines, srcBytesPerLine, outWidth,
+                        outLines, outBytesPerLine, targetResolution, fScaleX, fScaleY))
+        return WrongParameters(site);
+    const bool withChrominance = bitsPerPixel == 24 && doChrominance != 0;
+    if (pLum == nullptr || (withChrominance && pChr == nullptr) ||
+        (prevLines > 0 && pPrev == nullptr) || (curLines > 0 && pCur == nullptr))
+        return NullPointers(site);
+
+    uint16_t* ownMap = nullptr;
+    if (pColumnMap == nullptr) {
+        ownMap = NewIdentityMap(site, srcWidth, kGuardLines);
+        if (ownMap == nullptr)
+            return cdcLogResult(site, CDC_NO_MEMORY);
+    }
+    const uint16_t* map = pColumnMap != nullptr ? pColumnMap : ownMap;
+    const int32_t total = prevLines + curLines;
+    const uint64_t tableEntries = static_cast<uint64_t>(total) + 2 * kGuardLines;
+    auto* table = static_cast<const uint8_t**>(
+        cdcAllocateRetry(nullptr, tableEntries * sizeof(const uint8_t*)));
+    uint8_t* magnitude = nullptr;
+    if (table == nullptr)
+        cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                   static_cast<unsigned>(tableEntries * sizeof(const uint8_t*)));
+    else if (withChrominance)
+        magnitude = NewMagnitudeTable(site);
+    if (table == nullptr || (withChrominance && magnitude == nullptr)) {
+        FreeMemory(table);
+        FreeMemory(ownMap);
+        return cdcLogResult(site, CDC_NO_MEMORY);
+    }
+
+    const uint8_t** lines = table + kGuardLines;
+    for (int32_t l = 0; l < prevLines; ++l)
+        lines[l] = pPrev + static_cast<size_t>(l) * srcBytesPerLine;
+    for (int32_t l = 0; l < curLines; ++l)
+        lines[prevLines + l] = pCur + static_cast<size_t>(l) * srcBytesPerLine;
+    std::fill(table, lines, lines[0]);
+    std::fill(lines + total, lines + total + kGuardLines, lines[total - 1]);
+
+    const CdcResizeStepping step = cdcResizeStepping(fScaleX, fScaleY);
+    if (IsLinePair != 0 && pProfileAIn != nullptr && pProfileAOut != nullptr &&
+        pProfileBIn != nullptr && pProfileBOut != nullptr) {
+        for (int32_t j = 0; j < outWidth; ++j) {
+            const uint16_t column = map[Clamped(j * step.stepX, step.shift, srcWidth).near];
+            pProfileAOut[j] = pProfileAIn[column];
+            pProfileBOut[j] = pProfileBIn[column];
+        }
+    }
+    if (IsSampledDepth(bitsPerPixel)) {
+        const CdcColourTables colours;
+        const Source src{lines, map, bitsPerPixel / 8, srcWidth, total};
+        SampleLuminance(src, colours, step, IsLinePair != 0,
+                        {pLum, outWidth, outLines, outBytesPerLine});
+        if (withChrominance)
+            SampleChrominance(src, colours, magnitude, step, false,
+                              {pChr, outWidth, outLines, outBytesPerLine});
+    }
+    FreeMemory(magnitude);
+    FreeMemory(table);
+    FreeMemory(ownMap);
+    return cdcLogResult(site, CDC_SUCCESS);
+}
