@@ -152,6 +152,20 @@ Results ReadResults(void* block)
     return out;
 }
 
+// Record i of r against the expected box, type and text.
+void ExpectRecord(const Results& r, int32_t i, const BarcodeResult& expected,
+                  const std::string& text)
+{
+    SCOPED_TRACE("record " + std::to_string(i));
+    const BarcodeResult& got = r.records[i];
+    EXPECT_EQ(r.texts[i], text);
+    EXPECT_EQ(got.type, expected.type);
+    EXPECT_EQ(got.x, expected.x);
+    EXPECT_EQ(got.y, expected.y);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+}
+
 // Releases the output block and each record's text, as a caller does.
 void ReleaseResults(void* block)
 {
@@ -381,19 +395,9 @@ TEST_F(BarcodeTest, ResultsComeOutInOrderWithTheirBoxes)
     ASSERT_NE(result, nullptr);
     const Results r = ReadResults(result);
     ASSERT_EQ(r.count, 2);
-    EXPECT_EQ(r.texts[0], "CODE128");
-    EXPECT_EQ(r.records[0].type, 8);
-    EXPECT_EQ(r.records[0].x, 10);
-    EXPECT_EQ(r.records[0].y, 20);
-    EXPECT_EQ(r.records[0].width, 100);
-    EXPECT_EQ(r.records[0].height, 40);
+    ExpectRecord(r, 0, BarcodeResult{10, 20, 100, 40, 8, nullptr}, "CODE128");
     // Coordinates truncate before they are compared.
-    EXPECT_EQ(r.texts[1], "X9");
-    EXPECT_EQ(r.records[1].type, 3);
-    EXPECT_EQ(r.records[1].x, 200);
-    EXPECT_EQ(r.records[1].y, 5);
-    EXPECT_EQ(r.records[1].width, 30);
-    EXPECT_EQ(r.records[1].height, 20);
+    ExpectRecord(r, 1, BarcodeResult{200, 5, 30, 20, 3, nullptr}, "X9");
 
     // The same block again, now with an engine that finds nothing: reused,
     // and no old result shows.
@@ -493,14 +497,8 @@ TEST_F(BarcodeHostileTest, BrokenBlocksEndTheResultsAtTheLastWholeOne)
         ASSERT_NE(result, nullptr);
         const Results r = ReadResults(result);
         ASSERT_EQ(r.count, c.count);
-        for (int32_t i = 0; i < r.count; ++i) {
-            EXPECT_EQ(r.texts[i], c.texts[i]) << "record " << i;
-            EXPECT_EQ(r.records[i].type, c.records[i].type) << "record " << i;
-            EXPECT_EQ(r.records[i].x, c.records[i].x) << "record " << i;
-            EXPECT_EQ(r.records[i].y, c.records[i].y) << "record " << i;
-            EXPECT_EQ(r.records[i].width, c.records[i].width) << "record " << i;
-            EXPECT_EQ(r.records[i].height, c.records[i].height) << "record " << i;
-        }
+        for (int32_t i = 0; i < r.count; ++i)
+            ExpectRecord(r, i, c.records[i], c.texts[i]);
         ReleaseResults(result);
         EXPECT_EQ(LiveBlocks(), 1u) << "only the page is left";
     }
@@ -538,8 +536,7 @@ TEST_F(BarcodeHostileTest, FailedTextAllocationKeepsTheResultsBuilt)
     ASSERT_NE(result, nullptr);
     const Results r = ReadResults(result);
     ASSERT_EQ(r.count, 1);
-    EXPECT_EQ(r.texts[0], "FIRST");
-    EXPECT_EQ(r.records[0].width, 4);
+    ExpectRecord(r, 0, BarcodeResult{1, 2, 4, 0, 1, nullptr}, "FIRST");
     ReleaseResults(result);
     EXPECT_EQ(LiveBlocks(), 1u) << "the engine's block is released too";
 }
