@@ -147,7 +147,8 @@ Results ReadResults(void* block)
         BarcodeResult r;
         std::memcpy(&r, bytes + i * sizeof(BarcodeResult), sizeof r);
         out.records.push_back(r);
-        out.texts.emplace_back(r.text);
+        const char* text = r.text;  // copied out: the packed field is unaligned
+        out.texts.emplace_back(text);
     }
     return out;
 }
