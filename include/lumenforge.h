@@ -246,6 +246,22 @@ typedef struct {
     char* text;              /* native pointer: 28 bytes on 64-bit, 24 on 32-bit */
 } BarcodeResult;
 
+/* Header of the device-independent bitmap handed to SearchBarcode; the
+ * colour table and the rows (bottom-up, each padded to 4 bytes) follow. */
+typedef struct {
+    uint32_t HeaderSize;     /* 40 */
+    int32_t Width;
+    int32_t Height;          /* positive: rows stored bottom-up */
+    uint16_t Planes;         /* 1 */
+    uint16_t BitsPerPixel;   /* 1, 8 or 24 */
+    uint32_t Compression;    /* 0 */
+    uint32_t ImageSize;      /* row stride x Height */
+    int32_t XPixelsPerMetre;
+    int32_t YPixelsPerMetre;
+    uint32_t ColoursUsed;
+    uint32_t ColoursImportant;
+} BarcodeBitmapHeader;
+
 #pragma pack(pop)
 
 /* Node of a singly linked list of integer points; the list belongs to its
@@ -327,8 +343,6 @@ LF_API LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCreate
                         LF_STATUS* pStatus);
 LF_API LF_MSG BarcodeDetection(void* pSrc, void** ppResult, NIDATA* pNi, BarcodeRegion* pRegion,
                                LF_STATUS* pStatus);
-LF_API LF_MSG Barcode(void* pSrc, void** ppResult, NIDATA* pNi, BarcodeRegion* pRegion,
-                      LF_STATUS* pStatus);
 
 LF_API LF_MSG DoFilter(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
 LF_API LF_MSG BackgroundProcess(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra,
@@ -389,8 +403,9 @@ typedef int32_t (*LF_DETECT_ANGLE_FUNC)(void* pSrc, int32_t* pAngle, int32_t lBi
 /* Never called through; automatic orientation only requires it set. */
 typedef int32_t (*LF_ROTATE_ANGLE_FUNC)(void);
 /* An outside barcode engine: takes a device-independent bitmap and returns
- * an AllocateMemory block (int32_t count, then the results). Nothing in
- * the library sets it. */
+ * an AllocateMemory block (int32_t count, then the results back to back:
+ * int32_t type, int32_t text length n, n text bytes, int32_t point count m,
+ * m pairs of float x, y). Nothing in the library sets it. */
 typedef void* (*LF_SEARCH_BARCODE_FUNC)(void* pBitmap, int32_t lBitmapSize, int32_t lReserved1,
                                         int32_t lLeft, int32_t lTop, int32_t lRight,
                                         int32_t lBottom, int32_t lReserved2, int32_t* plSize,
@@ -753,6 +768,7 @@ static_assert(sizeof(CONTOURPOINT) == 8, "CONTOURPOINT layout");
 
 static_assert(sizeof(BarcodeRegion) == 24, "BarcodeRegion layout");
 static_assert(sizeof(BarcodeResult) == 20 + sizeof(char*), "BarcodeResult layout");
+static_assert(sizeof(BarcodeBitmapHeader) == 40, "BarcodeBitmapHeader layout");
 
 static_assert(sizeof(PGImageData) == 32, "PGImageData layout");
 static_assert(offsetof(PGImageData, Data2) == 8, "");

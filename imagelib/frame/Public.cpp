@@ -100,3 +100,18 @@ int32_t SetAllocFunctions(LF_ALLOC_FUNC pAlloc, LF_FREE_FUNC pFree, LF_REALLOC_F
 }
 
 }  // extern "C"
+
+uint64_t MemoryUsableSize(void* pBlock)
+{
+    if (pBlock == nullptr)
+        return 0;
+    switch (InstalledHooks()) {
+    case HookSet::None:
+        return malloc_usable_size(pBlock);
+    case HookSet::All:
+        return pGlobalSizeFunction(pBlock);
+    case HookSet::Partial:
+        break;
+    }
+    return 0;
+}

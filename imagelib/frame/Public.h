@@ -4,6 +4,7 @@
 //   SetAllocFunctions                  installs the four hooks (lumenforge.h)
 //   AllocateMemoryInternal / FreeMemoryInternal   the C-heap path
 //   pAllocFunction ... pGlobalSizeFunction        the hook pointers
+//   MemoryUsableSize                   what a block holds, at least its asked size
 //
 // A block is used up to its usable size: asking again for no more than
 // that keeps the block, so a module that hands its previous block back
@@ -29,3 +30,7 @@ void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags);
 int32_t FreeMemoryInternal(void* pBlock);
 
 }  // extern "C"
+
+// Bytes usable in a block of the allocator in service (0 for NULL, and
+// under a partial hook set, which allocates nothing).
+uint64_t MemoryUsableSize(void* pBlock);
