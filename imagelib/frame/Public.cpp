@@ -100,3 +100,10 @@ int32_t SetAllocFunctions(LF_ALLOC_FUNC pAlloc, LF_FREE_FUNC pFree, LF_REALLOC_F
 }
 
 }  // extern "C"
+
+void* LFAllocateSize(void* pBlock, uint64_t size, uint16_t wFlags)
+{
+    if (size > UINT32_MAX)
+        return nullptr;
+    return AllocateMemory(pBlock, static_cast<uint32_t>(size), wFlags);
+}

@@ -3,6 +3,7 @@
 //   AllocateMemory / FreeMemory        the replaceable allocator (lumenforge.h)
 //   SetAllocFunctions                  installs the four hooks (lumenforge.h)
 //   AllocateMemoryInternal / FreeMemoryInternal   the C-heap path
+//   LFAllocateSize                     AllocateMemory for a 64-bit size
 //   pAllocFunction ... pGlobalSizeFunction        the hook pointers
 //
 // A block is used up to its usable size: asking again for no more than
@@ -29,3 +30,7 @@ void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags);
 int32_t FreeMemoryInternal(void* pBlock);
 
 }  // extern "C"
+
+// AllocateMemory for a size computed in 64 bits: a size past the
+// allocator's 32 bits fails as an allocation does (NULL, pBlock untouched).
+void* LFAllocateSize(void* pBlock, uint64_t size, uint16_t wFlags);
