@@ -112,6 +112,12 @@ Bytes DynamicThreshold(const uint8_t* source, NIDATA ni)
     return bw;
 }
 
+Bytes HandedOut(const void* out, size_t size)
+{
+    const auto* data = static_cast<const uint8_t*>(out);
+    return Bytes(data, data + size);
+}
+
 class MultiStreamTest : public FailingAllocator {
 protected:
     void TearDown() override
@@ -325,8 +331,7 @@ TEST_F(MultiStreamTest, HandOutByOutMode)
     EXPECT_EQ(ni.OutImage.ImageWidth, kBwBytes * 8);
     EXPECT_EQ(ni.OutImage.ImageHeight, kHeight);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(Bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + made[1].data.size()),
-              made[1].data);
+    EXPECT_EQ(HandedOut(out, made[1].data.size()), made[1].data);
 
     EXPECT_EQ(GetMultipleImage(nullptr, &out, &ni, nullptr, &status), ERR_BADVALUE);
     EXPECT_EQ(status, SS_NOMOREIMAGE);
@@ -337,14 +342,13 @@ TEST_F(MultiStreamTest, HandOutByOutMode)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ni.OutImage.OutMode, 2);
     EXPECT_EQ(ni.OutImage.ImageWidth, kWidth);
-    EXPECT_EQ(Bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + made[0].data.size()),
-              made[0].data);
+    EXPECT_EQ(HandedOut(out, made[0].data.size()), made[0].data);
     EXPECT_EQ(StreamLink, nullptr);
     EXPECT_EQ(OutNumber, 0);
     FreeMemory(out);
 }
 
-TEST_F(MultiStreamTest, SecondCallReleasesUnfetchedStreams)
+TEST_F(MultiStreamTest, UnfetchedStreamsGoWithTheNextCallOrTerminateLib)
 {
     const lftest::TestPage page = ColourPage();
     const size_t pageOnly = LiveBlocks();
@@ -357,6 +361,9 @@ TEST_F(MultiStreamTest, SecondCallReleasesUnfetchedStreams)
     ASSERT_EQ(Make(page, ni, status), 0);
     EXPECT_EQ(LiveBlocks(), pageOnly + 1);  // LeakSanitizer sees the nodes
     EXPECT_EQ(OutNumber, 1);
+    TerminateLib();
+    EXPECT_EQ(LiveBlocks(), pageOnly);
+    EXPECT_EQ(StreamLink, nullptr);
 }
 
 TEST_F(MultiStreamTest, StreamBlockFailureLeavesOutNumber)
@@ -411,21 +418,8 @@ TEST_F(MultiStreamTest, HandOutFailureKeepsTheStreamAndTheCallersBlock)
 
     ASSERT_EQ(GetMultipleImage(nullptr, &out, &ni, nullptr, &status), 0);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + gray.size()), gray);
+    EXPECT_EQ(HandedOut(out, gray.size()), gray);
     FreeMemory(out);
-}
-
-TEST_F(MultiStreamTest, TerminateLibReleasesUnfetchedStreams)
-{
-    const lftest::TestPage page = ColourPage();
-    const size_t pageOnly = LiveBlocks();
-    NIDATA ni = StreamRecord(page, 3);
-    LF_STATUS status;
-    ASSERT_EQ(Make(page, ni, status), 0);
-    ASSERT_EQ(LiveBlocks(), pageOnly + 2);
-    TerminateLib();
-    EXPECT_EQ(LiveBlocks(), pageOnly);
-    EXPECT_EQ(StreamLink, nullptr);
 }
 
 class HandOutWithoutList : public DebugFolderTest {};
