@@ -207,7 +207,7 @@ TEST_F(MultiStreamTest, DynamicThresholdReadsTheGrayStreamAsAnEightBitPage)
     LF_STATUS status;
     ASSERT_EQ(Make(page, ni, status), 0);
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(ni.InImage.BitsPerPixel, 24);
+    EXPECT_EQ(+ni.InImage.BitsPerPixel, 24);
     const std::vector<Stream> streams = ListedStreams();
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_EQ(streams[1].data, expected);
@@ -274,7 +274,7 @@ TEST_F(MultiStreamTest, ZeroBlackAndWhiteRowLengthDropsTheLastPixels)
     NIDATA ni = StreamRecord(page, 1);
     LF_STATUS status;
     ASSERT_EQ(Make(page, ni, status), 0);
-    EXPECT_EQ(ni.OutImage.BW.BytesPerLine, 125);
+    EXPECT_EQ(+ni.OutImage.BW.BytesPerLine, 125);  // + reads the packed field by value
     ASSERT_NE(StreamLink, nullptr);
     EXPECT_EQ(StreamLink->bytesPerLine, 125u);
     EXPECT_EQ(StreamLink->width, 1000u);
@@ -328,8 +328,8 @@ TEST_F(MultiStreamTest, HandOutByOutMode)
     ni.OutImage.OutMode = 1;
     ASSERT_EQ(GetMultipleImage(nullptr, &out, &ni, nullptr, &status), 0);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(ni.OutImage.ImageWidth, kBwBytes * 8);
-    EXPECT_EQ(ni.OutImage.ImageHeight, kHeight);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, kBwBytes * 8);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, kHeight);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(HandedOut(out, made[1].data.size()), made[1].data);
 
@@ -340,8 +340,8 @@ TEST_F(MultiStreamTest, HandOutByOutMode)
     ni.OutImage.OutMode = 0;
     ASSERT_EQ(GetMultipleImage(nullptr, &out, &ni, nullptr, &status), 0);  // grows the block
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ni.OutImage.OutMode, 2);
-    EXPECT_EQ(ni.OutImage.ImageWidth, kWidth);
+    EXPECT_EQ(+ni.OutImage.OutMode, 2);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, kWidth);
     EXPECT_EQ(HandedOut(out, made[0].data.size()), made[0].data);
     EXPECT_EQ(StreamLink, nullptr);
     EXPECT_EQ(OutNumber, 0);
