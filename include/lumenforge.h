@@ -376,7 +376,6 @@ LF_API LF_MSG Merge2Side(void* pSrc, void** ppDes, NIDATA* pNi, void* pSrc2, LF_
 /* MultiStream writes the number of streams through pStatus on success;
  * GetMultipleImage the number of images still to hand out. */
 LF_API LF_MSG MultiStream(void* pSrc, void** ppDes, NIDATA* pNi, void* pExtra, LF_STATUS* pStatus);
-LF_API LF_MSG DoStream(void* pSrc, void* pUnused, NIDATA* pNi, int32_t* pCount);
 LF_API LF_MSG GetMultipleImage(void* pSrc, void** ppDes, NIDATA* pNi, float* pAngle,
                                LF_STATUS* pStatus);
 

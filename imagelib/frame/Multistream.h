@@ -2,6 +2,7 @@
 //
 //   StreamLink, OutNumber     the list's head and the streams not yet handed out
 //   LFFreeStreamList()        releases every node and its image (shut-down)
+//   LFRemoveStream(node)      unlinks one node and releases it with its image
 //
 // Nodes come from the C heap (zero-filled), their images from
 // AllocateMemory. The list is one thread's at a time.
@@ -31,3 +32,7 @@ LF_API extern int32_t OutNumber;
 // Frees every node and its image and leaves StreamLink NULL; OutNumber
 // keeps its value.
 void LFFreeStreamList();
+
+// Unlinks pNode from the list (its neighbours are joined, StreamLink moves
+// on when pNode was the first) and releases its image and the node.
+void LFRemoveStream(StreamNode* pNode);

@@ -12,14 +12,34 @@ int32_t OutNumber = 0;
 
 }  // extern "C"
 
+namespace {
+
+void ReleaseNode(StreamNode* pNode)
+{
+    FreeMemory(pNode->data);
+    std::free(pNode);
+}
+
+}  // namespace
+
 void LFFreeStreamList()
 {
     StreamNode* pNode = StreamLink;
     StreamLink = nullptr;
     while (pNode != nullptr) {
         StreamNode* pNext = pNode->next;
-        FreeMemory(pNode->data);
-        std::free(pNode);
+        ReleaseNode(pNode);
         pNode = pNext;
     }
+}
+
+void LFRemoveStream(StreamNode* pNode)
+{
+    if (pNode->prev != nullptr)
+        pNode->prev->next = pNode->next;
+    else
+        StreamLink = pNode->next;
+    if (pNode->next != nullptr)
+        pNode->next->prev = pNode->prev;
+    ReleaseNode(pNode);
 }

@@ -115,3 +115,10 @@ uint64_t MemoryUsableSize(void* pBlock)
     }
     return 0;
 }
+
+void* LFAllocateSize(void* pBlock, uint64_t size, uint16_t wFlags)
+{
+    if (size > UINT32_MAX)
+        return nullptr;
+    return AllocateMemory(pBlock, static_cast<uint32_t>(size), wFlags);
+}

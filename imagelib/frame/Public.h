@@ -3,6 +3,7 @@
 //   AllocateMemory / FreeMemory        the replaceable allocator (lumenforge.h)
 //   SetAllocFunctions                  installs the four hooks (lumenforge.h)
 //   AllocateMemoryInternal / FreeMemoryInternal   the C-heap path
+//   LFAllocateSize                     AllocateMemory for a 64-bit size
 //   pAllocFunction ... pGlobalSizeFunction        the hook pointers
 //   MemoryUsableSize                   what a block holds, at least its asked size
 //
@@ -34,3 +35,7 @@ int32_t FreeMemoryInternal(void* pBlock);
 // Bytes usable in a block of the allocator in service (0 for NULL, and
 // under a partial hook set, which allocates nothing).
 uint64_t MemoryUsableSize(void* pBlock);
+
+// AllocateMemory for a size computed in 64 bits: a size past the
+// allocator's 32 bits fails as an allocation does (NULL, pBlock untouched).
+void* LFAllocateSize(void* pBlock, uint64_t size, uint16_t wFlags);

@@ -2,7 +2,7 @@
 // check the bitmap they are handed against the page drawn, and answer with
 // result blocks, sound and hostile, built byte by byte.
 #include "DebugFixture.h"
-#include "FailingAllocator.h"
+#include "AllocatorHooks.h"
 #include "TestPage.h"
 
 #include "lumenforge.h"
