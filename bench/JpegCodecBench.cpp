@@ -21,7 +21,6 @@
 // pays for page faults, so main() fixes that choice (heap, no trimming)
 // before anything runs and both work in reused memory.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include <map>
 #include <string>
 
+#include "HeapPageBlocks.h"
 #include "JpegOracle.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgEncoderFront.h"
@@ -228,9 +228,7 @@ BENCHMARK(BM_DecodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    constexpr int kHeapBlockLimit = 256 << 20;
-    mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
-    mallopt(M_TRIM_THRESHOLD, kHeapBlockLimit);
+    KeepPageBlocksOnHeap();
     const char *simd = std::getenv("QTX_BENCH_TURBO_SIMD");
     if (simd == nullptr || std::strcmp(simd, "1") != 0)
         setenv("JSIMD_FORCENONE", "1", 1);

@@ -12,7 +12,6 @@
 // holds up on a loaded machine) and the crop's peak over the full road's
 // (goals: time at most 1.5, peak under 1/3).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <ctime>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "AllocationMeter.h"
+#include "HeapPageBlocks.h"
 #include "ScannerPage.h"
 #include "jpeg/JpgCropBox.h"
 #include "jpeg/JpgDecoderFront.h"
@@ -179,11 +179,7 @@ BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Both roads allocate page-sized blocks: heap blocks, no trimming, so
-    // neither pays for the other's page faults.
-    constexpr int kHeapBlockLimit = 256 << 20;
-    mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
-    mallopt(M_TRIM_THRESHOLD, kHeapBlockLimit);
+    KeepPageBlocksOnHeap();
     if (!AllocationMeter::Install())
         return 1;
     benchmark::Initialize(&argc, argv);
