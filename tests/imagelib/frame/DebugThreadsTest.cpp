@@ -35,9 +35,13 @@ TEST_F(MdbgThreads, EveryLineArrivesWholeAndEachNameStartsOnce)
             ++count;
     }
     EXPECT_EQ(count, 2 * kLines);
-    EXPECT_EQ(starts, 1);
+    // The shared log may have been started by an earlier test of this
+    // process (a name starts once per process); the two names below are
+    // first used here, by both threads at once.
+    EXPECT_LE(starts, 1);
     for (const char* name : {"odd.log", "even.log"}) {
         const std::string log = Text(name);
+        ASSERT_NE(log.find("Start time"), std::string::npos) << name;
         EXPECT_EQ(log.find("Start time"), log.rfind("Start time")) << name;
     }
 }
