@@ -72,6 +72,9 @@ private:
     void HandleReadFailure(uint32_t &size, uint32_t transfer);
     void NoteMultifeedMessage();
     void MultipleEndOfPage(uint32_t &size, uint32_t transfer);
+    // The side's last transfer: whole lines only in modes up to lastWholeLineMode
+    // (the page end and the end of file differ there); returns the shift used.
+    uint32_t WriteLastTransfer(uint32_t& size, uint32_t transfer, uint32_t lastWholeLineMode);
     void PageEnd(uint32_t size, uint32_t transfer);
     void ContinuousPageEnd(uint32_t size, uint32_t transfer);
     void EndOfFile(uint32_t size, uint32_t transfer);

@@ -245,12 +245,10 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
     }
 }
 
-void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
+uint32_t IOThreadJob::WriteLastTransfer(uint32_t& size, uint32_t transfer,
+                                        uint32_t lastWholeLineMode)
 {
-    if (!IsRearSideOfSeparatedSides())
-        m_bytesWritten += size;
-    DbgPrintf(1, "IOThread: Get EOP size=%d", size);
-    if (m_parameters.Ver200.ScanMode <= 5 && !m_hwProcess && m_bytesPerLine != 0)
+    if (m_parameters.Ver200.ScanMode <= lastWholeLineMode && !m_hwProcess && m_bytesPerLine != 0)
         size = size / m_bytesPerLine * m_bytesPerLine;
 
     const uint32_t shift = std::min(m_shift, transfer);
@@ -262,6 +260,15 @@ void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
     else
         WriteImage(m_item->pTransferBuffer + shift, m_item->pRearTransferBuffer + shift, data,
                    effective, true);
+    return shift;
+}
+
+void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
+{
+    if (!IsRearSideOfSeparatedSides())
+        m_bytesWritten += size;
+    DbgPrintf(1, "IOThread: Get EOP size=%d", size);
+    const uint32_t shift = WriteLastTransfer(size, transfer, 5);
 
     if (m_sideEndCounter != 0 || m_arrangement.eofSeparatedSides) {
         ++m_sideEndCounter;
@@ -382,21 +389,11 @@ void IOThreadJob::EndOfFile(uint32_t size, uint32_t transfer)
         m_bytesWritten += size;
         DbgPrintf(1, "IOThread: Get EOF(F) size=%d", size);
     }
-    if (m_parameters.Ver200.ScanMode <= 4 && !m_hwProcess && m_bytesPerLine != 0)
-        size = size / m_bytesPerLine * m_bytesPerLine;
-
-    const uint32_t shift = std::min(m_shift, transfer);
-    const uint32_t data =
-        std::min(m_arrangement.wholeTransferAtPageEnd ? transfer : size, transfer - shift);
-    const uint32_t effective = std::min(size, data);
-    if (m_arrangement.eofSeparatedSides) {
-        WriteEOFDuplexRawData(m_sideEndCounter, true, data, effective, shift);
+    WriteLastTransfer(size, transfer, 4);
+    if (m_arrangement.eofSeparatedSides)
         WriteSideEnd(rearSide && m_rear ? m_rear : m_front, PIPE_PACKET_EOF, 0);
-    } else {
-        WriteImage(m_item->pTransferBuffer + shift, m_item->pRearTransferBuffer + shift, data,
-                   effective, true);
+    else
         ForPacketPipes([&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOF, 0); });
-    }
     ++m_sideEndCounter;
     m_eofSeen = false;
     m_readOk = true;
