@@ -43,4 +43,14 @@ uint8_t* OwnedLines(int lines, int step, uint8_t first)
     return block;
 }
 
+Strip::Strip(int width_, int lines_, int bytes_, const std::function<uint8_t(int, int, int)>& value)
+    : width(width_), lines(lines_), bytes(bytes_), step(width_ * bytes_ + 5),
+      pixels(static_cast<size_t>(step) * lines_, 0xEE)
+{
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bytes; ++c)
+                Pixel(x, y)[c] = value(x, y, c);
+}
+
 }  // namespace croptest
