@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace croptest {
@@ -41,6 +42,14 @@ uint8_t* OwnedLines(int lines, int step, uint8_t first)
             std::memset(block + i * step, static_cast<uint8_t>(first + i),
                         static_cast<size_t>(step));
     return block;
+}
+
+int ChromaMagnitude(int r, int g, int b)
+{
+    const int cb = static_cast<int>(std::floor((-172.0 * r - 338.0 * g + 510.0 * b) / 1024.0));
+    const int cr = static_cast<int>(std::floor((512.0 * r - 429.0 * g - 82.0 * b) / 1024.0));
+    const int k = cb * cb + cr * cr;
+    return k >= 33124 ? 182 : static_cast<int>(std::floor(std::sqrt(static_cast<double>(k))));
 }
 
 Strip::Strip(int width_, int lines_, int bytes_, const std::function<uint8_t(int, int, int)>& value)

@@ -27,6 +27,10 @@ Identity FindIdentity(int series, CDCIdentityGroup group = CDCIdentityGroup::Non
 // bytes, every byte of line i set to first + i.
 uint8_t* OwnedLines(int lines, int step, uint8_t first);
 
+// Chrominance magnitude of an RGB pixel, computed from the formulas with a
+// floating-point root.
+int ChromaMagnitude(int r, int g, int b);
+
 // A drawn strip of 8-bit grey (bytes 1) or 24-bit pixels whose line step
 // is longer than its row (the padding holds 0xEE); pixel byte c of (x, y)
 // is value(x, y, c).
