@@ -234,11 +234,14 @@ TEST_F(BackgroundStore, MeasuresAndStoresWithThePaddingColour)
 
 TEST_F(BackgroundStore, FillColour)
 {
-    // Nothing learnt and nothing stored: black.
+    // Nothing learnt and no colour stored: black.
     auto fill = [&](int side) {
         const CdcRgb c = cdcFillColour(bg(), side);
         return std::vector<int>{c.r, c.g, c.b};
     };
+    // The padding fields as at load (a reset does not touch them).
+    bg().DoPadColor = 0;
+    bg().PaddedColorR = bg().PaddedColorG = bg().PaddedColorB = 0;
     EXPECT_EQ((std::vector<int>{0, 0, 0}), fill(0));
     ASSERT_EQ(CDC_SUCCESS, Store(0, 0, 0, nullptr, 0, {77, 20, 25, 15, 77, 77}, 1, 10, 20, 30));
     EXPECT_EQ((std::vector<int>{10, 20, 30}), fill(0));

@@ -20,9 +20,10 @@ constexpr int kWidth = 300;
 constexpr int kLines = 90;
 constexpr uint8_t kPaper = 240;
 
-// Background 60 + line (each line of the strip recognisable, 5 lines
-// apart far less than the threshold), paper from the document's top line
-// in each column on; dusty columns are black on lines 0 to 2.
+// Background 60 + line + column % 3 (each line and neighbour
+// recognisable, 5 lines apart far less than the threshold), paper from the
+// document's top line in each column on; dusty columns are black on lines
+// 0 to 2.
 Strip Page(
     int bytes, const std::function<int(int)>& documentTop,
     const std::function<bool(int)>& dusty = [](int) { return false; })
@@ -32,7 +33,7 @@ Strip Page(
             return kPaper;
         if (y < 3 && dusty(x))
             return 0;
-        return static_cast<uint8_t>(60 + y);
+        return static_cast<uint8_t>(60 + y + x % 3);
     });
 }
 
