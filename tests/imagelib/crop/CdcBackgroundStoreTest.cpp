@@ -179,13 +179,9 @@ TEST_F(BackgroundStore, NoBackgroundStoresNothing)
 TEST_F(BackgroundStore, LinePairsStoreWithoutAPlainBackground)
 {
     const Strip noisy = NoisyDark();
-    CdcBackgroundValues plain = cdcStartBackgroundValues();
-    ASSERT_EQ(CDC_NO_BACKGROUND,
-              cdcGetBackgroundValue(1, 1, 0, noisy.data(), nullptr, 8, noisy.width, noisy.lines,
-                                    noisy.step, 300, 300, &plain.DoDetectHorizontal,
-                                    &plain.backgroundVal, &plain.backgroundValL,
-                                    &plain.backgroundValR, &plain.BackgroundLumDiff,
-                                    &plain.BackgroundLumVDiff, &plain.BackgroundChrDiff));
+    ASSERT_EQ(CDC_NO_BACKGROUND, croptest::MeasureBackground(noisy.data(), 8, noisy.width,
+                                                             noisy.lines, noisy.step, 300, 1, 1, 0)
+                                     .result);
 
     ASSERT_EQ(CDC_SUCCESS, Find(noisy, 1, 0, 1));
     EXPECT_EQ(1, bg().nIsBgReady[1]);

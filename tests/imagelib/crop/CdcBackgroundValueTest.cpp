@@ -17,19 +17,12 @@ using croptest::Strip;
 
 namespace {
 
-struct Measured {
-    int result;
-    CdcBackgroundValues v;
-};
+using Measured = croptest::MeasuredBackground;
 
 Measured Measure(const Strip& s, int dpi, int useLum = 1, int useChr = 0, int detectSide = 0)
 {
-    Measured m{0, {-1, -1, -1, -1, -1, -1, -1}};
-    m.result = cdcGetBackgroundValue(
-        useLum, useChr, detectSide, s.data(), nullptr, s.Bits(), s.width, s.lines, s.step, dpi, dpi,
-        &m.v.DoDetectHorizontal, &m.v.backgroundVal, &m.v.backgroundValL, &m.v.backgroundValR,
-        &m.v.BackgroundLumDiff, &m.v.BackgroundLumVDiff, &m.v.BackgroundChrDiff);
-    return m;
+    return croptest::MeasureBackground(s.data(), s.Bits(), s.width, s.lines, s.step, dpi, useLum,
+                                       useChr, detectSide);
 }
 
 Strip Flat(int level, int bytes = 1, int width = 300, int lines = 36)
@@ -148,16 +141,13 @@ TEST(CdcGetBackgroundValue, NoisyBackgroundsKeepTheirLevel)
             const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
             const int step = page.image.width * components;
             const int lines = 45;  // 0.3 inch at 150 dpi, above the document
-            CdcBackgroundValues v = cdcStartBackgroundValues();
-            const int result = cdcGetBackgroundValue(
-                1, 1, 1, page.image.pixels.data(), nullptr, 8 * components, page.image.width, lines,
-                step, 150, 150, &v.DoDetectHorizontal, &v.backgroundVal, &v.backgroundValL,
-                &v.backgroundValR, &v.BackgroundLumDiff, &v.BackgroundLumVDiff,
-                &v.BackgroundChrDiff);
-            ASSERT_EQ(CDC_SUCCESS, result) << spec.Describe();
-            EXPECT_LE(std::abs(v.backgroundVal - level), 1) << spec.Describe();
-            EXPECT_LE(std::abs(v.backgroundValL - level), 1) << spec.Describe();
-            EXPECT_LE(std::abs(v.backgroundValR - level), 1) << spec.Describe();
+            const Measured m =
+                croptest::MeasureBackground(page.image.pixels.data(), 8 * components,
+                                            page.image.width, lines, step, 150, 1, 1, 1);
+            ASSERT_EQ(CDC_SUCCESS, m.result) << spec.Describe();
+            EXPECT_LE(std::abs(m.v.backgroundVal - level), 1) << spec.Describe();
+            EXPECT_LE(std::abs(m.v.backgroundValL - level), 1) << spec.Describe();
+            EXPECT_LE(std::abs(m.v.backgroundValR - level), 1) << spec.Describe();
         }
     }
 }

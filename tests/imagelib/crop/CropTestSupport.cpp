@@ -44,6 +44,17 @@ uint8_t* OwnedLines(int lines, int step, uint8_t first)
     return block;
 }
 
+MeasuredBackground MeasureBackground(const uint8_t* data, int bitsPerPixel, int width, int lines,
+                                     int step, int dpi, int useLum, int useChr, int detectSide)
+{
+    MeasuredBackground m{0, {-1, -1, -1, -1, -1, -1, -1}};
+    m.result = cdcGetBackgroundValue(
+        useLum, useChr, detectSide, data, nullptr, bitsPerPixel, width, lines, step, dpi, dpi,
+        &m.v.DoDetectHorizontal, &m.v.backgroundVal, &m.v.backgroundValL, &m.v.backgroundValR,
+        &m.v.BackgroundLumDiff, &m.v.BackgroundLumVDiff, &m.v.BackgroundChrDiff);
+    return m;
+}
+
 int ChromaMagnitude(int r, int g, int b)
 {
     const int cb = static_cast<int>(std::floor((-172.0 * r - 338.0 * g + 510.0 * b) / 1024.0));

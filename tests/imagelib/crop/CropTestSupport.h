@@ -27,6 +27,16 @@ Identity FindIdentity(int series, CDCIdentityGroup group = CDCIdentityGroup::Non
 // bytes, every byte of line i set to first + i.
 uint8_t* OwnedLines(int lines, int step, uint8_t first);
 
+struct MeasuredBackground {
+    int result;
+    CdcBackgroundValues v;
+};
+
+// cdcGetBackgroundValue without a column map on `lines` lines of `step`
+// bytes at dpi in both directions; the outputs start as -1.
+MeasuredBackground MeasureBackground(const uint8_t* data, int bitsPerPixel, int width, int lines,
+                                     int step, int dpi, int useLum, int useChr, int detectSide);
+
 // Chrominance magnitude of an RGB pixel, computed from the formulas with a
 // floating-point root.
 int ChromaMagnitude(int r, int g, int b);
