@@ -187,6 +187,7 @@ int cdcGetBackground(const uint8_t* pStrip, uint8_t* pDst, int width, int lines,
         cdcLogLine(site, kCdcLogError, "Error!! Unsopported mode.\n");
         result = CDC_NOT_SUPPORTED;
     } else if (pStrip == nullptr || pDst == nullptr || width < 1 || lines < 1 || dstStep < 1 ||
+               XResolution < 1 || YResolution < 1 ||
                WidthStep < static_cast<int64_t>(bytesPerPixel) * width) {
         cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters.\n");
         result = CDC_BAD_PARAMETER;

@@ -16,7 +16,7 @@
 // lines when fewer than round(0.04 x YResolution) lines were found, which
 // also covers every failure below once that least length is positive;
 // otherwise CDC_NOT_SUPPORTED (depth), CDC_BAD_PARAMETER (missing buffers,
-// sizes or steps) or CDC_NO_MEMORY.
+// sizes, resolutions or steps) or CDC_NO_MEMORY.
 int cdcGetBackground(const uint8_t* pStrip, uint8_t* pDst, int width, int lines, int bitsPerPixel,
                      int WidthStep, int XResolution, int YResolution, int mostLines, int dstStep,
                      int threshold, int32_t* pBgLines);

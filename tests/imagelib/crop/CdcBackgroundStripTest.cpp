@@ -157,6 +157,10 @@ TEST(CdcGetBackground, UnsupportedDepth)
     c = CutBackground(s, 10, 16);
     EXPECT_EQ(CDC_NOT_SUPPORTED, c.result);
     EXPECT_EQ(0, c.lines);
+    // So is a resolution of 0.
+    c = CutBackground(s, 0);
+    EXPECT_EQ(CDC_BAD_PARAMETER, c.result);
+    EXPECT_EQ(0, c.lines);
 }
 
 TEST_F(FailingAllocator, BackgroundStripOutOfMemory)
