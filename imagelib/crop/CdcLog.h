@@ -17,6 +17,7 @@
 constexpr uint32_t kCdcLogError = 0x80000001u;     // errors and busy waits
 constexpr uint32_t kCdcLogCall = 0x80000002u;      // the front's parameter and result lines
 constexpr uint32_t kCdcLogSeries = 0x80000004u;    // the device series of a call
+constexpr uint32_t kCdcLogHelper = 0x80000004u;    // entry and exit of the pipeline's helpers
 constexpr uint32_t kCdcLogSettings = 0x80000005u;  // settings in and out
 constexpr uint32_t kCdcLogStage = 0x80000006u;     // the steps inside an analysis function
 constexpr uint32_t kCdcLogClear = 0x80000007u;     // record clean-up
@@ -26,6 +27,7 @@ constexpr const char* kCdcUnitCommon = "CDCCommon";
 constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
 constexpr const char* kCdcUnitResize = "CDCResizeImage";
 constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";
+constexpr const char* kCdcUnitBackground = "CDCGetBackground";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

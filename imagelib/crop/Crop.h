@@ -1,14 +1,20 @@
 // Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
 // and the other modules: its records and record sets, result codes,
 // allocation entry, scan information, record resets, per-device rules,
-// the 100-dpi working images, bad sensor columns and the edge map.
+// the 100-dpi working images, bad sensor columns, the edge map, the
+// background of each side and the fill colour.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
 #include "crop/CdcAllocate.h"
+#include "crop/CdcBackgroundStore.h"
+#include "crop/CdcBackgroundStrip.h"
+#include "crop/CdcBackgroundValue.h"
 #include "crop/CdcBadPixels.h"
 #include "crop/CdcEdgeErase.h"
 #include "crop/CdcEdges.h"
+#include "crop/CdcFillColour.h"
+#include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
 #include "crop/CdcOrientation.h"

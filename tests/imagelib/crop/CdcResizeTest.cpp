@@ -39,15 +39,6 @@ int Luminance(int r, int g, int b)
     return (306 * r + 601 * g + 116 * b) >> 10;
 }
 
-// Chrominance magnitude, computed from the formulas with a floating root.
-int ChromaMagnitude(int r, int g, int b)
-{
-    const int cb = static_cast<int>(std::floor((-172.0 * r - 338.0 * g + 510.0 * b) / 1024.0));
-    const int cr = static_cast<int>(std::floor((512.0 * r - 429.0 * g - 82.0 * b) / 1024.0));
-    const int k = cb * cb + cr * cr;
-    return k >= 33124 ? 182 : static_cast<int>(std::floor(std::sqrt(static_cast<double>(k))));
-}
-
 struct Sizes {
     int width = -1, lines = -1, extra = -1;
 };
@@ -127,7 +118,7 @@ TEST(CdcResize, FlatColoursGiveTheirLuminanceAndChromaMagnitude)
             return static_cast<uint8_t>(ch == 0 ? c.r : ch == 1 ? c.g : c.b);
         });
         const int luminance = Luminance(c.r, c.g, c.b);
-        const int magnitude = ChromaMagnitude(c.r, c.g, c.b);
+        const int magnitude = croptest::ChromaMagnitude(c.r, c.g, c.b);
         const int outW = 29, outL = 19, outStep = 32;
         std::vector<uint8_t> lum(outStep * outL, 0xA5), chr(outStep * outL, 0xA5);
         std::vector<uint8_t> lum2(outStep * outL, 0xA5), chr2(outStep * outL, 0xA5);
