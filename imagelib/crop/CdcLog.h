@@ -26,6 +26,7 @@ constexpr const char* kCdcUnitCommon = "CDCCommon";
 constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
 constexpr const char* kCdcUnitResize = "CDCResizeImage";
 constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";
+constexpr const char* kCdcUnitCropping = "CDCCropping";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

@@ -1,12 +1,16 @@
 // Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
 // and the other modules: its records and record sets, result codes,
 // allocation entry, scan information, record resets, per-device rules,
-// the 100-dpi working images, bad sensor columns and the edge map.
+// the 100-dpi working images, bad sensor columns, the edge map and the
+// border searches with their shadow widths.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
 #include "crop/CdcAllocate.h"
 #include "crop/CdcBadPixels.h"
+#include "crop/CdcBottomCorner.h"
+#include "crop/CdcCroppingSide.h"
+#include "crop/CdcCroppingTopBottom.h"
 #include "crop/CdcEdgeErase.h"
 #include "crop/CdcEdges.h"
 #include "crop/CdcModelRules.h"
@@ -18,5 +22,7 @@
 #include "crop/CdcRequest.h"
 #include "crop/CdcResize.h"
 #include "crop/CdcResult.h"
+#include "crop/CdcRotatedBorder.h"
 #include "crop/CdcScanArea.h"
 #include "crop/CdcScanInfo.h"
+#include "crop/CdcShadowWidth.h"
