@@ -208,6 +208,13 @@ int32_t Run(const CdcLogSite& site, const SideArguments& a, const Mirror& m)
 
 }  // namespace
 
+// Both entries hand their arguments on alike.
+#define SIDE_ARGUMENTS                                                                             \
+    edgeMask, auxMask, info, found, shadow, keepShadow, angle, tangent, sideProfile, fractionBits, \
+        angleLimit, gap, extension, listSize, probeRatio, probeWidth, minProbeHits, profileRange,  \
+        window, shadowRows, inset, threshold, shadowEnd, shadowBack, shadowRun, shadowSteps,       \
+        shadowSum, shadowStep, shadowDrop
+
 int cdcCroppingLeft(uint32_t edgeMask, uint32_t auxMask, CDCInfo* info, int32_t* found,
                     int32_t* shadow, int keepShadow, double angle, double tangent,
                     const int32_t* sideProfile, int fractionBits, float angleLimit, double gap,
@@ -216,13 +223,7 @@ int cdcCroppingLeft(uint32_t edgeMask, uint32_t auxMask, CDCInfo* info, int32_t*
                     int threshold, int shadowEnd, int shadowBack, int shadowRun, int shadowSteps,
                     int shadowSum, int shadowStep, int shadowDrop)
 {
-    return Run(CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out"),
-               SideArguments{edgeMask,    auxMask,      info,         found,       shadow,
-                             keepShadow,  angle,        tangent,      sideProfile, fractionBits,
-                             angleLimit,  gap,          extension,    listSize,    probeRatio,
-                             probeWidth,  minProbeHits, profileRange, window,      shadowRows,
-                             inset,       threshold,    shadowEnd,    shadowBack,  shadowRun,
-                             shadowSteps, shadowSum,    shadowStep,   shadowDrop},
+    return Run(CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out"), SideArguments{SIDE_ARGUMENTS},
                Mirror{false, 1});
 }
 
@@ -234,12 +235,8 @@ int cdcCroppingRight(uint32_t edgeMask, uint32_t auxMask, CDCInfo* info, int32_t
                      int threshold, int shadowEnd, int shadowBack, int shadowRun, int shadowSteps,
                      int shadowSum, int shadowStep, int shadowDrop)
 {
-    return Run(CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out"),
-               SideArguments{edgeMask,    auxMask,      info,         found,       shadow,
-                             keepShadow,  angle,        tangent,      sideProfile, fractionBits,
-                             angleLimit,  gap,          extension,    listSize,    probeRatio,
-                             probeWidth,  minProbeHits, profileRange, window,      shadowRows,
-                             inset,       threshold,    shadowEnd,    shadowBack,  shadowRun,
-                             shadowSteps, shadowSum,    shadowStep,   shadowDrop},
+    return Run(CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out"), SideArguments{SIDE_ARGUMENTS},
                Mirror{true, -1});
 }
+
+#undef SIDE_ARGUMENTS

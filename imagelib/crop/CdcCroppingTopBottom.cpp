@@ -31,12 +31,12 @@ struct RowArguments {
     CDCInfo* info;
     int32_t* found;
     int32_t* shadows;
-    int lookAbove, keepShadow, detectCorner, detectHorizontal;
+    int lookAbove, rowsAbove;  // top only
+    double gap, extension;     // bottom only
+    int keepShadow, detectCorner, detectHorizontal;
     double cosine, tangent;
     const int32_t* profile;
-    int fractionBits;
-    double gap, extension;  // bottom only
-    int listSize, profileRange, rowsAbove, avgRows, windowRows, rowStep, windowHits, cornerRun,
+    int fractionBits, listSize, profileRange, avgRows, windowRows, rowStep, windowHits, cornerRun,
         rowHits, shadowRows, totalHits, cornerLimit, shadowEnd, lrBack, tbBack, rows4,
         cornerTolerance, span5, edge15, shadowRun, runMax, shadowSteps, sumLow, sumHigh, step, drop,
         prevLimit;
@@ -421,6 +421,13 @@ int32_t Run(const CdcLogSite& site, const RowArguments& a, bool top)
 
 }  // namespace
 
+// What both entries hand on alike, after their own arguments.
+#define ROW_ARGUMENTS                                                                              \
+    keepShadow, detectCorner, detectHorizontal, cosine, tangent, profile, fractionBits, listSize,  \
+        profileRange, avgRows, windowRows, rowStep, windowHits, cornerRun, rowHits, shadowRows,    \
+        totalHits, cornerLimit, shadowEnd, lrBack, tbBack, rows4, cornerTolerance, span5, edge15,  \
+        shadowRun, runMax, shadowSteps, sumLow, sumHigh, step, drop, prevLimit
+
 int cdcCroppingTop(uint32_t edgeMask, CDCInfo* info, int32_t* found, int32_t* shadows,
                    int lookAbove, int keepShadow, int detectCorner, int detectHorizontal,
                    double cosine, double tangent, const int32_t* profile, int fractionBits,
@@ -430,47 +437,8 @@ int cdcCroppingTop(uint32_t edgeMask, CDCInfo* info, int32_t* found, int32_t* sh
                    int cornerTolerance, int span5, int edge15, int shadowRun, int runMax,
                    int shadowSteps, int sumLow, int sumHigh, int step, int drop, int prevLimit)
 {
-    const RowArguments a{edgeMask,
-                         info,
-                         found,
-                         shadows,
-                         lookAbove,
-                         keepShadow,
-                         detectCorner,
-                         detectHorizontal,
-                         cosine,
-                         tangent,
-                         profile,
-                         fractionBits,
-                         0.0,
-                         0.0,
-                         listSize,
-                         profileRange,
-                         rowsAbove,
-                         avgRows,
-                         windowRows,
-                         rowStep,
-                         windowHits,
-                         cornerRun,
-                         rowHits,
-                         shadowRows,
-                         totalHits,
-                         cornerLimit,
-                         shadowEnd,
-                         lrBack,
-                         tbBack,
-                         rows4,
-                         cornerTolerance,
-                         span5,
-                         edge15,
-                         shadowRun,
-                         runMax,
-                         shadowSteps,
-                         sumLow,
-                         sumHigh,
-                         step,
-                         drop,
-                         prevLimit};
+    const RowArguments a{edgeMask,  info, found, shadows,      lookAbove,
+                         rowsAbove, 0.0,  0.0,   ROW_ARGUMENTS};
     return Run(CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out"), a, true);
 }
 
@@ -484,46 +452,8 @@ int cdcCroppingBottom(uint32_t edgeMask, CDCInfo* info, int32_t* found, int32_t*
                       int runMax, int shadowSteps, int sumLow, int sumHigh, int step, int drop,
                       int prevLimit)
 {
-    const RowArguments a{edgeMask,
-                         info,
-                         found,
-                         shadows,
-                         0,
-                         keepShadow,
-                         detectCorner,
-                         detectHorizontal,
-                         cosine,
-                         tangent,
-                         profile,
-                         fractionBits,
-                         gap,
-                         extension,
-                         listSize,
-                         profileRange,
-                         0,
-                         avgRows,
-                         windowRows,
-                         rowStep,
-                         windowHits,
-                         cornerRun,
-                         rowHits,
-                         shadowRows,
-                         totalHits,
-                         cornerLimit,
-                         shadowEnd,
-                         lrBack,
-                         tbBack,
-                         rows4,
-                         cornerTolerance,
-                         span5,
-                         edge15,
-                         shadowRun,
-                         runMax,
-                         shadowSteps,
-                         sumLow,
-                         sumHigh,
-                         step,
-                         drop,
-                         prevLimit};
+    const RowArguments a{edgeMask, info, found, shadows, 0, 0, gap, extension, ROW_ARGUMENTS};
     return Run(CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out"), a, false);
 }
+
+#undef ROW_ARGUMENTS

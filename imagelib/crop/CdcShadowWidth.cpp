@@ -12,13 +12,39 @@
 #include "crop/CdcResult.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
 constexpr uint32_t kLogLevel = kCdcLogStage;
 
 enum class Mode { None, Darkening, Strong };
+
+// The sample positions across a border: each hit of the list (a row for a
+// column border, a column for a row border) moved by its skew offset, and
+// p pixels from the border toward the document.
+struct Crossing {
+    const uint8_t* sample;
+    int32_t width, height, step;
+    int32_t border, direction;
+    const int32_t* list;
+    const int32_t* offsets;
+    bool columnBorder;
+
+    bool At(int32_t hit, int32_t p, int32_t& value) const
+    {
+        const int64_t along = list[hit];
+        if (along < 0 || along >= (columnBorder ? height : width))
+            return false;
+        const int64_t shift = columnBorder ? -int64_t{offsets[along]} : offsets[along];
+        const int64_t across = int64_t{border} + shift + int64_t{p} * direction;
+        const int64_t x = columnBorder ? across : along;
+        const int64_t y = columnBorder ? along : across;
+        if (x < 0 || x >= width || y < 0 || y >= height)
+            return false;
+        value = sample[y * step + x];
+        return true;
+    }
+};
 
 // The means of the positions -back .. end - 1 and their steps.
 class MeanSteps {
@@ -30,11 +56,9 @@ public:
     bool Allocated() const { return block_.get() != nullptr; }
     uint64_t Bytes() const { return 2 * static_cast<uint64_t>(end_ + back_) * sizeof(int32_t); }
 
-    // Adds the samples of the chosen hits; `at(hit, p, value)` gives a
-    // position's grey value and says whether it lies in the image. False
+    // Adds the samples of the chosen hits that lie in the image. False
     // when no position from -back to 0 (or none at all) got a sample.
-    bool Gather(int32_t firstHit, int32_t hitCount,
-                const std::function<bool(int32_t, int32_t, int32_t&)>& at)
+    bool Gather(int32_t firstHit, int32_t hitCount, const Crossing& crossing)
     {
         const int32_t n = end_ + back_;
         int32_t* sum = block_.get();
@@ -43,7 +67,7 @@ public:
         for (int32_t h = firstHit; h < firstHit + hitCount; ++h)
             for (int32_t p = -back_; p < end_; ++p) {
                 int32_t value = 0;
-                if (at(h, p, value)) {
+                if (crossing.At(h, p, value)) {
                     sum[p + back_] += value;
                     ++count[p + back_];
                 }
@@ -226,19 +250,19 @@ int32_t WalkRows(const MeanSteps& s, const RowLimits& l)
 
 // Checks, allocation and sampling shared by both variants; CDC_SUCCESS
 // leaves the means in `steps`.
-int32_t Prepare(const CdcLogSite& site, int32_t* width, const uint8_t* pSample, int sampleWidth,
-                int sampleHeight, int hits, const int32_t* list, const int32_t* offsets,
-                int average, MeanSteps& steps,
-                const std::function<bool(int32_t, int32_t, int32_t&)>& at)
+int32_t Prepare(const CdcLogSite& site, int32_t* width, const Crossing& crossing, int hits,
+                int average, MeanSteps& steps)
 {
-    if (pSample == nullptr || width == nullptr || sampleWidth < 1 || sampleHeight < 1) {
+    if (crossing.sample == nullptr || width == nullptr || crossing.width < 1 ||
+        crossing.height < 1) {
         cdcLogLine(site, kCdcLogError, "Error!! - Wrong parameters\n");
         if (width != nullptr)
             *width = 0;
         return CDC_BAD_PARAMETER;
     }
     *width = 0;
-    if (hits < average || list == nullptr || offsets == nullptr || average < 1 || steps.Empty()) {
+    if (hits < average || crossing.list == nullptr || crossing.offsets == nullptr || average < 1 ||
+        steps.Empty()) {
         cdcLogLine(site, kCdcLogError, "Warning!! No shadow.\n");
         return CDC_NO_SHADOW;
     }
@@ -247,7 +271,7 @@ int32_t Prepare(const CdcLogSite& site, int32_t* width, const uint8_t* pSample, 
                    static_cast<unsigned>(steps.Bytes()));
         return CDC_NO_MEMORY;
     }
-    if (!steps.Gather(MiddleHits(hits, average), average, at)) {
+    if (!steps.Gather(MiddleHits(hits, average), average, crossing)) {
         cdcLogLine(site, kCdcLogError, "Warning!! No shadow.\n");
         return CDC_NO_SHADOW;
     }
@@ -264,18 +288,9 @@ int cdcDetectShadowLR(int direction, int stopAtFirst, int32_t* width, const uint
     const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out");
     cdcLogLine(site, kLogLevel, "In\n");
     MeanSteps means(back, end);
-    const auto at = [&](int32_t hit, int32_t p, int32_t& value) {
-        const int64_t row = hitRows[hit];
-        if (row < 0 || row >= sampleHeight)
-            return false;
-        const int64_t column = static_cast<int64_t>(border) - offsets[row] + int64_t{p} * direction;
-        if (column < 0 || column >= sampleWidth)
-            return false;
-        value = pSample[row * sampleStep + column];
-        return true;
-    };
-    const int32_t result = Prepare(site, width, pSample, sampleWidth, sampleHeight, hits, hitRows,
-                                   offsets, rowsToAverage, means, at);
+    const Crossing crossing{pSample,   sampleWidth, sampleHeight, sampleStep, border,
+                            direction, hitRows,     offsets,      true};
+    const int32_t result = Prepare(site, width, crossing, hits, rowsToAverage, means);
     if (result == CDC_SUCCESS)
         *width = -WalkColumns(
             means, ColumnLimits{window, end, run, steps, sum, step, drop, stopAtFirst != 0});
@@ -291,18 +306,9 @@ int cdcDetectShadowTB(int direction, int32_t* width, const uint8_t* pSample, int
     const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitCropping, "Out");
     cdcLogLine(site, kLogLevel, "In\n");
     MeanSteps means(back, end);
-    const auto at = [&](int32_t hit, int32_t p, int32_t& value) {
-        const int64_t column = hitColumns[hit];
-        if (column < 0 || column >= sampleWidth)
-            return false;
-        const int64_t row = static_cast<int64_t>(border) + offsets[column] + int64_t{p} * direction;
-        if (row < 0 || row >= sampleHeight)
-            return false;
-        value = pSample[row * sampleStep + column];
-        return true;
-    };
-    const int32_t result = Prepare(site, width, pSample, sampleWidth, sampleHeight, hits,
-                                   hitColumns, offsets, positionsToAverage, means, at);
+    const Crossing crossing{pSample,   sampleWidth, sampleHeight, sampleStep, border,
+                            direction, hitColumns,  offsets,      false};
+    const int32_t result = Prepare(site, width, crossing, hits, positionsToAverage, means);
     if (result == CDC_SUCCESS)
         *width = -std::max(WalkRows(means, RowLimits{window, end, flatMin, runMin, runMax, sumLow,
                                                      sumHigh, step, drop, prevLimit}),
