@@ -1,8 +1,9 @@
 // Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
 // and the other modules: its records and record sets, result codes,
 // allocation entry, scan information, record resets, per-device rules,
-// the 100-dpi working images, bad sensor columns, the edge map, the
-// background of each side and the fill colour.
+// the 100-dpi working images, bad sensor columns, the edge map, the border
+// searches with their shadow widths, the background of each side and the
+// fill colour.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -11,6 +12,9 @@
 #include "crop/CdcBackgroundStrip.h"
 #include "crop/CdcBackgroundValue.h"
 #include "crop/CdcBadPixels.h"
+#include "crop/CdcBottomCorner.h"
+#include "crop/CdcCroppingSide.h"
+#include "crop/CdcCroppingTopBottom.h"
 #include "crop/CdcEdgeErase.h"
 #include "crop/CdcEdges.h"
 #include "crop/CdcFillColour.h"
@@ -24,5 +28,7 @@
 #include "crop/CdcRequest.h"
 #include "crop/CdcResize.h"
 #include "crop/CdcResult.h"
+#include "crop/CdcRotatedBorder.h"
 #include "crop/CdcScanArea.h"
 #include "crop/CdcScanInfo.h"
+#include "crop/CdcShadowWidth.h"
