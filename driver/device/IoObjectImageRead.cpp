@@ -6,6 +6,7 @@
 #include "device/Scanner.h"
 #include "device/ScannerDeviceState.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 
 #include <cstdint>
 
@@ -68,7 +69,9 @@ bool IoObject::ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pR
             break;
         case KW_STATUS_EOP_MULTI_FEED:
             side.blEndOfPage = true;
-            side.blMultifeed = true;
+            // The second line takes a rear -60000 as a plain end of page:
+            // only the front side reports the sheet's multifeed.
+            side.blMultifeed = front || !kSecondLine;
             side.dwSize = endSize("EOP");
             side.blFailed = !m_blMultifeedKeepsData;
             break;

@@ -21,6 +21,7 @@ constexpr int32_t kUnknownError = -QUIB_UNKNOW_ERROR;
 constexpr KWLONG kCallbackCancel = 2;
 constexpr uint32_t kErrorDeliverySize = 0xFFFFFFFF;
 constexpr int32_t kJfifMaxHeight = 65535;
+constexpr uint32_t kUnknownLineNum = 0xFFFFFFFF;  // LineNum of a scan to the sheet's end
 
 // Image kinds of ScanMode's low bits.
 constexpr uint32_t kKindLineArt = 0;
@@ -103,7 +104,9 @@ private:
     Portion MeasureZeroFilled(const READSCAN_PARAM& rp);
     Portion MeasureFixedLength(const READSCAN_PARAM& rp);
     void AddToTotals(uint32_t size);
+    uint32_t SecondLinePageEndHeight();
     void SetPageInformationFromTotals();
+    // At a page's end: the page is whole again.
     void ClearEndOfFileCarry();
 
     // Each returns whether the thread goes on.

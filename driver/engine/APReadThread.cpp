@@ -31,6 +31,7 @@
 #include "pipeline/JfifWriter.h"
 #include "pipeline/StatusList.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +83,9 @@ PageRequest TakePageRequest(const CScannerManagerScannerItem *pItem)
     PageRequest r = {a.ScanMode, a.BitsPerPixel, a.BytesPerLine, a.PixelNum, a.LineNum,
                      a.XRes, a.YRes, a.CtrlMode};
 
+    if constexpr (kSecondLine)
+        return r;  // no IR/UV pages to rotate through
+
     enum { kNormal, kIR, kUV } page = kNormal;
     const uint32_t p = static_cast<uint32_t>(pItem->lPagesStarted.load());
     const uint32_t family = r.Family();
@@ -111,10 +115,13 @@ bool PageDeliverer::Prepare()
     if (m_request.IsCompressed()) {
         m_item->JFIFRecord = _JFIF{};
         m_item->JFIFRecord.width = static_cast<int32_t>(m_request.pixelNum);
-        // An unknown length (-1) leaves the height to the page information.
-        m_item->JFIFRecord.height = m_request.lineNum <= static_cast<uint32_t>(kJfifMaxHeight)
-                                        ? static_cast<int32_t>(m_request.lineNum)
-                                        : 0;
+        // The first line's writer refuses a height beyond 65535, so an
+        // unknown length (-1) leaves the height to the page information;
+        // the second line's writer takes the request's lines as they are.
+        m_item->JFIFRecord.height =
+            kSecondLine || m_request.lineNum <= static_cast<uint32_t>(kJfifMaxHeight)
+                ? static_cast<int32_t>(m_request.lineNum)
+                : 0;
     }
 
     uint64_t lines = m_request.lineNum;

@@ -22,6 +22,7 @@
 #include "engine/ScannerItem.h"
 #include "pipeline/ExtPipe.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
 
 #include <algorithm>
@@ -36,6 +37,10 @@ constexpr int kMultiFeedStyleBothSides = 2; // reported on both pages
 // Continuous scans: with this feature one more packet after an end of page
 // is taken as image data before packet types count again.
 constexpr uint32_t kFeatureContinuousShortGap = 12;
+
+// Header log prefix of the front (or only) side; the second line logs
+// front headers without one.
+constexpr const char *kFrontHeaderPrefix = kSecondLine ? "" : " (Front)";
 
 // What the read-out needs of the application-side scan parameters.
 struct ApScan {
@@ -336,7 +341,7 @@ bool GetImageToBufferPageScan(CScannerManagerScannerItem *pItem)
     bool ret = true;
     switch (pItem->dwReaderState) {
     case kReaderFrontPage:
-        ret = ReadPagePacket(pItem, " (Front)", kReaderPageEnded, IsDuplexPageScan(pItem));
+        ret = ReadPagePacket(pItem, kFrontHeaderPrefix, kReaderPageEnded, IsDuplexPageScan(pItem));
         break;
     case kReaderPageEnded:
         ret = EndThePage(pItem, IsDuplexPageScan(pItem) ? kReaderRearPage : kReaderFrontPage);

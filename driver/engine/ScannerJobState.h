@@ -122,4 +122,8 @@ struct ScannerJobState {
     bool blEOFPagePart = false;
     uint32_t dwEOFLinesDelivered = 0;
     uint32_t dwEOFPartLines = 0;
+    // Second line: the read thread met the end of such a split page. The
+    // page end reads and clears it after joining that thread, so the join
+    // orders the two and no lock is needed.
+    bool blSplitPageEnded = false;
 };

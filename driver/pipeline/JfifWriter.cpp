@@ -14,9 +14,11 @@
 
 #include "pipeline/JpegScannerHeader.h"
 #include "pipeline/JpegStandardTables.h"
+#include "support/DriverLine.h"
 
 #include <kwdriver.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -189,24 +191,26 @@ int EnsureCapacity(_JFIF* jfif, int64_t need)
     return kJfifOk;
 }
 
+// Blocks of 8 x 8 pixels the first-buffer estimate counts. The second
+// line takes every height, as (x + 7) / 8 each (an unknown height of -1
+// gives none); a negative count counts as none. The first line, which
+// refuses sizes beyond 65535, takes 256 height blocks outside 32..65535.
+int64_t EstimatedBlocks(int32_t width, int32_t height)
+{
+    if constexpr (kSecondLine) {
+        const int64_t blocks =
+            ((static_cast<int64_t>(width) + 7) / 8) * ((static_cast<int64_t>(height) + 7) / 8);
+        return blocks < 0 ? 0 : blocks;
+    } else {
+        const int64_t heightBlocks =
+            (height >= 32 && height <= 65535) ? CeilDiv(height, 8) : kDefaultHeightBlocks;
+        return CeilDiv(width, 8) * heightBlocks;
+    }
+}
+
 int AllocateFirstBuffer(_JFIF* jfif, int32_t size)
 {
-    int64_t bufferSize;
-    if (size <= 0) {
-        bufferSize = kEmptyFirstBuffer;
-    } else {
-        const int64_t heightBlocks = (jfif->height >= 32 && jfif->height <= 65535)
-                                         ? CeilDiv(jfif->height, 8)
-                                         : kDefaultHeightBlocks;
-        const int64_t blocks = CeilDiv(jfif->width, 8) * heightBlocks;
-        bufferSize = static_cast<int64_t>(size) * (blocks / kBlocksPerSizeStep + 1) + kGrowthStep;
-        if (bufferSize < kMinimumFirstBuffer)
-            bufferSize = kMinimumFirstBuffer;
-        // The estimate only saves growth steps; never ask for more than a
-        // stream can hold (the append still gets what it needs).
-        if (bufferSize > kMaximumBuffer)
-            bufferSize = kMaximumBuffer;
-    }
+    const int64_t bufferSize = JfifFirstBufferSize(jfif->width, jfif->height, size);
     uint8_t* buffer = AllocateWithRetry(bufferSize);
     if (buffer == nullptr)
         return kJfifNoMemory;
@@ -457,11 +461,26 @@ int Finish(_JFIF* jfif)
 
 }  // namespace
 
+int64_t JfifFirstBufferSize(int32_t width, int32_t height, int32_t size)
+{
+    if (size <= 0)
+        return kEmptyFirstBuffer;
+    // The estimate only saves growth steps; never ask for more than a
+    // stream can hold (the append still gets what it needs). Blocks of up
+    // to 2^56 times a 31-bit size would pass 64 bits: saturate first.
+    const int64_t steps = EstimatedBlocks(width, height) / kBlocksPerSizeStep + 1;
+    if (steps > (kMaximumBuffer - kGrowthStep) / size)
+        return kMaximumBuffer;
+    return std::clamp(size * steps + kGrowthStep, kMinimumFirstBuffer, kMaximumBuffer);
+}
+
 int KWJFIFWrite(_JFIF* jfif, const uint8_t* data, int32_t size, int32_t finish)
 {
     if (finish < 0 || jfif == nullptr)
         return kJfifBadArgument;
-    if (jfif->width < 1 || jfif->width > 65535 || jfif->height < 0 || jfif->height > 65535)
+    // The second line also wraps pages whose height is still unknown (-1).
+    if (!kSecondLine &&
+        (jfif->width < 1 || jfif->width > 65535 || jfif->height < 0 || jfif->height > 65535))
         return kJfifBadArgument;
     if (jfif->restartInterval < -1 || jfif->restartInterval > 65535)
         return kJfifRangeError;

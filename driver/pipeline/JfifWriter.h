@@ -34,7 +34,7 @@ struct _JFIF {
     int32_t bufferSize;    // bytes allocated
     int32_t bits;          // 1, 8 or 24
     int32_t width;         // pixels per line, 1..65535
-    int32_t height;        // lines of the page, 0..65535 (written into SOF0)
+    int32_t height;        // lines of the page, 0..65535 (second line: -1 too), into SOF0
     int32_t deviceHeight;  // height in the scanner's own SOF0 (its strip height)
     int32_t xDensity;      // dots per inch for APP0
     int32_t yDensity;
@@ -53,6 +53,11 @@ struct _JFIF {
 // non-zero then completes the stream. Returns kJfifOk or a negative result
 // above; on failure the record keeps what it had (the caller frees it).
 int KWJFIFWrite(_JFIF* jfif, const uint8_t* data, int32_t size, int32_t finish);
+
+// Bytes of a record's first buffer when the first write brings size bytes
+// for a page of width x height pixels (the record's values, unchecked in
+// the second line): at least 4 MiB, at most 0x7FF00000.
+int64_t JfifFirstBufferSize(int32_t width, int32_t height, int32_t size);
 
 // Frees the record's buffer and zeroes the record; null is ignored.
 void KWJFIFFree(_JFIF* jfif);

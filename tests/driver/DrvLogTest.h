@@ -1,7 +1,12 @@
 // Helpers for tests that run against the real /tmp/DrvLog inside the
 // namespace runner (run-with-drvlog.sh): the guard that keeps them off the
-// host's folder, a clean trusted folder, and whole-file helpers.
+// host's folder, a clean trusted folder, whole-file helpers and the
+// messages a piece of driver code logs.
 #pragma once
+
+#include "support/DebugLog.h"
+
+#include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace drvlogtest {
 
@@ -83,6 +89,31 @@ inline bool ResetDrvLog()
         closedir(dir);
     }
     return chown(kDrvLog.c_str(), 0, 0) == 0 && chmod(kDrvLog.c_str(), 0755) == 0;
+}
+
+// Starts the log from a fresh configuration at the given level, runs the
+// body, stops the log and returns the messages written (prefixes removed).
+template <typename Body>
+std::vector<std::string> LoggedMessages(int level, Body body)
+{
+    EXPECT_TRUE(ResetDrvLog());
+    EXPECT_TRUE(Spit(kDrvLog + "/Debug.conf", "DebugLevel " + std::to_string(level) + "\nBufferedLog 0\n"));
+    InitializeDbg();
+    body();
+    TerminateDbg();
+
+    std::vector<std::string> messages;
+    std::istringstream in(Slurp(kDrvLog + "/KWDrv.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "pid-tid:time : " comes first; the message is the rest.
+        const size_t at = line.find(" : ");
+        if (at != std::string::npos)
+            messages.push_back(line.substr(at + 3));
+    }
+    return messages;
 }
 
 } // namespace drvlogtest

@@ -1,6 +1,7 @@
 // Command blocks, typed reads and sends, INQUIRY and the two-sided image read.
 #include "FakeModel.h"
 #include "ScriptedIo.h"
+#include "TestLine.h"
 #include "device/Scanner.h"
 #include "engine/ScannerItem.h"
 
@@ -237,4 +238,57 @@ TEST(ReadImage, InternalPageCodesAreRemembered)
     EXPECT_EQ(sizeOut, 10u);
     EXPECT_FALSE(io.ReadImage(nullptr, nullptr, buffer, 10, 0, &sizeOut));
     EXPECT_EQ(io.GetLastStatus(), 0); // only the rear had a code
+}
+
+// The reply -60000 (end of page with multifeed) on either side, request
+// 4096: the second line takes a rear -60000 as a plain end of page, so a
+// read whose only multifeed report came from the rear merges to -2022.
+TEST(ReadImage, EndOfPageWithMultifeedBySide)
+{
+    using Sense = std::vector<uint8_t>;
+    const Sense none;
+    const Sense eopMultifeed = ScriptedIo::Sense(0, 0x8016, 1500);
+    const Sense eopMultifeedLong = ScriptedIo::Sense(0, 0x8016, 5000);
+    struct Case {
+        const char *name;
+        bool front, keepsData;
+        Sense frontSense, rearSense;
+        int32_t status;
+        uint32_t sizeOut;
+    };
+    const Case cases[] = {
+        {"rear only, data kept", false, true, none, eopMultifeed, ByLine(-60000, -2022), 1500},
+        {"rear only, data not kept", false, false, none, eopMultifeed, -60000, 0},
+        {"rear only, end size beyond the request", false, true, none, eopMultifeedLong, ByLine(-60000, -2022), 4096},
+        {"front good, rear -60000", true, true, none, eopMultifeed, ByLine(-60000, -2022), 4096},
+        {"front -60000, rear good", true, true, eopMultifeed, none, -60000, 1500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIo io;
+        std::vector<uint8_t> window(96, 0);
+        window[62] = c.keepsData ? 0x00 : 0x08;
+        io.Queue({});
+        ASSERT_TRUE(io.SetWindow(window.data(), 96));
+        ASSERT_EQ(io.MultifeedKeepsData(), c.keepsData);
+        for (const Sense *s : {c.front ? &c.frontSense : nullptr, &c.rearSense}) {
+            if (s == nullptr)
+                continue;
+            if (s->empty())
+                io.Queue({});
+            else
+                io.QueueCheck(*s);
+        }
+
+        CScannerManagerScannerItem item;
+        FakeModel model;
+        item.pScanner = &model;
+        std::vector<uint8_t> front(4096), rear(4096);
+        uint32_t sizeOut = 12345;
+        EXPECT_FALSE(io.ReadImage(&item, c.front ? front.data() : nullptr, rear.data(), 4096, 0x00, &sizeOut));
+        item.pScanner = nullptr;
+        EXPECT_EQ(io.GetLastStatus(), c.status);
+        EXPECT_EQ(sizeOut, c.sizeOut);
+        EXPECT_TRUE(io.replies.empty()) << "both sides read";
+    }
 }

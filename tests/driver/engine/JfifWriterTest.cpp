@@ -5,6 +5,7 @@
 #include "pipeline/JfifWriter.h"
 
 #include "JpegOracle.h"
+#include "TestLine.h"
 
 #include <gtest/gtest.h>
 
@@ -427,21 +428,24 @@ TEST(JfifWriter, RefusedCallsKeepTheRecord)
         void (*set)(_JFIF &);
         int32_t finish;
         int result;
+        bool firstLineOnly;  // the second line takes any width and height
     } cases[] = {
-        {"negative finish", [](_JFIF &) {}, -1, -1},
-        {"width 0", [](_JFIF &r) { r.width = 0; }, 0, -1},
-        {"width 65536", [](_JFIF &r) { r.width = 65536; }, 0, -1},
-        {"height -1", [](_JFIF &r) { r.height = -1; }, 0, -1},
-        {"height 65536", [](_JFIF &r) { r.height = 65536; }, 0, -1},
-        {"restart -2", [](_JFIF &r) { r.restartInterval = -2; }, 0, -8},
-        {"restart 65536", [](_JFIF &r) { r.restartInterval = 65536; }, 0, -8},
-        {"bits 16", [](_JFIF &r) { r.bits = 16; }, 1, -1},
-        {"no luminance table", [](_JFIF &r) { r.luminanceTable = nullptr; }, 1, -1},
-        {"colour subsampling 4", [](_JFIF &r) { r.subsampling = 4; }, 1, -1},
-        {"computed interval without a scanner header", [](_JFIF &r) { r.restartInterval = -1; }, 1, -8},
+        {"negative finish", [](_JFIF &) {}, -1, -1, false},
+        {"width 0", [](_JFIF &r) { r.width = 0; }, 0, -1, true},
+        {"width 65536", [](_JFIF &r) { r.width = 65536; }, 0, -1, true},
+        {"height -1", [](_JFIF &r) { r.height = -1; }, 0, -1, true},
+        {"height 65536", [](_JFIF &r) { r.height = 65536; }, 0, -1, true},
+        {"restart -2", [](_JFIF &r) { r.restartInterval = -2; }, 0, -8, false},
+        {"restart 65536", [](_JFIF &r) { r.restartInterval = 65536; }, 0, -8, false},
+        {"bits 16", [](_JFIF &r) { r.bits = 16; }, 1, -1, false},
+        {"no luminance table", [](_JFIF &r) { r.luminanceTable = nullptr; }, 1, -1, false},
+        {"colour subsampling 4", [](_JFIF &r) { r.subsampling = 4; }, 1, -1, false},
+        {"computed interval without a scanner header", [](_JFIF &r) { r.restartInterval = -1; }, 1, -8, false},
     };
     static const uint8_t table[64] = {10};
     for (const Case &c : cases) {
+        if (QTX_TEST_LINE == 2 && c.firstLineOnly)
+            continue;
         SCOPED_TRACE(c.what);
         Record rec(640, 480);
         rec.r.bits = 24;
@@ -493,4 +497,52 @@ TEST(JfifWriter, MalformedScannerHeaderIsBadData)
         EXPECT_EQ(KWJFIFWrite(&later.r, bad->data(), static_cast<int32_t>(bad->size()), 0), -4);
         EXPECT_EQ(later.r.length, length);
     }
+}
+
+// The first buffer, sized from the first transfer and the page's blocks:
+// the second line counts every height (an unknown -1 gives no height
+// blocks) where the first takes 256 height blocks outside 32..65535 and
+// refuses a height of -1.
+TEST(JfifWriter, FirstBufferFromTheFirstTransfer)
+{
+    constexpr int32_t kMiB = 1 << 20;
+    struct Case {
+        const char *what;
+        int32_t width, height, size;
+        int result;
+        int32_t bufferSize;
+    } cases[] = {
+        {"unknown height, 3 MiB: the length plus 2 MiB", 2480, -1, 3 * kMiB, ByLine(-1, 1), 5 * kMiB},
+        {"unknown height, 256 KiB: the 4 MiB floor", 2480, -1, 256 * 1024, ByLine(-1, 1), 4 * kMiB},
+        // First line: 8192 x 256 = 2,097,152 blocks, 1 MiB x 16 + 2 MiB.
+        {"8 lines of 65535 pixels", 65535, 8, kMiB, 1, ByLine(18 * kMiB, 4 * kMiB)},
+        // 310 x 439 = 136,090 blocks: 3 MiB x 2 + 2 MiB.
+        {"a known page", 2480, 3508, 3 * kMiB, 1, 8 * kMiB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Record rec(c.width, c.height);
+        const std::vector<uint8_t> data(static_cast<size_t>(c.size), 0x5A);
+        EXPECT_EQ(KWJFIFWrite(&rec.r, data.data(), c.size, 0), c.result);
+        if (c.result == 1)
+            EXPECT_EQ(rec.r.bufferSize, c.bufferSize);
+        else
+            EXPECT_EQ(rec.r.buffer, nullptr);
+    }
+}
+
+// Sizes beyond any page: the estimate saturates at the cap instead of
+// passing 64 bits (2^56 blocks times a 31-bit size). A width that makes
+// the block count negative counts no blocks in the second line. The
+// first line never meets such sizes (it refuses them before sizing).
+TEST(JfifWriter, FirstBufferSizeStaysInItsBounds)
+{
+    constexpr int64_t kMiB = 1 << 20;
+    constexpr int64_t kCap = 0x7FF00000;
+    EXPECT_EQ(JfifFirstBufferSize(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF), kCap);
+    // First line: 2^28 x 256 blocks, 1 x 509,036 + 2 MiB, raised to 4 MiB.
+    EXPECT_EQ(JfifFirstBufferSize(0x7FFFFFFF, 0x7FFFFFFF, 1), ByLine(4 * kMiB, kCap));
+    // -999 x 439 blocks: 3 MiB x 1 + 2 MiB when counted as none.
+    EXPECT_EQ(JfifFirstBufferSize(-8000, 3508, 3 * kMiB), ByLine(4 * kMiB, 5 * kMiB));
+    EXPECT_EQ(JfifFirstBufferSize(2480, 3508, 0), 6 * kMiB) << "nothing to size it from";
 }

@@ -5,11 +5,14 @@
 #include "engine/APReadThread.h"
 
 #include "JpegOracle.h"
+#include "TestLine.h"
 #include "WorkerTestJob.h"
 #include "support/KwThread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 using namespace workertest;
@@ -19,6 +22,7 @@ namespace {
 constexpr uint32_t kJpegGrey = 0x06000002;
 constexpr uint32_t kGrey = 2;
 constexpr uint16_t kCtrlFixedLength = 0x2;
+constexpr uint8_t kSof0[] = {0xFF, 0xC0};
 
 struct Delivery {
     bool hasData;
@@ -239,16 +243,34 @@ TEST_F(APReadThreadTest, ErrorEndsThePageWithItsStatus)
 // A page whose stream the writer refuses ends with the writer's status.
 TEST_F(APReadThreadTest, WriterFailureIsAnErrorDelivery)
 {
-    Scan(kJpegGrey, 8, 64, 32);
-    PutInPackets(GreyJpeg(64, 32, 5), 500);
-    PutEnd(PIPE_PACKET_EOP, 0, 32, 64);  // width 0: no stream can be built
-    RunThread();
+    const struct {
+        const char *what;
+        bool withData;
+        uint32_t width;
+        int32_t status;
+        bool firstLineOnly;  // the second line's writer takes any width
+    } cases[] = {
+        {"width 0: no stream can be built", true, 0, -2005, true},
+        {"no data: too short for a stream", false, 64, -2999, false},
+    };
+    for (const auto &c : cases) {
+        if (QTX_TEST_LINE == 2 && c.firstLineOnly)
+            continue;
+        SCOPED_TRACE(c.what);
+        deliveries.clear();
+        Scan(kJpegGrey, 8, 64, 32);
+        if (c.withData)
+            PutInPackets(GreyJpeg(64, 32, 5), 500);
+        PutEnd(PIPE_PACKET_EOP, c.width, 32, 64);
+        RunThread();
 
-    ASSERT_EQ(deliveries.size(), 1u);
-    EXPECT_EQ(deliveries[0].statuses, List({-2005}));
-    EXPECT_FALSE(deliveries[0].hasData);
-    EXPECT_EQ(deliveries[0].size, 0xFFFFFFFFu);
-    EXPECT_EQ(deliveries[0].lines, -1);
+        ASSERT_EQ(deliveries.size(), 1u);
+        EXPECT_EQ(deliveries[0].statuses, List({c.status}));
+        EXPECT_FALSE(deliveries[0].hasData);
+        EXPECT_EQ(deliveries[0].size, 0xFFFFFFFFu);
+        EXPECT_EQ(deliveries[0].lines, -1);
+        Take(pipe);  // the end of cycle
+    }
 }
 
 // An end of file mid-page: the first thread delivers the part with -2038,
@@ -268,6 +290,7 @@ TEST_F(APReadThreadTest, EndOfFileSplitsThePageAcrossTwoThreads)
     EXPECT_TRUE(item().blEOFPagePart);
     EXPECT_EQ(item().dwEOFLinesDelivered, 48u);
     EXPECT_EQ(item().dwEOFPartLines, 48u);
+    EXPECT_FALSE(item().blSplitPageEnded) << "the page has not ended yet";
     EXPECT_TRUE(Decoded(deliveries[0].data).pixels == Decoded(part1).pixels);
     Take(pipe);  // the end of cycle
 
@@ -281,13 +304,14 @@ TEST_F(APReadThreadTest, EndOfFileSplitsThePageAcrossTwoThreads)
     EXPECT_TRUE(Decoded(deliveries[1].data).pixels == Decoded(part2).pixels);
     EXPECT_FALSE(item().blEOFPagePart);
     EXPECT_EQ(item().dwEOFLinesDelivered, 0u);
+    EXPECT_EQ(item().blSplitPageEnded, ByLine(false, true)) << "for the page end's end-of-file flow";
 }
 
 // A continuation that expects nothing (all lines came before the end of
 // file), or fewer lines than already came: one -2999 delivery, no read.
 TEST_F(APReadThreadTest, InconsistentContinuationDeliversOneError)
 {
-    for (uint32_t delivered : {128u, 129u}) {
+    for (uint32_t delivered : {128u, 129u, 138u}) {
         SCOPED_TRACE(delivered);
         deliveries.clear();
         Scan(kJpegGrey, 8, 128, 128, kCtrlFixedLength);
@@ -299,6 +323,8 @@ TEST_F(APReadThreadTest, InconsistentContinuationDeliversOneError)
         EXPECT_EQ(deliveries[0].statuses, List({-2999}));
         EXPECT_FALSE(deliveries[0].hasData);
         EXPECT_EQ(deliveries[0].size, 0xFFFFFFFFu);
+        EXPECT_EQ(deliveries[0].lines, -1);
+        EXPECT_EQ(deliveries[0].pixels, -1);
         EXPECT_GT(pipe->GetSizes().data, 0) << "nothing was read";
         EmptyPipe();
     }
@@ -403,8 +429,10 @@ TEST_F(APReadThreadTest, RawFixedLengthPages)
     }
 }
 
-// An infrared-and-ultraviolet scan: the third page of a sheet is the UV
-// page, delivered as 8-bit data of PixelNum bytes a line.
+#if QTX_TEST_LINE == 1
+// An infrared-and-ultraviolet scan (first line only: the second refuses
+// IR/UV modes): the third page of a sheet is the UV page, delivered as
+// 8-bit data of PixelNum bytes a line.
 TEST_F(APReadThreadTest, UvPageOfAnInfraredScan)
 {
     const uint32_t pixels = 40, lines = 10;
@@ -421,6 +449,110 @@ TEST_F(APReadThreadTest, UvPageOfAnInfraredScan)
     EXPECT_EQ(deliveries[0].size, pixels * lines);
     EXPECT_EQ(deliveries[0].lines, 10);
     EXPECT_EQ(deliveries[0].pageModeBits, 0x800u);
+}
+#endif
+
+// A raw grey page of fixed length: its height and image size come from
+// the delivered totals; the second line keeps the width, bytes per line
+// and mode bits of the page's page-information packet, where the first
+// takes PixelNum, the totals and the mode bits of its ScanMode.
+TEST_F(APReadThreadTest, FixedLengthPageInformation)
+{
+    Scan(kGrey, 8, 1000, 100, kCtrlFixedLength);
+    PutPageInfo(pipe, PageInfo(999, 77, 12345, 999, 0x40));
+    const Bytes page = Pattern(100000, 4);
+    PutInPackets(page, 10000);
+    Put(pipe, Header(PIPE_PACKET_EOP));
+    pipe->IncreasePageCount();
+    Put(pipe, Header(PIPE_PACKET_END_JOB));
+    RunThread();
+
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].statuses, List({-2022}));
+    EXPECT_EQ(deliveries[0].data, page);
+    EXPECT_EQ(deliveries[0].lines, 100);
+    EXPECT_EQ(deliveries[0].pixels, 1000);
+    EXPECT_EQ(item().dwPageHeight, 100u);
+    EXPECT_EQ(item().dwPageImageSize, 100000u);
+    EXPECT_EQ(item().dwPageWidth, ByLine(1000u, 999u));
+    EXPECT_EQ(item().dwPageBytesPerLine, ByLine(1000u, 999u));
+    EXPECT_EQ(item().dwPageModeBits, ByLine(0x10u, 0x40u));
+    EmptyPipe();  // the end of page is left for the page end
+}
+
+// The same page with CtrlMode bit 1 clear is of unknown length: each
+// delivery reports its own lines, and in the second line only the
+// read-out's end of page ends the page, with the page information's
+// height; the first line completes it by the byte count.
+TEST_F(APReadThreadTest, UnknownLengthRawPageEndsAtItsEndOfPage)
+{
+    Scan(kGrey, 8, 1000, 100);
+    ASSERT_TRUE(item().blZeroFillAtPageEnd);
+    item().dwBlockSize = 25000;
+    PutInPackets(Pattern(100000, 4), 10000);
+    PutEnd(PIPE_PACKET_EOP, 1000, 96, 1000);
+    RunThread();
+
+    ASSERT_EQ(deliveries.size(), ByLine(4u, 5u));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(deliveries[i].size, 25000u);
+        EXPECT_EQ(deliveries[i].lines, 25);
+        EXPECT_EQ(deliveries[i].pixels, 1000);
+        EXPECT_EQ(deliveries[i].statuses, i == 3 ? ByLine(List({-2022}), List({})) : List({}));
+    }
+    if (QTX_TEST_LINE == 2) {
+        const Delivery &end = deliveries[4];
+        EXPECT_EQ(end.statuses, List({-2022}));
+        EXPECT_EQ(end.size, 0u);
+        EXPECT_EQ(end.lines, 96) << "the page information's height";
+        EXPECT_EQ(end.pixels, 1000);
+        Take(pipe);  // the end of cycle
+    } else {
+        EmptyPipe();  // the page information and the end were not needed
+    }
+}
+
+// A grey JPEG page of unknown length (LineNum -1) whose lines the
+// application fixed: the stream is built from entropy data with the
+// tables of the page-information packet, and its SOF0 takes the page
+// information's 480 lines. The first line wraps no page of height -1.
+TEST_F(APReadThreadTest, JpegPageOfUnknownLengthIsWrapped)
+{
+    const PIPE_PAGE_INFO info = PageInfo(640, 480, 0, 640);
+    std::array<unsigned int, 64> luma{};
+    std::copy(info.bLumaQuantTable, info.bLumaQuantTable + 64, luma.begin());
+    qtxtest::JpegEncodeOptions options;
+    options.quant_table[0] = luma.data();
+    const Bytes encoded = qtxtest::EncodeJpeg(qtxtest::TestPattern(640, 480, 1, 11), options);
+    const Bytes entropy = qtxtest::EntropyData(encoded);
+    ASSERT_FALSE(entropy.empty());
+
+    Scan(kJpegGrey, 8, 640, 0xFFFFFFFF, kCtrlFixedLength);
+    PutInPackets(entropy, 16384);
+    PutPageInfo(pipe, info);
+    Put(pipe, Header(PIPE_PACKET_EOP));
+    pipe->IncreasePageCount();
+    Put(pipe, Header(PIPE_PACKET_END_JOB));
+    RunThread();
+
+    ASSERT_EQ(deliveries.size(), 1u);
+    const Delivery &d = deliveries[0];
+    if (QTX_TEST_LINE == 1) {
+        EXPECT_EQ(d.statuses, List({-2005}));
+        EXPECT_FALSE(d.hasData);
+    } else {
+        EXPECT_EQ(d.statuses, List({-2022}));
+        EXPECT_EQ(d.lines, 480);
+        EXPECT_EQ(d.pixels, 640);
+        ASSERT_TRUE(d.hasData);
+        const auto sof0 = std::search(d.data.begin(), d.data.end(), std::begin(kSof0), std::end(kSof0));
+        ASSERT_NE(sof0, d.data.end());
+        ASSERT_GT(d.data.end() - sof0, 9);
+        EXPECT_EQ((sof0[5] << 8) | sof0[6], 480) << "SOF0 lines";
+        EXPECT_TRUE(Decoded(d.data).pixels == Decoded(encoded).pixels);
+    }
+    Take(pipe);  // the end of cycle
 }
 
 // Without a callback the thread ends and reads nothing.

@@ -21,31 +21,6 @@ namespace {
 
 using namespace drvlogtest;
 
-// Starts the log from a fresh configuration at the given level, runs the
-// body, stops the log and returns the messages written (prefixes removed).
-template <typename Body>
-std::vector<std::string> LoggedMessages(int level, Body body)
-{
-    EXPECT_TRUE(ResetDrvLog());
-    EXPECT_TRUE(Spit(kDrvLog + "/Debug.conf", "DebugLevel " + std::to_string(level) + "\nBufferedLog 0\n"));
-    InitializeDbg();
-    body();
-    TerminateDbg();
-
-    std::vector<std::string> messages;
-    std::istringstream in(Slurp(kDrvLog + "/KWDrv.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // "pid-tid:time : " comes first; the message is the rest.
-        const size_t at = line.find(" : ");
-        if (at != std::string::npos)
-            messages.push_back(line.substr(at + 3));
-    }
-    return messages;
-}
-
 // Only the dump's own lines (the log's start-up banner is left out).
 std::vector<std::string> DumpLines(const std::vector<std::string>& messages)
 {
