@@ -6,7 +6,7 @@
 
 KWLONG LookUpDeviceToOpen(const char* pszDeviceName, uint32_t* pHandle)
 {
-    if (!pManager->FindDeviceHandle(pszDeviceName, pHandle))
+    if (pManager->FindDeviceHandle(pszDeviceName, pHandle) == kHandleNotFound)
         return DeviceNotFoundStatus(pszDeviceName);
     return 0;
 }

@@ -162,9 +162,10 @@ KWLONG KWInitializeDevice(DWORD APID, const char *pszDeviceName, DWORD *phDevice
                 if (pszDeviceName && strncasecmp(pszDeviceName, kTcpipPrefix, sizeof kTcpipPrefix - 1) == 0)
                     AddInIPAddressList(pszDeviceName);
                 result = LookUpDeviceToOpen(pszDeviceName, &handle);
+                if (handle != 0)
+                    *phDevice = handle; // a device still busy reports its handle too
             }
             if (result == 0) {
-                *phDevice = handle;
                 CScannerManagerScannerItem *item = pManager->GetTargetScannerItem(handle);
                 DbgPrintf(1, " *******> Get Device Handle = %d", handle);
                 if (item->blDeviceOpened) {
