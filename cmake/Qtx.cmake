@@ -133,17 +133,18 @@ function(qtx_script_test name)
   endif()
 endfunction()
 
-# qtx_driver_test(<name> SOURCES ... [LINE1_SOURCES ...] [LIBS ...]
-#                 [LABELS ...] [ENV ...] [TIMEOUT s] [DRVLOG <test-name>])
+# qtx_driver_test(<name> SOURCES ... [LINE1_SOURCES ...] [LINE2_SOURCES ...]
+#                 [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s] [DRVLOG <test-name>])
 # A driver test built once per build line: <name> on qtx_driver_testlib
 # and <name>_line2 on qtx_driver2_testlib, each with QTX_TEST_LINE (1 or 2)
 # and tests/driver on its include path. LINE1_SOURCES go into the first
-# program only. The second program's cases are named line2.<Suite>.<Test>.
+# program only, LINE2_SOURCES into the second. The second program's cases
+# are named line2.<Suite>.<Test>.
 # With DRVLOG the program runs whole as the script test <test-name> (and
 # <test-name>_line2) in a mount namespace with a fresh /tmp/DrvLog.
 # Every case carries the label "driver".
 function(qtx_driver_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;DRVLOG" "SOURCES;LINE1_SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DRVLOG" "SOURCES;LINE1_SOURCES;LINE2_SOURCES;LIBS;LABELS;ENV" ${ARGN})
   set(test_dir ${PROJECT_SOURCE_DIR}/tests/driver)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -160,7 +161,7 @@ function(qtx_driver_test name)
       set(suffix _line2)
       set(prefix line2.)
       set(driver qtx_driver2_testlib)
-      set(sources ${ARG_SOURCES})
+      set(sources ${ARG_SOURCES} ${ARG_LINE2_SOURCES})
     endif()
     if(ARG_DRVLOG)
       add_executable(${program} ${sources})

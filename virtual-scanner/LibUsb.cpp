@@ -120,6 +120,18 @@ bool HasEndpoint(const usb_dev_handle *h, int ep, int type)
     return false;
 }
 
+// True when another open handle of the same device has claimed the
+// interface (any interface when it is -1): usbfs then answers -EBUSY.
+bool ClaimedByAnother(Hub &hub, const usb_dev_handle *h, int interface)
+{
+    for (const usb_dev_handle *other : hub.handles()) {
+        if (other != h && other->bus == h->bus && other->file == h->file && other->claimedInterface >= 0 &&
+            (interface < 0 || other->claimedInterface == interface))
+            return true;
+    }
+    return false;
+}
+
 void NoteUnclaimed(Hub &hub, const usb_dev_handle *h, const char *what)
 {
     if (h->claimedInterface < 0)
@@ -217,9 +229,11 @@ struct usb_device *usb_device(usb_dev_handle *dev)
 
 int usb_set_configuration(usb_dev_handle *dev, int configuration)
 {
-    return OnScanner(dev, "usb_set_configuration", [&](Hub &, Hub::Slot &slot, Lock &) {
+    return OnScanner(dev, "usb_set_configuration", [&](Hub &hub, Hub::Slot &slot, Lock &) {
         if (slot.scanner->profile().failSetConfiguration != 0)
             return Fail(slot.scanner->profile().failSetConfiguration, "could not set config %d", configuration);
+        if (ClaimedByAnother(hub, dev, -1))
+            return Fail(EBUSY, "could not set config %d", configuration);
         if (configuration != vscan::kConfigurationValue)
             return Fail(EINVAL, "could not set config %d", configuration);
         dev->configuration = configuration;
@@ -234,10 +248,8 @@ int usb_claim_interface(usb_dev_handle *dev, int interface)
             return Fail(slot.scanner->profile().failClaimInterface, "could not claim interface %d", interface);
         if (interface != 0)
             return Fail(EINVAL, "could not claim interface %d", interface);
-        for (usb_dev_handle *other : hub.handles()) {
-            if (other != dev && other->bus == dev->bus && other->file == dev->file && other->claimedInterface == interface)
-                return Fail(EBUSY, "could not claim interface %d", interface);
-        }
+        if (ClaimedByAnother(hub, dev, interface))
+            return Fail(EBUSY, "could not claim interface %d", interface);
         dev->claimedInterface = interface;
         return 0;
     });

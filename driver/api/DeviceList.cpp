@@ -75,7 +75,7 @@ void FreeEntryBuffers(DEVLIST &entry)
 
 void FillEntry(DEVLIST &entry, KwDrvDeviceInformation &record)
 {
-    FillDeviceName(record);
+    FillDeviceName(record, DeviceRecordBusy(record)); // a busy item is listed under its busy name
     entry.DeviceName = NewCopy(kDeviceNameSize, record.szDeviceName);
     entry.VendorName = NewCopy(kVendorNameSize, record.szVendorName);
     entry.ModelName = NewCopy(kModelNameSize, record.szModelName);
@@ -121,23 +121,33 @@ void ReleaseOrphanDeviceList()
     g_orphan.pStore = nullptr;
 }
 
-bool CScannerManager::FindDeviceHandle(const char *pszDeviceName, uint32_t *pHandle) const
+DeviceHandleLookup CScannerManager::FindDeviceHandle(const char *pszDeviceName, uint32_t *pHandle) const
 {
-    const KwDrvDeviceHandleMapNode *found = nullptr;
-    for (const KwDrvDeviceHandleMapNode *node = m_pHandleMap; node && !found; node = node->pNext) {
-        if (!pszDeviceName || strcasecmp(node->szDeviceName, pszDeviceName) == 0 ||
-            strcasecmp(node->szSecondName, pszDeviceName) == 0)
-            found = node;
+    DeviceHandleLookup result = kHandleNotFound;
+    {
+        KwSharedLock lock(m_mapLock);
+        auto matches = [pszDeviceName](const KwDrvDeviceHandleMapNode &node) {
+            if (pszDeviceName)
+                return SameDeviceName(node.szDeviceName, pszDeviceName) ||
+                       SameDeviceName(node.szSecondName, pszDeviceName);
+            return !node.blBusy || !node.pNext; // the first node not busy, else the last
+        };
+        const KwDrvDeviceHandleMapNode *found = m_pHandleMap;
+        while (found && !matches(*found))
+            found = found->pNext;
+        if (found) {
+            *pHandle = found->dwHandle;
+            result = found->blBusy ? kHandleFoundBusy : kHandleFound;
+        }
     }
-    if (found)
-        *pHandle = found->dwHandle;
-    DbgPrintf(1, "FindDeviceHandle ret=%d", found ? 1 : 0);
-    return found != nullptr;
+    DbgPrintf(1, "FindDeviceHandle ret=%d", result);
+    return result;
 }
 
 bool CScannerManager::FillDeviceName(const IoObject *pIoObject, const CScanner *pScanner,
                                      char *pszName) const
 {
+    KwSharedLock lock(m_mapLock);
     for (const CScannerManagerScannerItem *item = m_pFirstItem; item; item = item->pNext) {
         if (item->pIoObject == pIoObject && item->pScanner == pScanner) {
             KwDrvDeviceInformation record = item->DeviceInformation;
@@ -151,6 +161,8 @@ bool CScannerManager::FillDeviceName(const IoObject *pIoObject, const CScanner *
 
 void CScannerManager::GetDeviceInformationArray(DEVLISTSTORE **ppStore, uint32_t *pCount)
 {
+    // It writes the names into the items' records and replaces the store.
+    KwExclusiveLock lock(m_mapLock);
     DestroyDeviceList();
     pDeviceList = new DEVLISTSTORE();
     *ppStore = pDeviceList;

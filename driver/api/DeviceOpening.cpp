@@ -9,6 +9,7 @@
 #include "kwdriver.h"
 
 #include "api/DeviceList.h"
+#include "api/DeviceLookup.h"
 #include "api/ExportFrame.h"
 #include "device/CommandSet.h"
 #include "device/InquiryLayout.h"
@@ -160,15 +161,11 @@ KWLONG KWInitializeDevice(DWORD APID, const char *pszDeviceName, DWORD *phDevice
             } else {
                 if (pszDeviceName && strncasecmp(pszDeviceName, kTcpipPrefix, sizeof kTcpipPrefix - 1) == 0)
                     AddInIPAddressList(pszDeviceName);
-                if (!pManager->FindDeviceHandle(pszDeviceName, &handle)) {
-                    // Without a name, a scanner that is there but could
-                    // not be opened is what the caller asked for.
-                    const int32_t failure = pszDeviceName ? 0 : pManager->OpenFailure();
-                    result = failure != 0 ? failure : -QUIB_NOT_FOUND_SCANNER;
-                }
+                result = LookUpDeviceToOpen(pszDeviceName, &handle);
+                if (handle != 0)
+                    *phDevice = handle; // a device still busy reports its handle too
             }
             if (result == 0) {
-                *phDevice = handle;
                 CScannerManagerScannerItem *item = pManager->GetTargetScannerItem(handle);
                 DbgPrintf(1, " *******> Get Device Handle = %d", handle);
                 if (item->blDeviceOpened) {

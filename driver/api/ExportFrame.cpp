@@ -1,11 +1,12 @@
 // Shared steps of the export frame.
 #include "api/ExportFrame.h"
 
-CScannerManagerScannerItem *FindExportItem(const DWORD *phDevice)
+CScannerManagerScannerItem *FindExportItem(const DWORD *phDevice, bool *pblBusy)
 {
+    *pblBusy = false;
     if (!pManager || !phDevice)
         return nullptr;
-    return pManager->GetTargetScannerItem(*phDevice);
+    return pManager->GetTargetScannerItem(*phDevice, pblBusy);
 }
 
 KWLONG StatusAfterFailure(CScannerManagerScannerItem &item)

@@ -1,6 +1,7 @@
 // The frame every per-device export runs in: the entry line, the item of
-// the handle (-2019 when none), the body, the status rule for a failed
-// step, the exit line. No exception leaves an export.
+// the handle (-2019 when none; -2001 for a busy device, before any other
+// check or device I/O), the body, the status rule for a failed step, the
+// exit line. No exception leaves an export.
 //
 // A body returns its result, or ends at a failed step by throwing a
 // StepFailure (FailExport): with a code, that code is the result; without one (0) the
@@ -37,8 +38,10 @@
 enum class ExitLine { Ret, Out };
 
 // The item of the handle that phDevice points to, or none (also without a
-// driver or a handle pointer).
-CScannerManagerScannerItem *FindExportItem(const DWORD *phDevice);
+// driver or a handle pointer); *pblBusy tells whether it is busy, read in
+// the same step, since only a busy item can be deleted under a running
+// export.
+CScannerManagerScannerItem *FindExportItem(const DWORD *phDevice, bool *pblBusy);
 KWLONG StatusAfterFailure(CScannerManagerScannerItem &item);
 void LogExportExit(const char *exitName, ExitLine style, KWLONG result);
 
@@ -60,9 +63,12 @@ KWLONG RunDeviceExport(const char *entryName, const char *exitName, ExitLine sty
                       phDevice ? static_cast<int>(*phDevice) : 0);
         else
             DbgPrintf(1, "%s", entryName);
-        CScannerManagerScannerItem *item = FindExportItem(phDevice);
+        bool busy = false;
+        CScannerManagerScannerItem *item = FindExportItem(phDevice, &busy);
         if (!item) {
             result = -QUIB_NOT_FOUND_SCANNER;
+        } else if (busy) {
+            result = -QUIB_SCANNER_BUSY;
         } else {
             try {
                 result = body(*item);

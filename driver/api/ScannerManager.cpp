@@ -11,15 +11,18 @@
 #include "engine/Background.h"
 #include "kwdriver.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 CScannerManager *pManager = nullptr;
 uint16_t CScannerManager::CtrlID = 0;
 
-CScannerManager::CScannerManager()
+CScannerManager::CScannerManager(const IoObjectTableRow *pTransports)
+    : m_pTransports(pTransports ? pTransports : IoObjects)
 {
     RefreshItemList();
 }
@@ -30,11 +33,16 @@ CScannerManager::~CScannerManager()
     DeleteAllItem();
 }
 
-CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handle) const
+CScannerManagerScannerItem *CScannerManager::GetTargetScannerItem(uint32_t handle, bool *pblBusy) const
 {
-    for (const KwDrvDeviceHandleMapNode *node = m_pHandleMap; node; node = node->pNext)
-        if (node->dwHandle == handle)
+    KwSharedLock lock(m_mapLock);
+    for (const KwDrvDeviceHandleMapNode *node = m_pHandleMap; node; node = node->pNext) {
+        if (node->dwHandle == handle) {
+            if (pblBusy)
+                *pblBusy = node->pItem && DeviceRecordBusy(node->pItem->DeviceInformation);
             return node->pItem;
+        }
+    }
     return nullptr;
 }
 
@@ -50,6 +58,14 @@ void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem *pItem)
     pItem->pSendBuffer = nullptr;
 }
 
+void CScannerManager::DestroyItem(CScannerManagerScannerItem *pItem)
+{
+    InternalDeleteItem(pItem);
+    delete pItem->pIoObject;
+    delete pItem->pScanner;
+    delete pItem;
+}
+
 CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScanner *pScanner,
                                                      const KwDrvDeviceInformation &record)
 {
@@ -60,6 +76,7 @@ CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScann
     item->dwReserved = 0;
     item->pIoObject = pIoObject;
     item->pScanner = pScanner;
+    KwExclusiveLock lock(m_mapLock);
     if (m_pLastItem)
         m_pLastItem->pNext = item;
     else
@@ -69,10 +86,8 @@ CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScann
     return item;
 }
 
-void CScannerManager::DeleteItem(CScannerManagerScannerItem *pItem)
+void CScannerManager::UnlinkItem(CScannerManagerScannerItem *pItem)
 {
-    if (!pItem)
-        return;
     CScannerManagerScannerItem **link = &m_pFirstItem;
     while (*link && *link != pItem)
         link = &(*link)->pNext;
@@ -83,38 +98,46 @@ void CScannerManager::DeleteItem(CScannerManagerScannerItem *pItem)
     m_pLastItem = m_pFirstItem;
     while (m_pLastItem && m_pLastItem->pNext)
         m_pLastItem = m_pLastItem->pNext;
+}
 
-    InternalDeleteItem(pItem);
-    delete pItem->pIoObject;
-    delete pItem->pScanner;
-    delete pItem;
+void CScannerManager::DeleteItem(CScannerManagerScannerItem *pItem)
+{
+    if (!pItem)
+        return;
+    {
+        KwExclusiveLock lock(m_mapLock);
+        UnlinkItem(pItem);
+    }
+    DestroyItem(pItem);
 }
 
 void CScannerManager::DeleteAllItem()
 {
-    CScannerManagerScannerItem *item = m_pFirstItem;
+    CScannerManagerScannerItem *item = nullptr;
+    KwDrvDeviceHandleMapNode *node = nullptr;
+    {
+        KwExclusiveLock lock(m_mapLock);
+        item = m_pFirstItem;
+        node = m_pHandleMap;
+        m_pFirstItem = m_pLastItem = nullptr;
+        m_itemCount = 0;
+        m_pHandleMap = nullptr;
+        std::memset(m_slotFlags, 0, sizeof m_slotFlags);
+    }
     while (item) {
         CScannerManagerScannerItem *next = item->pNext;
-        InternalDeleteItem(item);
-        delete item->pIoObject;
-        delete item->pScanner;
-        delete item;
+        DestroyItem(item);
         item = next;
     }
-    m_pFirstItem = m_pLastItem = nullptr;
-    m_itemCount = 0;
-    if (m_pHandleMap)
-        DeleteDeviceHandleMap();
+    while (node) {
+        KwDrvDeviceHandleMapNode *next = node->pNext;
+        delete node;
+        node = next;
+    }
 }
 
 uint32_t CScannerManager::AddInDeviceHandleMap(KwDrvDeviceHandleMapNode node)
 {
-    uint32_t handle = 1;
-    while (handle < kHandleSlots && m_slotFlags[handle])
-        ++handle;
-    if (handle >= kHandleSlots)
-        return 0; // every handle taken: the device is refused
-
     KwDrvDeviceHandleMapNode *copy = new (std::nothrow) KwDrvDeviceHandleMapNode();
     if (!copy)
         return 0;
@@ -122,10 +145,19 @@ uint32_t CScannerManager::AddInDeviceHandleMap(KwDrvDeviceHandleMapNode node)
     std::memcpy(copy->szSecondName, node.szSecondName, sizeof copy->szSecondName);
     copy->szDeviceName[sizeof copy->szDeviceName - 1] = '\0';
     copy->szSecondName[sizeof copy->szSecondName - 1] = '\0';
+    copy->blBusy = node.blBusy;
     copy->pItem = node.pItem;
-    copy->dwHandle = handle;
     copy->pNext = nullptr;
 
+    KwExclusiveLock lock(m_mapLock);
+    uint32_t handle = 1;
+    while (handle < kHandleSlots && m_slotFlags[handle])
+        ++handle;
+    if (handle >= kHandleSlots) {
+        delete copy;
+        return 0; // every handle taken: the device is refused
+    }
+    copy->dwHandle = handle;
     KwDrvDeviceHandleMapNode **tail = &m_pHandleMap;
     while (*tail)
         tail = &(*tail)->pNext;
@@ -136,75 +168,121 @@ uint32_t CScannerManager::AddInDeviceHandleMap(KwDrvDeviceHandleMapNode node)
 
 void CScannerManager::RemoveFromDeviceHandleMap(uint32_t handle)
 {
-    for (KwDrvDeviceHandleMapNode **link = &m_pHandleMap; *link; link = &(*link)->pNext) {
-        KwDrvDeviceHandleMapNode *node = *link;
-        if (node->dwHandle != handle)
-            continue;
-        *link = node->pNext;
-        DeleteItem(node->pItem);
+    KwDrvDeviceHandleMapNode *removed = nullptr;
+    {
+        KwExclusiveLock lock(m_mapLock);
+        for (KwDrvDeviceHandleMapNode **link = &m_pHandleMap; *link; link = &(*link)->pNext) {
+            if ((*link)->dwHandle == handle) {
+                removed = *link;
+                *link = removed->pNext;
+                break;
+            }
+        }
+        if (!removed)
+            return;
+        if (removed->pItem)
+            UnlinkItem(removed->pItem);
         if (handle < kHandleSlots)
             m_slotFlags[handle] = 0;
-        delete node;
-        return;
     }
+    // No lookup reaches the item any more.
+    if (removed->pItem)
+        DestroyItem(removed->pItem);
+    delete removed;
 }
 
 void CScannerManager::DeleteDeviceHandleMap()
 {
-    KwDrvDeviceHandleMapNode *node = m_pHandleMap;
+    KwDrvDeviceHandleMapNode *node = nullptr;
+    {
+        KwExclusiveLock lock(m_mapLock);
+        node = m_pHandleMap;
+        m_pHandleMap = nullptr;
+        std::memset(m_slotFlags, 0, sizeof m_slotFlags);
+    }
     while (node) {
         KwDrvDeviceHandleMapNode *next = node->pNext;
         delete node;
         node = next;
     }
-    m_pHandleMap = nullptr;
-    std::memset(m_slotFlags, 0, sizeof m_slotFlags);
 }
 
 void CScannerManager::TerminateAllJobAndDevice()
 {
     // An item that started pages still runs a job: stop it, then close the
-    // device, so no worker thread outlives the driver.
-    for (KwDrvDeviceHandleMapNode *node = m_pHandleMap; node; node = node->pNext) {
-        if (node->pItem && node->pItem->lPagesStarted != 0) {
-            DWORD handle = node->dwHandle;
-            KWStopJob(0, &handle);
-            KWTerminateDevice(0, &handle);
+    // device, so no worker thread outlives the driver. The exports look
+    // the handles up themselves, so none is called under the map lock.
+    DWORD handles[kHandleSlots];
+    size_t count = 0;
+    {
+        KwSharedLock lock(m_mapLock);
+        for (const KwDrvDeviceHandleMapNode *node = m_pHandleMap; node && count < kHandleSlots;
+             node = node->pNext)
+            if (node->pItem && node->pItem->lPagesStarted != 0)
+                handles[count++] = node->dwHandle;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        DWORD handle = handles[i];
+        KWStopJob(0, &handle);
+        KWTerminateDevice(0, &handle);
+    }
+}
+
+bool CScannerManager::AddEnumeratedDevice(const IoObjectTableRow &row, const CDeviceDescription &entry,
+                                          KwDrvDeviceInformation &record)
+{
+    KwDrvDeviceHandleMapNode node = {};
+    IoObject *io = nullptr;
+    CScanner *model = nullptr;
+    bool busy = false;
+    if constexpr (kSecondLine) {
+        // Every node also answers to the busy form of its name; a busy
+        // device is listed under it and gets neither object.
+        FillBusyDeviceName(record, node.szSecondName);
+        busy = DeviceRecordBusy(record) != 0;
+        if (busy) {
+            node.blBusy = 1;
+            std::memcpy(node.szDeviceName, node.szSecondName, sizeof node.szDeviceName);
         }
     }
+    if (!busy) {
+        model = entry.Factory() ? entry.Factory()() : nullptr;
+        if (!model)
+            return false;
+        io = row.Create(&record);
+        if (!io) {
+            delete model;
+            return false;
+        }
+    }
+    CScannerManagerScannerItem *item = AddItem(io, model, record);
+    if (!item) {
+        delete io;
+        delete model;
+        return false;
+    }
+    if (!busy)
+        FillDeviceName(io, model, node.szDeviceName);
+    node.pItem = item;
+    if (AddInDeviceHandleMap(node) == 0) {
+        DeleteItem(item); // no handle left: the device is refused
+        return false;
+    }
+    return true;
 }
 
 int CScannerManager::RefreshItemList()
 {
     DeleteAllItem();
     CUsbIO::TakeOpenFailure();
-    for (const IoObjectTableRow *row = IoObjects; row->GetDeviceList; ++row) {
-        KwDrvDeviceInformation *records = nullptr;
+    for (const IoObjectTableRow *row = m_pTransports; row->GetDeviceList; ++row) {
         int32_t count = 0;
-        row->GetDeviceList(&records, &count);
+        const std::unique_ptr<KwDrvDeviceInformation[]> records = EnumerateTransport(*row, &count);
         for (int32_t i = 0; i < count; ++i) {
-            KwDrvDeviceInformation &record = records[i];
-            CScanner *model = CreateMatchingModel(record);
-            if (!model)
-                continue; // no entry of the device table serves it
-            IoObject *io = row->Create(&record);
-            if (!io) {
-                delete model;
-                continue;
-            }
-            CScannerManagerScannerItem *item = AddItem(io, model, record);
-            if (!item) {
-                delete io;
-                delete model;
-                continue;
-            }
-            KwDrvDeviceHandleMapNode node = {};
-            FillDeviceName(io, model, node.szDeviceName);
-            node.pItem = item;
-            if (AddInDeviceHandleMap(node) == 0)
-                DeleteItem(item); // no handle left: the device is refused
+            const CDeviceDescription *entry = FindDeviceDescription(records[i]);
+            if (entry) // else no entry of the device table serves it
+                AddEnumeratedDevice(*row, *entry, records[i]);
         }
-        delete[] records;
     }
     m_lOpenFailure = CUsbIO::TakeOpenFailure();
     return 0;

@@ -3,13 +3,18 @@
 //
 // One manager lives in pManager from the first successful
 // KWInitializeDriver until KWTerminateDriver. Its list mutex is taken only
-// by KWInitializeDevice; the item list and the handle map change only in
-// KWInitializeDriver (re-enumeration) and KWTerminateDriver, which the
-// caller must not run while another export runs.
+// by KWInitializeDevice, so two openings never overlap. The item list and
+// the handle map are guarded by one shared/exclusive lock: lookups hold it
+// shared, changes exclusive, and nobody holds it across device I/O, a
+// join, a callback or another export. The second line's KWInitializeDevice
+// removes and adds nodes while other exports run; it deletes only busy
+// items and items whose device is gone, which no other export uses, and
+// deletes them after their node is unlinked, outside the lock.
 #pragma once
 
 #include "engine/ScannerItem.h"
 #include "kwdriver.h"
+#include "support/KwSharedMutex.h"
 #include "support/KwThread.h"
 
 #include <cstdint>
@@ -17,13 +22,23 @@
 
 class IoObject;
 class CScanner;
+class CDeviceDescription;
+struct IoObjectTableRow;
 
 struct KwDrvDeviceHandleMapNode {
     char szDeviceName[256];
-    char szSecondName[256];
+    char szSecondName[256]; // a further name the lookup accepts
+    uint8_t blBusy;         // a busy device: listed, never opened
     uint32_t dwHandle;
     CScannerManagerScannerItem *pItem;
     KwDrvDeviceHandleMapNode *pNext;
+};
+
+// What FindDeviceHandle found.
+enum DeviceHandleLookup : int {
+    kHandleNotFound = 0,
+    kHandleFound = 1,
+    kHandleFoundBusy = 2, // only the second line has busy nodes
 };
 
 class CScannerManager {
@@ -32,15 +47,18 @@ public:
 
     static uint16_t CtrlID; // control id of every command block
 
-    // Creates the list mutex and enumerates the devices.
-    CScannerManager();
+    // Creates the list mutex and enumerates the devices of the transport
+    // table (IoObjects unless another is given).
+    explicit CScannerManager(const IoObjectTableRow *pTransports = nullptr);
     ~CScannerManager();
     CScannerManager(const CScannerManager &) = delete;
     CScannerManager &operator=(const CScannerManager &) = delete;
 
     static uint16_t GetCtrlID() { return CtrlID; }
 
-    CScannerManagerScannerItem *GetTargetScannerItem(uint32_t handle) const;
+    // The item of the handle, or none; with pblBusy, also whether the item
+    // is busy, read in the same step.
+    CScannerManagerScannerItem *GetTargetScannerItem(uint32_t handle, bool *pblBusy = nullptr) const;
     // The list mutex: a device opening holds it for its whole run.
     KwMutex &ListMutex() { return m_listMutex; }
 
@@ -62,12 +80,22 @@ public:
     // Rebuilds all items and the handle map from the transports' enumeration.
     int RefreshItemList();
 
-    // The handle of the device name (case ignored; the first device when
-    // none is given); false when no device has it.
-    bool FindDeviceHandle(const char *pszDeviceName, uint32_t *pHandle) const;
+    // The handle of the first node whose device name or second name is the
+    // name (case ignored); without a name, of the first node that is not
+    // busy, else of the last node. Writes the handle when it finds one.
+    DeviceHandleLookup FindDeviceHandle(const char *pszDeviceName, uint32_t *pHandle) const;
     // Writes the device name of the item that holds exactly these objects
     // into a 256-byte buffer; false when no item does.
     bool FillDeviceName(const IoObject *pIoObject, const CScanner *pScanner, char *pszName) const;
+    // Second line only. The busy name of a copy of the record into a
+    // 256-byte buffer: its link form, ":" and the text of the block after
+    // szSerialNumber.
+    static void FillBusyDeviceName(KwDrvDeviceInformation record, char *pszName);
+    // Second line only. Enumerates the transports again and adds the item
+    // and node of the one device asked for (the first that the table
+    // serves when no name is given); existing items and nodes stay.
+    void UpdateTargetItem(const char *pszDeviceName);
+
     // Builds the device-list store (replacing the old one) and returns it
     // with the number of entries; count 0 when it cannot be built.
     void GetDeviceInformationArray(DEVLISTSTORE **ppStore, uint32_t *pCount);
@@ -84,7 +112,18 @@ public:
     static void InternalDeleteItem(CScannerManagerScannerItem *pItem);
 
 private:
+    // Adds the item and node of a record that the entry serves; false when
+    // nothing was added.
+    bool AddEnumeratedDevice(const IoObjectTableRow &row, const CDeviceDescription &entry,
+                             KwDrvDeviceInformation &record);
+    // Unlinks the item from the list; the map lock is held exclusive.
+    void UnlinkItem(CScannerManagerScannerItem *pItem);
+    // Frees an unlinked item with its transport and model objects.
+    static void DestroyItem(CScannerManagerScannerItem *pItem);
+
+    const IoObjectTableRow *m_pTransports;
     KwMutex m_listMutex;
+    mutable KwSharedMutex m_mapLock; // the item list, the handle map and the slot flags
     int32_t m_itemCount = 0;
     int32_t m_lOpenFailure = 0;
     CScannerManagerScannerItem *m_pFirstItem = nullptr;

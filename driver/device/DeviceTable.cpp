@@ -7,6 +7,7 @@
 #include "device/DeviceTable.h"
 
 #include "support/BuildIdentity.h"
+#include "support/DriverLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <strings.h>
 
 namespace {
+
+constexpr size_t kDeviceNameSize = sizeof(KwDrvDeviceInformation::szDeviceName);
 
 // The text of a field of size bytes, which need not end in a NUL.
 size_t BoundedLength(const char *text, size_t size)
@@ -202,9 +205,9 @@ bool CDeviceDescription::CheckMatch(const CDeviceDescription &other) const
     return CheckMatch(record);
 }
 
-void CDeviceDescription::FillDeviceName(KwDrvDeviceInformation &record) const
+void CDeviceDescription::FillDeviceName(uint8_t busy, KwDrvDeviceInformation &record) const
 {
-    ::FillDeviceName(record);
+    ::FillDeviceName(record, busy);
 }
 
 int CDeviceDescription::GetDescriptionString(char *pBuffer, size_t size) const
@@ -244,7 +247,7 @@ int CDeviceDescription::GetDescriptionString(char *pBuffer, size_t size) const
     return std::min(length, static_cast<int>(size - 1));
 }
 
-void FillDeviceName(KwDrvDeviceInformation &record)
+void FillDeviceName(KwDrvDeviceInformation &record, [[maybe_unused]] uint8_t busy)
 {
     char *name = record.szDeviceName;
     const size_t size = sizeof record.szDeviceName;
@@ -274,12 +277,26 @@ void FillDeviceName(KwDrvDeviceInformation &record)
         break;
     default:
         std::snprintf(name, size, "???");
+        if constexpr (kSecondLine)
+            return;
         break;
     }
-    if (record.szSerialNumber[0] != '\0') {
-        const size_t used = std::strlen(name);
-        std::snprintf(name + used, size - used, ":%.127s", record.szSerialNumber);
+    const size_t used = std::strlen(name);
+    if constexpr (kSecondLine) {
+        if (busy) {
+            // The busy text need not end within its block.
+            const size_t length = BoundedLength(record.szReserved, sizeof record.szReserved);
+            std::snprintf(name + used, size - used, ":%.*s", static_cast<int>(length), record.szReserved);
+            return;
+        }
     }
+    if (record.szSerialNumber[0] != '\0')
+        std::snprintf(name + used, size - used, ":%.127s", record.szSerialNumber);
+}
+
+bool SameDeviceName(const char *pszName, const char *pszOther)
+{
+    return strncasecmp(pszName, pszOther, kDeviceNameSize) == 0;
 }
 
 const CDeviceDescription *FindDeviceDescription(const KwDrvDeviceInformation &record)

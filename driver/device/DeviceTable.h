@@ -35,8 +35,9 @@ public:
     bool CheckMatch(const KwDrvDeviceInformation &record) const;
     // Matches a record of the other entry's kind and identification.
     bool CheckMatch(const CDeviceDescription &other) const;
-    // Writes the record's device name into its szDeviceName.
-    void FillDeviceName(KwDrvDeviceInformation &record) const;
+    // Writes the record's device name into its szDeviceName; with a busy
+    // flag (second line) its busy name.
+    void FillDeviceName(uint8_t busy, KwDrvDeviceInformation &record) const;
     // Writes the description text ("USB 3F1D:0A01", ...) into buffer (at
     // most size bytes) and returns its length; 0 without a buffer.
     int GetDescriptionString(char *pBuffer, size_t size) const;
@@ -63,8 +64,13 @@ extern const CDeviceDescription DeviceConfigurationArray[];
 
 // Writes the device name of the record's link kind into szDeviceName, as
 // in "usb:0x%04X:0x%04X", with ":" and the serial number appended when the
-// record has one.
-void FillDeviceName(KwDrvDeviceInformation &record);
+// record has one. In the second line a busy flag gives the busy name
+// instead: ":" and the text of the block after szSerialNumber appended
+// (none after "???"). Cut at 255 characters.
+void FillDeviceName(KwDrvDeviceInformation &record, uint8_t busy = 0);
+
+// Device names compare with case ignored, within their 256-character field.
+bool SameDeviceName(const char *pszName, const char *pszOther);
 
 // The first entry that matches the record, or none.
 const CDeviceDescription *FindDeviceDescription(const KwDrvDeviceInformation &record);

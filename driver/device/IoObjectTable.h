@@ -7,6 +7,7 @@
 #include "kwdriver.h"
 
 #include <cstdint>
+#include <memory>
 
 class IoObject;
 
@@ -22,3 +23,13 @@ struct IoObjectTableRow {
 };
 
 extern "C" KW_API const IoObjectTableRow IoObjects[];
+
+// The records of a row's enumeration, owned; *pCount of them.
+inline std::unique_ptr<KwDrvDeviceInformation[]> EnumerateTransport(const IoObjectTableRow &row,
+                                                                    int32_t *pCount)
+{
+    KwDrvDeviceInformation *records = nullptr;
+    *pCount = 0;
+    row.GetDeviceList(&records, pCount);
+    return std::unique_ptr<KwDrvDeviceInformation[]>(records);
+}

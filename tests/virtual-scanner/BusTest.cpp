@@ -231,12 +231,14 @@ TEST_F(BusTest, ClaimRulesAndDescriptors)
     struct usb_device *dev = usb_device(h);
     ASSERT_NE(dev, nullptr);
 
-    // A second handle cannot claim the interface the first one holds.
+    // A second handle can neither claim the interface the first one holds
+    // nor set the configuration under it, as with usbfs.
     usb_dev_handle *other = usb_open(dev);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(usb_claim_interface(other, 0), -EBUSY);
+    EXPECT_EQ(usb_set_configuration(other, 1), -EBUSY);
     EXPECT_EQ(usb_claim_interface(h, 1), -EINVAL);
-    EXPECT_EQ(usb_set_configuration(other, 2), -EINVAL);
+    EXPECT_EQ(usb_set_configuration(h, 2), -EINVAL);
     EXPECT_EQ(usb_close(other), 0);
 
     unsigned char raw[64] = {};

@@ -81,6 +81,60 @@ TEST(DeviceTable, NamesOfEveryLinkKind)
     EXPECT_STREQ(unknown.szDeviceName, "???");
 }
 
+// Names are built within their 256-character field: a SCSI name of long
+// texts is cut at 255 characters, whatever follows.
+TEST(DeviceTable, NamesAreCutToTheirField)
+{
+    KwDrvDeviceInformation scsi = {};
+    scsi.LinkType = KW_LINK_SCSI;
+    std::memset(scsi.Id.scsi.szVendor, 'V', sizeof scsi.Id.scsi.szVendor);
+    std::memset(scsi.Id.scsi.szProduct, 'P', sizeof scsi.Id.scsi.szProduct - 1);
+    std::memset(scsi.szSerialNumber, 'S', sizeof scsi.szSerialNumber - 1);
+    FillDeviceName(scsi);
+    const std::string expected = "scsi:" + std::string(8, 'V') + ":" + std::string(119, 'P') + ":" +
+                                 std::string(255 - 5 - 8 - 1 - 119 - 1, 'S');
+    EXPECT_EQ(std::string(scsi.szDeviceName), expected);
+}
+
+#if QTX_DRIVER_LINE == 2
+// The second line's busy names: the link form, ":" and the text of the
+// 128-byte block after the serial number, which need not end in a NUL;
+// the serial number is left out, and an unknown link kind stays "???".
+TEST(DeviceTable, BusyNames)
+{
+    KwDrvDeviceInformation usb = UsbRecord(0x3F1D, 0x0B01, "SN0001");
+    FillDeviceName(usb, 1);
+    EXPECT_STREQ(usb.szDeviceName, "usb:0x3F1D:0x0B01:");
+    std::strcpy(usb.szReserved, "BUSY1");
+    FillDeviceName(usb, 1);
+    EXPECT_STREQ(usb.szDeviceName, "usb:0x3F1D:0x0B01:BUSY1");
+    // A full block: the identification block after it (ids 0x3F1D ...) is
+    // not part of the text.
+    std::memset(usb.szReserved, 'B', sizeof usb.szReserved);
+    FillDeviceName(usb, 1);
+    EXPECT_EQ(std::string(usb.szDeviceName), "usb:0x3F1D:0x0B01:" + std::string(128, 'B'));
+    FillDeviceName(usb, 0);
+    EXPECT_STREQ(usb.szDeviceName, "usb:0x3F1D:0x0B01:SN0001");
+
+    KwDrvDeviceInformation scsi = {};
+    scsi.LinkType = KW_LINK_SCSI;
+    std::memset(scsi.Id.scsi.szVendor, 'V', sizeof scsi.Id.scsi.szVendor);
+    std::memset(scsi.Id.scsi.szProduct, 'P', sizeof scsi.Id.scsi.szProduct - 1);
+    std::memset(scsi.szReserved, 'B', sizeof scsi.szReserved);
+    FillDeviceName(scsi, 1);
+    EXPECT_EQ(std::string(scsi.szDeviceName),
+              "scsi:" + std::string(8, 'V') + ":" + std::string(119, 'P') + ":" + std::string(121, 'B'));
+
+    KwDrvDeviceInformation unknown = UsbRecord(0, 0, "SN0001");
+    unknown.LinkType = 7;
+    std::strcpy(unknown.szReserved, "BUSY1");
+    FillDeviceName(unknown, 1);
+    EXPECT_STREQ(unknown.szDeviceName, "???");
+    FillDeviceName(unknown, 0);
+    EXPECT_STREQ(unknown.szDeviceName, "???");
+}
+#endif
+
 TEST(DeviceTable, EntriesFromNames)
 {
     const CDeviceDescription usb("USB:0x3f1d:0x0A01:SN7");
