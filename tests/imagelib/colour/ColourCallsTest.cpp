@@ -5,6 +5,7 @@
 #include "frame/PublicDefaults.h"
 
 #include "AllocatorHooks.h"
+#include "DebugFixture.h"
 #include "TestPage.h"
 
 #include "lumenforge.h"
@@ -367,6 +368,36 @@ TEST(AdvColorCalls, DropPassesTheSettingsUnchanged)
         EXPECT_EQ(block[y * 6], 0xF0) << y;
         EXPECT_EQ(block[y * 6 + 1], 0x03) << y;
     }
+}
+
+class ColourCallsLog : public DebugFolderTest {};
+
+TEST_F(ColourCallsLog, KeepLogsItsStepsAndDumpsItsPages)
+{
+    nDebugLevel = LF_DEBUG_DUMPS | 1;
+    lftest::TestPage page = MixedPage();
+    page.ni.OutImage.OutMode = 2;
+    page.ni.OutImage.Gray.ColorFilter = 1;
+    page.ni.OutImage.Gray.BackgroundLevel = 230;
+    Bytes out(48 * 32, kSentinel);
+    void* block = out.data();
+    LF_STATUS status = 12345;
+    EXPECT_EQ(AdvColorKeep(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
+    nDebugLevel = 0;
+    const std::string log = Text("DebugLog.Log");
+    for (const char* line : {
+             "] AdvColorKeep in: \n",
+             "] DoAdvColorKeep In: ScanMode=4, BitsPerPixel=24, BytesPerLine=144, ImageWidth=48, "
+             "ImageHeight=32\n",
+             "] KeepOnGray In: : OutMode=2, ColorFilter=4, BackgoundLevel=230\n",
+             "] KeepOnGray In: RDropValue=255, GDropValue=0, BDropValue=0, DropTolerance=20\n",
+             "] KeepOnGray Out, return=0\n",
+             "] DoAdvColorKeep Out, return=0, pStatus=0\n",
+             "] AdvColorKeep out(Success) \n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_TRUE(Exists("AdvColorKeep_in.tif"));
+    EXPECT_TRUE(Exists("AdvColorKeep_out.tif"));
 }
 
 }  // namespace
