@@ -448,8 +448,8 @@ TEST(AdvColorDynamicRoad, PlainConversionReadsTheBWChannel)
         LF_STATUS status = 12345;
         EXPECT_EQ(DoAdvColorDrop(page.data(), out.get(), &ni, &status), ERR_SUCCESS);
         EXPECT_EQ(status, SS_SUCCESS);
-        EXPECT_EQ(ni.OutImage.BW.BytesPerLine, bytesPerLine);
-        EXPECT_EQ(ni.OutImage.Gray.ColorFilter, 3);
+        EXPECT_EQ(+ni.OutImage.BW.BytesPerLine, bytesPerLine);
+        EXPECT_EQ(+ni.OutImage.Gray.ColorFilter, 3);
         const BlackCount n = CountBlack(out.get(), bytesPerLine, 48, 20);
         EXPECT_EQ(n.outside, 0);
         if (c.textBlack) {

@@ -66,8 +66,8 @@ TEST(AutoColor, UniformRedSheetIsAColourPage)
     EXPECT_EQ(o.msg, ERR_SUCCESS);
     EXPECT_EQ(o.status, SS_COLORPAGE);
     EXPECT_EQ(o.out, Bytes(40 * 30, kSentinel));
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 40u);
-    EXPECT_EQ(page.ni.OutImage.ImageHeight, 30u);
+    EXPECT_EQ(+page.ni.OutImage.ImageWidth, 40u);
+    EXPECT_EQ(+page.ni.OutImage.ImageHeight, 30u);
 }
 
 TEST(AutoColor, IsolatedSpecksAreNoColour)
@@ -135,7 +135,7 @@ TEST(AutoColor, GreyPageWithoutOutputModeIsLeftAlone)
     EXPECT_EQ(o.msg, ERR_SUCCESS);
     EXPECT_EQ(o.status, SS_NOTCOLORPAGE);
     EXPECT_EQ(o.out, Bytes(40 * 30, kSentinel));
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(+page.ni.OutImage.ImageWidth, 0u);
 }
 
 TEST(AutoColor, GreyPageToFixedBlackAndWhite)
@@ -156,8 +156,8 @@ TEST(AutoColor, GreyPageToFixedBlackAndWhite)
     EXPECT_EQ(o.msg, ERR_SUCCESS);
     EXPECT_EQ(o.status, SS_NOTCOLORPAGE);
     EXPECT_EQ(o.out, Bytes(2 * 14, 0x55));
-    EXPECT_EQ(out.ImageWidth, 16u);
-    EXPECT_EQ(out.ImageHeight, 14u);
+    EXPECT_EQ(+out.ImageWidth, 16u);
+    EXPECT_EQ(+out.ImageHeight, 14u);
 }
 
 TEST(AutoColor, GreyPageToGrey)
@@ -174,7 +174,7 @@ TEST(AutoColor, GreyPageToGrey)
     for (int y = 4; y < 8; ++y)
         std::memset(expected.data() + y * 20 + 4, 40, 12);
     EXPECT_EQ(o.out, expected);
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 20u);
+    EXPECT_EQ(+page.ni.OutImage.ImageWidth, 20u);
 }
 
 TEST(AutoColor, StridePastTheRunRowsStaysInside)
@@ -228,7 +228,7 @@ TEST_F(AutoColorMemory, RunRowsNotAllocated)
     EXPECT_EQ(o.msg, ERR_LOWMEMORY);
     EXPECT_EQ(o.status, SS_LOWMEMORY);
     EXPECT_EQ(o.out, Bytes(40 * 30, kSentinel));
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(+page.ni.OutImage.ImageWidth, 0u);
     EXPECT_EQ(LiveBlocks(), live);
 }
 

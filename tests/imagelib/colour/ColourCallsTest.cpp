@@ -143,8 +143,8 @@ TEST(GrayQuality, DocumentModeInPlaceEqualsASeparateBlock)
     EXPECT_EQ(status, SS_SUCCESS);
     EXPECT_EQ(Bytes(inPlace.data(), inPlace.data() + 48 * 32), out);
     EXPECT_EQ(std::memcmp(&inPlace.ni, &separate.ni, sizeof(NIDATA)), 0);
-    EXPECT_EQ(inPlace.ni.OutImage.ImageWidth, 48u);
-    EXPECT_EQ(inPlace.ni.OutImage.ImageHeight, 32u);
+    EXPECT_EQ(+inPlace.ni.OutImage.ImageWidth, 48u);
+    EXPECT_EQ(+inPlace.ni.OutImage.ImageHeight, 32u);
 }
 
 TEST(GrayQuality, PhotoModeKeepsOnlyTheModeBitsOfScanMode)
@@ -234,7 +234,7 @@ TEST(AutoColorDetection, ColourPageIsCopiedWhenThereIsABlock)
     EXPECT_EQ(AutoColorDetection(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
     EXPECT_EQ(status, SS_COLORPAGE);
     EXPECT_EQ(out, BytesOf(page));
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 48u);
+    EXPECT_EQ(+page.ni.OutImage.ImageWidth, 48u);
 
     void* empty = nullptr;
     EXPECT_EQ(AutoColorDetection(page.data(), &empty, &page.ni, nullptr, nullptr), ERR_SUCCESS);
