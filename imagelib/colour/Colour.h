@@ -31,3 +31,51 @@ LF_MSG CleanEdge(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);
 // place, so after the call both hold the result. 0 done; 1 low memory,
 // pDst then an unchanged copy of pSrc.
 int32_t PhotoGray(uint8_t* pDst, uint8_t* pSrc, uint32_t width, uint32_t height);
+
+// Values of the output record that the colour roads and calls test.
+constexpr uint16_t kOutModeBlackAndWhite = 1;  // OutImage.OutMode bits
+constexpr uint16_t kOutModeGray = 2;
+constexpr uint8_t kGrayDocumentTone = 0;  // Gray.Mode
+constexpr uint8_t kGrayPhotoTone = 1;
+constexpr uint8_t kJudgedConversion = 1;       // AdvDrop: with the colour judgement
+constexpr uint8_t kReferenceColourFilter = 4;  // ColorFilter: a reference colour
+
+// GrayDocument's neutral brightness, contrast and gamma, and the percent
+// that takes its default tail share.
+constexpr int32_t kToneNeutral = 100;
+constexpr uint16_t kToneDefaultPercent = 0;
+
+// Colour keep and drop-out of the 24-bit page pSrc (InImage geometry, row
+// stride BytesPerLine) into pDes by OutImage.OutMode: grey (value bit 2)
+// as InImage.Pixel x Line bytes, else black and white (value bit 1) as
+// BW.BytesPerLine x Line bytes; neither bit writes nothing. Keep turns
+// every colour but the chosen one to the background, drop turns the chosen
+// one and then shapes a grey page with the tone Gray.Mode selects. Writes
+// OutImage.ImageWidth/ImageHeight; every other field it borrows is put
+// back (the binarisation may fill in BW.BytesPerLine and BW.DyThreshold).
+// pStatus must be given. ERR_SUCCESS; ERR_LOWMEMORY with status -4001 for
+// a missing pDes or a work image not allocated; ERR_ILLEGALDATA (status 0)
+// when the photo tone fails after a drop-out.
+LF_MSG DoAdvColorKeep(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);
+LF_MSG DoAdvColorDrop(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);
+
+// Whether the 24-bit page pSrc carries colour. lThreshold outside 1 to 99
+// takes the product default. A colour page: SS_COLORPAGE, the page size in
+// OutImage.ImageWidth/ImageHeight, pDes untouched. Otherwise
+// SS_NOTCOLORPAGE and, when pDes is given and OutImage.OutMode asks for
+// grey or black and white, the page converted into pDes (the status then
+// the conversion's on failure, SS_CONVERTFAIL for black and white). pSrc
+// is never written; pStatus must be given. ERR_SUCCESS, the conversion's
+// result, or ERR_LOWMEMORY with SS_LOWMEMORY (nothing written) when the
+// detection's run rows cannot be allocated.
+LF_MSG AutoColor(void* pSrc, void* pDes, NIDATA* pNi, int32_t lThreshold, LF_STATUS* pStatus);
+
+// The grey-quality conversion of a checked 8- or 24-bit page into the
+// 8-bit grey page pDes (InImage.Pixel x Line bytes; may be pSrc) by
+// OutImage.Gray.Mode: 0 the document tone, 1 the photo tone (a 24-bit page
+// with Gray.ColorFilter 4 through DoAdvColorDrop, which writes pStatus;
+// an 8-bit page is enhanced from pSrc, which PhotoGray maps too), any
+// other a plain Color2Gray (an 8-bit page writes nothing). The photo road
+// leaves only the mode bits in InImage.ScanMode. ERR_SUCCESS, or the
+// failing step's message.
+LF_MSG GrayQualityConvert(void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);

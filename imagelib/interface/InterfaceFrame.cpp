@@ -70,7 +70,7 @@ void LFPageCall::Dump(const void* pData, uint32_t width, uint32_t height, const 
     if (n < 0 || static_cast<size_t>(n) >= sizeof name)
         return;  // a name that does not fit is not dumped
     MDBG_IMGLv(1, pData, static_cast<int32_t>(width), static_cast<int32_t>(height),
-               pNi->InImage.XRes, pNi->InImage.YRes, pNi->InImage.ScanMode & 7, name);
+               pNi->InImage.XRes, pNi->InImage.YRes, pNi->InImage.ScanMode & kLFScanModeBits, name);
 }
 
 void LFPageCall::DumpSource(const void* pData, const char* pSuffix) const
@@ -94,8 +94,8 @@ bool LFPageCall::CheckBuffers(bool needSource, bool needDestination)
 
 bool LFPageCall::CheckGrayOrColour()
 {
-    const unsigned mode = pNi->InImage.ScanMode & 7;
-    if (mode > 1)
+    const unsigned mode = pNi->InImage.ScanMode & kLFScanModeBits;
+    if (mode > kLFBlackAndWhiteScanMode)
         return true;
     Log(LF_LV_INTERFACE, __LINE__, " Error!!Bad value: pNi->InImage.ScanMode=%d\n",
         pNi->InImage.ScanMode);

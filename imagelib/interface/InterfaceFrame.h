@@ -17,8 +17,9 @@
 //     }
 //
 // Calls that log only their entry and result (lThreshold, EdgeCleanup)
-// run LFRunBriefFrame. Functions whose steps differ (JpegDecoder) use the
-// pieces: LFPageCall's Log, LogIn, LogPointers, Fail, CheckNidata,
+// run LFRunBriefFrame; calls with lines of their own (the colour calls,
+// GrayQuality) LFRunChecked. Functions whose steps differ (JpegDecoder)
+// use the pieces: LFPageCall's Log, LogIn, LogPointers, Fail, CheckNidata,
 // DumpSource, CheckBuffers, LogResults, LogDestination, Finish and Guard,
 // or LFGuardExport alone. Steps that fail set the codes and return false;
 // Finish writes the status (when pStatus is given) and returns the message.
@@ -30,6 +31,12 @@
 
 #include <cstdint>
 #include <new>
+
+// InImage.ScanMode: its mode bits (1 black and white, 2 grey, 4 colour),
+// the black-and-white mode and the lowest mode of a colour page.
+constexpr uint8_t kLFScanModeBits = 7;
+constexpr uint8_t kLFBlackAndWhiteScanMode = 1;
+constexpr uint8_t kLFColourScanMode = 4;
 
 struct LFPageChecks {
     bool needSource = true;       // missing pSrc: -1018 / -4007
@@ -101,22 +108,31 @@ LF_MSG LFRunPageFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* p
     return call.Exit();
 }
 
+// The middle of a call that writes its own entry and exit lines (the
+// colour calls, GrayQuality): accepts(call) runs the checks and returns
+// false with the codes set, body(call) the module, guarded; the status is
+// written when pStatus is given. Returns the message.
+template <typename Checks, typename Body>
+LF_MSG LFRunChecked(LFPageCall& call, Checks&& accepts, Body&& body)
+{
+    if (accepts(call))
+        call.Guard(body);
+    if (call.pStatus != nullptr)
+        *call.pStatus = call.status;
+    return call.msg;
+}
+
 // The short frame of calls that log only their entry and "Out=<message>"
-// (lThreshold, EdgeCleanup): accepts(call) runs the checks and returns
-// false with the codes set, body(call) the module; the status is written
-// when pStatus is given.
+// (lThreshold, EdgeCleanup): LFRunChecked between the two lines.
 template <typename Checks, typename Body>
 LF_MSG LFRunBriefFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi,
                        LF_STATUS* pStatus, Checks&& accepts, Body&& body)
 {
     LFPageCall call(pFunction, pSrc, ppDes, pNi, pStatus);
     call.LogIn();
-    if (accepts(call))
-        call.Guard(body);
-    if (pStatus != nullptr)
-        *pStatus = call.status;
-    call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", call.msg);
-    return call.msg;
+    const LF_MSG msg = LFRunChecked(call, accepts, body);
+    call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", msg);
+    return msg;
 }
 
 // For exported functions outside the frame: runs body() (which returns the

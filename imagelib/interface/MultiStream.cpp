@@ -24,10 +24,6 @@ constexpr uint8_t kModeMask = 7;
 // Stream modes, the bits of OutImage.OutMode.
 constexpr uint8_t kBlackAndWhite = 1;
 constexpr uint8_t kGray = 2;
-// GrayDocument's settings for a gray stream: the module's default tail
-// share (0), brightness, contrast and gamma neutral.
-constexpr uint16_t kDefaultPercent = 0;
-constexpr int32_t kNeutral = 100;
 
 // Sets InImage.BitsPerPixel for one binarisation of the gray stream and
 // puts it back on every path.
@@ -92,7 +88,8 @@ void MakeGray(const void* pSrc, StreamNode& gray, NIDATA* pNi)
     auto* pixels = static_cast<uint8_t*>(gray.data);
     switch (pNi->OutImage.Gray.Mode) {
     case 0:
-        GrayDocument(pSrc, pixels, pNi, kDefaultPercent, kNeutral, kNeutral, kNeutral);
+        GrayDocument(pSrc, pixels, pNi, kToneDefaultPercent, kToneNeutral, kToneNeutral,
+                     kToneNeutral);
         break;
     case 1:
         Color2Gray(pixels, pSrc, pNi);

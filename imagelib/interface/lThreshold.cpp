@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kModeMask = 7;
-constexpr uint8_t kBlackAndWhite = 1;
-
 // The checks in their order; false with the codes set in `call`.
 bool Accepts(LFPageCall& call)
 {
@@ -24,7 +21,7 @@ bool Accepts(LFPageCall& call)
     if (call.pSrc == nullptr || call.ppDes == nullptr || *call.ppDes == nullptr)
         return call.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
     const NIDATA_INIMAGE& in = call.pNi->InImage;
-    if ((in.ScanMode & kModeMask) <= kBlackAndWhite)
+    if ((in.ScanMode & kLFScanModeBits) <= kLFBlackAndWhiteScanMode)
         return call.Fail(ERR_BADVALUE, SS_BADSCANMODE);
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24)
         return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);

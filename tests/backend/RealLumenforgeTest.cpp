@@ -1,6 +1,7 @@
 // Line-art through the real image library's lThreshold: the backend's
 // in-place conversion gives the library's result with every byte inverted,
-// the tail included, and parameters that describe it.
+// the tail included, and parameters that describe it. Grey from a colour
+// page through the real GrayQuality, in place, as into a separate block.
 #include "ImageFormat.h"
 #include "OpenFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,7 @@ protected:
         threshold_ = reinterpret_cast<decltype(&::lThreshold)>(dlsym(library_, "lThreshold"));
         if (threshold_ == nullptr)
             GTEST_SKIP() << "the image library has no lThreshold yet";
+        grayQuality_ = reinterpret_cast<decltype(&::GrayQuality)>(dlsym(library_, "GrayQuality"));
         InstallLibrary(0, "libLumenforge.so.0.0.0", LUMENFORGE_PATH);
         usb_.Add("001", "005", kVendor, kMockProduct);
         ListDevices();
@@ -38,6 +41,7 @@ protected:
 
     void *library_ = nullptr;
     decltype(&::lThreshold) threshold_ = nullptr;
+    decltype(&::GrayQuality) grayQuality_ = nullptr;
     Kwellan_Scanner *s_ = nullptr;
 };
 
@@ -94,6 +98,53 @@ TEST_F(RealLumenforge, LineArtIsTheLibrarysBinarisationInverted)
     EXPECT_EQ(p.bytes_per_line, static_cast<SANE_Int>(bytesPerLine));
     EXPECT_EQ(p.pixels_per_line, static_cast<SANE_Int>(8 * bytesPerLine));
     EXPECT_EQ(p.lines, static_cast<SANE_Int>(height));
+}
+
+TEST_F(RealLumenforge, GreyFromColourIsTheLibrarysGrayQuality)
+{
+    ASSERT_NE(grayQuality_, nullptr);
+    // 101 x 37 colour pixels: a gradient with a red box and dark text.
+    const uint32_t width = 101, height = 37;
+    std::vector<uint8_t> colour(3 * width * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t *p = &colour[3 * (y * width + x)];
+            const bool box = x >= 10 && x < 40 && y >= 5 && y < 15;
+            const bool text = x >= 50 && x < 90 && y >= 20 && y < 26;
+            p[0] = box ? 220 : text ? 20 : static_cast<uint8_t>(150 + x);
+            p[1] = box ? 30 : text ? 20 : static_cast<uint8_t>(180 + y);
+            p[2] = box ? 30 : text ? 25 : static_cast<uint8_t>(200 + (x + y) % 50);
+        }
+
+    BUFFER &page = s_->driver_buffer;
+    page.pBuffer = static_cast<uint8_t *>(std::malloc(colour.size()));
+    std::memcpy(page.pBuffer, colour.data(), colour.size());
+    page.dwBufferSize = page.dwDataSize = static_cast<uint32_t>(colour.size());
+    page.pData = page.pBuffer;
+    Image_Info info = {width, height, 3 * width, 24, 300};
+    ASSERT_EQ(ConvertImageFormat(s_, &info, kOutputGrey), SANE_STATUS_GOOD);
+
+    // The library's own result for the backend's record, into a separate block.
+    NIDATA ni;
+    InitialNiData(s_, &ni, Image_Info{width, height, 3 * width, 24, 300});
+    std::memset(&ni.OutImage, 0, sizeof ni.OutImage);
+    ni.OutImage.Gray.BackgroundColor = 255;
+    ni.OutImage.Gray.BackgroundLevel = 230;
+    ni.OutImage.OutMode = 2;
+    std::vector<uint8_t> reference(width * height, 0);
+    void *out = reference.data();
+    LF_STATUS detail = 12345;
+    ASSERT_EQ(grayQuality_(colour.data(), &out, &ni, nullptr, &detail), ERR_SUCCESS);
+    EXPECT_EQ(detail, SS_SUCCESS);
+
+    EXPECT_EQ(info.BitsPerPixel, 8);
+    EXPECT_EQ(info.Width, width);
+    EXPECT_EQ(info.Height, height);
+    ASSERT_EQ(page.dwDataSize, width * height);
+    EXPECT_EQ(std::vector<uint8_t>(page.pBuffer, page.pBuffer + width * height), reference);
+    // The document tone spreads the page: dark text, light paper.
+    EXPECT_LT(reference[22 * width + 60], 64);
+    EXPECT_GT(reference[30 * width + 5], 192);
 }
 
 }  // namespace
