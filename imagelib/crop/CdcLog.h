@@ -27,11 +27,9 @@ constexpr const char* kCdcUnitCommon = "CDCCommon";
 constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
 constexpr const char* kCdcUnitResize = "CDCResizeImage";
 constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";
-<<<<<<< HEAD
 constexpr const char* kCdcUnitBackground = "CDCGetBackground";
-=======
+
 constexpr const char* kCdcUnitCropping = "CDCCropping";
->>>>>>> c5
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
