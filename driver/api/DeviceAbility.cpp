@@ -7,8 +7,8 @@
 
 #include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
-#include "device/InquiryRead.h"
 #include "device/InquiryLayout.h"
+#include "device/InquiryRead.h"
 #include "device/IoObject.h"
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
