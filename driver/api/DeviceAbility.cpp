@@ -5,11 +5,14 @@
 // a text runs at most to the end of those bytes.
 #include "api/DeviceAbility.h"
 
+#include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
 #include "device/InquiryLayout.h"
+#include "device/InquiryRead.h"
 #include "device/IoObject.h"
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
+#include "support/DriverLine.h"
 
 #include <cstring>
 #include <iterator>
@@ -267,30 +270,74 @@ void Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem *pItem, const 
     owned.record = nullptr;
 }
 
+namespace {
+
+// Builds the item's record and hands it out; an allocation failure
+// answers -2006.
+KWLONG HandOutAbility(CScannerManagerScannerItem &item, const uint8_t *inquiry, uint32_t kept,
+                      DEVICEABILITY_VER200 **ppAbility)
+{
+    try {
+        Inquiry2ToScannerDeviceAbility200(&item, inquiry, kept);
+    } catch (const std::bad_alloc &e) {
+        DbgPrintf(1, "memory allocation failed : %s", e.what());
+        if (std::strncmp(e.what(), "DISK_FULL", 9) == 0) {
+            DbgPrintf(1, "Maybe Disk full for allocation");
+            item.lStatus = -QUIB_ALLOCATE_MEMORY_FAILED;
+        }
+        return -QUIB_ALLOCATE_MEMORY_FAILED;
+    }
+    *ppAbility = item.pDeviceAbility;
+    return 0;
+}
+
+// The first line answers from the copy the model kept at the opening.
+KWLONG StoredAbility(CScannerManagerScannerItem &item, DEVICEABILITY_VER200 **ppAbility)
+{
+    uint8_t inquiry[inquiry::kKeptSize] = {};
+    uint32_t kept = 0;
+    if (item.pScanner) {
+        item.pScanner->GetInquiryData(inquiry);
+        kept = item.pScanner->GetInquiryLength();
+    }
+    return HandOutAbility(item, inquiry, kept, ppAbility);
+}
+
+// The second line asks the device again; the model's copy, which the tags
+// and the scan set-up read, stays as it was at the opening.
+KWLONG FreshAbility(CScannerManagerScannerItem &item, DEVICEABILITY_VER200 **ppAbility)
+{
+    // An INQUIRY would interleave with the job's own exchanges.
+    RefuseWhileJobActive(item);
+    IoBracket bracket(item);
+    IoObject &io = *item.pIoObject;
+    uint8_t inquiry[inquiry::kKeptSize];
+    const uint32_t kept = ReadInquiry(io, inquiry);
+    DeleteDeviceAbilityDataBuffer(item.pDeviceAbility);
+    item.pDeviceAbility = nullptr;
+    // A second phase that failed leaves a valid-looking head: the result,
+    // not the version byte, tells.
+    if (kept == 0) {
+        DbgPrintf(1, "Error , inquiry failed: %d", static_cast<int>(io.GetLastStatus()));
+        return -QUIB_PARAMETER_CHECK_ERROR;
+    }
+    if (inquiry[inquiry::kVersion] != inquiry::kSupportedVersion) {
+        DbgPrintf(1, "Error , not support inquiry version: %d", inquiry[inquiry::kVersion]);
+        return -QUIB_PARAMETER_CHECK_ERROR;
+    }
+    return HandOutAbility(item, inquiry, kept, ppAbility);
+}
+
+} // namespace
+
 KWLONG KWGetDeviceAbility(DWORD, DWORD *phDevice, DEVICEABILITY_VER200 **ppAbility)
 {
-    return RunDeviceExport(
-        "=> KWGetDeviceAbility", "<= KWGetDeviceAbility", ExitLine::Ret, phDevice,
-        [&](CScannerManagerScannerItem &item) -> KWLONG {
-            if (!ppAbility)
-                return -QUIB_PARAMETER_CHECK_ERROR;
-            uint8_t inquiry[inquiry::kKeptSize] = {};
-            uint32_t kept = 0;
-            if (item.pScanner) {
-                item.pScanner->GetInquiryData(inquiry);
-                kept = item.pScanner->GetInquiryLength();
-            }
-            try {
-                Inquiry2ToScannerDeviceAbility200(&item, inquiry, kept);
-            } catch (const std::bad_alloc &e) {
-                DbgPrintf(1, "memory allocation failed : %s", e.what());
-                if (std::strncmp(e.what(), "DISK_FULL", 9) == 0) {
-                    DbgPrintf(1, "Maybe Disk full for allocation");
-                    item.lStatus = -QUIB_ALLOCATE_MEMORY_FAILED;
-                }
-                return -QUIB_ALLOCATE_MEMORY_FAILED;
-            }
-            *ppAbility = item.pDeviceAbility;
-            return 0;
-        });
+    return RunDeviceExport("=> KWGetDeviceAbility", "<= KWGetDeviceAbility", ExitLine::Ret,
+                           phDevice, [&](CScannerManagerScannerItem &item) -> KWLONG {
+                               if (!ppAbility)
+                                   return -QUIB_PARAMETER_CHECK_ERROR;
+                               if constexpr (kSecondLine)
+                                   return FreshAbility(item, ppAbility);
+                               return StoredAbility(item, ppAbility);
+                           });
 }

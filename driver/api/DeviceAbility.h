@@ -1,6 +1,7 @@
 // The device ability record (DEVICEABILITY_VER200) that KWGetDeviceAbility
-// hands out, built from the INQUIRY data the model keeps; no command is
-// sent. The item owns the record and its five texts.
+// hands out, built from the INQUIRY data the model keeps (the second line
+// reads INQUIRY from the device again instead). The item owns the record
+// and its five texts.
 #pragma once
 
 #include "engine/ScannerItem.h"

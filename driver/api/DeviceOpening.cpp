@@ -13,6 +13,7 @@
 #include "api/ExportFrame.h"
 #include "device/CommandSet.h"
 #include "device/InquiryLayout.h"
+#include "device/InquiryRead.h"
 #include "device/IoObject.h"
 #include "device/ItemCommands.h"
 #include "device/NvmAccess.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kInquiryRequestLength = 256;
 constexpr uint16_t kGammaHeadSize8 = 1024;  // four channels of 256 one-byte entries
 constexpr uint16_t kGammaHeadSize16 = 2048; // four channels of 512
 constexpr uint32_t kGammaHeads = 2;
@@ -37,18 +37,6 @@ bool Fail(CScannerManagerScannerItem *pItem, int32_t status)
 {
     pItem->lStatus = status;
     return false;
-}
-
-// INQUIRY into a zeroed buffer large enough for every byte the model keeps;
-// returns the bytes the transport read, 0 on failure.
-uint32_t ReadInquiry(IoObject &io, uint8_t (&buffer)[inquiry::kKeptSize])
-{
-    std::memset(buffer, 0, sizeof buffer);
-    if (!io.Inquiry(buffer, kInquiryRequestLength))
-        return 0;
-    // The transport reads what the data states, within one-byte lengths.
-    return std::clamp<uint32_t>(GetDeviceWORD(buffer + inquiry::kLength), kInquiryHeadLength,
-                                kInquiryMaxLength);
 }
 
 bool AnnouncesImageProcessing(const uint8_t *inq)

@@ -11,6 +11,7 @@
 #include "api/ScanControl.h"
 #include "device/DataTypes.h"
 #include "engine/ScannerItem.h"
+#include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
 
 #include <cstring>
@@ -42,14 +43,20 @@ uint32_t ScanModeOfModeBits(uint32_t bits)
     case 0x100:
     case 0x200:
         return 4;
+    // The second line has no IR and UV pages: their bits are unknown there.
     case 0x400:
-        return 6;
+        if constexpr (!kSecondLine)
+            return 6;
+        break;
     case 0x800:
-        return 7;
+        if constexpr (!kSecondLine)
+            return 7;
+        break;
     default:
-        DbgPrintf(1, " FW return unknow mode =%08X", bits);
-        return 0;
+        break;
     }
+    DbgPrintf(1, " FW return unknow mode =%08X", bits);
+    return 0;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "device/ItemCommands.h"
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
+#include "support/DriverLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +27,8 @@ constexpr uint32_t kGeneralRecordSize = sizeof(GENERALRECORD); // 260
 constexpr uint64_t kLargestByteCount = 0xFFFFFF00; // a READ of it plus a header still fits 32 bits
 
 // Write tags.
+// The overscan limit a set support flag gives where no word says more.
+constexpr uint16_t kDefaultOverscanLimit = 120;
 constexpr DWORD kTagWriteSensorBlock = 0x400B;
 constexpr DWORD kTagWriteSensorSwitch = 0x400C;
 constexpr DWORD kTagWriteSensorRecord = 0x400D;
@@ -86,6 +89,7 @@ public:
 private:
     uint16_t Word(uint32_t offset) const { return GetDeviceWORD(m_inquiry + offset); }
     uint16_t OverscanLimit(DWORD tag) const;
+    uint16_t SecondLineOverscanLimit(DWORD tag) const;
     void InquiryList(uint32_t wordAt, uint32_t entrySize, Bytes &value) const;
     bool ReadReply(uint16_t dataType, uint32_t length, Bytes &reply);
     static void AppendHuffman(const CScannerManagerScannerItem::HuffmanTable &table, bool symbols,
@@ -106,6 +110,8 @@ private:
 // handed out in optical-resolution units.
 uint16_t TaggedValues::OverscanLimit(DWORD tag) const
 {
+    if constexpr (kSecondLine)
+        return SecondLineOverscanLimit(tag);
     const unsigned supportBit = tag <= 4 ? 0 : 1;
     if (!Bit(m_inquiry[inquiry::kOverscanSupport], supportBit))
         return 0;
@@ -118,6 +124,26 @@ uint16_t TaggedValues::OverscanLimit(DWORD tag) const
     if (base == 0)
         return 0; // no unit to convert from
     return static_cast<uint16_t>(uint32_t{word & 0x3FFFu} * Word(inquiry::kOpticalRes) / base);
+}
+
+// The second line's rule: the attach tags convert the whole word (the
+// flag's default when it is 0); the truncate tags are the flag's default.
+// The product keeps 16 bits.
+uint16_t TaggedValues::SecondLineOverscanLimit(DWORD tag) const
+{
+    const unsigned supportBit = tag <= 4 ? 0 : 1;
+    const uint16_t fallback =
+        Bit(m_inquiry[inquiry::kOverscanSupport], supportBit) ? kDefaultOverscanLimit : 0;
+    const bool attach = tag % 2 == 1;
+    if (!attach)
+        return fallback;
+    const uint16_t word = Word(inquiry::kOverscanWords + 2 * ((tag - 1) / 2));
+    if (word == 0)
+        return fallback;
+    const uint32_t base = Word(inquiry::kBaseRes);
+    if (base == 0)
+        return 0; // no unit to convert from
+    return static_cast<uint16_t>(uint32_t{word} * Word(inquiry::kOpticalRes) / base);
 }
 
 // A count byte and count entries at the offset the word gives; the 16-bit

@@ -8,6 +8,7 @@
 #include "device/NvmAccess.h"
 #include "device/NvmRecord.h"
 #include "device/Scanner.h"
+#include "support/DriverLine.h"
 
 #include <cstddef>
 #include <cstring>
@@ -182,6 +183,10 @@ KWLONG KWInitializeNVM(DWORD APID, DWORD *phDevice, const void *pInitData)
             uint8_t record[sizeof(NVMDATA_VER200)] = {};
             PutWord(record, 0, CScannerManager::GetCtrlID());
             record[nvm::kVersionByteOffset] = old.bytes[nvm::kVersionByteOffset];
+            // The second line sends the record's size field: the one read.
+            if constexpr (kSecondLine)
+                std::memcpy(record + nvm::kSizeOffset, old.bytes + nvm::kSizeOffset,
+                            nvm::HeaderSize(v) - nvm::kSizeOffset);
             const uint32_t edges = At(v, offsetof(NVMDATA_VER100, LeadingEdgeFletbed),
                                       offsetof(NVMDATA_VER200, LeadingEdgeFletbed));
             std::memcpy(record + edges, old.bytes + edges, 6 * sizeof(uint16_t));

@@ -19,6 +19,7 @@
 #include "engine/PageStartEnd.h"
 #include "engine/ScanCancel.h"
 #include "engine/ScannerItem.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -51,15 +52,23 @@ void JoinReadThread(CScannerManagerScannerItem &item)
 
 // KWStartScan step 6: in page mode the I/O thread waits before every page
 // after the first; this page's start releases it, except for the rear page
-// of a duplex feeder sheet, which the front's release already covers.
+// of a duplex feeder sheet, which the front's release already covers. The
+// start that goes on with a page cut by an end of file releases nothing:
+// a pending release would feed the next sheet before it is asked for.
 void ReleasePageModeWait(CScannerManagerScannerItem &item, const SCANPARAMETER_VER200 &ap)
 {
     if (!IsPageModeScan(&item) || !item.blPageModeArmed || item.blEOFPagePart)
         return;
+    const uint16_t method = ap.ScanMethod;
+    if constexpr (kSecondLine) {
+        // One counter and no log line in the second line.
+        if (method != kScanMethodDuplex || item.lPagesStarted % 2 == 0)
+            ReleaseIOThreadPageWait(&item);
+        return;
+    }
     const bool eofStreams = item.blEOFDuplexRearPipe || item.bTwoSideRead;
     const uint32_t pages = eofStreams ? item.dwEOFPageCount
                                       : static_cast<uint32_t>(item.lPagesStarted.load());
-    const uint16_t method = ap.ScanMethod;
     if (method == kScanMethodDuplex && pages % 2 == 1)
         return;
     DbgPrintf(1, eofStreams ? " (EOF)Page mode set event to let IOThread continue scan."
@@ -94,33 +103,81 @@ KWLONG StopPage(CScannerManagerScannerItem &item)
 
 } // namespace
 
+namespace {
+
+// The job's reset and, with hardware image processing, its cleared block.
+KWLONG ResetJob(CScannerManagerScannerItem &item)
+{
+    item.ResetPageModeFlags();
+    // A release posted outside a job (a cancel between jobs) must not feed
+    // this job's second sheet.
+    item.ClearPageModePending();
+    item.blIOThreadEnded = false;
+    item.JobByte0 = 0;
+    item.JobByte1 = 0;
+    item.JobWord0 = 0;
+    std::memset(item.JobBlock, 0, sizeof item.JobBlock);
+    item.JobWord1 = 0;
+    item.bHostImageMode = 0;
+    item.bReadControl = 0;
+    std::memset(item.JobTable, 0xFF, sizeof item.JobTable);
+    if (!item.blHWImageProcess)
+        return 0;
+
+    const HWIMAGEPROCPARAMETER_UNION cleared = {};
+    item.pScanner->SetAPHWImageProcParm(cleared, 0);
+    item.pScanner->SetAPHWImageProcParm(cleared, 1);
+    item.pScanner->SetHWImageProcessSet(false);
+    uint8_t block[kHWImageProcessBlockSize] = {};
+    block[2] = 100;
+    block[3] = kHWImageProcessBlockSize;
+    ExportIoBracket bracket(item);
+    bracket.Check(bracket.io().Send(block, sizeof block, kDataTypeHWImageProcess));
+    return 0;
+}
+
+// The second line's reset between the scan-job semaphore hooks: the wait
+// before it (a release when it gives nothing), the wait again when the
+// start fails.
+KWLONG ResetJobInSemaphore(CScannerManagerScannerItem &item)
+{
+    IoObject *io = item.pIoObject;
+    if (io && !io->WaitSemaphoreInScanJob())
+        io->ReleaseSemaphoreInScanJob();
+    KWLONG result = 0;
+    try {
+        result = ResetJob(item);
+    } catch (...) {
+        if (io)
+            io->WaitSemaphoreInScanJob();
+        throw;
+    }
+    if (result != 0 && io)
+        io->WaitSemaphoreInScanJob();
+    return result;
+}
+
+// KWStopJob's part while a job runs: the cancel unless an error is
+// recorded, then the page's and the job's end.
+KWLONG StopRunningJob(DWORD APID, DWORD *phDevice, CScannerManagerScannerItem &item)
+{
+    if (!item.blJobActive)
+        return 0;
+    DbgPrintf(1, "KWStopJob have job stop");
+    if (item.lStatus == 0)
+        KWStopScan(APID, phDevice, kStopCancel);
+    return KWStopScan(APID, phDevice, kStopPage);
+}
+
+} // namespace
+
 KWLONG KWStartJob(DWORD, DWORD *phDevice)
 {
     return RunDeviceExport("=>KWStartJob", "<=KWStartJob", ExitLine::Out, phDevice,
                            [](CScannerManagerScannerItem &item) -> KWLONG {
-        item.ResetPageModeFlags();
-        item.blIOThreadEnded = false;
-        item.JobByte0 = 0;
-        item.JobByte1 = 0;
-        item.JobWord0 = 0;
-        std::memset(item.JobBlock, 0, sizeof item.JobBlock);
-        item.JobWord1 = 0;
-        item.bHostImageMode = 0;
-        item.bReadControl = 0;
-        std::memset(item.JobTable, 0xFF, sizeof item.JobTable);
-        if (!item.blHWImageProcess)
-            return 0;
-
-        const HWIMAGEPROCPARAMETER_UNION cleared = {};
-        item.pScanner->SetAPHWImageProcParm(cleared, 0);
-        item.pScanner->SetAPHWImageProcParm(cleared, 1);
-        item.pScanner->SetHWImageProcessSet(false);
-        uint8_t block[kHWImageProcessBlockSize] = {};
-        block[2] = 100;
-        block[3] = kHWImageProcessBlockSize;
-        ExportIoBracket bracket(item);
-        bracket.Check(bracket.io().Send(block, sizeof block, kDataTypeHWImageProcess));
-        return 0;
+        if constexpr (kSecondLine)
+            return ResetJobInSemaphore(item);
+        return ResetJob(item);
     });
 }
 
@@ -154,7 +211,8 @@ KWLONG KWStartScan(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLON
 
         StartPage(&item);
         item.lPagesStarted += 1;
-        DbgPrintf(1, " Start scan page %d", static_cast<int>(item.lPagesStarted.load()));
+        DbgPrintf(1, kSecondLine ? " Start scan pge %d" : " Start scan page %d",
+                  static_cast<int>(item.lPagesStarted.load()));
         DbgPrintf(1, "Create AP read thread");
 
         item.blStopRead = false;
@@ -182,12 +240,12 @@ KWLONG KWStopJob(DWORD APID, DWORD *phDevice)
 {
     return RunDeviceExport("=>KWStopJob", "<=KWStopJob", ExitLine::Out, phDevice,
                            [&](CScannerManagerScannerItem &item) -> KWLONG {
-        if (!item.blJobActive)
-            return 0;
-        DbgPrintf(1, "KWStopJob have job stop");
-        if (item.lStatus == 0)
-            KWStopScan(APID, phDevice, kStopCancel);
-        return KWStopScan(APID, phDevice, kStopPage);
+        const KWLONG result = StopRunningJob(APID, phDevice, item);
+        if constexpr (kSecondLine) {
+            if (item.pIoObject)
+                item.pIoObject->WaitSemaphoreInScanJob();
+        }
+        return result;
     });
 }
 

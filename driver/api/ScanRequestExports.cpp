@@ -13,6 +13,7 @@
 #include "device/ItemCommands.h"
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
+#include "support/DriverLine.h"
 #include "engine/ScanChecks.h"
 #include "support/EntryExitLog.h"
 
@@ -201,7 +202,8 @@ KWLONG KWSetParameter(DWORD, DWORD *phDevice, const SCANPARAMETER_VER200 *pParam
             SCANPARAMETER_UNION request;
             if (!TransToUnionScanParameter(&request, pParameter))
                 return kParameterError;
-            if (request.Ver200.ScanMode == kScanModeUvIr) {
+            // The second line leaves the request to the parameter check.
+            if (!kSecondLine && request.Ver200.ScanMode == kScanModeUvIr) {
                 DbgPrintf(1, " Set UV+IR as IR+UV !!");
                 request.Ver200.ScanMode = kScanModeIrUv;
             }

@@ -19,6 +19,7 @@
 #include "kwdriver.h"
 #include "support/KWObj.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct ScannerDeviceState;
@@ -101,6 +102,13 @@ public:
     virtual bool FinishReadImage();
     virtual bool IoLockStart();
     virtual bool IoLockEnd();
+
+    // Scan-job semaphore hooks of the second line (variant/device): places
+    // where a job could be guarded; they have no effect. The wait answers
+    // false; GetSemaphoreName writes "<name>_sem" within size bytes.
+    bool WaitSemaphoreInScanJob();
+    void ReleaseSemaphoreInScanJob();
+    void GetSemaphoreName(const char *pName, char *pBuffer, size_t size);
 
     bool GetCtrlID(uint16_t *pCtrlId) const;
     void SetTimeout(uint32_t inTimeout, uint32_t outTimeout);

@@ -3,6 +3,7 @@
 
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 
 #include <cstddef>
 #include <cstring>
@@ -192,10 +193,14 @@ void BuildWriteBlock(const uint8_t *pRecord, uint8_t version, uint16_t dtq, uint
     std::memset(pBlock, 0, size);
     std::memcpy(pBlock, record, 2); // control id, already big-endian
     pBlock[2] = static_cast<uint8_t>(pRecord[kVersionByteOffset] / 100);
-    if (version == 1)
-        pBlock[3] = static_cast<uint8_t>(size);
-    else
-        PutDeviceWORD(pBlock + 3, static_cast<uint16_t>(size));
+    if constexpr (kSecondLine) {
+        // The record's own size field, as the scanner reported it.
+        std::memcpy(pBlock + kSizeOffset, record + kSizeOffset, header - kSizeOffset);
+    } else if (version == 1) {
+        pBlock[kSizeOffset] = static_cast<uint8_t>(size);
+    } else {
+        PutDeviceWORD(pBlock + kSizeOffset, static_cast<uint16_t>(size));
+    }
     PutDeviceWORD(pBlock + header, dtq);
     std::memcpy(pBlock + header + 2, record + header, RecordSize(version) - header);
 }

@@ -24,6 +24,7 @@ constexpr uint32_t kTagHeaderSize = 4;    // before a tag's value
 constexpr int32_t kLastTag = 12;
 
 constexpr uint8_t kVersionByteOffset = 2;
+constexpr uint8_t kSizeOffset = 3; // one byte in version 1, a word in version 2
 
 inline uint32_t RecordSize(uint8_t version)
 {

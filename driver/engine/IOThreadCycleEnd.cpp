@@ -13,6 +13,7 @@
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 #include "device/DataTypes.h"
 
@@ -211,7 +212,10 @@ bool IOThreadJob::EndCycle()
     } else if (!jobEnd && !(m_jobADFStatus & 1)) {
         reason = "No paper in ADF";
         jobEnd = true;
-        m_item->blIOThreadEnded = true; // KWStartScan tells at once that no page comes
+        // KWStartScan tells at once that no page comes; the second line
+        // marks only the thread's own end.
+        if constexpr (!kSecondLine)
+            m_item->blIOThreadEnded = true;
     }
     if (jobEnd)
         DbgPrintf(1, "IOTHREAD: Do End Job , Reason=%s", reason);

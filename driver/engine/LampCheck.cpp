@@ -7,6 +7,7 @@
 #include "device/IoObject.h"
 #include "device/ItemCommands.h"
 #include "device/Scanner.h"
+#include "support/DriverLine.h"
 
 namespace {
 
@@ -35,11 +36,13 @@ bool DoLightCheck(CScannerManagerScannerItem *pItem)
     const uint8_t switchable = pItem->pScanner->InquiryData()[inquiry::kCapabilities];
     if (switchable & inquiry::kLampSwitchable) {
         const uint8_t switchOn[kLampBlockSize] = {0, 0, 1, kLampBlockSize, kLampOn};
-        if (!io->Send(switchOn, sizeof switchOn, kDataTypeLamp)) {
+        const bool sent = io->Send(switchOn, sizeof switchOn, kDataTypeLamp);
+        if (!sent && !kSecondLine) {
             StoreTransportFailure(pItem);
             return false;
         }
     }
-    pItem->lStatus = KW_STATUS_LAMP_OFF;
+    // The second line reports every lamp that is not on as warming up.
+    pItem->lStatus = kSecondLine ? -QUIB_SCANNER_WARM_UP : KW_STATUS_LAMP_OFF;
     return false;
 }

@@ -7,6 +7,7 @@
 #include "engine/IOThread.h"
 #include "engine/ScannerItem.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
@@ -26,7 +27,8 @@ void DoCancel(CScannerManagerScannerItem *pItem)
     // Posted, never waited for: the caller may be the read thread that the
     // I/O thread feeds.
     if (pItem->pScanner && IsPageModeScan(pItem)) {
-        DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
+        if constexpr (!kSecondLine)
+            DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
         ReleaseIOThreadPageWait(pItem);
     }
 }

@@ -10,6 +10,7 @@
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr uint32_t kJbigMode1 = 0x07000001;
 constexpr uint32_t kJbigMode3 = 0x07000003;
 constexpr uint32_t kJbigMode5 = 0x07000005;
 constexpr uint32_t kNoLineCount = 0xFFFFFFFF;
+constexpr uint32_t kLastPlainScanMode = 5;
 
 // Bits of the 24-bit compression word at INQUIRY 51.
 constexpr unsigned kCompressionYcc = 10;
@@ -57,6 +59,15 @@ bool IsIrUv(uint32_t mode)
     default:
         return false;
     }
+}
+
+// The modes that need no compression check. The second line has no IR/UV
+// path and no modes 6 and 7: they fall to "Unknown scan mode".
+bool PlainOrIrUv(uint32_t mode)
+{
+    if constexpr (kSecondLine)
+        return mode <= kLastPlainScanMode;
+    return mode <= 7 || IsIrUv(mode);
 }
 
 bool JpegCompression(uint16_t compression)
@@ -102,7 +113,7 @@ private:
         const uint32_t mode = m_request.ScanMode;
         const uint8_t ycc = m_inq[inquiry::kYccCapability];
         const uint32_t v = Compressions();
-        if (mode <= 7 || IsIrUv(mode))
+        if (PlainOrIrUv(mode))
             return nullptr;
         if (mode == kScanModeYcc422 || mode == kScanModeYcc420) {
             const bool anyYcc = Feature(kFeatureYccModes) || Feature(kFeatureYcc150) ||

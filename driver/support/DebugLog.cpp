@@ -3,6 +3,7 @@
 #include "support/DebugLog.h"
 
 #include "support/DbgPrint.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 #include "support/TrustedPath.h"
 #include "support/Utility.h"
@@ -161,7 +162,8 @@ void DbgDump(uint32_t level, const void *data, uint32_t length)
 
 void DumpSystemEnvironmentToLog(void)
 {
-    if (gdwDebugLevel < 1)
+    // The second line's log starts with the first export's own line.
+    if (kSecondLine || gdwDebugLevel < 1)
         return;
     const time_t now = time(nullptr);
     struct tm local = {};

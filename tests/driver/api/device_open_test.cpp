@@ -99,15 +99,18 @@ TEST_F(DeviceOpening, ListOpenAndAbilityOfTheDefaultScanner)
     // A second call hands out a new record; the first is freed.
     DEVICEABILITY_VER200 *again = nullptr;
     ASSERT_EQ(KWGetDeviceAbility(kAppId, &handle, &again), 0);
-    EXPECT_NE(again, ability);
+    if (QTX_TEST_LINE == 1) { // the second line frees the old one first
+        EXPECT_NE(again, ability);
+    }
     EXPECT_EQ(Item(handle)->pDeviceAbility, again);
 
     // The eight overscan limits the backend reads: 50 units at 300 dpi in
-    // 600 dpi pixels, attach and truncate alike (mode 1).
+    // 600 dpi pixels, attach and truncate alike (mode 1). The second line
+    // converts the whole word 0x4032 and gives truncate tags 120.
     for (DWORD tag = 1; tag <= 8; ++tag) {
         uint16_t limit = 0;
         ASSERT_EQ(KWGeneralOperation(kAppId, &handle, KW_GENERAL_READ, tag, 7, 1, &limit), 0);
-        EXPECT_EQ(limit, 100) << tag;
+        EXPECT_EQ(limit, tag % 2 == 1 ? ByLine(100, 32868) : ByLine(100, 120)) << tag;
     }
     EXPECT_EQ(vscan_error_count(), 0u);
 }
@@ -205,8 +208,14 @@ TEST_F(DeviceOpening, UnsupportedInquiryVersionFailsAndNothingIsOpen)
     EXPECT_EQ(KWInitializeDevice(kAppId, nullptr, &handle), -2019);
     EXPECT_FALSE(Item(1)->blDeviceOpened);
 
-    // The ability record of a device never opened is all zeros and empty texts.
+    // The ability record of a device never opened is all zeros and empty
+    // texts; the second line asks the device again and refuses version 3.
     DEVICEABILITY_VER200 *ability = nullptr;
+    if (QTX_TEST_LINE == 2) {
+        EXPECT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), -2005);
+        EXPECT_EQ(Item(1)->pDeviceAbility, nullptr);
+        return;
+    }
     ASSERT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), 0);
     EXPECT_STREQ(ability->pVendorName, "");
     EXPECT_EQ(uint32_t{ability->BaseRes}, 0u);

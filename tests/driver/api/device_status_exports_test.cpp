@@ -53,7 +53,9 @@ TEST_F(DeviceStatusExports, ImageInformation)
     const struct {
         uint32_t bits, scanMode;
     } cases[] = {{0x001, 0}, {0x002, 1}, {0x004, 5}, {0x008, 2}, {0x010, 2}, {0x020, 2},
-                 {0x040, 4}, {0x080, 4}, {0x100, 4}, {0x200, 4}, {0x400, 6}, {0x800, 7},
+                 {0x040, 4}, {0x080, 4}, {0x100, 4}, {0x200, 4},
+                 // IR and UV pages: the second line has none.
+                 {0x400, ByLine(6u, 0u)}, {0x800, ByLine(7u, 0u)},
                  {0x003, 0}, {0, 0}};
     for (const auto &c : cases) {
         item->dwPageWidth = 2480;

@@ -1,6 +1,7 @@
 // The export frame's entry and exit lines in the real log (run inside the
 // namespace runner; skipped elsewhere).
 #include "DrvLogTest.h"
+#include "TestLine.h"
 #include "api/ExportFrame.h"
 #include "kwdriver.h"
 
@@ -31,4 +32,15 @@ TEST(ExportLog, UnknownHandleAnswersWithEntryAndExitLines)
           " : => KWTerminateDriver\r\n", " : <= KWTerminateDriver ret=0\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
     EXPECT_LT(log.find("=> KWStartScan"), log.find("<= KWStartScan"));
+    // The second line's log starts with the first export's entry line.
+    const size_t banner = log.find(" : ============Debug Start============\r\n");
+    if (QTX_TEST_LINE == 2) {
+        EXPECT_EQ(banner, std::string::npos);
+        const std::string first = log.substr(0, log.find("\r\n"));
+        const std::string entry = " : => KWInitializeDriver ";
+        ASSERT_GE(first.size(), entry.size()) << log;
+        EXPECT_EQ(first.substr(first.size() - entry.size()), entry) << log;
+    } else {
+        EXPECT_LT(banner, log.find(" : => KWInitializeDriver \r\n"));
+    }
 }

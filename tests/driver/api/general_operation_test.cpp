@@ -1,6 +1,7 @@
 // KWGeneralOperation against the virtual scanner: overscan limits, sizes
 // by element type, INQUIRY lists, JPEG tables, READ-backed tags and the
 // write tags' blocks.
+#include "TestLine.h"
 #include "VscanDriver.h"
 
 #include "pipeline/JpegStandardTables.h"
@@ -24,6 +25,8 @@ uint16_t Overscan(DWORD handle, DWORD tag)
 
 TEST_F(GeneralOperation, OverscanLimitsFollowModeAndSupportBits)
 {
+    if (QTX_TEST_LINE == 2)
+        GTEST_SKIP() << "the second line's rule: SecondLineOverscanLimits";
     // Base resolution 300 and optical resolution 600 (the defaults): a
     // value of 100 base units is 200 pixels.
     const struct {
@@ -46,6 +49,42 @@ TEST_F(GeneralOperation, OverscanLimitsFollowModeAndSupportBits)
         EXPECT_EQ(Overscan(handle, 2), c.head[1]);
         EXPECT_EQ(Overscan(handle, 5), c.left[0]);
         EXPECT_EQ(Overscan(handle, 6), c.left[1]);
+    }
+}
+
+// The second line converts every attach word whole (W x 600 / 300, kept to
+// 16 bits), gives 120 by the support flag where the word is 0 and for
+// every truncate tag, and 0 without a base resolution.
+TEST_F(GeneralOperation, SecondLineOverscanLimits)
+{
+    if (QTX_TEST_LINE == 1)
+        GTEST_SKIP() << "the first line's rule: OverscanLimitsFollowModeAndSupportBits";
+    const struct {
+        const char *inquiry;
+        DWORD tag;
+        uint16_t value;
+    } cases[] = {
+        {"inquiry[80] = 0x00 0x64\ninquiry[91] = 0x00", 1, 200},
+        {"inquiry[80] = 0x00 0x64\ninquiry[91] = 0x00", 2, 0},
+        {"inquiry[80] = 0x00 0x64\ninquiry[91] = 0x01", 2, 120},
+        {"inquiry[80] = 0x00 0x00\ninquiry[91] = 0x01", 1, 120},
+        {"inquiry[80] = 0x00 0x00\ninquiry[91] = 0x00", 1, 0},
+        {"inquiry[80] = 0x40 0x64", 1, 32968}, // the selector bits count
+        {"inquiry[80] = 0xC0 0x00", 1, 32768}, // 98304 in 16 bits
+        {"inquiry[82] = 0x00 0x32\ninquiry[91] = 0x02", 3, 100},
+        {"inquiry[82] = 0x00 0x00\ninquiry[91] = 0x02", 3, 0},
+        {"inquiry[84] = 0x00 0x64\ninquiry[91] = 0x02", 5, 200},
+        {"inquiry[84] = 0x00 0x64\ninquiry[91] = 0x02", 6, 120},
+        {"inquiry[84] = 0x00 0x64\ninquiry[91] = 0x01", 6, 0},
+        {"inquiry[86] = 0x00 0x00\ninquiry[91] = 0x02", 7, 120},
+        {"inquiry[86] = 0x00 0x00\ninquiry[91] = 0x01", 7, 0},
+        {"inquiry[86] = 0x00 0x00\ninquiry[91] = 0x02", 8, 120},
+        {"inquiry[80] = 0x00 0x64\ninquiry[16] = 0 0", 1, 0}, // no base resolution
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.inquiry) + ", tag " + std::to_string(c.tag));
+        const DWORD handle = OpenFirst(std::string("[scanner]\nserial = SN0001\n") + c.inquiry + "\n");
+        EXPECT_EQ(Overscan(handle, c.tag), c.value);
     }
 }
 

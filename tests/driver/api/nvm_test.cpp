@@ -1,6 +1,7 @@
 // The NVM exports against the virtual scanner: both record versions read,
 // written whole and by tag and read back; the operations INQUIRY byte 89
 // does not announce; the initialisation and the write test.
+#include "TestLine.h"
 #include "VscanDriver.h"
 
 #include "device/Scanner.h"
@@ -84,7 +85,8 @@ TEST_F(Nvm, Version2ReadWriteAndReadBack)
     ASSERT_EQ(whole.size(), 264u);
     EXPECT_EQ(GetDeviceWORD(&whole[0]), 0x1234);
     EXPECT_EQ(whole[2], 2);
-    EXPECT_EQ(GetDeviceWORD(&whole[3]), 264);
+    // The second line sends the record's own size.
+    EXPECT_EQ(GetDeviceWORD(&whole[3]), ByLine(264, 262));
     EXPECT_EQ(GetDeviceWORD(&whole[5]), 20); // DTQ
     EXPECT_EQ(GetDeviceDWORD(&whole[7 + 86 - 5]), 77u);
     record = ReadWhole200(handle);
@@ -139,7 +141,7 @@ TEST_F(Nvm, Version1ReadWriteAndReadBack)
     const std::vector<uint8_t> whole = DataOut(LastIndex(kSend, 0x85));
     ASSERT_EQ(whole.size(), 134u);
     EXPECT_EQ(whole[2], 1);
-    EXPECT_EQ(whole[3], 134);
+    EXPECT_EQ(whole[3], ByLine(134, 132));
     EXPECT_EQ(GetDeviceWORD(&whole[4]), 20);
     EXPECT_EQ(Field(ReadWhole100(handle).MultifeedCount), 5u);
 
@@ -147,6 +149,18 @@ TEST_F(Nvm, Version1ReadWriteAndReadBack)
     NVMDATA_VER200 other = {};
     other.Version = 200;
     EXPECT_EQ(KWWriteNVMData(kAppId, &handle, 0, 0, &other, 1), -2005);
+}
+
+// A version 1 record's new header keeps the size read too.
+TEST_F(Nvm, InitialisationOfAVersion1Record)
+{
+    DWORD handle = OpenFirst("[scanner]\nserial = SN0001\nnvm.version = 1\n");
+    ASSERT_EQ(KWInitializeNVM(kAppId, &handle, nullptr), 0);
+    const std::vector<uint8_t> block = DataOut(LastIndex(kSend, 0x85));
+    ASSERT_EQ(block.size(), 134u);
+    EXPECT_EQ(block[2], 1);
+    EXPECT_EQ(block[3], ByLine(134, 132));
+    EXPECT_EQ(Field(ReadWhole100(handle).Size), 132);
 }
 
 TEST_F(Nvm, RequestsTheRecordCannotTake)
@@ -191,6 +205,7 @@ TEST_F(Nvm, TestFailsWhenTheScannerIgnoresWritesAndRestoresTheRecord)
     ASSERT_EQ(writes.size(), 2u);
     // The second write carries the saved dates back.
     const std::vector<uint8_t> restore = DataOut(LastIndex(kSend, 0x85));
+    EXPECT_EQ(GetDeviceWORD(&restore[3]), ByLine(264, 262));
     EXPECT_EQ(GetDeviceWORD(&restore[7 + 33 - 5]), 1);    // born month
     EXPECT_EQ(GetDeviceWORD(&restore[7 + 37 - 5]), 2024); // born year
 
@@ -215,6 +230,9 @@ TEST_F(Nvm, InitialisationWritesAFreshRecord)
     ASSERT_EQ(block.size(), 264u);
     EXPECT_EQ(GetDeviceWORD(&block[0]), 0x1234);
     EXPECT_EQ(block[2], 2);
+    // The second line sends the size of the record read.
+    EXPECT_EQ(GetDeviceWORD(&block[3]), ByLine(264, 262));
+    EXPECT_EQ(GetDeviceWORD(&block[5]), 20); // DTQ
 
     const NVMDATA_VER200 record = ReadWhole200(handle);
     EXPECT_STREQ(record.SN, "NEWSERIAL");

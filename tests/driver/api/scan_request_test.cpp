@@ -1,6 +1,7 @@
 // KWSetParameter, KWSetGamma and KWSetHWProcess against the virtual
 // scanner: the lamp check and its codes, record versions, what is stored,
 // and that a running job keeps what it started with.
+#include "TestLine.h"
 #include "VscanDriver.h"
 
 #include "device/Scanner.h"
@@ -51,8 +52,9 @@ TEST_F(ScanRequest, LampStates)
         size_t switchOnSends;
     } cases[] = {
         {"lamp = on\n", 0, 0},
-        {"lamp = off\n", -2041, 0},
-        {"lamp = off\ninquiry[88] = 0x20\n", -2041, 1}, // switchable: switched on
+        // The second line reports every lamp that is not on as warming up.
+        {"lamp = off\n", ByLine(-2041, -2009), 0},
+        {"lamp = off\ninquiry[88] = 0x20\n", ByLine(-2041, -2009), 1}, // switchable: switched on
         {"lamp = not-ready\ninquiry[88] = 0x20\n", -2009, 0},
     };
     for (const auto &c : cases) {
@@ -73,6 +75,22 @@ TEST_F(ScanRequest, LampStates)
     }
 }
 
+// A switch-on block the scanner refuses: the first line reports the
+// refusal, the second the lamp that is not on.
+TEST_F(ScanRequest, AFailedLampSwitchOn)
+{
+    DWORD handle = OpenFirst("[scanner]\nserial = SN0001\nlamp = off\ninquiry[88] = 0x20\n"
+                             "[fault]\ncommand = SEND\ntype = 0xA0\nsense = invalid-field\n");
+    vscan_transcript_clear();
+    const SCANPARAMETER_VER200 request = ColourRequest();
+    const KWLONG result = KWSetParameter(kAppId, &handle, &request);
+    EXPECT_EQ(Transfers(kSend, kLampType).size(), 1u);
+    if (QTX_TEST_LINE == 2)
+        EXPECT_EQ(result, -2009);
+    else
+        EXPECT_TRUE(result != 0 && result != -2041 && result != -2009) << result;
+}
+
 TEST_F(ScanRequest, VersionsModesAndWhatIsStored)
 {
     DWORD handle = OpenFirst("[scanner]\nserial = SN0001\n");
@@ -90,10 +108,11 @@ TEST_F(ScanRequest, VersionsModesAndWhatIsStored)
     }
     EXPECT_EQ(KWSetParameter(kAppId, &handle, nullptr), -2005);
 
-    // UV+IR is stored as IR+UV.
+    // The first line stores UV+IR as IR+UV; the second keeps it, and its
+    // check knows no IR/UV mode.
     request.ScanMode = 0x08000007;
-    ASSERT_EQ(KWSetParameter(kAppId, &handle, &request), 0);
-    EXPECT_EQ(uint32_t{Stored(handle).ScanMode}, 0x09000006u);
+    ASSERT_EQ(KWSetParameter(kAppId, &handle, &request), ByLine(0, -2005));
+    EXPECT_EQ(uint32_t{Stored(handle).ScanMode}, ByLine(0x09000006u, 0x08000007u));
 
     // A request the check refuses stays stored.
     request = ColourRequest();

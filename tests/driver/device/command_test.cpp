@@ -122,6 +122,26 @@ TEST(Inquiry, TwoPhasesWithTheLengthCapped)
     EXPECT_EQ(io.blocks.size(), before); // no transfer
 }
 
+// The second line's scan-job semaphore hooks have no effect; the name
+// stays inside the buffer it is given.
+TEST(ScanJobSemaphore, HooksWithoutEffectAndABoundedName)
+{
+    if constexpr (QTX_TEST_LINE == 2) {
+        ScriptedIo io;
+        EXPECT_FALSE(io.WaitSemaphoreInScanJob());
+        io.ReleaseSemaphoreInScanJob();
+        EXPECT_TRUE(io.blocks.empty());
+        char name[16];
+        io.GetSemaphoreName("Falk", name, sizeof name);
+        EXPECT_STREQ(name, "Falk_sem");
+        char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+        io.GetSemaphoreName("Falk", small, sizeof small);
+        EXPECT_STREQ(small, "Falk_");
+    } else {
+        GTEST_SKIP() << "the first line has no semaphore hooks";
+    }
+}
+
 TEST(ImprinterSend, WorksOnACopyOfTheSendBlock)
 {
     ScriptedIo io;

@@ -1,5 +1,6 @@
 // CheckScanParameter: every rule's accepting and refusing side, on a
 // model whose INQUIRY data and features each case sets.
+#include "TestLine.h"
 #include "device/ScannerModels.h"
 #include "engine/ScanChecks.h"
 #include "engine/ScannerItem.h"
@@ -78,17 +79,26 @@ using Inq = std::vector<uint8_t>;
 using Req = SCANPARAMETER_VER200;
 
 const uint32_t kYccFeature[] = {7, 0};
+// Accepted by the first line, unknown to the second.
+const char *const kPlainOnly = ByLine<const char *>(nullptr, "Unknown scan mode");
 const uint32_t kAppBounds[] = {28, 0};
 
 const Case kCases[] = {
     {"grey feeder scan", nullptr, [](Inq &, Req &) {}},
     // Scan modes.
-    {"mode 7", nullptr, [](Inq &, Req &r) { r.ScanMode = 7; }},
+    // The second line takes the plain modes 0 to 5 only: 6, 7 and every
+    // IR/UV mode are unknown there.
+    {"mode 5", nullptr, [](Inq &, Req &r) { r.ScanMode = 5; r.BitsPerPixel = 1; }},
+    {"mode 6", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 6; }},
+    {"mode 7", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 7; }},
+    {"IR grey", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 0x08000002; }},
+    {"IR+UV", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 0x09000006; }},
+    {"IR and UV colour", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 0x0A000004; r.BitsPerPixel = 24; }},
     {"0x7000002 is unknown", "Unknown scan mode", [](Inq &, Req &r) { r.ScanMode = 0x07000002; }},
     {"0x7000004 is unknown", "Unknown scan mode", [](Inq &, Req &r) { r.ScanMode = 0x07000004; }},
     {"0x0B000004 is unknown", "Unknown scan mode", [](Inq &, Req &r) { r.ScanMode = 0x0B000004; }},
-    {"IR colour", nullptr, [](Inq &, Req &r) { r.ScanMode = 0x08000004; r.BitsPerPixel = 24; }},
-    {"UV and IR", nullptr, [](Inq &, Req &r) { r.ScanMode = 0x08000007; }},
+    {"IR colour", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 0x08000004; r.BitsPerPixel = 24; }},
+    {"UV and IR", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 0x08000007; }},
     {"JBIG 0 with V bit 13", nullptr, [](Inq &i, Req &r) { r.ScanMode = 0x07000000; i[52] |= 0x20; }},
     {"JBIG 3 without V bit 13", "Not supported JBIG", [](Inq &, Req &r) { r.ScanMode = 0x07000003; }},
     {"JBIG 1 with V bit 14", nullptr, [](Inq &i, Req &r) { r.ScanMode = 0x07000001; i[52] |= 0x40; }},
@@ -152,7 +162,7 @@ const Case kCases[] = {
      [](Inq &i, Req &r) { r.BitsPerPixel = 4; r.PixelNum = 2404; i[75] = 16; }},
     {"JPEG colour boundary of byte 72", "Pixel boundary is error",
      [](Inq &, Req &r) { r.ScanMode = 0x05000004; r.BitsPerPixel = 24; r.PixelNum = 2404; }},
-    {"IR: no boundary", nullptr, [](Inq &, Req &r) { r.ScanMode = 0x08000004; r.PixelNum = 2401; }},
+    {"IR: no boundary", kPlainOnly, [](Inq &, Req &r) { r.ScanMode = 0x08000004; r.PixelNum = 2401; }},
     {"feature 28: 4-bit grey of 101 pixels", "Pixel boundary is error",
      [](Inq &, Req &r) { r.BitsPerPixel = 4; r.PixelNum = 101; }, kAppBounds},
     {"feature 28: 4-bit grey of 102 pixels", nullptr,

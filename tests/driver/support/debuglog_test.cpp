@@ -7,6 +7,7 @@
 #include "support/KwThread.h"
 #include "support/TrustedPath.h"
 #include "DrvLogTest.h"
+#include "TestLine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ namespace {
 
 using namespace drvlogtest;
 constexpr uid_t kNobody = 65534;
+// The first line's log opens with a banner of four lines; the second's has
+// none.
+constexpr size_t kBannerLines = ByLine<size_t>(4, 0);
 
 // Lines of a log file, each without its CR LF; false when a line lacks it.
 std::vector<std::string> Lines(const std::string &text, bool *allCrLf)
@@ -101,24 +105,27 @@ TEST_F(DebugLog, DirectModeLinesEndInCrLfWithPrefixes)
     bool crlf;
     const std::vector<std::string> lines = Lines(Log(), &crlf);
     EXPECT_TRUE(crlf);
-    ASSERT_EQ(lines.size(), 4u + 1u + 2u); // banner, the line, two dump lines
-    EXPECT_EQ(Message(lines[0]), "============Debug Start============");
-    int date[6];
-    EXPECT_EQ(std::sscanf(Message(lines[1]).c_str(), "Date: %d/%d/%d %d:%d:%d", &date[0], &date[1],
-                          &date[2], &date[3], &date[4], &date[5]),
-              6)
-        << lines[1];
-    EXPECT_GE(date[0], 2000);
-    char pid[32];
-    std::snprintf(pid, sizeof pid, "Process ID: %x", static_cast<unsigned>(getpid()));
-    EXPECT_EQ(Message(lines[2]), pid);
-    EXPECT_EQ(Message(lines[4]), "=> KWStartScan -------> HDevice = 3");
-    EXPECT_EQ(Message(lines[5]), "0000 : 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 ");
-    EXPECT_EQ(Message(lines[6]), "0010 : 11 12 13 14 ");
+    const size_t at = kBannerLines;
+    ASSERT_EQ(lines.size(), at + 1u + 2u); // banner, the line, two dump lines
+    if (at != 0) {
+        EXPECT_EQ(Message(lines[0]), "============Debug Start============");
+        int date[6];
+        EXPECT_EQ(std::sscanf(Message(lines[1]).c_str(), "Date: %d/%d/%d %d:%d:%d", &date[0],
+                              &date[1], &date[2], &date[3], &date[4], &date[5]),
+                  6)
+            << lines[1];
+        EXPECT_GE(date[0], 2000);
+        char pid[32];
+        std::snprintf(pid, sizeof pid, "Process ID: %x", static_cast<unsigned>(getpid()));
+        EXPECT_EQ(Message(lines[2]), pid);
+    }
+    EXPECT_EQ(Message(lines[at]), "=> KWStartScan -------> HDevice = 3");
+    EXPECT_EQ(Message(lines[at + 1]), "0000 : 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 ");
+    EXPECT_EQ(Message(lines[at + 2]), "0010 : 11 12 13 14 ");
     char idPrefix[64];
     std::snprintf(idPrefix, sizeof idPrefix, "%x-%lx:", static_cast<unsigned>(getpid()),
                   static_cast<unsigned long>(pthread_self()));
-    EXPECT_EQ(lines[4].rfind(idPrefix, 0), 0u) << lines[4];
+    EXPECT_EQ(lines[at].rfind(idPrefix, 0), 0u) << lines[at];
 
     struct stat st;
     ASSERT_EQ(stat((kDrvLog + "/KWDrv.txt").c_str(), &st), 0);
@@ -153,9 +160,9 @@ TEST_F(DebugLog, LongLinesAreCutAndPercentInTextIsPlain)
     bool crlf;
     const std::vector<std::string> lines = Lines(Log(), &crlf);
     EXPECT_TRUE(crlf);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4].size(), 253u);
-    EXPECT_EQ(Message(lines[5]), "100% %s %n done");
+    ASSERT_EQ(lines.size(), kBannerLines + 2u);
+    EXPECT_EQ(lines[kBannerLines].size(), 253u);
+    EXPECT_EQ(Message(lines[kBannerLines + 1]), "100% %s %n done");
 }
 
 TEST_F(DebugLog, SecondInitializeChangesNothing)
@@ -227,9 +234,9 @@ TEST_F(DebugLog, RingKeepsEveryLineWholeAndInOrder)
     bool crlf;
     const std::vector<std::string> lines = Lines(Log(), &crlf);
     EXPECT_TRUE(crlf);
-    ASSERT_EQ(lines.size(), 4u + kThreads * kLinesPerThread);
+    ASSERT_EQ(lines.size(), kBannerLines + kThreads * kLinesPerThread);
     std::map<int, int> next;
-    for (size_t i = 4; i < lines.size(); ++i) {
+    for (size_t i = kBannerLines; i < lines.size(); ++i) {
         EXPECT_LE(lines[i].size() + 2, 255u);
         const std::string message = Message(lines[i]);
         int thread = -1, seq = -1, used = 0;

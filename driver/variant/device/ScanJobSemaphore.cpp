@@ -1,0 +1,25 @@
+// The scan-job semaphore hooks of IoObject. No semaphore guards a job in
+// this system: the wait reports that none was taken and the release does
+// nothing, so KWStartJob and KWStopJob keep their results.
+#include "device/IoObject.h"
+
+#include "support/DebugLog.h"
+
+#include <cstdio>
+
+bool IoObject::WaitSemaphoreInScanJob()
+{
+    return false;
+}
+
+void IoObject::ReleaseSemaphoreInScanJob() {}
+
+void IoObject::GetSemaphoreName(const char* pName, char* pBuffer, size_t size)
+{
+    DbgPrintf(2, "=>IoObject::GetSemaphoreName()");
+    if (pName && pBuffer && size != 0) {
+        std::snprintf(pBuffer, size, "%s_sem", pName);
+        DbgPrintf(2, " GetSemaphoreName, Input=%s , Output=%s", pName, pBuffer);
+    }
+    DbgPrintf(2, "<=IoObject::GetSemaphoreName()");
+}
