@@ -1,5 +1,6 @@
 // CScanner: feature map, kept device data, transfer and line granularity,
-// pixel boundaries and the base rule that rewrites the scan request.
+// pixel boundaries and the steps the rules that rewrite the scan request
+// share (the rules themselves: device/NewScanParameter.cpp).
 //
 // Units: Width and Length count 1/300 inch here (the request's BaseRes is
 // taken as 300), so pixels = XRes x Width / 300 and lines = YRes x Length
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kNoLength = 0xFFFFFFFF;   // LineNum and Length both: length not given
 constexpr uint8_t kMaxBackgroundLines = 100;
 constexpr uint32_t kFWBoundaryAboveMode7 = 16;
 constexpr uint32_t kAPBoundaryOneBit = 8;
@@ -195,28 +195,6 @@ uint32_t CScanner::GetEndorserErrorCancelLevel()
 
 void CScanner::AdjustSendingGammaTable(uint8_t *, uint32_t, const SCANPARAMETER_UNION *)
 {
-}
-
-// The base rule (CVelmor, CPridal, CFalk): copy the request, correct the
-// background lines of a feeder scan, round the line count to the device's
-// line boundary and make YCC counts even.
-void CScanner::InitializeNewScanParameter()
-{
-    m_NewScanParameter = m_APScanParameter;
-    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    m_dwAddedLines = 0;
-    m_dwDeviceLineCount = p.LineNum;
-    m_dwDeviceLength = p.Length;
-
-    if (GetFeature(kFeatureBackgroundLines) && IsFeederMethod(p.ScanMethod))
-        ResetBackgroundLines();
-    RoundLineCountToBoundary();
-    MakeYccCountsEven();
-
-    if (!(p.LineNum == kNoLength && p.Length == kNoLength)) {
-        p.LineNum = m_dwDeviceLineCount;
-        p.Length = m_dwDeviceLength;
-    }
 }
 
 // --- Non-virtual operations.
@@ -419,7 +397,7 @@ void CScanner::ResetBackgroundLines()
 // to it would wrap it to a small count.
 void CScanner::RoundLineCountToBoundary()
 {
-    if (m_dwDeviceLineCount == kNoLength)
+    if (m_dwDeviceLineCount == kUnknownLength)
         return;
     const uint32_t boundary = GetLineBoundary();
     const uint32_t remainder = m_dwDeviceLineCount % boundary;
@@ -435,7 +413,7 @@ void CScanner::MakeYccCountsEven()
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
     if (!IsYccFamily(ScanModeFamily(p.ScanMode)))
         return;
-    if (m_dwDeviceLineCount != kNoLength && m_dwDeviceLineCount % 2 != 0) {
+    if (m_dwDeviceLineCount != kUnknownLength && m_dwDeviceLineCount % 2 != 0) {
         ++m_dwDeviceLineCount;
         ++m_dwAddedLines;
     }

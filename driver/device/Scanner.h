@@ -32,6 +32,10 @@ class CScanner : public KWObj {
 public:
     static constexpr uint32_t kDefaultTransferSize = 0x10000;
     static constexpr uint32_t kJpegSizeBoundary = 16;
+    // LineNum and Length both this: the request gave no length (the
+    // sheet's end decides). CTamric's rule tests the 16-bit marker.
+    static constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+    static constexpr uint32_t kUnknownLength16 = 0xFFFF;
 
     // Kinds of GetImageProcessVariable: 0, 1 the image list; 2, 3 the
     // background list.

@@ -22,24 +22,10 @@
 
 namespace {
 
-constexpr uint32_t kNoLineCount = 0xFFFFFFFF; // the request gave no length
 constexpr uint8_t kLineartThreshold = 128;
 constexpr uint32_t kGeometryUnit = 300;       // Width and XRes give pixels per 1/300 inch
 constexpr uint8_t kBuiltInPatterns = 5;       // with feature 30
 constexpr uint8_t kHalftoneMatrices = 16;
-// Grey from colour: the luminance weights of the grey conversions.
-constexpr double kGreyRed = 0.212671;
-constexpr double kGreyGreen = 0.71516;
-constexpr double kGreyBlue = 0.072169;
-
-void SetGreyWeights(CImageProcess_Parameter_ColorToGray &grey, uint32_t pixels, uint8_t colorFilter)
-{
-    grey.Pixel = pixels;
-    grey.CofficientR = kGreyRed;
-    grey.CofficientG = kGreyGreen;
-    grey.CofficientB = kGreyBlue;
-    grey.ColorFilter = colorFilter;
-}
 
 template <typename Record>
 void SetLumaWeights(Record &record, uint32_t pixels, const ScannerDeviceState *pItem)
@@ -65,13 +51,6 @@ uint32_t BackgroundModeKind(uint32_t scanMode)
     case kScanModeJpegColor5: return 4;
     default: return scanMode;
     }
-}
-
-// COskarn compares the low 24 bits, with the JPEG and JBIG grey kinds as grey.
-uint32_t OskarnModeKind(uint32_t scanMode)
-{
-    const uint32_t kind = scanMode & 0x00FFFFFF;
-    return (kind == 6 || kind == 7) ? 2 : kind;
 }
 
 } // namespace
@@ -230,7 +209,7 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
 
     // 2. Scale to the application's resolution.
     if (m_blGeometryChanged)
-        AddScaler(list, width, m_dwDeviceLineCount == kNoLineCount, dp.BitsPerPixel);
+        AddScaler(list, width, m_dwDeviceLineCount == kUnknownLength, dp.BitsPerPixel);
 
     // 3. Convert the format when both mode and depth differ.
     if (ap.ScanMode != dp.ScanMode && ap.BitsPerPixel != dp.BitsPerPixel) {
@@ -297,57 +276,5 @@ bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
     // 4. Colour backgrounds are kept as three planes.
     if (appMode == 4 && ap.BitsPerPixel == 24)
         list.AddPixel(kStageBackgroundColorUnpack).Pixel = ap.PixelNum;
-    return true;
-}
-
-// --- COskarn lists.
-
-bool COskarn::InitializeImageVariables(ScannerDeviceState *)
-{
-    ModelStageList &list = m_ImageStages;
-    list.Clear();
-    m_IRUVStages.Clear();
-    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
-    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
-
-    // No cut stage. The scaler works by rate also for a continuous scan; the
-    // IR/UV plane is scaled as grey.
-    if (m_blGeometryChanged) {
-        const bool byRate = m_dwDeviceLineCount == kNoLineCount || IsContinuousScan(dp.CtrlMode);
-        AddScaler(list, dp.PixelNum, byRate, dp.BitsPerPixel);
-        AddScaler(m_IRUVStages, dp.PixelNum, byRate, 8);
-    }
-
-    if ((dp.ScanMode == kScanModeBothColor && ap.ScanMode == kScanModeBothGray) ||
-        (dp.ScanMode == kScanModeIrColor && ap.ScanMode == kScanModeIrGray)) {
-        SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
-    } else if (dp.ScanMode == 2 && ap.ScanMode != 2) {
-        if (ap.ScanMode == 0 || ap.ScanMode == 1)
-            AddGreyStep(list, ap.ScanMode, false);
-        else if (ap.ScanMode == 5)
-            list.AddPixel(kStageG8ToErrorDiffusion).Pixel = ap.PixelNum;
-    }
-
-    AddModifyWidth(list);
-    return true;
-}
-
-bool COskarn::InitializeBackgroundVariables(ScannerDeviceState *pItem)
-{
-    ModelStageList &list = m_BackgroundStages;
-    list.Clear();
-    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
-    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
-
-    AddBackgroundScaler(list, pItem);
-
-    const uint32_t appMode = OskarnModeKind(ap.ScanMode);
-    const uint32_t deviceMode = OskarnModeKind(dp.ScanMode);
-    if (appMode == deviceMode || ap.BitsPerPixel == dp.BitsPerPixel)
-        return true;
-    if (deviceMode == 4 && dp.BitsPerPixel == 24 && appMode == 2 && ap.BitsPerPixel == 8)
-        SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
-    else if (deviceMode == 2 && dp.BitsPerPixel == 8 && appMode != 2 && ap.BitsPerPixel != 8)
-        AddGreyStep(list, appMode, true);
     return true;
 }
