@@ -103,8 +103,8 @@ bool COskarn::InitializeImageVariables(ScannerDeviceState*)
     // IR/UV plane is scaled as grey.
     if (m_blGeometryChanged) {
         const bool byRate = m_dwDeviceLineCount == kUnknownLength || IsContinuousScan(dp.CtrlMode);
-        AddScaler(list, dp.PixelNum, byRate, dp.BitsPerPixel);
-        AddScaler(m_IRUVStages, dp.PixelNum, byRate, 8);
+        AddScaler(list, dp.PixelNum, byRate, dp.ScanMode, dp.BitsPerPixel);
+        AddScaler(m_IRUVStages, dp.PixelNum, byRate, 2, 8); // grey
     }
 
     if ((dp.ScanMode == kScanModeBothColor && ap.ScanMode == kScanModeBothGray) ||

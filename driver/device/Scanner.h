@@ -160,7 +160,10 @@ protected:
     // True when the model has a YCC mode at the device's vertical resolution.
     bool HasYccSupport() const;
     // Stage-list steps shared by the models (device/ScannerStageLists.cpp).
-    void AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint8_t bitsPerPixel) const;
+    // The scaler to the application's size; the device ScanMode and depth
+    // state the pixel depth of the scaled data.
+    void AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint32_t scanMode,
+                   uint8_t bitsPerPixel) const;
     void AddGreyStep(ModelStageList &list, uint32_t appMode, bool countPatterns) const;
     void AddModifyWidth(ModelStageList &list) const;
     void AddBackgroundScaler(ModelStageList &list, const ScannerDeviceState *pItem) const;

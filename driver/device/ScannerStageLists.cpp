@@ -77,14 +77,15 @@ void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_V
 
 // --- Steps shared by the models.
 
-void CScanner::AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint8_t bitsPerPixel) const
+void CScanner::AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint32_t scanMode,
+                         uint8_t bitsPerPixel) const
 {
     const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
     const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
     CImageProcess_Parameter_Scale &scale = list.AddScale(m_bQualityMode ? kStageBiLinearScale : kStageNearestScale);
     scale.dwSrcWidth = srcWidth;
     scale.dwDestWidth = ap.PixelNum;
-    SetScaleDepth(scale, bitsPerPixel);
+    SetScaleDepth(scale, scanMode, bitsPerPixel);
     if (byRate) {
         scale.blYByRate = 1;
         scale.dwYRateFraction[0] = ap.YRes;
@@ -176,7 +177,7 @@ void CScanner::AddBackgroundScaler(ModelStageList &list, const ScannerDeviceStat
     scale.dwDestWidth = ap.PixelNum;
     scale.dwSrcLength = dp.byBackgroundLines;
     scale.dwDestLength = dp.byBackgroundLines;
-    SetScaleDepth(scale, dp.BitsPerPixel);
+    SetScaleDepth(scale, dp.ScanMode, dp.BitsPerPixel);
     scale.blYByRate = 0;
 }
 
@@ -209,7 +210,8 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
 
     // 2. Scale to the application's resolution.
     if (m_blGeometryChanged)
-        AddScaler(list, width, m_dwDeviceLineCount == kUnknownLength, dp.BitsPerPixel);
+        AddScaler(list, width, m_dwDeviceLineCount == kUnknownLength, dp.ScanMode,
+                  dp.BitsPerPixel);
 
     // 3. Convert the format when both mode and depth differ.
     if (ap.ScanMode != dp.ScanMode && ap.BitsPerPixel != dp.BitsPerPixel) {

@@ -170,7 +170,7 @@ TEST(StageLists, ScalerAndWidth)
         const auto &s = RecordOf<CImageProcess_Parameter_Scale>(model, 0, c.expectedScaler);
         EXPECT_EQ(s.dwSrcWidth, 1600u);
         EXPECT_EQ(s.dwDestWidth, 1200u);
-        EXPECT_EQ(s.dwBitsPerPixel, 8u);
+        EXPECT_EQ(ScaleBitsPerPixel(s), 8u);
         EXPECT_EQ(s.blYByRate, c.byRate ? 1 : 0);
         if (c.byRate) {
             EXPECT_EQ(s.dwYRateFraction[0], 150u);
@@ -217,7 +217,7 @@ TEST(StageLists, TamricHalftoneAt150Dpi)
     ASSERT_TRUE(tamric.TransformScanParameter(&item.item));
     EXPECT_EQ(Ids(tamric, 0), (Ids_{kStageBiLinearScale, kStageG8ToHalftone}));
     const auto &s = RecordOf<CImageProcess_Parameter_Scale>(tamric, 0, kStageBiLinearScale);
-    EXPECT_EQ(s.dwBitsPerPixel, 8u);
+    EXPECT_EQ(ScaleBitsPerPixel(s), 8u);
     EXPECT_EQ(s.dwSrcWidth, 1600u);
     EXPECT_EQ(s.dwDestWidth, 1200u);
     EXPECT_EQ(s.dwSrcLength, 2000u);
@@ -416,13 +416,13 @@ TEST(StageLists, OskarnListsAndTheIrUvPlane)
     oskarn.SetAPScanParameter(Request(kScanModeIrGray, 8, 200, kScanMethodDuplex));
     ASSERT_TRUE(oskarn.TransformScanParameter(&item.item));
     EXPECT_EQ(Ids(oskarn, 0), (Ids_{kStageBiLinearScale, kStageC24ToG8}));
-    EXPECT_EQ(RecordOf<CImageProcess_Parameter_Scale>(oskarn, 0, kStageBiLinearScale).dwBitsPerPixel, 24u);
+    EXPECT_EQ(ScaleBitsPerPixel(RecordOf<CImageProcess_Parameter_Scale>(oskarn, 0, kStageBiLinearScale)), 24u);
     uint32_t count = 0;
     const CImageProcess_InitializeParameter *list = nullptr;
     oskarn.GetIRUVImageProcessVariable(&count, &list);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(list[0].dwStageId, static_cast<uint32_t>(kStageBiLinearScale));
-    EXPECT_EQ(static_cast<const CImageProcess_Parameter_Scale *>(list[0].pParameter)->dwBitsPerPixel, 8u);
+    EXPECT_EQ(ScaleBitsPerPixel(*static_cast<const CImageProcess_Parameter_Scale *>(list[0].pParameter)), 8u);
 
     // Error diffusion is made from grey; a continuous scan scales by rate.
     SCANPARAMETER_UNION diffusion = Request(5, 1, 200, kScanMethodDuplex);

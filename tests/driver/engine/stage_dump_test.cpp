@@ -70,7 +70,14 @@ protected:
 
 TEST_F(StageDump, ListsEveryStageWithItsFieldsAtLevelOne)
 {
-    const CImageProcess_Parameter_Scale scale{2480, 3508, 1654, 2339, {2, 3}, 24, 0};
+    CImageProcess_Parameter_Scale scale{};
+    scale.dwSrcWidth = 2480;
+    scale.dwSrcLength = 3508;
+    scale.dwDestWidth = 1654;
+    scale.dwDestLength = 2339;
+    scale.dwYRateFraction[0] = 2;
+    scale.dwYRateFraction[1] = 3;
+    SetScaleDepth(scale, 4, 24); // colour
     const CImageProcess_Parameter_ColorToGray grey{1654, 0.212671, 0.71516, 0.072169, 0};
     const CImageProcess_Parameter_G8ToHalftone halftone{1654, 0, 3, {}};
     const CImageProcess_Parameter_R2YCCToC24 ycc{1654, 0.299, 0.587, 0.114, 1, {}};
@@ -93,7 +100,13 @@ TEST_F(StageDump, ListsEveryStageWithItsFieldsAtLevelOne)
         " -> dwDestWidth : 1654",
         " -> dwDestLength : 2339",
         " -> dwYRateFraction : 2/3",
+#if QTX_TEST_LINE == 2
+        // The depth flags in place of a bit count; the bi-level flag is not shown.
+        " -> blColor : 1",
+        " -> blYByRate : 0",
+#else
         " -> dwBitsPerPixel : 24",
+#endif
         "ImageProcess Stage 1 : Color 24 to Gray 8",
         " -> Pixel : 1654",
         " -> CofficientR : 0.213",
