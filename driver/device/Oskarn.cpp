@@ -74,13 +74,7 @@ void COskarn::InitializeNewScanParameter()
 
     if (changed) {
         const uint32_t pixels = PixelsAt(p.XRes, p.Width, boundary);
-        if (!m_blGeometryChanged) {
-            if (pixels < p.PixelNum)
-                m_blGeometryChanged = true;
-            else
-                Job.dwAddedPixels += pixels - p.PixelNum;
-        }
-        p.PixelNum = pixels;
+        StoreNewPixelCount(pixels, false);
         p.BytesPerLine = pixels * (p.BitsPerPixel / 8u);
         m_dwDeviceLineCount = LinesAt(p.YRes, m_dwDeviceLength);
     }

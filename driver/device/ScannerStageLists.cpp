@@ -226,7 +226,7 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
                 // colour stays colour
             } else if (ap.ScanMode == 2 && ap.BitsPerPixel == 16) {
                 SetGreyWeights(list.AddColorToGray(kStageC24ToG16), ap.PixelNum, ap.ColorFilter);
-            } else if (ap.Compression == 0x0102 && ap.BitsPerPixel == 12) {
+            } else if (ap.Compression == kCompressionYcc420 && ap.BitsPerPixel == 12) {
                 SetLumaWeights(list.AddColourToYcc(), ap.PixelNum, pItem);
             } else {
                 SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);

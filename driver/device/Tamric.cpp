@@ -42,22 +42,12 @@ void CTamric::GetDeMuxDuplexInformation(bool *pblDeMux, uint16_t *pwValue)
 
 void CTamric::StartNewScanParameter()
 {
-    m_NewScanParameter = m_APScanParameter;
-    const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    m_dwAddedLines = 0;
-    m_dwDeviceLineCount = p.LineNum;
-    m_dwDeviceLength = p.Length;
-    Job.dwCutLeft = 0;
-    Job.dwAddedPixels = 0;
+    CopyRequestToDevice(true);
     if (GetFeature(kFeatureBackgroundLines))
         ResetBackgroundLines(); // for every method, the flatbed too
 }
 
 void CTamric::FinishNewScanParameter()
 {
-    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    if (!(p.LineNum == kUnknownLength16 && p.Length == kUnknownLength16)) {
-        p.LineNum = m_dwDeviceLineCount;
-        p.Length = m_dwDeviceLength;
-    }
+    StoreDeviceCounts(kUnknownLength16);
 }
