@@ -48,6 +48,16 @@ inline SCANPARAMETER_UNION Request(uint32_t scanMode, uint8_t bits, uint16_t res
     return u;
 }
 
+// The device parameters the model's rule makes of a request.
+inline SCANPARAMETER_VER200 Rewrite(CScanner &model, const SCANPARAMETER_UNION &request)
+{
+    model.SetAPScanParameter(request);
+    model.InitializeNewScanParameter();
+    SCANPARAMETER_UNION device;
+    model.GetNewScanParameter(&device);
+    return device.Ver200;
+}
+
 // A scanner item with the luma weights the colour conversions copy.
 struct Item {
     CScannerManagerScannerItem item;

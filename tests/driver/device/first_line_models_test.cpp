@@ -11,15 +11,6 @@
 
 namespace {
 
-SCANPARAMETER_VER200 Rewrite(CScanner &model, const SCANPARAMETER_UNION &request)
-{
-    model.SetAPScanParameter(request);
-    model.InitializeNewScanParameter();
-    SCANPARAMETER_UNION device;
-    model.GetNewScanParameter(&device);
-    return device.Ver200;
-}
-
 TEST(RequestRewrite, OskarnCorrectsAFlatbedScansBackgroundLines)
 {
     COskarn oskarn;

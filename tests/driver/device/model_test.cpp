@@ -16,15 +16,6 @@
 
 namespace {
 
-SCANPARAMETER_VER200 Rewrite(CScanner &model, const SCANPARAMETER_UNION &request)
-{
-    model.SetAPScanParameter(request);
-    model.InitializeNewScanParameter();
-    SCANPARAMETER_UNION device;
-    model.GetNewScanParameter(&device);
-    return device.Ver200;
-}
-
 struct ModelRow {
     const char *name;
     ModelFactory create;

@@ -158,49 +158,9 @@ TEST(StageLists, FalkJpegColourNeedsNoStages)
 
 TEST(StageLists, TamricHalftoneAt150Dpi)
 {
-    // Scanned as 8-bit grey at 200 dpi, scaled bilinearly, then halftoned
-    // with the built-in matrix DitherIndex - 1 (feature 30).
-    Item item;
-    CTamric tamric;
-    ASSERT_TRUE(tamric.SetInquiryData(Inquiry({{71, 8}, {73, 8}}).data()));
-    SCANPARAMETER_UNION app = Request(1, 1, 150, kScanMethodFlatbed);
-    app.Ver200.DitherIndex = 2;
-    tamric.SetAPScanParameter(app);
-    ASSERT_TRUE(tamric.TransformScanParameter(&item.item));
-    EXPECT_EQ(Ids(tamric, 0), (Ids_{kStageBiLinearScale, kStageG8ToHalftone}));
-    const auto &s = RecordOf<CImageProcess_Parameter_Scale>(tamric, 0, kStageBiLinearScale);
-    EXPECT_EQ(ScaleBitsPerPixel(s), 8u);
-    EXPECT_EQ(s.dwSrcWidth, 1600u);
-    EXPECT_EQ(s.dwDestWidth, 1200u);
-    EXPECT_EQ(s.dwSrcLength, 2000u);
-    EXPECT_EQ(s.dwDestLength, 1500u);
-    const auto &h = RecordOf<CImageProcess_Parameter_G8ToHalftone>(tamric, 0, kStageG8ToHalftone);
-    EXPECT_EQ(h.bTableIndex, 1);
-    EXPECT_EQ(h.blCustomHalftoneTable, 0);
-    EXPECT_EQ(h.Pixel, 1200u);
-
-    // The chain turns a device page into the application's 1-bit page.
-    uint32_t count = 0;
-    const CImageProcess_InitializeParameter *list = nullptr;
-    tamric.GetImageProcessVariable(0, &count, &list);
-    CImageProcess chain;
-    ASSERT_TRUE(chain.Initialize(count, list));
-    chain.Reset();
-    const std::vector<uint8_t> block(1600 * 100, 200);
-    uint32_t total = 0;
-    for (int i = 0; i < 20; ++i) {
-        const uint8_t *out = nullptr;
-        uint32_t length = 0;
-        ASSERT_TRUE(chain.Process(block.data(), static_cast<uint32_t>(block.size()), &out, &length));
-        total += length;
-    }
-    EXPECT_EQ(total, 1500u * 1200 / 8);
-}
-
-TEST(StageLists, TamricHalftoneScaledBackFrom200Dpi)
-{
-    // 4 inches of halftone at 150 dpi (600 pixels): scanned as grey at
-    // 200 dpi (800 pixels), scaled back, then halftoned with matrix 1.
+    // 4 inches of halftone at 150 dpi (600 pixels): scanned as 8-bit grey
+    // at 200 dpi (800 pixels), scaled bilinearly, then halftoned with the
+    // built-in matrix DitherIndex - 1 (feature 30).
     Item item;
     CTamric tamric;
     ASSERT_TRUE(tamric.SetInquiryData(Inquiry({{71, 8}, {73, 8}}).data()));
@@ -220,15 +180,36 @@ TEST(StageLists, TamricHalftoneScaledBackFrom200Dpi)
     EXPECT_TRUE(tamric.IsGeometryChanged());
     EXPECT_EQ(Ids(tamric, 0), (Ids_{kStageBiLinearScale, kStageG8ToHalftone}));
     const auto &s = RecordOf<CImageProcess_Parameter_Scale>(tamric, 0, kStageBiLinearScale);
-    EXPECT_EQ(s.dwSrcWidth, 800u);
-    EXPECT_EQ(s.dwDestWidth, 600u);
     EXPECT_EQ(ScaleBitsPerPixel(s), 8u);
 #if QTX_TEST_LINE == 2
     EXPECT_EQ(s.blBiLevel, 0);
     EXPECT_EQ(s.blColor, 0);
 #endif
-    EXPECT_EQ((RecordOf<CImageProcess_Parameter_G8ToHalftone>(tamric, 0, kStageG8ToHalftone).bTableIndex), 1);
-    ExpectChainBuilds(tamric, 0);
+    EXPECT_EQ(s.dwSrcWidth, 800u);
+    EXPECT_EQ(s.dwDestWidth, 600u);
+    EXPECT_EQ(s.dwSrcLength, 2000u);
+    EXPECT_EQ(s.dwDestLength, 1500u);
+    const auto &h = RecordOf<CImageProcess_Parameter_G8ToHalftone>(tamric, 0, kStageG8ToHalftone);
+    EXPECT_EQ(h.bTableIndex, 1);
+    EXPECT_EQ(h.blCustomHalftoneTable, 0);
+    EXPECT_EQ(h.Pixel, 600u);
+
+    // The chain turns a device page into the application's 1-bit page.
+    uint32_t count = 0;
+    const CImageProcess_InitializeParameter *list = nullptr;
+    tamric.GetImageProcessVariable(0, &count, &list);
+    CImageProcess chain;
+    ASSERT_TRUE(chain.Initialize(count, list));
+    chain.Reset();
+    const std::vector<uint8_t> block(800 * 100, 200);
+    uint32_t total = 0;
+    for (int i = 0; i < 20; ++i) {
+        const uint8_t *out = nullptr;
+        uint32_t length = 0;
+        ASSERT_TRUE(chain.Process(block.data(), static_cast<uint32_t>(block.size()), &out, &length));
+        total += length;
+    }
+    EXPECT_EQ(total, 1500u * 600 / 8);
 }
 
 TEST(StageLists, CutStageForAddedPixels)

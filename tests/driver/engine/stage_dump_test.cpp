@@ -10,6 +10,7 @@
 #include "support/DebugLog.h"
 
 #include "DrvLogTest.h"
+#include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +71,10 @@ protected:
 
 TEST_F(StageDump, ListsEveryStageWithItsFieldsAtLevelOne)
 {
-    CImageProcess_Parameter_Scale scale{};
-    scale.dwSrcWidth = 2480;
-    scale.dwSrcLength = 3508;
-    scale.dwDestWidth = 1654;
-    scale.dwDestLength = 2339;
+    // Colour, lines by SL -> DL; the rate is shown all the same.
+    CImageProcess_Parameter_Scale scale = ScaleRecord(2480, 3508, 1654, 2339, 4, 24);
     scale.dwYRateFraction[0] = 2;
     scale.dwYRateFraction[1] = 3;
-    SetScaleDepth(scale, 4, 24); // colour
     const CImageProcess_Parameter_ColorToGray grey{1654, 0.212671, 0.71516, 0.072169, 0};
     const CImageProcess_Parameter_G8ToHalftone halftone{1654, 0, 3, {}};
     const CImageProcess_Parameter_R2YCCToC24 ycc{1654, 0.299, 0.587, 0.114, 1, {}};
