@@ -36,6 +36,7 @@ enum Device_Features : uint32_t {
     kFeatureNvmPerJob = 29,
     kFeatureHalftoneAsGray = 30,
     kFeatureTransferByDepth = 31,
+    kFeatureSideMargins = 32, // second line's base rule: a pixel boundary more at each side
     kFeatureInvertedGamma = 33,       // gamma tables go out bit-inverted
     kFeatureForwardMultifeed = 34,    // a multifeed is forwarded to the page end, not raised as a message
     kFeatureUsbPortTexts = 35,

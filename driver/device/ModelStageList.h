@@ -65,3 +65,17 @@ private:
     CImageProcess_Parameter_Pixel Pixel = {};
     CImageProcess_Parameter_ModifyWidth ModifyWidth = {};
 };
+
+// Grey from colour: the luminance weights of the grey conversions.
+constexpr double kGreyRed = 0.212671;
+constexpr double kGreyGreen = 0.71516;
+constexpr double kGreyBlue = 0.072169;
+
+inline void SetGreyWeights(CImageProcess_Parameter_ColorToGray &grey, uint32_t pixels, uint8_t colorFilter)
+{
+    grey.Pixel = pixels;
+    grey.CofficientR = kGreyRed;
+    grey.CofficientG = kGreyGreen;
+    grey.CofficientB = kGreyBlue;
+    grey.ColorFilter = colorFilter;
+}

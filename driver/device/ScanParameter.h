@@ -75,6 +75,9 @@ constexpr uint32_t kScanModeIrUv = 0x09000006;
 constexpr uint32_t kScanModeBothGray = 0x0A000002;
 constexpr uint32_t kScanModeBothColor = 0x0A000004;
 
+// Compression that asks for YCC 4:2:0 of a colour scan.
+constexpr uint16_t kCompressionYcc420 = 0x0102;
+
 // ScanMethod values: 0 flatbed; 1 feeder front; 4 duplex; 5 feeder rear.
 constexpr uint16_t kScanMethodFlatbed = 0;
 constexpr uint16_t kScanMethodFeederFront = 1;

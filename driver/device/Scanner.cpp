@@ -1,14 +1,17 @@
 // CScanner: feature map, kept device data, transfer and line granularity,
-// pixel boundaries and the base rule that rewrites the scan request.
+// pixel boundaries and the steps the rules that rewrite the scan request
+// share (the rules themselves: device/NewScanParameter.cpp).
 //
 // Units: Width and Length count 1/300 inch here (the request's BaseRes is
 // taken as 300), so pixels = XRes x Width / 300 and lines = YRes x Length
 // / 300. Products are formed in 64 bits and stored back in 32.
 #include "device/Scanner.h"
 
+#include "device/RewriteSteps.h"
 #include "device/ScannerDeviceState.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kNoLength = 0xFFFFFFFF;   // LineNum and Length both: length not given
 constexpr uint8_t kMaxBackgroundLines = 100;
 constexpr uint32_t kFWBoundaryAboveMode7 = 16;
 constexpr uint32_t kAPBoundaryOneBit = 8;
@@ -110,9 +112,10 @@ uint32_t CScanner::GetJPEGSizeBoundary()
 }
 
 // JPEG and JBIG reads move the transfer size as it is; raw reads scale it
-// by the bit depth (24 bits moving the whole size). A continuous feeder
-// scan reads at most one inch of lines at a time, so a page end is seen
-// early, unless the model simulates continuous scanning or always scales.
+// by the bit depth (24 bits moving the whole size). In the first line a
+// continuous feeder scan reads at most one inch of lines at a time, so a
+// page end is seen early, unless the model simulates continuous scanning
+// or always scales; the second line never limits a read.
 uint32_t CScanner::GetTransferSize()
 {
     const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
@@ -120,7 +123,7 @@ uint32_t CScanner::GetTransferSize()
         return m_dwTransferSize;
     const uint32_t scaled =
         static_cast<uint32_t>(uint64_t{p.BitsPerPixel} * m_dwTransferSize / 24);
-    if (GetFeature(kFeatureTransferByDepth))
+    if (kSecondLine || GetFeature(kFeatureTransferByDepth))
         return scaled;
     if (IsFeederMethod(p.ScanMethod) && IsContinuousScan(p.CtrlMode) &&
         !GetFeature(kFeatureSimulatedContinuous)) {
@@ -195,28 +198,6 @@ uint32_t CScanner::GetEndorserErrorCancelLevel()
 
 void CScanner::AdjustSendingGammaTable(uint8_t *, uint32_t, const SCANPARAMETER_UNION *)
 {
-}
-
-// The base rule (CVelmor, CPridal, CFalk): copy the request, correct the
-// background lines of a feeder scan, round the line count to the device's
-// line boundary and make YCC counts even.
-void CScanner::InitializeNewScanParameter()
-{
-    m_NewScanParameter = m_APScanParameter;
-    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    m_dwAddedLines = 0;
-    m_dwDeviceLineCount = p.LineNum;
-    m_dwDeviceLength = p.Length;
-
-    if (GetFeature(kFeatureBackgroundLines) && IsFeederMethod(p.ScanMethod))
-        ResetBackgroundLines();
-    RoundLineCountToBoundary();
-    MakeYccCountsEven();
-
-    if (!(p.LineNum == kNoLength && p.Length == kNoLength)) {
-        p.LineNum = m_dwDeviceLineCount;
-        p.Length = m_dwDeviceLength;
-    }
 }
 
 // --- Non-virtual operations.
@@ -369,9 +350,12 @@ uint32_t CScanner::LineBoundaryOf(uint32_t scanMode, uint8_t bitsPerPixel) const
     case 1:
         offset = inquiry::kLineBoundaryHalftone;
         break;
-    case 2:
     case 6:
     case 7:
+        if (kSecondLine) // counted like grey in the first line only
+            return 1;
+        [[fallthrough]];
+    case 2:
         if (bitsPerPixel == 4)
             offset = inquiry::kLineBoundaryGray4;
         else if (bitsPerPixel == 8)
@@ -399,15 +383,24 @@ uint32_t CScanner::LineBoundaryOf(uint32_t scanMode, uint8_t bitsPerPixel) const
     return AtLeastOne(m_Inquiry[offset]);
 }
 
-void CScanner::ResetBackgroundLines()
+void CScanner::CopyRequestToDevice(bool clearCuts)
+{
+    m_NewScanParameter = m_APScanParameter;
+    const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    m_dwAddedLines = 0;
+    m_dwDeviceLineCount = p.LineNum;
+    m_dwDeviceLength = p.Length;
+    if (clearCuts) {
+        Job.dwCutLeft = 0;
+        Job.dwAddedPixels = 0;
+    }
+}
+
+void CScanner::CorrectBackgroundLines(uint8_t linesWhenZero)
 {
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
     if (p.byBackgroundLines == 0) {
-        const uint32_t family = ScanModeFamily(p.ScanMode);
-        if (IsYccFamily(family))
-            p.byBackgroundLines = 2; // YCC: an even count
-        else if (!IsEncodedFamily(family))
-            p.byBackgroundLines = 1;
+        p.byBackgroundLines = linesWhenZero;
         DbgPrintf(2, "Reset Background Line to %d", p.byBackgroundLines);
     } else if (p.byBackgroundLines > kMaxBackgroundLines) {
         p.byBackgroundLines = kMaxBackgroundLines;
@@ -415,11 +408,93 @@ void CScanner::ResetBackgroundLines()
     }
 }
 
+// YCC wants an even count; JPEG and JBIG need none.
+void CScanner::ResetBackgroundLines()
+{
+    const uint32_t family = ScanModeFamily(m_NewScanParameter.Ver200.ScanMode);
+    CorrectBackgroundLines(IsYccFamily(family) ? 2 : IsEncodedFamily(family) ? 0 : 1);
+}
+
+void CScanner::RearPageAsDuplex()
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    if (p.ScanMethod == kScanMethodFeederRear && GetFeature(kFeatureRearAsDuplex)) {
+        p.ScanMethod = kScanMethodDuplex;
+        DbgPrintf(2, "Device does not support rear page reset to duplex to simulate");
+    }
+}
+
+bool CScanner::ScanAtFixedResolution()
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    if (p.ScanMode > 4 || p.XRes == 200 || p.XRes == 300 || p.XRes == 600)
+        return false;
+    const uint16_t resolution = p.XRes < 200 ? 200 : p.XRes < 300 ? 300 : 600;
+    p.XRes = resolution;
+    p.YRes = resolution;
+    m_blGeometryChanged = true;
+    return true;
+}
+
+bool CScanner::RewriteHalftoneLikeAsGrey()
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    if ((p.ScanMode == 1 && GetFeature(kFeatureHalftoneAsGray)) ||
+        (p.ScanMode == 5 && GetFeature(kFeatureDiffusionAsGray)) ||
+        ((p.ScanMode == 0 || p.ScanMode == 1 || p.ScanMode == 5) && GetFeature(kFeatureGrayOnly))) {
+        MakeGray(p);
+        return true;
+    }
+    return false;
+}
+
+void CScanner::StoreNewPixelCount(uint32_t pixels, bool equalScales)
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    if (!m_blGeometryChanged) {
+        if (pixels < p.PixelNum || (equalScales && pixels == p.PixelNum))
+            m_blGeometryChanged = true;
+        else
+            Job.dwAddedPixels += pixels - p.PixelNum;
+    }
+    p.PixelNum = pixels;
+}
+
+void CScanner::ResetColourMode(bool yccAsCompression)
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    const bool ycc = HasYccSupport();
+    if (p.ScanMode == 4 && ycc && m_bQualityMode == 0) {
+        if (yccAsCompression)
+            p.Compression = kCompressionYcc420;
+        else
+            p.ScanMode = kScanModeYcc420;
+        p.BitsPerPixel = 12;
+        DbgPrintf(2, "Reset Scan Mode to YCC4:2:0");
+    } else if (p.ScanMode == 6 && !ycc) {
+        p.ScanMode = 4;
+        p.BitsPerPixel = 24;
+        DbgPrintf(2, "Reset Scan mode to RGB24");
+    }
+}
+
+void CScanner::SimulateContinuousScan()
+{
+    if (!GetFeature(kFeatureSimulatedContinuous) && !GetFeature(kFeatureSimulatedContinuous2))
+        return;
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    p.Top = 0;
+    m_dwDeviceLength = GetDevice24(m_Inquiry + inquiry::kFeederMaxLength);
+    m_dwDeviceLineCount = LinesAt(p.YRes, m_dwDeviceLength);
+    DbgPrintf(2, "Simulate continuous scan: reset length to %d/%dLine", m_dwDeviceLength,
+              m_dwDeviceLineCount);
+}
+
 // An unknown count (the sheet's end decides) has nothing to round; adding
 // to it would wrap it to a small count.
 void CScanner::RoundLineCountToBoundary()
 {
-    if (m_dwDeviceLineCount == kNoLength)
+    if (m_dwDeviceLineCount == kUnknownLength)
         return;
     const uint32_t boundary = GetLineBoundary();
     const uint32_t remainder = m_dwDeviceLineCount % boundary;
@@ -432,15 +507,35 @@ void CScanner::RoundLineCountToBoundary()
 // YCC data comes in pairs of lines.
 void CScanner::MakeYccCountsEven()
 {
-    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    if (!IsYccFamily(ScanModeFamily(p.ScanMode)))
+    if (!IsYccFamily(ScanModeFamily(m_NewScanParameter.Ver200.ScanMode)))
         return;
-    if (m_dwDeviceLineCount != kNoLength && m_dwDeviceLineCount % 2 != 0) {
+    MakeLineCountEven();
+    MakeBackgroundLinesEven();
+}
+
+// An unknown count stays unknown.
+void CScanner::MakeLineCountEven()
+{
+    if (m_dwDeviceLineCount != kUnknownLength && m_dwDeviceLineCount % 2 != 0) {
         ++m_dwDeviceLineCount;
         ++m_dwAddedLines;
     }
+}
+
+void CScanner::MakeBackgroundLinesEven()
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
     if (p.byBackgroundLines % 2 != 0)
         ++p.byBackgroundLines;
+}
+
+void CScanner::StoreDeviceCounts(uint32_t unknownMarker)
+{
+    SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
+    if (!(p.LineNum == unknownMarker && p.Length == unknownMarker)) {
+        p.LineNum = m_dwDeviceLineCount;
+        p.Length = m_dwDeviceLength;
+    }
 }
 
 bool CScanner::HasYccSupport() const

@@ -32,6 +32,10 @@ class CScanner : public KWObj {
 public:
     static constexpr uint32_t kDefaultTransferSize = 0x10000;
     static constexpr uint32_t kJpegSizeBoundary = 16;
+    // LineNum and Length both this: the request gave no length (the
+    // sheet's end decides). CTamric's rule tests the 16-bit marker.
+    static constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+    static constexpr uint32_t kUnknownLength16 = 0xFFFF;
 
     // Kinds of GetImageProcessVariable: 0, 1 the image list; 2, 3 the
     // background list.
@@ -149,14 +153,51 @@ public:
 protected:
     // The device line boundary of mode (and depth for grey), at least 1.
     uint32_t LineBoundaryOf(uint32_t scanMode, uint8_t bitsPerPixel) const;
-    // Base rule steps: background lines, line boundary, even YCC counts.
+    // Steps of the rules that rewrite the scan request, in the order the
+    // rules run them (device/NewScanParameter.cpp).
+    // Copies the request: no added lines, the request's line count and
+    // length; clearCuts also empties the left cut and the added pixels.
+    void CopyRequestToDevice(bool clearCuts);
+    // A byBackgroundLines of 0 becomes linesWhenZero, one above 100 becomes
+    // 100; both are logged. ResetBackgroundLines chooses the first line's
+    // count by the mode family.
+    void CorrectBackgroundLines(uint8_t linesWhenZero);
     void ResetBackgroundLines();
+    // A rear-only feeder scan becomes duplex on a model with feature 14.
+    void RearPageAsDuplex();
+    // Modes 0 to 4 are scanned at 200, 300 or 600 dpi; true (with the
+    // geometry flag) when the resolution changed.
+    bool ScanAtFixedResolution();
+    // Halftone (feature 30), error diffusion (38) and, with feature 43, line
+    // art too are scanned as 8-bit grey; true when one of them was.
+    bool RewriteHalftoneLikeAsGrey();
+    // A recomputed pixel count. Unless the resolution changed, fewer pixels
+    // (or as many, with equalScales) are scaled back by the pipeline and
+    // more are cut again at the right.
+    void StoreNewPixelCount(uint32_t pixels, bool equalScales);
+    // Fast colour is scanned as YCC 4:2:0 where the device has it at this
+    // resolution (as the mode, or as Compression 0x0102 with
+    // yccAsCompression); mode 6 without YCC becomes RGB24.
+    void ResetColourMode(bool yccAsCompression);
+    // Features 11 and 20: the longest page the feeder takes.
+    void SimulateContinuousScan();
     void RoundLineCountToBoundary();
     void MakeYccCountsEven();
+    void MakeLineCountEven();
+    void MakeBackgroundLinesEven();
+    // LineNum and Length take the device counts unless both hold the marker.
+    void StoreDeviceCounts(uint32_t unknownMarker);
+#if QTX_DRIVER_LINE == 2
+    // The rule of CVelmor; CTamric's adds the fixed resolutions.
+    void RewriteByVelmorRule(bool fixedResolutions);
+#endif
     // True when the model has a YCC mode at the device's vertical resolution.
     bool HasYccSupport() const;
     // Stage-list steps shared by the models (device/ScannerStageLists.cpp).
-    void AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint8_t bitsPerPixel) const;
+    // The scaler to the application's size; the device ScanMode and depth
+    // state the pixel depth of the scaled data.
+    void AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint32_t scanMode,
+                   uint8_t bitsPerPixel) const;
     void AddGreyStep(ModelStageList &list, uint32_t appMode, bool countPatterns) const;
     void AddModifyWidth(ModelStageList &list) const;
     void AddBackgroundScaler(ModelStageList &list, const ScannerDeviceState *pItem) const;

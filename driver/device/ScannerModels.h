@@ -4,14 +4,16 @@
 //   CTamric   resolutions 200/300/600, grey for halftone-like modes,
 //             YCC 4:2:0 in fast mode, simulated continuous scan
 //   COskarn   a CTamric with resolutions 300/600 and the IR/UV modes
-//   CVelmor   the base rule; de-multiplexed duplex; CCD type 3
+//   CVelmor   the base rule (the second line: a rule of its own, grey
+//             for halftone-like modes); de-multiplexed duplex; CCD type 3
 //   CPridal   a CVelmor with its own list
 //   CFalk     a CVelmor with its own list (the model of the device table)
-// Each factory returns a new object and throws std::bad_alloc when none
-// can be had.
+// COskarn and CPridal are first-line models only. Each factory returns a
+// new object and throws std::bad_alloc when none can be had.
 #pragma once
 
 #include "device/Scanner.h"
+#include "support/DriverLine.h"
 
 typedef CScanner *(*ModelFactory)();
 
@@ -43,6 +45,7 @@ protected:
     void FinishNewScanParameter();
 };
 
+#if QTX_DRIVER_LINE == 1
 class COskarn : public CTamric {
 public:
     static CScanner *Create();
@@ -59,6 +62,7 @@ public:
 protected:
     ModelStageList m_IRUVStages;
 };
+#endif
 
 class CVelmor : public CScanner {
 public:
@@ -73,15 +77,20 @@ public:
     void GetDeMuxDuplexInformation(bool *pblDeMux, uint16_t *pwValue) override;
     uint32_t GetFlashRAMCCDType() override;
     uint32_t GetEndorserErrorCancelLevel() override;
+#if QTX_DRIVER_LINE == 2
+    void InitializeNewScanParameter() override;
+#endif
 
     void InitializeVariables();
 };
 
+#if QTX_DRIVER_LINE == 1
 class CPridal : public CVelmor {
 public:
     static CScanner *Create();
     CPridal();
 };
+#endif
 
 class CFalk : public CVelmor {
 public:

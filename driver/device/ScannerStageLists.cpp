@@ -22,24 +22,10 @@
 
 namespace {
 
-constexpr uint32_t kNoLineCount = 0xFFFFFFFF; // the request gave no length
 constexpr uint8_t kLineartThreshold = 128;
 constexpr uint32_t kGeometryUnit = 300;       // Width and XRes give pixels per 1/300 inch
 constexpr uint8_t kBuiltInPatterns = 5;       // with feature 30
 constexpr uint8_t kHalftoneMatrices = 16;
-// Grey from colour: the luminance weights of the grey conversions.
-constexpr double kGreyRed = 0.212671;
-constexpr double kGreyGreen = 0.71516;
-constexpr double kGreyBlue = 0.072169;
-
-void SetGreyWeights(CImageProcess_Parameter_ColorToGray &grey, uint32_t pixels, uint8_t colorFilter)
-{
-    grey.Pixel = pixels;
-    grey.CofficientR = kGreyRed;
-    grey.CofficientG = kGreyGreen;
-    grey.CofficientB = kGreyBlue;
-    grey.ColorFilter = colorFilter;
-}
 
 template <typename Record>
 void SetLumaWeights(Record &record, uint32_t pixels, const ScannerDeviceState *pItem)
@@ -67,13 +53,6 @@ uint32_t BackgroundModeKind(uint32_t scanMode)
     }
 }
 
-// COskarn compares the low 24 bits, with the JPEG and JBIG grey kinds as grey.
-uint32_t OskarnModeKind(uint32_t scanMode)
-{
-    const uint32_t kind = scanMode & 0x00FFFFFF;
-    return (kind == 6 || kind == 7) ? 2 : kind;
-}
-
 } // namespace
 
 // --- Window descriptor.
@@ -98,14 +77,15 @@ void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_V
 
 // --- Steps shared by the models.
 
-void CScanner::AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint8_t bitsPerPixel) const
+void CScanner::AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, uint32_t scanMode,
+                         uint8_t bitsPerPixel) const
 {
     const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
     const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
     CImageProcess_Parameter_Scale &scale = list.AddScale(m_bQualityMode ? kStageBiLinearScale : kStageNearestScale);
     scale.dwSrcWidth = srcWidth;
     scale.dwDestWidth = ap.PixelNum;
-    SetScaleDepth(scale, bitsPerPixel);
+    SetScaleDepth(scale, scanMode, bitsPerPixel);
     if (byRate) {
         scale.blYByRate = 1;
         scale.dwYRateFraction[0] = ap.YRes;
@@ -197,7 +177,7 @@ void CScanner::AddBackgroundScaler(ModelStageList &list, const ScannerDeviceStat
     scale.dwDestWidth = ap.PixelNum;
     scale.dwSrcLength = dp.byBackgroundLines;
     scale.dwDestLength = dp.byBackgroundLines;
-    SetScaleDepth(scale, dp.BitsPerPixel);
+    SetScaleDepth(scale, dp.ScanMode, dp.BitsPerPixel);
     scale.blYByRate = 0;
 }
 
@@ -230,7 +210,8 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
 
     // 2. Scale to the application's resolution.
     if (m_blGeometryChanged)
-        AddScaler(list, width, m_dwDeviceLineCount == kNoLineCount, dp.BitsPerPixel);
+        AddScaler(list, width, m_dwDeviceLineCount == kUnknownLength, dp.ScanMode,
+                  dp.BitsPerPixel);
 
     // 3. Convert the format when both mode and depth differ.
     if (ap.ScanMode != dp.ScanMode && ap.BitsPerPixel != dp.BitsPerPixel) {
@@ -245,7 +226,7 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
                 // colour stays colour
             } else if (ap.ScanMode == 2 && ap.BitsPerPixel == 16) {
                 SetGreyWeights(list.AddColorToGray(kStageC24ToG16), ap.PixelNum, ap.ColorFilter);
-            } else if (ap.Compression == 0x0102 && ap.BitsPerPixel == 12) {
+            } else if (ap.Compression == kCompressionYcc420 && ap.BitsPerPixel == 12) {
                 SetLumaWeights(list.AddColourToYcc(), ap.PixelNum, pItem);
             } else {
                 SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
@@ -297,57 +278,5 @@ bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
     // 4. Colour backgrounds are kept as three planes.
     if (appMode == 4 && ap.BitsPerPixel == 24)
         list.AddPixel(kStageBackgroundColorUnpack).Pixel = ap.PixelNum;
-    return true;
-}
-
-// --- COskarn lists.
-
-bool COskarn::InitializeImageVariables(ScannerDeviceState *)
-{
-    ModelStageList &list = m_ImageStages;
-    list.Clear();
-    m_IRUVStages.Clear();
-    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
-    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
-
-    // No cut stage. The scaler works by rate also for a continuous scan; the
-    // IR/UV plane is scaled as grey.
-    if (m_blGeometryChanged) {
-        const bool byRate = m_dwDeviceLineCount == kNoLineCount || IsContinuousScan(dp.CtrlMode);
-        AddScaler(list, dp.PixelNum, byRate, dp.BitsPerPixel);
-        AddScaler(m_IRUVStages, dp.PixelNum, byRate, 8);
-    }
-
-    if ((dp.ScanMode == kScanModeBothColor && ap.ScanMode == kScanModeBothGray) ||
-        (dp.ScanMode == kScanModeIrColor && ap.ScanMode == kScanModeIrGray)) {
-        SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
-    } else if (dp.ScanMode == 2 && ap.ScanMode != 2) {
-        if (ap.ScanMode == 0 || ap.ScanMode == 1)
-            AddGreyStep(list, ap.ScanMode, false);
-        else if (ap.ScanMode == 5)
-            list.AddPixel(kStageG8ToErrorDiffusion).Pixel = ap.PixelNum;
-    }
-
-    AddModifyWidth(list);
-    return true;
-}
-
-bool COskarn::InitializeBackgroundVariables(ScannerDeviceState *pItem)
-{
-    ModelStageList &list = m_BackgroundStages;
-    list.Clear();
-    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
-    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
-
-    AddBackgroundScaler(list, pItem);
-
-    const uint32_t appMode = OskarnModeKind(ap.ScanMode);
-    const uint32_t deviceMode = OskarnModeKind(dp.ScanMode);
-    if (appMode == deviceMode || ap.BitsPerPixel == dp.BitsPerPixel)
-        return true;
-    if (deviceMode == 4 && dp.BitsPerPixel == 24 && appMode == 2 && ap.BitsPerPixel == 8)
-        SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
-    else if (deviceMode == 2 && dp.BitsPerPixel == 8 && appMode != 2 && ap.BitsPerPixel != 8)
-        AddGreyStep(list, appMode, true);
     return true;
 }

@@ -1,5 +1,5 @@
-// CVelmor and its two models, CPridal and CFalk: the base rule for the
-// scan request, de-multiplexed duplex data and flash-RAM CCD type 3.
+// CVelmor and its model CFalk: the base rule for the scan request,
+// de-multiplexed duplex data and flash-RAM CCD type 3.
 #include "device/ScannerModels.h"
 
 // --- CVelmor.
@@ -38,16 +38,7 @@ uint32_t CVelmor::GetEndorserErrorCancelLevel()
     return kEndorserErrorCancelLevel;
 }
 
-// --- CPridal, CFalk.
-
-CScanner *CPridal::Create()
-{
-    return new CPridal();
-}
-
-CPridal::CPridal() : CVelmor(PridalFeatures)
-{
-}
+// --- CFalk.
 
 CScanner *CFalk::Create()
 {

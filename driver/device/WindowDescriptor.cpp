@@ -3,6 +3,7 @@
 
 #include "device/ScanParameter.h"
 #include "support/ByteOrder.h"
+#include "support/DriverLine.h"
 
 #include <cstring>
 
@@ -126,7 +127,10 @@ void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& p, KW_W
     PutDeviceDWORD(w->LineNum, p.LineNum);
     PutDeviceDWORD(w->BytesPerLine, static_cast<uint32_t>(uint64_t{p.PixelNum} * p.BitsPerPixel / 8));
 
-    PutDeviceDWORD(w->ImageKind, ImageKindBits(p.ScanMode, p.BitsPerPixel));
+    // The second line's window names no kind for modes 6 and 7.
+    const uint32_t kind = ModeKind(p.ScanMode);
+    const bool noKind = kSecondLine && (kind == 6 || kind == 7);
+    PutDeviceDWORD(w->ImageKind, noKind ? 0 : ImageKindBits(p.ScanMode, p.BitsPerPixel));
     PutDeviceWORD(w->ScanMethod, p.ScanMethod);
 
     const uint8_t formatStep = Bit(p.CtrlMode, 1) ? 1 : 0;

@@ -19,11 +19,19 @@ struct CImageProcess_Parameter_Scale {
     uint32_t dwBitsPerPixel;      // 1, 8 or 24
     uint8_t blYByRate;            // 1: each block of n lines yields n * N / D lines
 };
+static_assert(sizeof(CImageProcess_Parameter_Scale) == 32, "the scaler record is 32 bytes");
 
-// States the pixel depth of the scaled data in the record.
-inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, uint8_t bitsPerPixel)
+// States the pixel depth of the scaled data in the record, from the device
+// ScanMode and its bits per pixel; this record keeps the bits alone.
+inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, uint32_t, uint8_t bitsPerPixel)
 {
     p.dwBitsPerPixel = bitsPerPixel;
+}
+
+// False for a record that states two depths at once; a bit count states one.
+inline bool ScaleDepthIsStated(const CImageProcess_Parameter_Scale&)
+{
+    return true;
 }
 
 // Bits per pixel for the line sizes.

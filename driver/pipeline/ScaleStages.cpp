@@ -201,7 +201,7 @@ void InitNearestScale(CImageProcess_StageInformation* pStage)
     const auto& p = pStage->Param<CImageProcess_Parameter_Scale>();
     const uint32_t bpp = ScaleBitsPerPixel(p);
     // The sample table addresses bits, bytes or RGB triples only.
-    if (!RequireStageValue(pStage, (bpp == 1 || bpp == 8 || bpp == 24) &&
+    if (!RequireStageValue(pStage, ScaleDepthIsStated(p) && (bpp == 1 || bpp == 8 || bpp == 24) &&
                                        uint64_t{p.dwSrcWidth} * bpp / 8 != 0 &&
                                        LineRateIsUsable(p)))
         return;
@@ -281,8 +281,8 @@ void InitBiLinearScale(CImageProcess_StageInformation* pStage)
     // Whole bytes per sample only; the line rate must be a usable ratio.
     const bool rateOk = p.blYByRate ? (p.dwYRateFraction[0] != 0 && p.dwYRateFraction[1] != 0)
                                     : (p.dwSrcLength != 0 && p.dwDestLength != 0);
-    if (!RequireStageValue(pStage,
-                           ScaleBitsPerPixel(p) == 8 * samples && p.dwSrcWidth != 0 && rateOk))
+    if (!RequireStageValue(pStage, ScaleDepthIsStated(p) && ScaleBitsPerPixel(p) == 8 * samples &&
+                                       p.dwSrcWidth != 0 && rateOk))
         return;
     BilinearState* s = CreateStagePrivate<BilinearState>(pStage);
     if (!s)
@@ -377,9 +377,9 @@ void TerminateBiLinearScale(CImageProcess_StageInformation* pStage)
 void InitHighQualityScaleUp(CImageProcess_StageInformation* pStage)
 {
     const auto& p = pStage->Param<CImageProcess_Parameter_Scale>();
-    // Whole bytes per pixel: a 1-bit page has none to copy.
-    RequireStageValue(pStage,
-                      ScaleBytesPerPixel(p) != 0 && p.dwSrcWidth != 0 && p.dwSrcLength != 0);
+    // Whole bytes per pixel: a record whose 1-bit pixels have none is refused.
+    RequireStageValue(pStage, ScaleDepthIsStated(p) && ScaleBytesPerPixel(p) != 0 &&
+                                  p.dwSrcWidth != 0 && p.dwSrcLength != 0);
 }
 
 void DoHighQualityScaleUp(CImageProcess_StageInformation* pStage)

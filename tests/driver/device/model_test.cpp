@@ -2,25 +2,19 @@
 // line granularity, pixel boundaries and the rules that turn the
 // application's scan request into the device's.
 #include "ModelTestSupport.h"
+#include "TestLine.h"
 #include "device/ScannerModels.h"
 #include "engine/ScannerItem.h"
 #include "support/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
-
-SCANPARAMETER_VER200 Rewrite(CScanner &model, const SCANPARAMETER_UNION &request)
-{
-    model.SetAPScanParameter(request);
-    model.InitializeNewScanParameter();
-    SCANPARAMETER_UNION device;
-    model.GetNewScanParameter(&device);
-    return device.Ver200;
-}
 
 struct ModelRow {
     const char *name;
@@ -35,10 +29,12 @@ struct ModelRow {
 
 const ModelRow kModels[] = {
     {"CTamric", &CTamric::Create, TamricLFeatures, 32, 0, true, 7, 0x40000},
-    {"COskarn", &COskarn::Create, OskarnFeatures, 32, 0, true, 7, 0x40000},
     {"CVelmor", &CVelmor::Create, VelmorFeatures, 16, 3, true, 0, 0x40000},
-    {"CPridal", &CPridal::Create, PridalFeatures, 16, 3, true, 0, 0x40000},
     {"CFalk", &CFalk::Create, FalkFeatures, 16, 3, true, 0, 0x40000},
+#if QTX_TEST_LINE == 1 // models the second line does not have
+    {"COskarn", &COskarn::Create, OskarnFeatures, 32, 0, true, 7, 0x40000},
+    {"CPridal", &CPridal::Create, PridalFeatures, 16, 3, true, 0, 0x40000},
+#endif
 };
 
 TEST(ModelFamily, FeatureMapHoldsExactlyTheModelsList)
@@ -51,7 +47,7 @@ TEST(ModelFamily, FeatureMapHoldsExactlyTheModelsList)
         for (uint32_t id = 0; id < 70; ++id)
             EXPECT_EQ(model->GetFeature(id), id < 64 && listed[id]) << row.name << " feature " << id;
         EXPECT_TRUE(model->GetFeature(kFeatureListed9)) << row.name;
-        EXPECT_EQ(model->GetFeature(kFeatureIrUv), row.create == &COskarn::Create) << row.name;
+        EXPECT_EQ(model->GetFeature(kFeatureIrUv), std::string(row.name) == "COskarn") << row.name;
     }
 }
 
@@ -178,8 +174,11 @@ TEST(ModelGranularity, LineBoundaryByDeviceMode)
         uint8_t bits;
         uint32_t boundary;
     } cases[] = {
-        {0, 1, 2},  {3, 1, 2},  {1, 1, 5},  {2, 8, 3},  {2, 4, 7},    {2, 16, 1},   {6, 8, 3},
-        {7, 4, 7},  {4, 24, 4}, {5, 1, 6},  {kScanModeJpegColor3, 24, 10},
+        {0, 1, 2},  {3, 1, 2},  {1, 1, 5},  {2, 8, 3},  {2, 4, 7},    {2, 16, 1},
+        // Modes 6 and 7 count as grey in the first line only.
+        // (The second line's CFalk scans mode 6 as RGB24.)
+        {6, 8, ByLine(3u, 4u)}, {7, 4, ByLine(7u, 1u)},
+        {4, 24, 4}, {5, 1, 6},  {kScanModeJpegColor3, 24, 10},
         {kScanModeJpegColor5, 24, 10},      {kScanModeJpegGray, 8, 9},  {kScanModeYcc420, 12, 1},
         {kScanModeIrColor, 24, 1},
     };
@@ -231,7 +230,8 @@ TEST(ModelGranularity, TransferSize)
     SCANPARAMETER_UNION slow = Request(4, 24, 100, kScanMethodDuplex);
     slow.Ver200.CtrlMode = 4;
     Rewrite(falk, slow);
-    EXPECT_EQ(falk.GetTransferSize(), 800u * 3 * 100);
+    // The second line never limits a read to an inch of lines.
+    EXPECT_EQ(falk.GetTransferSize(), ByLine(800u * 3 * 100, size));
     // A model that simulates continuous scanning reads whole transfers.
     const uint32_t simulated[] = {11, 0};
     CVelmor velmor(simulated);
@@ -288,7 +288,8 @@ TEST(RequestRewrite, BaseRuleRoundsLinesAndKeepsAMissingLength)
     EXPECT_EQ(device.LineNum, 1008u);
     EXPECT_EQ(falk.AddedLines(), 7u);
     EXPECT_EQ(device.Length, 3000u);
-    EXPECT_EQ(device.byBackgroundLines, 0); // flatbed: not corrected
+    // Flatbed: corrected by the second line's CFalk only.
+    EXPECT_EQ(device.byBackgroundLines, ByLine(0, 1));
     EXPECT_FALSE(falk.IsGeometryChanged());
 
     request.Ver200.LineNum = 0xFFFFFFFF;
@@ -313,11 +314,28 @@ TEST(RequestRewrite, BaseRuleRoundsLinesAndKeepsAMissingLength)
     request.Ver200.BitsPerPixel = 24;
     request.Ver200.Length = 0xFFFFFFFF;
 
-    // 0xFFFF is a length for the base rule.
+    // 0xFFFF is a length for the first line's base rule; the second line's
+    // CFalk keeps it as given.
     request.Ver200.LineNum = 0xFFFF;
     request.Ver200.Length = 0xFFFF;
     device = Rewrite(falk, request);
-    EXPECT_EQ(device.LineNum, 0x10000u);
+    EXPECT_EQ(device.LineNum, ByLine(0x10000u, 0xFFFFu));
+}
+
+TEST(ModelGranularity, AContinuousReadIsLimitedToAnInchInTheFirstLineOnly)
+{
+    // Grey at 100 dpi: a third of the transfer size is 87381 bytes, an inch
+    // of 800-pixel lines 80000.
+    CFalk falk;
+    SCANPARAMETER_UNION request = Request(2, 8, 100, kScanMethodFeederFront);
+    request.Ver200.CtrlMode = 4;
+    Rewrite(falk, request);
+    EXPECT_EQ(falk.GetTransferSize(), ByLine(80000u, 87381u));
+    request.Ver200.CtrlMode = 0;
+    Rewrite(falk, request);
+    EXPECT_EQ(falk.GetTransferSize(), 87381u);
+    Rewrite(falk, Request(kScanModeJpegGray, 8, 100, kScanMethodFeederFront));
+    EXPECT_EQ(falk.GetTransferSize(), CVelmor::kTransferSize);
 }
 
 TEST(RequestRewrite, BackgroundLinesOfAFeederScan)
@@ -330,8 +348,11 @@ TEST(RequestRewrite, BackgroundLinesOfAFeederScan)
     } cases[] = {
         {4, 0, kScanMethodFeederFront, 1},          {0, 0, kScanMethodDuplex, 1},
         {kScanModeYcc422, 0, kScanMethodDuplex, 2}, {kScanModeJpegColor5, 0, kScanMethodDuplex, 0},
-        {kScanModeIrColor, 0, kScanMethodFeederRear, 1}, {4, 150, kScanMethodDuplex, 100},
-        {4, 37, kScanMethodDuplex, 37},             {4, 0, kScanMethodFlatbed, 0},
+        // The second line leaves 0 for a mode family of 8 or more, and
+        // corrects every method, the flatbed too.
+        {kScanModeIrColor, 0, kScanMethodFeederRear, ByLine<uint8_t>(1, 0)},
+        {4, 150, kScanMethodDuplex, 100},
+        {4, 37, kScanMethodDuplex, 37},             {4, 0, kScanMethodFlatbed, ByLine<uint8_t>(0, 1)},
         {kScanModeYcc420, 3, kScanMethodDuplex, 4}, // YCC: made even
     };
     for (const auto &c : cases) {
@@ -341,11 +362,9 @@ TEST(RequestRewrite, BackgroundLinesOfAFeederScan)
         EXPECT_EQ(Rewrite(falk, request).byBackgroundLines, c.expected)
             << std::hex << c.mode << std::dec << " given " << int{c.given} << " method " << c.method;
     }
-    // CTamric and COskarn correct a flatbed scan too.
+    // CTamric corrects a flatbed scan too.
     CTamric tamric;
-    COskarn oskarn;
     EXPECT_EQ(Rewrite(tamric, Request(4, 24, 300, kScanMethodFlatbed)).byBackgroundLines, 1);
-    EXPECT_EQ(Rewrite(oskarn, Request(4, 24, 300, kScanMethodFlatbed)).byBackgroundLines, 1);
 }
 
 TEST(RequestRewrite, TamricResolutionsAndGrey)
@@ -444,41 +463,130 @@ TEST(RequestRewrite, TamricYccAndContinuous)
     EXPECT_EQ(device.LineNum, 4200u);
 }
 
-TEST(RequestRewrite, OskarnModesAndResolutions)
+#if QTX_TEST_LINE == 2
+TEST(SecondLineRewrite, RulesOfCVelmorCTamricAndTheBase)
 {
-    COskarn oskarn;
-    const std::vector<uint8_t> data = Inquiry({{72, 8}, {71, 8}});
-    ASSERT_TRUE(oskarn.SetInquiryData(data.data()));
-    const struct {
+    const uint32_t halftoneAsGrey[] = {30, 0};
+    struct Expected {
         uint32_t mode;
         uint8_t bits;
-        uint32_t deviceMode;
-        uint8_t deviceBits;
-    } modes[] = {
-        {6, 8, kScanModeIrColor, 24},          {kScanModeIrGray, 8, kScanModeIrColor, 24},
-        {kScanModeUvIr, 24, kScanModeBothColor, 24}, {kScanModeIrUv, 24, kScanModeBothColor, 24},
-        {kScanModeBothGray, 8, kScanModeBothColor, 24}, {1, 1, 2, 8}, {5, 1, 2, 8}, {4, 24, 4, 24},
+        uint16_t xRes;
+        uint32_t pixels;
+        uint32_t lines;
+        uint32_t length;
+        uint8_t backgroundLines;
+        bool geometry;
+        uint32_t addedLines;
+        uint32_t addedPixels;
     };
-    for (const auto &m : modes) {
-        SCANPARAMETER_VER200 device = Rewrite(oskarn, Request(m.mode, m.bits, 300, kScanMethodDuplex));
-        EXPECT_EQ(device.ScanMode, m.deviceMode) << std::hex << m.mode;
-        EXPECT_EQ(device.BitsPerPixel, m.deviceBits) << std::hex << m.mode;
-    }
-    // IR grey: the bytes per line follow the new depth.
-    SCANPARAMETER_VER200 device = Rewrite(oskarn, Request(kScanModeIrGray, 8, 300, kScanMethodDuplex));
-    EXPECT_EQ(device.PixelNum, 2400u);
-    EXPECT_EQ(device.BytesPerLine, 7200u);
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<CScanner>()> model;
+        std::vector<std::pair<uint32_t, uint8_t>> inquiry;
+        SCANPARAMETER_UNION request;
+        Expected expected;
+    };
+    auto falk = [] { return std::unique_ptr<CScanner>(new CFalk); };
+    auto tamric = [] { return std::unique_ptr<CScanner>(new CTamric); };
+    auto velmor = [] { return std::unique_ptr<CScanner>(new CVelmor); };
+    auto greyVelmor = [&] { return std::unique_ptr<CScanner>(new CVelmor(halftoneAsGrey)); };
+    auto greyBase = [&] { return std::unique_ptr<CScanner>(new CScanner(halftoneAsGrey)); };
+    auto base = [] { return std::unique_ptr<CScanner>(new CScanner); };
 
-    const struct {
-        uint16_t given;
-        uint16_t scanned;
-    } resolutions[] = {{100, 300}, {299, 300}, {300, 300}, {400, 600}, {600, 600}, {1200, 600}};
-    for (const auto &r : resolutions) {
-        device = Rewrite(oskarn, Request(4, 24, r.given, kScanMethodDuplex));
-        EXPECT_EQ(device.XRes, r.scanned) << r.given;
-        EXPECT_EQ(device.YRes, r.scanned) << r.given;
-        EXPECT_EQ(oskarn.IsGeometryChanged(), r.given != r.scanned) << r.given;
+    auto jpeg = [](uint16_t method, uint8_t backgroundLines) {
+        SCANPARAMETER_UNION r = Request(kScanModeJpegColor5, 24, 300, method);
+        r.Ver200.byBackgroundLines = backgroundLines;
+        return r;
+    };
+    // 1003 pixels at 300 dpi, halftone boundary 8.
+    SCANPARAMETER_UNION narrow = Request(1, 1, 300, kScanMethodFlatbed);
+    narrow.Ver200.Width = 1003;
+    narrow.Ver200.PixelNum = 1003;
+    auto sized = [](uint16_t resolution, uint32_t lines, uint32_t length) {
+        SCANPARAMETER_UNION r = Request(2, 8, resolution, kScanMethodFlatbed);
+        r.Ver200.LineNum = lines;
+        r.Ver200.Length = length;
+        return r;
+    };
+    SCANPARAMETER_UNION odd = Request(4, 24, 300, kScanMethodFlatbed);
+    odd.Ver200.LineNum = 1001;
+    SCANPARAMETER_UNION unknownJpeg = jpeg(kScanMethodFeederFront, 0);
+    unknownJpeg.Ver200.LineNum = unknownJpeg.Ver200.Length = 0xFFFFFFFF;
+    const uint32_t unknown = 0xFFFFFFFF;
+    const uint32_t j5 = kScanModeJpegColor5;
+
+    const std::vector<Case> cases = {
+        // Feature 8 for every method: JPEG keeps 0 background lines, more
+        // than 100 become 100.
+        {"CFalk JPEG, feeder, 0 lines", falk, {}, jpeg(kScanMethodFeederFront, 0),
+         {j5, 24, 300, 2400, 3000, 3000, 0, false, 0, 0}},
+        {"CFalk JPEG, flatbed, 0 lines", falk, {}, jpeg(kScanMethodFlatbed, 0),
+         {j5, 24, 300, 2400, 3000, 3000, 0, false, 0, 0}},
+        {"CFalk JPEG, feeder, 150 lines", falk, {}, jpeg(kScanMethodFeederFront, 150),
+         {j5, 24, 300, 2400, 3000, 3000, 100, false, 0, 0}},
+        {"CFalk JPEG, flatbed, 150 lines", falk, {}, jpeg(kScanMethodFlatbed, 150),
+         {j5, 24, 300, 2400, 3000, 3000, 100, false, 0, 0}},
+        // Halftone as grey: CVelmor rounds 1003 down to 1000 (scaled back),
+        // the base rule up to 1008 (5 pixels cut again at the right).
+        {"CVelmor halftone as grey", greyVelmor, {{73, 8}}, narrow,
+         {2, 8, 300, 1000, 3000, 3000, 0, true, 0, 0}},
+        {"base halftone as grey", greyBase, {{73, 8}}, narrow,
+         {2, 8, 300, 1008, 3000, 3000, 0, false, 0, 5}},
+        // Both 0xFFFF: left as given by all three rules.
+        {"CFalk 0xFFFF", falk, {{113, 8}}, sized(300, 0xFFFF, 0xFFFF),
+         {2, 8, 300, 2400, 0xFFFF, 0xFFFF, 1, false, 1, 0}},
+        {"CTamric 0xFFFF", tamric, {{113, 8}}, sized(300, 0xFFFF, 0xFFFF),
+         {2, 8, 300, 2400, 0xFFFF, 0xFFFF, 1, false, 1, 0}},
+        {"base 0xFFFF", base, {{113, 8}}, sized(300, 0xFFFF, 0xFFFF),
+         {2, 8, 300, 2400, 0xFFFF, 0xFFFF, 0, false, 1, 0}},
+        // CTamric scans 250 dpi at 300 and keeps the geometry flag; CVelmor
+        // scans as asked.
+        {"CTamric 250 dpi", tamric, {}, Request(2, 8, 250, kScanMethodFlatbed),
+         {2, 8, 300, 2400, 3000, 3000, 1, true, 0, 0}},
+        {"CVelmor 250 dpi", velmor, {}, Request(2, 8, 250, kScanMethodFlatbed),
+         {2, 8, 250, 2000, 2500, 3000, 1, false, 0, 0}},
+        {"lines to the boundary", falk, {{114, 8}}, odd,
+         {4, 24, 300, 2400, 1008, 3000, 1, false, 7, 0}},
+        // Unknown length: the count stays unknown, also through a
+        // resolution change.
+        {"CFalk unknown length", falk, {{119, 8}}, unknownJpeg,
+         {j5, 24, 300, 2400, unknown, unknown, 0, false, 0, 0}},
+        {"CTamric unknown length at 150 dpi", tamric, {}, sized(150, unknown, unknown),
+         {2, 8, 200, 1600, unknown, unknown, 1, true, 0, 0}},
+        // Below 75 dpi the base rule scans at 75, halftone as grey, pixels
+        // rounded up to the boundary of 8.
+        {"base 50 dpi halftone", base, {{73, 8}}, Request(1, 1, 50, kScanMethodFlatbed),
+         {2, 8, 75, 600, 750, 3000, 0, true, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CScanner> model = c.model();
+        ASSERT_TRUE(model->SetInquiryData(Inquiry(c.inquiry).data()));
+        const SCANPARAMETER_VER200 device = Rewrite(*model, c.request);
+        const Expected &e = c.expected;
+        EXPECT_EQ(device.ScanMode, e.mode);
+        EXPECT_EQ(device.BitsPerPixel, e.bits);
+        EXPECT_EQ(device.XRes, e.xRes);
+        EXPECT_EQ(device.YRes, e.xRes);
+        EXPECT_EQ(device.PixelNum, e.pixels);
+        EXPECT_EQ(device.LineNum, e.lines);
+        EXPECT_EQ(device.Length, e.length);
+        EXPECT_EQ(device.byBackgroundLines, e.backgroundLines);
+        EXPECT_EQ(model->IsGeometryChanged(), e.geometry);
+        EXPECT_EQ(model->AddedLines(), e.addedLines);
+        EXPECT_EQ(model->Job.dwAddedPixels, e.addedPixels);
     }
 }
+
+TEST(SecondLineRewrite, Mode6HasNoLineBoundary)
+{
+    // With YCC at every resolution (feature 5) mode 6 stays mode 6.
+    const uint32_t ycc[] = {5, 0};
+    CVelmor model(ycc);
+    ASSERT_TRUE(model.SetInquiryData(Inquiry({{113, 3}, {117, 7}}).data()));
+    EXPECT_EQ(Rewrite(model, Request(6, 8, 300, kScanMethodFlatbed)).ScanMode, 6u);
+    EXPECT_EQ(model.GetLineBoundary(), 1u);
+}
+#endif
 
 } // namespace

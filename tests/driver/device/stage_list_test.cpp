@@ -1,5 +1,4 @@
-// The model's stage lists (image, background, IR/UV) and its window
-// descriptor: which stages each request gets, with which records, and that
+// The model's stage lists (image, background) and its window descriptor: which stages each request gets, with which records, and that
 // the lists build working line-pipeline chains.
 #include "FakeModel.h"
 #include "ModelTestSupport.h"
@@ -18,53 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Item {
-    CScannerManagerScannerItem item;
-    Item()
-    {
-        item.fYCCRPart = 0.299;
-        item.fYCCGPart = 0.587;
-        item.fYCCBPart = 0.114;
-    }
-};
-
-std::vector<uint32_t> Ids(CScanner &model, uint32_t kind)
-{
-    uint32_t count = 0;
-    const CImageProcess_InitializeParameter *list = nullptr;
-    model.GetImageProcessVariable(kind, &count, &list);
-    std::vector<uint32_t> ids;
-    for (uint32_t i = 0; i < count; ++i)
-        ids.push_back(list[i].dwStageId);
-    return ids;
-}
-
-template <typename Record>
-const Record &RecordOf(CScanner &model, uint32_t kind, uint32_t id)
-{
-    uint32_t count = 0;
-    const CImageProcess_InitializeParameter *list = nullptr;
-    model.GetImageProcessVariable(kind, &count, &list);
-    for (uint32_t i = 0; i < count; ++i)
-        if (list[i].dwStageId == id)
-            return *static_cast<const Record *>(list[i].pParameter);
-    ADD_FAILURE() << "no stage " << id;
-    static const Record none{};
-    return none;
-}
-
-// Builds a chain from a list and checks it accepts it.
-void ExpectChainBuilds(CScanner &model, uint32_t kind)
-{
-    uint32_t count = 0;
-    const CImageProcess_InitializeParameter *list = nullptr;
-    model.GetImageProcessVariable(kind, &count, &list);
-    CImageProcess chain;
-    EXPECT_TRUE(chain.Initialize(count, list)) << "error " << chain.GetLastError();
-}
-
-using Ids_ = std::vector<uint32_t>;
 
 TEST(StageLists, ImageListFormatConversions)
 {
@@ -170,7 +122,7 @@ TEST(StageLists, ScalerAndWidth)
         const auto &s = RecordOf<CImageProcess_Parameter_Scale>(model, 0, c.expectedScaler);
         EXPECT_EQ(s.dwSrcWidth, 1600u);
         EXPECT_EQ(s.dwDestWidth, 1200u);
-        EXPECT_EQ(s.dwBitsPerPixel, 8u);
+        EXPECT_EQ(ScaleBitsPerPixel(s), 8u);
         EXPECT_EQ(s.blYByRate, c.byRate ? 1 : 0);
         if (c.byRate) {
             EXPECT_EQ(s.dwYRateFraction[0], 150u);
@@ -206,26 +158,41 @@ TEST(StageLists, FalkJpegColourNeedsNoStages)
 
 TEST(StageLists, TamricHalftoneAt150Dpi)
 {
-    // Scanned as 8-bit grey at 200 dpi, scaled bilinearly, then halftoned
-    // with the built-in matrix DitherIndex - 1 (feature 30).
+    // 4 inches of halftone at 150 dpi (600 pixels): scanned as 8-bit grey
+    // at 200 dpi (800 pixels), scaled bilinearly, then halftoned with the
+    // built-in matrix DitherIndex - 1 (feature 30).
     Item item;
     CTamric tamric;
     ASSERT_TRUE(tamric.SetInquiryData(Inquiry({{71, 8}, {73, 8}}).data()));
     SCANPARAMETER_UNION app = Request(1, 1, 150, kScanMethodFlatbed);
+    app.Ver200.Width = 1200;
+    app.Ver200.PixelNum = 600;
+    app.Ver200.BytesPerLine = 600 / 8;
     app.Ver200.DitherIndex = 2;
     tamric.SetAPScanParameter(app);
     ASSERT_TRUE(tamric.TransformScanParameter(&item.item));
+    SCANPARAMETER_UNION device;
+    tamric.GetNewScanParameter(&device);
+    EXPECT_EQ(device.Ver200.ScanMode, 2u);
+    EXPECT_EQ(device.Ver200.BitsPerPixel, 8);
+    EXPECT_EQ(device.Ver200.XRes, 200);
+    EXPECT_EQ(device.Ver200.PixelNum, 800u);
+    EXPECT_TRUE(tamric.IsGeometryChanged());
     EXPECT_EQ(Ids(tamric, 0), (Ids_{kStageBiLinearScale, kStageG8ToHalftone}));
     const auto &s = RecordOf<CImageProcess_Parameter_Scale>(tamric, 0, kStageBiLinearScale);
-    EXPECT_EQ(s.dwBitsPerPixel, 8u);
-    EXPECT_EQ(s.dwSrcWidth, 1600u);
-    EXPECT_EQ(s.dwDestWidth, 1200u);
+    EXPECT_EQ(ScaleBitsPerPixel(s), 8u);
+#if QTX_TEST_LINE == 2
+    EXPECT_EQ(s.blBiLevel, 0);
+    EXPECT_EQ(s.blColor, 0);
+#endif
+    EXPECT_EQ(s.dwSrcWidth, 800u);
+    EXPECT_EQ(s.dwDestWidth, 600u);
     EXPECT_EQ(s.dwSrcLength, 2000u);
     EXPECT_EQ(s.dwDestLength, 1500u);
     const auto &h = RecordOf<CImageProcess_Parameter_G8ToHalftone>(tamric, 0, kStageG8ToHalftone);
     EXPECT_EQ(h.bTableIndex, 1);
     EXPECT_EQ(h.blCustomHalftoneTable, 0);
-    EXPECT_EQ(h.Pixel, 1200u);
+    EXPECT_EQ(h.Pixel, 600u);
 
     // The chain turns a device page into the application's 1-bit page.
     uint32_t count = 0;
@@ -234,7 +201,7 @@ TEST(StageLists, TamricHalftoneAt150Dpi)
     CImageProcess chain;
     ASSERT_TRUE(chain.Initialize(count, list));
     chain.Reset();
-    const std::vector<uint8_t> block(1600 * 100, 200);
+    const std::vector<uint8_t> block(800 * 100, 200);
     uint32_t total = 0;
     for (int i = 0; i < 20; ++i) {
         const uint8_t *out = nullptr;
@@ -242,7 +209,7 @@ TEST(StageLists, TamricHalftoneAt150Dpi)
         ASSERT_TRUE(chain.Process(block.data(), static_cast<uint32_t>(block.size()), &out, &length));
         total += length;
     }
-    EXPECT_EQ(total, 1500u * 1200 / 8);
+    EXPECT_EQ(total, 1500u * 600 / 8);
 }
 
 TEST(StageLists, CutStageForAddedPixels)
@@ -403,50 +370,6 @@ TEST(StageLists, BackgroundLists)
         }
         ExpectChainBuilds(model, CScanner::kBackgroundListFront);
     }
-}
-
-TEST(StageLists, OskarnListsAndTheIrUvPlane)
-{
-    Item item;
-    COskarn oskarn;
-    ASSERT_TRUE(oskarn.SetInquiryData(Inquiry({{71, 8}, {72, 8}, {74, 8}}).data()));
-
-    // 200 dpi IR grey: scanned as IR colour at 300 dpi; the image is scaled
-    // and made grey, the IR/UV plane is scaled as 8-bit grey.
-    oskarn.SetAPScanParameter(Request(kScanModeIrGray, 8, 200, kScanMethodDuplex));
-    ASSERT_TRUE(oskarn.TransformScanParameter(&item.item));
-    EXPECT_EQ(Ids(oskarn, 0), (Ids_{kStageBiLinearScale, kStageC24ToG8}));
-    EXPECT_EQ(RecordOf<CImageProcess_Parameter_Scale>(oskarn, 0, kStageBiLinearScale).dwBitsPerPixel, 24u);
-    uint32_t count = 0;
-    const CImageProcess_InitializeParameter *list = nullptr;
-    oskarn.GetIRUVImageProcessVariable(&count, &list);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(list[0].dwStageId, static_cast<uint32_t>(kStageBiLinearScale));
-    EXPECT_EQ(static_cast<const CImageProcess_Parameter_Scale *>(list[0].pParameter)->dwBitsPerPixel, 8u);
-
-    // Error diffusion is made from grey; a continuous scan scales by rate.
-    SCANPARAMETER_UNION diffusion = Request(5, 1, 200, kScanMethodDuplex);
-    diffusion.Ver200.CtrlMode = 0x4;
-    oskarn.SetAPScanParameter(diffusion);
-    ASSERT_TRUE(oskarn.TransformScanParameter(&item.item));
-    EXPECT_EQ(Ids(oskarn, 0), (Ids_{kStageBiLinearScale, kStageG8ToErrorDiffusion}));
-    EXPECT_EQ(RecordOf<CImageProcess_Parameter_Scale>(oskarn, 0, kStageBiLinearScale).blYByRate, 1);
-
-    // Without a resolution change (and with pixels added, which COskarn
-    // never cuts) there is no scaler and no IR/UV list.
-    SCANPARAMETER_UNION both = Request(kScanModeBothGray, 8, 300, kScanMethodDuplex);
-    both.Ver200.PixelNum = 2392;
-    both.Ver200.BytesPerLine = 2392;
-    oskarn.SetAPScanParameter(both);
-    ASSERT_TRUE(oskarn.TransformScanParameter(&item.item));
-    EXPECT_EQ(Ids(oskarn, 0), Ids_{kStageC24ToG8});
-    oskarn.GetIRUVImageProcessVariable(&count, &list);
-    EXPECT_EQ(count, 0u);
-
-    // Background: the IR colour raster becomes grey (mode 6 counts as grey).
-    oskarn.SetAPScanParameter(Request(6, 8, 300, kScanMethodDuplex));
-    ASSERT_TRUE(oskarn.TransformScanParameter(&item.item));
-    EXPECT_EQ(Ids(oskarn, 2), Ids_{kStageC24ToG8});
 }
 
 // A command object that only carries its control id.

@@ -1,5 +1,6 @@
 // The SET WINDOW descriptor: golden blocks for the backend's JPEG requests,
 // checked field by field, and the flag bytes' rules.
+#include "TestLine.h"
 #include "device/WindowDescriptor.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,13 @@ TEST(WindowDescriptor, FieldRules)
         {"grey 12 bits kind", [](SCANPARAMETER_VER200& p) { p.ScanMode = 2; p.BitsPerPixel = 12; }, 39, {0, 0, 0, 0}},
         {"colour 48 bits kind", [](SCANPARAMETER_VER200& p) { p.ScanMode = 4; p.BitsPerPixel = 48; }, 39,
          {0, 0, 0x02, 0}},
-        {"mode 7 kind", [](SCANPARAMETER_VER200& p) { p.ScanMode = 0x07000007; }, 39, {0, 0, 0x08, 0}},
+        // The second line's window names no kind for modes 6 and 7.
+        {"mode 7 kind", [](SCANPARAMETER_VER200& p) { p.ScanMode = 0x07000007; }, 39,
+         ByLine<std::vector<uint8_t>>({0, 0, 0x08, 0}, {0, 0, 0, 0})},
+        {"mode 6 kind", [](SCANPARAMETER_VER200& p) { p.ScanMode = 6; p.BitsPerPixel = 8; }, 39,
+         ByLine<std::vector<uint8_t>>({0, 0, 0x04, 0}, {0, 0, 0, 0})},
+        {"JPEG grey kind", [](SCANPARAMETER_VER200& p) { p.ScanMode = 0x06000002; p.BitsPerPixel = 8; },
+         39, {0, 0, 0, 0x10}},
         {"plain mode: no format", [](SCANPARAMETER_VER200& p) { p.ScanMode = 2; }, 45, {0, 0, 0}},
         {"YCC 4:2:2", [](SCANPARAMETER_VER200& p) { p.ScanMode = 0x01000004; p.CtrlMode = 0; }, 45, {1, 1, 0}},
         {"YCC 4:2:0", [](SCANPARAMETER_VER200& p) { p.ScanMode = 0x02000004; }, 45, {2, 2, 0}},

@@ -5,6 +5,7 @@
 
 #include "pipeline/ImageProcess.h"
 #include "pipeline/ImageProcessStageTable.h"
+#include "pipeline/ScaleParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,25 @@ void BuildSingle(CImageProcess& chain, uint32_t id, const Record& record)
 {
     const CImageProcess_InitializeParameter request = Stage(id, record);
     ASSERT_TRUE(chain.Initialize(1, &request)) << "last error " << chain.GetLastError();
+}
+
+// A scaler record filled through the record's own setter, so the same
+// test reads on either build line: the depth from the device ScanMode and
+// bits per pixel, the line rate from SL -> DL (byRate: N / D instead).
+inline CImageProcess_Parameter_Scale ScaleRecord(uint32_t w, uint32_t sl, uint32_t dw, uint32_t dl,
+                                                 uint32_t scanMode, uint8_t bitsPerPixel,
+                                                 bool byRate = false, uint32_t n = 0, uint32_t d = 0)
+{
+    CImageProcess_Parameter_Scale p{};
+    p.dwSrcWidth = w;
+    p.dwSrcLength = sl;
+    p.dwDestWidth = dw;
+    p.dwDestLength = dl;
+    p.dwYRateFraction[0] = n;
+    p.dwYRateFraction[1] = d;
+    p.blYByRate = byRate ? 1 : 0;
+    SetScaleDepth(p, scanMode, bitsPerPixel);
+    return p;
 }
 
 #endif

@@ -1,6 +1,7 @@
 // Geometry stages: the scalers, cut, line difference, mirror, padding and
 // width change.
 #include "StageTestSupport.h"
+#include "TestLine.h"
 
 #include "pipeline/GeometryStages.h"
 #include "pipeline/ScaleStages.h"
@@ -20,14 +21,20 @@ Bytes NumberedPage(size_t lines, size_t lineBytes)
     return page;
 }
 
-CImageProcess_Parameter_Scale Scale(uint32_t w, uint32_t sl, uint32_t dw, uint32_t dl, uint32_t bpp)
+// The device mode whose data has this depth: line art, colour, else grey.
+uint32_t ModeOfDepth(uint8_t bpp)
 {
-    return CImageProcess_Parameter_Scale{w, sl, dw, dl, {0, 0}, bpp, 0};
+    return bpp == 1 ? 0 : bpp == 24 ? 4 : 2;
 }
 
-CImageProcess_Parameter_Scale ScaleByRate(uint32_t w, uint32_t dw, uint32_t n, uint32_t d, uint32_t bpp)
+CImageProcess_Parameter_Scale Scale(uint32_t w, uint32_t sl, uint32_t dw, uint32_t dl, uint8_t bpp)
 {
-    return CImageProcess_Parameter_Scale{w, 0, dw, 0, {n, d}, bpp, 1};
+    return ScaleRecord(w, sl, dw, dl, ModeOfDepth(bpp), bpp);
+}
+
+CImageProcess_Parameter_Scale ScaleByRate(uint32_t w, uint32_t dw, uint32_t n, uint32_t d, uint8_t bpp)
+{
+    return ScaleRecord(w, 0, dw, 0, ModeOfDepth(bpp), bpp, true, n, d);
 }
 
 // Output line count of each block when a page of `lines` lines is fed in
@@ -95,6 +102,9 @@ TEST(GeometryStages, ScalerCases)
         // 2 x 2 -> 4 x 4 by whole pixels.
         {"high-quality enlargement", kStageHighQualityScaleUp, Scale(2, 2, 4, 4, 8), {1, 2, 3, 4},
          {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}},
+        // Colour: whole RGB triples, 2 -> 3 pixels of one line: 0, 0, 1.
+        {"high-quality enlargement of colour", kStageHighQualityScaleUp, Scale(2, 1, 3, 1, 24),
+         {1, 2, 3, 4, 5, 6}, {1, 2, 3, 1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +113,51 @@ TEST(GeometryStages, ScalerCases)
         EXPECT_EQ(RunBlock(chain, c.input), c.output);
     }
 }
+
+TEST(GeometryStages, TheScaleRecordStatesTheDepthOfTheDeviceData)
+{
+    // The second line's record has two flags for the depth, set by the low
+    // 24 bits of the device mode (bi-level 0, 1, 3, 5; colour 4); anything
+    // else is one byte per pixel, whatever the bits say.
+    struct Case {
+        uint32_t mode;
+        uint8_t bits;
+        uint32_t firstLineBits;
+        uint32_t secondLineBits;
+        uint32_t secondLineBytes; // per pixel of the plain enlargement
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1, 1},  {1, 1, 1, 1, 1},          {3, 1, 1, 1, 1},
+        {5, 1, 1, 1, 1},  {2, 8, 8, 8, 1},          {2, 16, 16, 8, 1},
+        {4, 24, 24, 24, 3}, {0x05000004, 24, 24, 24, 3}, {0x06000002, 8, 8, 8, 1},
+        {6, 8, 8, 8, 1},  {7, 8, 8, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode << std::dec << " " << int{c.bits});
+        const CImageProcess_Parameter_Scale p = ScaleRecord(1, 1, 1, 1, c.mode, c.bits);
+        EXPECT_EQ(ScaleBitsPerPixel(p), ByLine(c.firstLineBits, c.secondLineBits));
+        EXPECT_EQ(ScaleIsBiLevel(p), ScaleBitsPerPixel(p) == 1);
+        EXPECT_EQ(ScaleTableEntriesPerPixel(p), ScaleBitsPerPixel(p) == 24 ? 3u : 1u);
+        EXPECT_EQ(ScaleSamplesPerPixel(p), ScaleBitsPerPixel(p) == 24 ? 3u : 1u);
+        EXPECT_EQ(ScaleBytesPerPixel(p), ByLine(c.firstLineBits / 8, c.secondLineBytes));
+    }
+    // The three scaler rows give the record's size: the chain copies that
+    // much of every scaler request.
+    for (uint32_t id : {kStageBiLinearScale, kStageNearestScale, kStageHighQualityScaleUp})
+        EXPECT_EQ(FindImageProcessStage(id)->dwParameterSize, ByLine(32u, 28u)) << id;
+}
+
+#if QTX_TEST_LINE == 2
+TEST(GeometryStages, PlainEnlargementOfABiLevelPageWorksOnBytes)
+{
+    // One byte per pixel: each byte of the 2 x 2 block is a pixel.
+    CImageProcess chain;
+    BuildSingle(chain, kStageHighQualityScaleUp, Scale(2, 2, 4, 4, 1));
+    EXPECT_EQ(RunBlock(chain, {0xF0, 0x0F, 0xAA, 0x55}),
+              (Bytes{0xF0, 0xF0, 0x0F, 0x0F, 0xF0, 0xF0, 0x0F, 0x0F, 0xAA, 0xAA, 0x55, 0x55, 0xAA,
+                     0xAA, 0x55, 0x55}));
+}
+#endif
 
 TEST(GeometryStages, BilinearPositionsAreStepMultiples)
 {
@@ -299,14 +354,11 @@ TEST(GeometryStages, RefusedParameters)
             return chain.Initialize(1, &request);
         };
     };
-    const std::vector<Refusal> refusals = {
-        {"nearest with 16 bits", kStageNearestScale, build(kStageNearestScale, Scale(4, 4, 4, 4, 16))},
+    std::vector<Refusal> refusals = {
         {"nearest without source lines", kStageNearestScale, build(kStageNearestScale, Scale(4, 0, 4, 4, 8))},
         {"nearest by rate over 0", kStageNearestScale, build(kStageNearestScale, ScaleByRate(4, 4, 1, 0, 8))},
         {"bilinear on bits", kStageBiLinearScale, build(kStageBiLinearScale, Scale(16, 4, 8, 4, 1))},
         {"bilinear without lines", kStageBiLinearScale, build(kStageBiLinearScale, Scale(4, 4, 4, 0, 8))},
-        {"plain enlargement of bits", kStageHighQualityScaleUp,
-         build(kStageHighQualityScaleUp, Scale(16, 4, 32, 8, 1))},
         {"cut wider than the line", kStageCutImage,
          build(kStageCutImage, CImageProcess_Parameter_CutImage{0, 0, 4, 2, 2, 0})},
         {"line difference without pixels", kStageLineDifference,
@@ -314,6 +366,19 @@ TEST(GeometryStages, RefusedParameters)
         {"width change from nothing", kStageModifyWidth,
          build(kStageModifyWidth, CImageProcess_Parameter_ModifyWidth{0, 4, 0})},
     };
+#if QTX_TEST_LINE == 1
+    // A bit count states depths the scalers cannot take.
+    refusals.push_back({"nearest with 16 bits", kStageNearestScale,
+                        build(kStageNearestScale, Scale(4, 4, 4, 4, 16))});
+    refusals.push_back({"plain enlargement of bits", kStageHighQualityScaleUp,
+                        build(kStageHighQualityScaleUp, Scale(16, 4, 32, 8, 1))});
+#else
+    // Bi-level and colour at once: no depth the scalers know.
+    CImageProcess_Parameter_Scale both = Scale(4, 4, 4, 4, 24);
+    both.blBiLevel = 1;
+    for (uint32_t id : {kStageNearestScale, kStageBiLinearScale, kStageHighQualityScaleUp})
+        refusals.push_back({"bi-level and colour", id, build(id, both)});
+#endif
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
         CImageProcess chain;

@@ -10,6 +10,7 @@
 #include "pipeline/ScaleParameter.h"
 #include "support/KwThread.h"
 
+#include "StageTestSupport.h"
 #include "WorkerTestJob.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST_F(ImageProcessThreadTest, AChainFailureOnTheSecondImagePacketGivesOneStatus
     // One source pixel per line widened to 65536: a block of more than
     // 65536 lines would need more than 4 GiB of output, which the stage
     // refuses with -2006.
-    CImageProcess_Parameter_Scale scale = {1, 0, 65536, 0, {1, 1}, 8, 1};
+    const CImageProcess_Parameter_Scale scale = ScaleRecord(1, 0, 65536, 0, 2, 8, true, 1, 1);
     const CImageProcess_InitializeParameter list[] = {{kStageNearestScale, &scale}};
     CImageProcess chain;
     ASSERT_TRUE(chain.Initialize(1, list));

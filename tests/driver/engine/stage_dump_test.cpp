@@ -10,6 +10,7 @@
 #include "support/DebugLog.h"
 
 #include "DrvLogTest.h"
+#include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,10 @@ protected:
 
 TEST_F(StageDump, ListsEveryStageWithItsFieldsAtLevelOne)
 {
-    const CImageProcess_Parameter_Scale scale{2480, 3508, 1654, 2339, {2, 3}, 24, 0};
+    // Colour, lines by SL -> DL; the rate is shown all the same.
+    CImageProcess_Parameter_Scale scale = ScaleRecord(2480, 3508, 1654, 2339, 4, 24);
+    scale.dwYRateFraction[0] = 2;
+    scale.dwYRateFraction[1] = 3;
     const CImageProcess_Parameter_ColorToGray grey{1654, 0.212671, 0.71516, 0.072169, 0};
     const CImageProcess_Parameter_G8ToHalftone halftone{1654, 0, 3, {}};
     const CImageProcess_Parameter_R2YCCToC24 ycc{1654, 0.299, 0.587, 0.114, 1, {}};
@@ -68,7 +72,13 @@ TEST_F(StageDump, ListsEveryStageWithItsFieldsAtLevelOne)
         " -> dwDestWidth : 1654",
         " -> dwDestLength : 2339",
         " -> dwYRateFraction : 2/3",
+#if QTX_TEST_LINE == 2
+        // The depth flags in place of a bit count; the bi-level flag is not shown.
+        " -> blColor : 1",
+        " -> blYByRate : 0",
+#else
         " -> dwBitsPerPixel : 24",
+#endif
         "ImageProcess Stage 1 : Color 24 to Gray 8",
         " -> Pixel : 1654",
         " -> CofficientR : 0.213",
