@@ -725,28 +725,6 @@ SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
     return status;
 }
 
-void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info)
-{
-    const BUFFER &page = s->driver_buffer;
-    uint64_t bytes = uint64_t{info.Height} * info.BytesPerLine;
-    uint64_t room = static_cast<uint64_t>(page.pBuffer + page.dwBufferSize - data);
-    bytes = std::min(bytes, room);
-    if (info.BitsPerPixel == 24) {
-        const uint8_t *red = s->GammaTable_bak[1];
-        const uint8_t *green = s->GammaTable_bak[2];
-        const uint8_t *blue = s->GammaTable_bak[3];
-        for (uint64_t i = 0; i + 2 < bytes; i += 3) {
-            data[i] = red[data[i]];
-            data[i + 1] = green[data[i + 1]];
-            data[i + 2] = blue[data[i + 2]];
-        }
-    } else if (info.BitsPerPixel == 8) {
-        const uint8_t *grey = s->GammaTable_bak[0];
-        for (uint64_t i = 0; i < bytes; ++i)
-            data[i] = grey[data[i]];
-    }
-}
-
 SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");

@@ -3,6 +3,8 @@
 #include "BackendDebug.h"
 #include "ToneCurve.h"
 
+#include <algorithm>
+
 namespace {
 
 // The default curve of colour pages: highlight 180, shadow 16, gamma 1.8.
@@ -69,4 +71,26 @@ void BuildJobToneTables(Kwellan_Scanner *s, uint8_t identity[4][256])
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 256; ++i)
             identity[k][i] = static_cast<uint8_t>(i);
+}
+
+void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info)
+{
+    const BUFFER &page = s->driver_buffer;
+    uint64_t bytes = uint64_t{info.Height} * info.BytesPerLine;
+    uint64_t room = static_cast<uint64_t>(page.pBuffer + page.dwBufferSize - data);
+    bytes = std::min(bytes, room);
+    if (info.BitsPerPixel == 24) {
+        const uint8_t *red = s->GammaTable_bak[1];
+        const uint8_t *green = s->GammaTable_bak[2];
+        const uint8_t *blue = s->GammaTable_bak[3];
+        for (uint64_t i = 0; i + 2 < bytes; i += 3) {
+            data[i] = red[data[i]];
+            data[i + 1] = green[data[i + 1]];
+            data[i + 2] = blue[data[i + 2]];
+        }
+    } else if (info.BitsPerPixel == 8) {
+        const uint8_t *grey = s->GammaTable_bak[0];
+        for (uint64_t i = 0; i < bytes; ++i)
+            data[i] = grey[data[i]];
+    }
 }
