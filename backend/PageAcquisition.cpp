@@ -152,6 +152,12 @@ void LogScanParameter(const SCANPARAMETER_VER200 &p)
 
 // ---- the page callback, on the driver's read thread ----
 
+int32_t DecoderFailed(LF_MSG result, LF_STATUS detail)
+{
+    DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
+    return -QUIB_UNKNOW_ERROR;
+}
+
 // Bytes of the picture a decoder call described in *ni.
 uint64_t DecodedBytes(const NIDATA &ni)
 {
@@ -174,10 +180,8 @@ int32_t DecodeAtCursor(BUFFER &page, BYTE *stream, DWORD size, const JPEGRAWINFO
     NIDATA ni;
     LF_STATUS detail = SS_SUCCESS;
     LF_MSG result = LF_JpegDecoder(stream, &streamSize, &out, raw, &ni, &detail);
-    if (result != ERR_SUCCESS) {
-        DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
-        return -QUIB_UNKNOW_ERROR;
-    }
+    if (result != ERR_SUCCESS)
+        return DecoderFailed(result, detail);
     page.pData += DeliveredBytes(raw, ni);
     return status;
 }
@@ -192,10 +196,8 @@ int32_t DecodeThroughBlock(BUFFER &page, size_t room, BYTE *stream, DWORD size, 
     NIDATA ni;
     LF_STATUS detail = SS_SUCCESS;
     LF_MSG result = LF_JpegDecoder(stream, &streamSize, &decoded, raw, &ni, &detail);
-    if (result != ERR_SUCCESS) {
-        DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
-        return -QUIB_UNKNOW_ERROR;
-    }
+    if (result != ERR_SUCCESS)
+        return DecoderFailed(result, detail);
     uint64_t bytes = DeliveredBytes(raw, ni);
     int32_t stored = status;
     if (bytes > room) {
@@ -247,10 +249,8 @@ int32_t TakeDelivery(Kwellan_Scanner *s, BYTE *ptr, DWORD size, int32_t status)
     NIDATA header;
     LF_STATUS detail = SS_SUCCESS;
     LF_MSG result = LF_JpegDecoder(ptr, &streamSize, nullptr, raw, &header, &detail);
-    if (result != ERR_SUCCESS) {
-        DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
-        return -QUIB_UNKNOW_ERROR;
-    }
+    if (result != ERR_SUCCESS)
+        return DecoderFailed(result, detail);
     size_t room = static_cast<size_t>(page.pBuffer + page.dwBufferSize - page.pData);
     if (DecodedBytes(header) <= room)
         return DecodeAtCursor(page, ptr, size, raw, status);
