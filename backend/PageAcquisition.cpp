@@ -4,9 +4,10 @@
 // complete JFIF stream; the callback decodes it into the page buffer at the
 // cursor and publishes the result through bXferDone (release), which the
 // front-end's thread polls (acquire) every 10 ms. The driver's data and
-// status list are valid only during the callback. Nothing is written past
-// the page buffer: a stream larger than the room left is decoded straight
-// from the driver's data, and decoded pixels that do not fit fail the page.
+// status list are valid only during the callback; the stream is decoded
+// from there. Nothing is written past the page buffer: a picture that fits
+// the room left is decoded straight into it, a larger one through the
+// library's block, and decoded pixels that do not fit fail the page.
 #include "PageAcquisition.h"
 
 #include "BackendDebug.h"
@@ -151,8 +152,71 @@ void LogScanParameter(const SCANPARAMETER_VER200 &p)
 
 // ---- the page callback, on the driver's read thread ----
 
+int32_t DecoderFailed(LF_MSG result, LF_STATUS detail)
+{
+    DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
+    return -QUIB_UNKNOW_ERROR;
+}
+
+// Bytes of the picture a decoder call described in *ni.
+uint64_t DecodedBytes(const NIDATA &ni)
+{
+    return uint64_t{ni.OutImage.ImageWidth} * ni.OutImage.ImageHeight * (ni.InImage.BitsPerPixel / 8);
+}
+
+// Bytes the page takes from a delivery: what the driver announced, but
+// never more than the stream holds.
+uint64_t DeliveredBytes(const JPEGRAWINFO &raw, const NIDATA &ni)
+{
+    return std::min(uint64_t{raw.nWidth} * raw.nHeight * (raw.nBPP == 24 ? 3 : 1), DecodedBytes(ni));
+}
+
+// The usual case: the picture fits the room at the cursor, so the library
+// decodes straight into the page buffer, without a block of its own.
+int32_t DecodeAtCursor(BUFFER &page, BYTE *stream, DWORD size, const JPEGRAWINFO &raw, int32_t status)
+{
+    uint32_t streamSize = size;
+    void *out = page.pData;
+    NIDATA ni;
+    LF_STATUS detail = SS_SUCCESS;
+    LF_MSG result = LF_JpegDecoder(stream, &streamSize, &out, raw, &ni, &detail);
+    if (result != ERR_SUCCESS)
+        return DecoderFailed(result, detail);
+    page.pData += DeliveredBytes(raw, ni);
+    return status;
+}
+
+// A picture larger than the room: decoded into the library's block, of
+// which the announced part is kept when it fits.
+int32_t DecodeThroughBlock(BUFFER &page, size_t room, BYTE *stream, DWORD size, const JPEGRAWINFO &raw,
+                           int32_t status)
+{
+    uint32_t streamSize = size;
+    void *decoded = nullptr;
+    NIDATA ni;
+    LF_STATUS detail = SS_SUCCESS;
+    LF_MSG result = LF_JpegDecoder(stream, &streamSize, &decoded, raw, &ni, &detail);
+    if (result != ERR_SUCCESS)
+        return DecoderFailed(result, detail);
+    uint64_t bytes = DeliveredBytes(raw, ni);
+    int32_t stored = status;
+    if (bytes > room) {
+        DBG(1, "GetXferImage: %llu decoded bytes do not fit the %zu bytes left\n",
+            static_cast<unsigned long long>(bytes), room);
+        stored = -QUIB_UNKNOW_ERROR;
+    } else if (decoded != nullptr) {
+        std::memcpy(page.pData, decoded, static_cast<size_t>(bytes));
+        page.pData += bytes;
+    }
+    if (LF_FreeMemory(decoded) != ERR_SUCCESS)
+        stored = -QUIB_UNKNOW_ERROR;
+    return stored;
+}
+
 // Decodes one end-of-page or end-of-file delivery at the cursor. Returns
-// the status to store: the delivery's own, or the failure.
+// the status to store: the delivery's own, or the failure. The stream is
+// read where the driver holds it (valid while we are called): a copy in
+// the page buffer would be overwritten by its own pixels anyway.
 int32_t TakeDelivery(Kwellan_Scanner *s, BYTE *ptr, DWORD size, int32_t status)
 {
     BUFFER &page = s->driver_buffer;
@@ -179,42 +243,18 @@ int32_t TakeDelivery(Kwellan_Scanner *s, BYTE *ptr, DWORD size, int32_t status)
     raw.nDPI = s->newScanParam.XRes;
     raw.nBPP = s->newScanParam.BitsPerPixel;
 
-    size_t room = static_cast<size_t>(page.pBuffer + page.dwBufferSize - page.pData);
-    BYTE *stream = ptr;
-    if (size <= room) {
-        std::memcpy(page.pData, ptr, size);
-        stream = page.pData;
-    } else {
-        // The driver's data stays valid while we are called.
-        DBG(DBG_DETAIL, "GetXferImage: stream of %u bytes larger than the %zu bytes left, decoded from the driver's data\n",
-            size, room);
-    }
-
+    // The stream's own geometry first (header only), so that nothing is
+    // written past the page buffer.
     uint32_t streamSize = size;
-    void *decoded = nullptr;
-    NIDATA ni;
+    NIDATA header;
     LF_STATUS detail = SS_SUCCESS;
-    LF_MSG result = LF_JpegDecoder(stream, &streamSize, &decoded, raw, &ni, &detail);
-    if (result != ERR_SUCCESS) {
-        DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
-        return -QUIB_UNKNOW_ERROR;
-    }
-    // Copy what was asked for, but never more than the decoder produced.
-    uint64_t expected = uint64_t{raw.nWidth} * raw.nHeight * (raw.nBPP == 24 ? 3 : 1);
-    uint64_t produced = uint64_t{ni.OutImage.ImageWidth} * ni.OutImage.ImageHeight * (ni.InImage.BitsPerPixel / 8);
-    uint64_t bytes = std::min(expected, produced);
-    int32_t stored = status;
-    if (bytes > room) {
-        DBG(1, "GetXferImage: %llu decoded bytes do not fit the %zu bytes left\n",
-            static_cast<unsigned long long>(bytes), room);
-        stored = -QUIB_UNKNOW_ERROR;
-    } else if (decoded != nullptr) {
-        std::memcpy(page.pData, decoded, static_cast<size_t>(bytes));
-        page.pData += bytes;
-    }
-    if (LF_FreeMemory(decoded) != ERR_SUCCESS)
-        stored = -QUIB_UNKNOW_ERROR;
-    return stored;
+    LF_MSG result = LF_JpegDecoder(ptr, &streamSize, nullptr, raw, &header, &detail);
+    if (result != ERR_SUCCESS)
+        return DecoderFailed(result, detail);
+    size_t room = static_cast<size_t>(page.pBuffer + page.dwBufferSize - page.pData);
+    if (DecodedBytes(header) <= room)
+        return DecodeAtCursor(page, ptr, size, raw, status);
+    return DecodeThroughBlock(page, room, ptr, size, raw, status);
 }
 
 }  // namespace
@@ -683,28 +723,6 @@ SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
     SANE_Status status = WaitForPage(s);
     DBG(DBG_ENTRY, "<=GetDataFromScanner(), status = %s\n", get_error_string(status));
     return status;
-}
-
-void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info)
-{
-    const BUFFER &page = s->driver_buffer;
-    uint64_t bytes = uint64_t{info.Height} * info.BytesPerLine;
-    uint64_t room = static_cast<uint64_t>(page.pBuffer + page.dwBufferSize - data);
-    bytes = std::min(bytes, room);
-    if (info.BitsPerPixel == 24) {
-        const uint8_t *red = s->GammaTable_bak[1];
-        const uint8_t *green = s->GammaTable_bak[2];
-        const uint8_t *blue = s->GammaTable_bak[3];
-        for (uint64_t i = 0; i + 2 < bytes; i += 3) {
-            data[i] = red[data[i]];
-            data[i + 1] = green[data[i + 1]];
-            data[i + 2] = blue[data[i + 2]];
-        }
-    } else if (info.BitsPerPixel == 8) {
-        const uint8_t *grey = s->GammaTable_bak[0];
-        for (uint64_t i = 0; i < bytes; ++i)
-            data[i] = grey[data[i]];
-    }
 }
 
 SANE_Status BackendStart(SANE_Handle handle)

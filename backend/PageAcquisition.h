@@ -48,6 +48,3 @@ int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256],
 // Waits for the page (restarting it after an end of file).
 SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &info);
 
-// Passes the page through the job's tone tables: 24-bit pixels through
-// rows 1 to 3, 8-bit through row 0; 1-bit pages stay as they are.
-void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info);

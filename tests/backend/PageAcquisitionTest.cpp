@@ -434,6 +434,26 @@ TEST_F(PageTest, TinyAreaAndOversizedDeliveriesStayInsideThePageBuffer)
     EXPECT_EQ(mocklf::LiveBlocks(), 0);
 }
 
+TEST_F(PageTest, StreamTallerThanTheRoomKeepsTheAnnouncedLines)
+{
+    // The stream holds more lines than the page buffer; the driver
+    // announces the page's own height, and that part is kept.
+    Open("Gray", "Flatbed");
+    qtxtest::RawImage tall = ScanPicture();
+    const size_t pageBytes = tall.pixels.size();
+    tall.height *= 2;
+    tall.pixels.resize(pageBytes * 2);
+    for (size_t i = pageBytes; i < tall.pixels.size(); ++i)
+        tall.pixels[i] = static_cast<uint8_t>(i * 7);
+    mockdrv::Delivery d = JpegDelivery(tall);
+    d.info.Height = static_cast<DWORD>(tall.height / 2);
+    std::vector<uint8_t> decoded = Decoded(d.data);
+    mockdrv::PushPage({d});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll(), std::vector<uint8_t>(decoded.begin(), decoded.begin() + static_cast<ptrdiff_t>(pageBytes)));
+    EXPECT_EQ(mocklf::LiveBlocks(), 0);
+}
+
 TEST_F(PageTest, ShorterPageIsFilledWithWhiteNotThePreviousPage)
 {
     Open("Gray", "ADF Front");

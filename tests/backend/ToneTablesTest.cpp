@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -141,6 +142,83 @@ TEST(JobToneTables, LegacyLineArtHasNoDefaultCurve)
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(s->GammaTable_bak[1][i], i);
     g_bNewKwApi = 1;
+    delete s;
+}
+
+// The tone step against a lookup of every byte through its row, over
+// pages of whole pixels and with bytes of a partial pixel at the end.
+struct ToneCase {
+    const char *name;
+    uint16_t bitsPerPixel;
+    uint32_t width, height, bytesPerLine;
+    int changedRows;  // rows 1-3 (colour) or row 0 (grey) given curves, from the first
+};
+
+class ToneStep : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(ToneStep, EveryByteThroughItsRow)
+{
+    const ToneCase &c = GetParam();
+    Kwellan_Scanner *s = NewScanner();
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 256; ++i)
+            s->GammaTable_bak[k][i] = static_cast<uint8_t>(i);
+    const bool colour = c.bitsPerPixel == 24;
+    for (int r = 0; r < c.changedRows; ++r) {
+        int k = colour ? 1 + r : 0;
+        for (int i = 0; i < 256; ++i)
+            s->GammaTable_bak[k][i] = static_cast<uint8_t>(k == 1 ? 255 - i : k == 2 ? i / 2 : (i * 37 + 11));
+    }
+    const size_t bytes = size_t{c.height} * c.bytesPerLine;
+    std::vector<uint8_t> page(bytes + 5);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<uint8_t>(i * 131 + i / 256);
+    s->driver_buffer.pBuffer = page.data();
+    s->driver_buffer.dwBufferSize = static_cast<uint32_t>(bytes);  // the 5 bytes after it are not the page's
+    std::vector<uint8_t> expected = page;
+    for (size_t i = 0; i < bytes; ++i) {
+        if (colour && i - i % 3 + 2 < bytes)
+            expected[i] = s->GammaTable_bak[1 + i % 3][page[i]];
+        else if (c.bitsPerPixel == 8)
+            expected[i] = s->GammaTable_bak[0][page[i]];
+    }
+    Image_Info info{c.width, c.height, c.bytesPerLine, c.bitsPerPixel, 300};
+    ApplyToneTables(s, page.data(), info);
+    EXPECT_EQ(page, expected);
+    delete s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ToneStep,
+    ::testing::Values(ToneCase{"ColourAllRows", 24, 9, 7, 27, 3}, ToneCase{"ColourOnePixel", 24, 1, 1, 3, 3},
+                      ToneCase{"ColourTwoPixels", 24, 2, 1, 6, 3}, ToneCase{"ColourPartialPixel", 24, 3, 3, 10, 3},
+                      ToneCase{"ColourPartialPixelTwoBytes", 24, 3, 1, 11, 3},
+                      ToneCase{"ColourRedOnly", 24, 33, 5, 99, 1}, ToneCase{"ColourRedAndGreen", 24, 7, 2, 21, 2},
+                      ToneCase{"ColourIdentity", 24, 8, 3, 24, 0}, ToneCase{"Grey", 8, 13, 5, 13, 1},
+                      ToneCase{"GreyIdentity", 8, 13, 5, 13, 0}, ToneCase{"LineArtUntouched", 1, 16, 4, 2, 1},
+                      ToneCase{"EmptyPage", 24, 0, 0, 0, 3}),
+    [](const ::testing::TestParamInfo<ToneCase> &info) { return std::string(info.param.name); });
+
+TEST(ToneStepRows, NewRowsOfTheNextJobAreUsed)
+{
+    Kwellan_Scanner *s = NewScanner();
+    std::vector<uint8_t> page(6 * 4);
+    s->driver_buffer.pBuffer = page.data();
+    s->driver_buffer.dwBufferSize = static_cast<uint32_t>(page.size());
+    Image_Info info{8, 1, 24, 24, 300};
+    for (int job = 0; job < 2; ++job) {
+        for (int k = 1; k <= 3; ++k)
+            for (int i = 0; i < 256; ++i)
+                s->GammaTable_bak[k][i] = static_cast<uint8_t>(job == 0 ? i + k : 255 - i - k);
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<uint8_t>(i * 10);
+        ApplyToneTables(s, page.data(), info);
+        for (size_t i = 0; i < page.size(); ++i) {
+            int k = 1 + static_cast<int>(i % 3);
+            int v = static_cast<int>(i * 10);
+            EXPECT_EQ(page[i], static_cast<uint8_t>(job == 0 ? v + k : 255 - v - k)) << "job " << job << " byte " << i;
+        }
+    }
     delete s;
 }
 

@@ -216,7 +216,7 @@ LF_MSG JpegDecoder(void *pSrc, void **ppDes, NIDATA *pNi, uint32_t *pulJpegSize,
     }
     if (pNi == nullptr || pulJpegSize == nullptr)
         return Fail(pStatus, ERR_BADVALUE, SS_BADNIDATA);
-    if (pSrc == nullptr || ppDes == nullptr)
+    if (pSrc == nullptr)
         return Fail(pStatus, ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
 
     qtxtest::JpegDecodeResult decoded = qtxtest::DecodeJpeg(static_cast<const uint8_t *>(pSrc), *pulJpegSize);
@@ -224,7 +224,8 @@ LF_MSG JpegDecoder(void *pSrc, void **ppDes, NIDATA *pNi, uint32_t *pulJpegSize,
         return Fail(pStatus, ERR_ILLEGALDATA, SS_ILLEGALDATA);
     const qtxtest::RawImage &image = decoded.image;
     size_t bytes = image.pixels.size();
-    if (*ppDes == nullptr) {
+    // Without ppDes only the geometry is asked for (a header-only call).
+    if (ppDes != nullptr && *ppDes == nullptr) {
         void *block = std::malloc(bytes > 0 ? bytes : 1);
         if (block == nullptr)
             return Fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
@@ -232,7 +233,8 @@ LF_MSG JpegDecoder(void *pSrc, void **ppDes, NIDATA *pNi, uint32_t *pulJpegSize,
         S().blocks.insert(block);
         *ppDes = block;
     }
-    std::memcpy(*ppDes, image.pixels.data(), bytes);
+    if (ppDes != nullptr)
+        std::memcpy(*ppDes, image.pixels.data(), bytes);
 
     uint32_t width = static_cast<uint32_t>(image.width);
     uint32_t height = static_cast<uint32_t>(image.height);
