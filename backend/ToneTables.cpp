@@ -94,7 +94,8 @@ void Store16(uint8_t *p, uint16_t v)
 // an odd last pixel sample by sample.
 void ToneColourPixels(uint8_t *data, uint64_t pixels, const uint8_t rows[3][256])
 {
-    static SamplePairTables tables;
+    // One cache per thread: two handles may scan on two front-end threads.
+    thread_local SamplePairTables tables;
     const uint16_t *pairs = tables.For(rows);
     const uint16_t *redGreen = pairs;
     const uint16_t *blueRed = pairs + SamplePairTables::kEntries;
