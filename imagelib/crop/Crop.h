@@ -22,6 +22,8 @@
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
 #include "crop/CdcOrientation.h"
+#include "crop/CdcOutputImage.h"
+#include "crop/CdcOutputSize.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"
 #include "crop/CdcRecords.h"

@@ -1,0 +1,21 @@
+// CdcOutputImage - the single-pass renderer of a finished document.
+//
+//   cdcGetOutputImage   the crop window of the rotated frame, turned by
+//                       the side's output angle and the output rotation,
+//                       bilinear in 11-bit fixed point with 7-bit weights
+//
+// Source lines are numbered from the strip's first line: the carried lines
+// above it are negative, the caller's request lines follow it. Points
+// outside the source get the side's fill colour. The destination may be
+// the strip itself (the output is drawn aside and copied over it). Every
+// failure marks the side for a fresh analysis and leaves a separate
+// destination untouched. 8-bit grey and 24-bit RGB only.
+#pragma once
+
+#include "crop/CdcRecords.h"
+
+#include <cstdint>
+
+int cdcGetOutputImage(CDCBackground* pBg, CDCInputInfo* pInput, CDCInfo* pInfo, CDCOutputInfo* pOut,
+                      const uint8_t* pSrc, uint8_t* pDst, int bitsPerPixel, int width, int lines,
+                      int srcBytesPerLine, int dstBytesPerLine);
