@@ -13,6 +13,7 @@
 #include "crop/CdcBackgroundValue.h"
 #include "crop/CdcBadPixels.h"
 #include "crop/CdcBottomCorner.h"
+#include "crop/CdcCarrierSheet.h"
 #include "crop/CdcCroppingSide.h"
 #include "crop/CdcCroppingTopBottom.h"
 #include "crop/CdcEdgeErase.h"
