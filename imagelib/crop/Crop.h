@@ -18,6 +18,7 @@
 #include "crop/CdcCroppingTopBottom.h"
 #include "crop/CdcEdgeErase.h"
 #include "crop/CdcEdges.h"
+#include "crop/CdcErodeDarkBorder.h"
 #include "crop/CdcFillColour.h"
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
