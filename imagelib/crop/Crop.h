@@ -12,6 +12,7 @@
 #include "crop/CdcBackgroundStrip.h"
 #include "crop/CdcBackgroundValue.h"
 #include "crop/CdcBadPixels.h"
+#include "crop/CdcBgCompensation.h"
 #include "crop/CdcBottomCorner.h"
 #include "crop/CdcCarrierSheet.h"
 #include "crop/CdcCroppingSide.h"
