@@ -6,6 +6,7 @@
 // blCancel and CancelSection are plain members of the item.
 #pragma once
 
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <new>
@@ -32,6 +33,14 @@ public:
     {
         KwSectionLock lock(&CancelSection);
         return blCancel;
+    }
+
+    // A worker's cancel copy at an end-of-cycle packet: the first line reads
+    // the flag there; the second keeps what the worker read at its start.
+    bool CancelAtCycleEnd(bool atThreadStart)
+    {
+        KwSectionLock lock(&CancelSection);
+        return kSecondLine ? atThreadStart : blCancel;
     }
 
     void SetCancel()

@@ -51,7 +51,8 @@ public:
           m_pipes(pItem, {pItem->pFrontDeDuplexPipe}),
           m_buffer(RearTransferBufferView(pItem)),
           m_block(pItem->dwDeMuxBlockSize),
-          m_arrangement(pItem->dwDuplexMode)
+          m_arrangement(pItem->dwDuplexMode),
+          m_cancelAtStart(pItem->IsCancelled())
     {
         SCANPARAMETER_UNION device = {};
         pItem->pScanner->GetNewScanParameter(&device);
@@ -89,7 +90,7 @@ private:
         if (!m_pipes.WriteHeader(m_front, h) || !m_pipes.CopyPayload(m_in, {m_front}, h.dwSize, m_buffer))
             return false;
         if (h.type == PIPE_PACKET_END_JOB) {
-            m_state.cancelled = m_item->IsCancelled();
+            m_state.cancelled = m_item->CancelAtCycleEnd(m_cancelAtStart);
             *jobEnd = h.blJobEnd != 0;
             return true;
         }
@@ -197,6 +198,7 @@ private:
     JobView m_buffer;
     uint32_t m_block;
     uint32_t m_arrangement;
+    const bool m_cancelAtStart;  // blCancel when the thread started
     bool m_unknownLength = false;
     DeDuplexState m_state;
 };

@@ -25,6 +25,7 @@
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <new>
@@ -39,6 +40,8 @@ DuplexArrangement DuplexArrangementFor(uint16_t scanMethod, DeviceDuplexMode mod
         a.dropTailAfterContinuousEnd = feature37;
         return a;
     }
+    if (kSecondLine && mode > kLastSecondLineDuplexMode)
+        mode = 0;
     const uint32_t m = mode >= 1 && mode <= 7 ? mode : 7;
     a.readSides = m == 7 ? DuplexArrangement::kBothBuffers : DuplexArrangement::kFrontBuffer;
     a.separateSidePipes = m == 7;

@@ -16,6 +16,7 @@
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <cstring>
@@ -104,6 +105,8 @@ void IOThreadJob::OncePerJob()
         if (!ScanBackgroundToBuffer(m_item))
             throw StepFailure{0};
     }
+    if constexpr (kSecondLine)
+        KeepJobWindow();
     if (m_adf && (m_inquiry[kInquiryTuning] & 0x03))
         SendTuningWords();
     if (IsJpegFamily(m_modeType))

@@ -66,6 +66,7 @@ private:
     void SendOrReadJpegTables();
     bool WaitForPageStart(); // page mode; false: cancelled, the job is over
     void SetUpPage();
+    void KeepJobWindow();
     void SendPageWindow(int stageOnFailure);
     int64_t PageRemaining() const;
     void ReadPage();
@@ -106,7 +107,7 @@ private:
     void WriteStatusPacket(CExtPipe *pipe, int32_t type, int32_t status, int32_t message, bool jobEnd);
     void WritePageInfo(CExtPipe *pipe);
     // Page information, then an end of page or end of file, counted in.
-    void WriteSideEnd(CExtPipe *pipe, int32_t type, int32_t message);
+    void WriteSideEnd(CExtPipe *pipe, int32_t type, int32_t message, bool pageInfo = true);
     void WriteMicr(CExtPipe *pipe);
     // The pipes that get the job's control packets: front, and rear when
     // the rear pipe carries packets.
@@ -145,6 +146,7 @@ private:
     uint32_t m_pageLimit = 0;
     DuplexArrangement m_arrangement;
     uint8_t m_quantTables[128] = {}; // luminance, then chrominance
+    uint8_t m_keptWindow[kWindowSize] = {}; // the job's window (second line)
 
     uint8_t m_jobADFStatus = 0;
     int32_t m_pendingMessage = 0;

@@ -128,9 +128,10 @@ void IOThreadJob::WritePageInfo(CExtPipe* pipe)
     Write(pipe, &info, sizeof info);
 }
 
-void IOThreadJob::WriteSideEnd(CExtPipe* pipe, int32_t type, int32_t message)
+void IOThreadJob::WriteSideEnd(CExtPipe* pipe, int32_t type, int32_t message, bool pageInfo)
 {
-    WritePageInfo(pipe);
+    if (pageInfo)
+        WritePageInfo(pipe);
     WriteStatusPacket(pipe, type, 0, message, false);
     pipe->IncreasePageCount();
 }

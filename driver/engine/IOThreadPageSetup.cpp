@@ -16,7 +16,10 @@
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
+
+#include <cstring>
 
 bool IOThreadJob::WaitForPageStart()
 {
@@ -43,14 +46,27 @@ bool IOThreadJob::WaitForPageStart()
     return false;
 }
 
+void IOThreadJob::KeepJobWindow()
+{
+    KW_WindowDataSet_VER2 window = {};
+    static_assert(sizeof window == kWindowSize, "the window block is 96 bytes");
+    m_model->GetWindowDescriptor(m_item, &window);
+    std::memcpy(m_keptWindow, &window, kWindowSize);
+}
+
+// The second line sends every page the window kept at the job's start; the
+// first fills a fresh one.
 void IOThreadJob::SendPageWindow(int stageOnFailure)
 {
     KW_WindowDataSet_VER2 window = {};
-    m_model->GetWindowDescriptor(m_item, &window);
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
+    if constexpr (kSecondLine)
+        std::memcpy(bytes, m_keptWindow, kWindowSize);
+    else
+        m_model->GetWindowDescriptor(m_item, &window);
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(2, bytes, kWindowSize);
-    if (Feature(kFeatureIrUv)) {
+    if (!kSecondLine && Feature(kFeatureIrUv)) {
         const bool odd = (m_page & 1) != 0;
         uint32_t word = GetDeviceDWORD(bytes + kWindowPlaneWord);
         if (m_modeType == kFamilyInfraredUltraviolet)

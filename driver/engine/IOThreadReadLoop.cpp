@@ -8,6 +8,7 @@
 #include "engine/Background.h"
 #include "engine/Calibration.h"
 #include "engine/GammaDownload.h"
+#include "engine/IOThreadConstants.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
 #include "engine/ScannerItem.h"
@@ -15,6 +16,7 @@
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <algorithm>
@@ -138,7 +140,7 @@ void IOThreadJob::HandleReadFailure(uint32_t& size, uint32_t transfer)
         break;
     case KW_STATUS_END_OF_FILE:
         DbgPrintf(1, "IOThread: Set EOF for get EOF");
-        if (m_parameters.Ver200.ScanMethod != kScanMethodDuplex)
+        if (!kSecondLine && m_parameters.Ver200.ScanMethod != kScanMethodDuplex)
             m_item->blEOFSeen = true;
         m_eofSeen = true;
         m_io->SetLastStatus(0);
@@ -233,7 +235,9 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
                        length, true);
             const int32_t message =
                 m_multifeedSeen && m_item->blMultiFeedAsMessage ? -QUIB_MULTI_FEED : 0;
-            ForPacketPipes([&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, message); });
+            // The second line's page ends of a series carry no page information.
+            ForPacketPipes(
+                [&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, message, !kSecondLine); });
             m_multifeedSeen = false;
             m_shift = v;
             previous = v;
@@ -268,7 +272,7 @@ void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
     if (!IsRearSideOfSeparatedSides())
         m_bytesWritten += size;
     DbgPrintf(1, "IOThread: Get EOP size=%d", size);
-    const uint32_t shift = WriteLastTransfer(size, transfer, 5);
+    const uint32_t shift = WriteLastTransfer(size, transfer, kLastWholeLineModeAtPageEnd);
 
     if (m_sideEndCounter != 0 || m_arrangement.eofSeparatedSides) {
         ++m_sideEndCounter;
@@ -389,7 +393,7 @@ void IOThreadJob::EndOfFile(uint32_t size, uint32_t transfer)
         m_bytesWritten += size;
         DbgPrintf(1, "IOThread: Get EOF(F) size=%d", size);
     }
-    WriteLastTransfer(size, transfer, 4);
+    WriteLastTransfer(size, transfer, kLastWholeLineModeAtEndOfFile);
     if (m_arrangement.eofSeparatedSides)
         WriteSideEnd(rearSide && m_rear ? m_rear : m_front, PIPE_PACKET_EOF, 0);
     else

@@ -21,6 +21,7 @@
 #include "pipeline/ExtPipe.h"
 #include "pipeline/ImageProcess.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <cstdio>
@@ -133,6 +134,7 @@ struct LoopContext {
     bool keepCancel;         // drop image data after a cancel (simplex and IR/UV loops)
     bool error = false;      // a chain failed: image data is dropped for the rest of the job
     bool cancelled = false;  // blCancel at the last end-of-cycle packet
+    bool cancelAtStart = false;  // blCancel when the thread started
 };
 
 // One side's packet stream.
@@ -217,7 +219,7 @@ Passed ForwardPacket(LoopContext &ctx, SideStream &side, const PIPE_PACKET_HEADE
         return Passed::kBroken;
     if (h.type == PIPE_PACKET_END_JOB) {
         if (ctx.keepCancel)
-            ctx.cancelled = ctx.item->IsCancelled();
+            ctx.cancelled = ctx.item->CancelAtCycleEnd(ctx.cancelAtStart);
         return h.blJobEnd ? Passed::kJobEnd : Passed::kCycleEnd;
     }
     if (side.pageEndMovesCount && IsPageEndPacket(h.type) && side.previousType == PIPE_PACKET_IMAGE) {
@@ -403,6 +405,7 @@ void ImageProcessingThread_Simplex(CScannerManagerScannerItem *pItem)
     WorkerPipes pipes(pItem, {pItem->pFrontIPOutputPipe});
     const StageDumper dumps(pItem);
     LoopContext ctx{pItem, pipes, dumps, ImageBufferView(pItem), true};
+    ctx.cancelAtStart = pItem->IsCancelled();
     SideStream side = {pItem->pFrontIPInputPipe, pItem->pFrontIPOutputPipe, pItem->pFrontImageProcess,
                        DumpSide::kSimplex, true, false};
     for (;;) {
@@ -518,7 +521,7 @@ namespace {
 
 void ImageProcessingLoop(CScannerManagerScannerItem *pItem)
 {
-    if (pItem->blIRUV)
+    if (!kSecondLine && pItem->blIRUV)
         ImageProcessingThread_SimplexWithIRUV(pItem);
     else if (pItem->blRearPage)
         ImageProcessingThread_Duplex(pItem);

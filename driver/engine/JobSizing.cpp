@@ -3,6 +3,7 @@
 
 #include "device/ScanParameter.h"
 #include "engine/PacketIo.h"
+#include "support/DriverLine.h"
 #include "pipeline/PipePacket.h"
 
 #include <algorithm>
@@ -178,7 +179,10 @@ PipeSizes ComputePipeSizes(const PipeSizeInput &in)
     s.readMinimum = int64_t{in.transferSize} * kReadPipeMinimumUnits + kReadPipeMinimumUnits * kHeaderBytes;
     s.readMaximum = int64_t{in.transferSize} * kReadPipeMaximumUnits + kReadPipeMaximumUnits * kHeaderBytes;
 
-    if (in.pageMode || in.unknownLength) {
+    // CtrlMode bit 0 picks the rule, the opposite way round in the two
+    // lines: the second line batches pages only when the bit is set.
+    const bool oneAndAHalf = in.pageMode != kSecondLine;
+    if (oneAndAHalf || in.unknownLength) {
         s.ioMaximum = std::max(s.ioMinimum, s.oneAndAHalfPages);
         return s;
     }

@@ -32,6 +32,7 @@
 #include "pipeline/StageVariableDump.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
@@ -184,8 +185,12 @@ void SetJobFlags(StartContext& c)
     pItem->blSkewAsMessage = (d.ExtParam0 & 0x1C0) == 0x40;
     pItem->blUnknownLength = d.LineNum == 0xFFFFFFFFu;
     pItem->blJPEGMode = IsJpegFamily(family);
-    pItem->blIRUV = HasInfraredPlane(family);
-    pItem->blUVPlane = HasUltravioletPlane(family);
+    if constexpr (kSecondLine) {
+        pItem->blSplitPageEnded = false;
+    } else {
+        pItem->blIRUV = HasInfraredPlane(family);
+        pItem->blUVPlane = HasUltravioletPlane(family);
+    }
     pItem->blR2EOPStyle = pItem->pScanner->IsR2EOPStyle();
 }
 
@@ -196,7 +201,7 @@ void SetWindow(StartContext& c)
     KW_WindowDataSet_VER2 window = {};
     pItem->pScanner->GetWindowDescriptor(pItem, &window);
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
-    if (pItem->pScanner->GetFeature(kFeatureIrUv)) {
+    if (!kSecondLine && pItem->pScanner->GetFeature(kFeatureIrUv)) {
         const uint32_t family = ScanModeFamily(d.ScanMode);
         if (IsIrUvFamily(family))
             bytes[kWindowImageKindByte] |= static_cast<uint8_t>(family - 7);
@@ -281,6 +286,10 @@ void ReadDuplexArrangement(StartContext& c)
     pItem->dwDuplexMode = model->GetDuplexMode();
     if (pItem->blJPEGMode && pItem->blContinuousScan)
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
+    if (kSecondLine && pItem->dwDuplexMode > kLastSecondLineDuplexMode) {
+        DbgPrintf(1, "Duplex mode %u is scanned as mode 0", pItem->dwDuplexMode);
+        pItem->dwDuplexMode = 0;
+    }
     switch (pItem->dwDuplexMode) {
     case 1:
         pItem->blRearPage = pItem->blDeMuxDuplex = true;

@@ -18,6 +18,7 @@
 #include "pipeline/ExtPipe.h"
 #include "pipeline/PipePacket.h"
 #include "support/DebugLog.h"
+#include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
@@ -240,7 +241,8 @@ bool EndRearPage(CScannerManagerScannerItem *pItem)
         pItem->blStopWithMessage = true;
         pItem->lMessage = pItem->lForwardCode;
     } else if (pItem->blForwardToRear) {
-        DbgPrintf(1, "  forward status(%d) in rear Page.", pItem->lForwardCode);
+        DbgPrintf(1, kSecondLine ? "  forward satatus(%d) in rear Page." : "  forward status(%d) in rear Page.",
+                  pItem->lForwardCode);
         pItem->lStatus = pItem->lForwardCode;
         result = false;
     }
@@ -294,6 +296,15 @@ bool ForwardToRearPage(CScannerManagerScannerItem *pItem, const Release &r)
     return true;
 }
 
+// The first line stays in the end-of-file flow for the rest of the job;
+// the second only for the page that an end of file had cut.
+bool InEndOfFileFlow(const CScannerManagerScannerItem *pItem)
+{
+    if (pItem->blEOFDuplexRearPipe)
+        return true;
+    return kSecondLine ? pItem->blSplitPageEnded : pItem->blEOFSeen.load();
+}
+
 bool EndFrontPage(CScannerManagerScannerItem *pItem)
 {
     DbgPrintf(1, "  EndPage withdraw image data in pipe.");
@@ -301,7 +312,8 @@ bool EndFrontPage(CScannerManagerScannerItem *pItem)
     DbgPrintf(1, "  EndPage wait release unit packet.");
     {
         KwSectionLock lock(&pItem->CancelSection);
-        if (pItem->blEOFSeen || pItem->blEOFDuplexRearPipe) {
+        if (InEndOfFileFlow(pItem)) {
+            pItem->blSplitPageEnded = false;
             DbgPrintf(1, "  In EOF flow ending page (%d)", pItem->dwEOFPageCount);
             pItem->dwAPEndPage = pItem->dwEOFPageCount;
         } else {
@@ -389,7 +401,7 @@ bool EndPage(CScannerManagerScannerItem *pItem)
         ClearJobActiveUnless(pItem, pItem->bSensorADFStatus);
         return log.Return(true);
     }
-    if (pItem->blEOFSeen || pItem->blEOFDuplexRearPipe)
+    if (kSecondLine || pItem->blEOFSeen || pItem->blEOFDuplexRearPipe)
         ++pItem->dwEOFPageCount;
 
     if (pItem->blRearPageOfSheet) {

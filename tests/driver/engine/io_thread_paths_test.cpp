@@ -2,6 +2,7 @@
 // release and cancel, a cancel while a page is read, page ends listed
 // inside one transfer, continuous scans and the read-control job.
 #include "IoThreadTestDevice.h"
+#include "TestLine.h"
 #include "support/KwThread.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,8 @@ TEST(IoThreadDuplexTest, Arrangement6SidesGoIntoTheirOwnPipes)
 TEST(IoThreadDuplexTest, RearReaderOfArrangements6And7SeesTheJobEnd)
 {
     for (const DeviceDuplexMode mode : {6u, 7u}) {
+        if (QTX_TEST_LINE == 2 && mode == 7)
+            continue;  // the second line reads 7 as 0: no rear packets
         IoThreadTestJob job;
         job.t.model->duplexMode = mode;
         job.Request(kScanMethodDuplex, kPixels, 16);
@@ -110,6 +113,8 @@ TEST(IoThreadDuplexTest, Arrangement6CancelOnTheRearSideEndsOnlyTheRearPage)
 
 TEST(IoThreadDuplexTest, Arrangement7WritesBothSidesAsPackets)
 {
+    if (QTX_TEST_LINE == 2)
+        GTEST_SKIP() << "the second line reads arrangement 7 as 0";
     IoThreadTestJob job;
     job.t.model->duplexMode = 7;
     job.Request(kScanMethodDuplex, kPixels, 32);
@@ -127,25 +132,35 @@ TEST(IoThreadDuplexTest, Arrangement7WritesBothSidesAsPackets)
 
 TEST(IoThreadDuplexTest, BareRearBytesOutsideArrangements6And7)
 {
-    IoThreadTestJob job;
-    job.t.model->duplexMode = 9; // behaves as 7, but the rear pipe carries bytes only
-    job.Request(kScanMethodDuplex, kPixels, 32);
-    TestSheet sheet{TestBytes(24 * kPixels, 1)};
-    sheet.rear = TestBytes(24 * kPixels, 2);
-    job.sheets = {sheet};
-    job.Run();
-    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 I2048 P EOP ENDJOB(0)");
-    std::vector<uint8_t> rear(24 * kPixels);
-    job.rear->blNoWaitRead = 1;
-    ASSERT_TRUE(job.rear->Read(static_cast<uint32_t>(rear.size()), rear.data()));
-    EXPECT_EQ(rear, sheet.rear);
-    EXPECT_EQ(job.rear->GetSizes().data, 0);
+    // 0 and 9 (and 7 on the second line) read both sides in step, the rear
+    // pipe carrying bytes only.
+    std::vector<DeviceDuplexMode> modes = {0, 9};
+    if (QTX_TEST_LINE == 2)
+        modes.push_back(7);
+    for (const DeviceDuplexMode mode : modes) {
+        SCOPED_TRACE(mode);
+        IoThreadTestJob job;
+        job.t.model->duplexMode = mode;
+        job.Request(kScanMethodDuplex, kPixels, 32);
+        TestSheet sheet{TestBytes(24 * kPixels, 1)};
+        sheet.rear = TestBytes(24 * kPixels, 2);
+        job.sheets = {sheet};
+        job.Run();
+        EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 I2048 P EOP ENDJOB(0)");
+        std::vector<uint8_t> rear(24 * kPixels);
+        job.rear->blNoWaitRead = 1;
+        ASSERT_TRUE(job.rear->Read(static_cast<uint32_t>(rear.size()), rear.data()));
+        EXPECT_EQ(rear, sheet.rear);
+        EXPECT_EQ(job.rear->GetSizes().data, 0);
+    }
 }
 
 TEST(IoThreadDuplexTest, RearPipeGrowsInsteadOfBlockingItsWriter)
 {
     // Nobody reads the rear pipe while the front page is read: a side
     // longer than the pipe's maximum must still go in.
+    if (QTX_TEST_LINE == 2)
+        GTEST_SKIP() << "the second line reads arrangement 7 as 0";
     IoThreadTestJob job;
     job.t.model->duplexMode = 7;
     job.rear = std::make_unique<CExtPipe>(BatchScanSettingsRecord{}, 0, 0); // one 2 MiB block
@@ -257,10 +272,13 @@ TEST(IoThreadSeriesTest, PageEndsListedInsideOneTransfer)
     job.endOfPageList = {0x400, 0x800, 0};
     job.Run();
     const auto packets = job.FrontPackets();
-    ASSERT_EQ(IoThreadTestJob::Shape(packets), "I0 P EOP I2048 P EOP I2048 P EOP ENDJOB(0)");
+    // The second line writes no page information before a listed page end.
+    ASSERT_EQ(IoThreadTestJob::Shape(packets), ByLine("I0 P EOP I2048 P EOP I2048 P EOP ENDJOB(0)",
+                                                      "I0 EOP I2048 EOP I2048 P EOP ENDJOB(0)"));
     // Second page: the transfer from 0x800 on; last page: 0x800 bytes from the shift.
-    EXPECT_EQ(packets[3].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
-    EXPECT_EQ(packets[6].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
+    const std::vector<uint8_t> rest(series.data.begin() + 0x800, series.data.end());
+    EXPECT_EQ(packets[ByLine(3, 2)].payload, rest);
+    EXPECT_EQ(packets[ByLine(6, 4)].payload, rest);
     EXPECT_EQ(job.front->GetSizes().pageCount, 3u);
 }
 
@@ -277,8 +295,10 @@ TEST(IoThreadSeriesTest, PositionOutsideTheTransferEndsTheSeries)
     const auto packets = job.FrontPackets();
     // The bad value ends the page like a 0: with the previous position,
     // inside the transfer.
-    ASSERT_EQ(IoThreadTestJob::Shape(packets), "I0 P EOP I2048 P EOP ENDJOB(0)");
-    EXPECT_EQ(packets[3].payload, std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
+    ASSERT_EQ(IoThreadTestJob::Shape(packets),
+              ByLine("I0 P EOP I2048 P EOP ENDJOB(0)", "I0 EOP I2048 P EOP ENDJOB(0)"));
+    EXPECT_EQ(packets[ByLine(3, 2)].payload,
+              std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
 }
 
 TEST(IoThreadR2Test, NextPageStartsWithTheRestOfTheTransferThatEndedThePrevious)

@@ -2,8 +2,13 @@
 // cycle, the commands around them, and how multifeed, skew, blank pages,
 // cancel and failed downloads end a page or the job.
 #include "IoThreadTestDevice.h"
+#include "TestLine.h"
+#include "device/WindowDescriptor.h"
+#include "support/ByteOrder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,15 +75,74 @@ TEST(IoThreadTest, PageEndsOnATransferBoundary)
     EXPECT_EQ(packets[1].header.blLastImagePacket, 1);
 }
 
-TEST(IoThreadTest, RawPageEndIsCutToWholeLines)
+// A raw page end is cut to whole lines up to ScanMode 5 on the first line
+// and up to 4 on the second.
+TEST(IoThreadTest, RawPageEndIsCutToWholeLinesByScanMode)
 {
-    IoThreadTestJob job;
-    job.Request(kScanMethodFlatbed, 100, 100);
-    job.sheets = {{TestBytes(1001, 5)}};
-    job.Run();
-    const auto packets = job.FrontPackets();
-    ASSERT_EQ(IoThreadTestJob::Shape(packets), "I1000 P EOP ENDJOB(0)");
-    EXPECT_EQ(packets[0].header.dwEffectiveSize, 1000u);
+    struct Case {
+        uint32_t scanMode;
+        const char *shape;
+        uint32_t effective;
+    } cases[] = {
+        {2, "I1000 P EOP ENDJOB(0)", 1000},
+        {5, ByLine("I1000 P EOP ENDJOB(0)", "I1001 P EOP ENDJOB(0)"), ByLine(1000u, 1001u)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scanMode);
+        IoThreadTestJob job;
+        job.Request(kScanMethodFlatbed, 100, 100);
+        SCANPARAMETER_UNION u;
+        job.t.model->GetNewScanParameter(&u);
+        u.Ver200.ScanMode = c.scanMode;
+        job.t.model->SetParameters(u);
+        job.sheets = {{TestBytes(1001, 5)}};
+        job.Run();
+        const auto packets = job.FrontPackets();
+        ASSERT_EQ(IoThreadTestJob::Shape(packets), c.shape);
+        EXPECT_EQ(packets[0].header.dwEffectiveSize, c.effective);
+    }
+}
+
+// From page 2 on the window goes again, unless INQUIRY byte 88 bit 3 keeps
+// it for the job. The request's threshold changes during page 1: the second
+// line sends the window it kept at the job's start, the first a fresh one.
+TEST(IoThreadTest, LaterPagesSendTheWindowAgain)
+{
+    for (const bool windowPerJob : {false, true}) {
+        SCOPED_TRACE(windowPerJob);
+        IoThreadTestJob job;
+        job.Request(kScanMethodFeederFront, kPixels, 16);
+        uint8_t inquiry[inquiry::kKeptSize] = {};
+        inquiry[inquiry::kVersion] = inquiry::kSupportedVersion;
+        PutDeviceWORD(inquiry + inquiry::kLength, inquiry::kKeptSize);
+        inquiry[88] = windowPerJob ? 0x08 : 0x00;
+        ASSERT_TRUE(job.t.model->SetInquiryData(inquiry));
+        KW_WindowDataSet_VER2 atStart = {};
+        job.t.model->GetWindowDescriptor(&job.t.item, &atStart);
+        const uint8_t *startBytes = reinterpret_cast<const uint8_t *>(&atStart);
+        job.onImageRead = [&](uint32_t reads) {
+            if (reads != 0)
+                return;
+            SCANPARAMETER_UNION u;
+            job.t.model->GetNewScanParameter(&u);
+            u.Ver200.Threshold = static_cast<uint8_t>(u.Ver200.Threshold + 40);
+            job.t.model->SetParameters(u);
+        };
+        std::vector<std::vector<uint8_t>> windows;
+        job.answerFirst = [&](const ScriptedIo::Exchange &e, ScriptedIo::Reply *) {
+            if (e.Opcode() == KW_OP_SET_WINDOW && e.dataOut)
+                windows.emplace_back(e.dataOut, e.dataOut + e.outLength);
+            return false;
+        };
+        job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(16 * kPixels, 2)}, {TestBytes(16 * kPixels, 3)}};
+        job.Run();
+        ASSERT_EQ(windows.size(), windowPerJob ? 0u : 2u);
+        for (const std::vector<uint8_t> &w : windows) {
+            ASSERT_EQ(w.size(), sizeof atStart);
+            const bool kept = std::equal(w.begin(), w.end(), startBytes);
+            EXPECT_EQ(kept, QTX_TEST_LINE == 2);
+        }
+    }
 }
 
 TEST(IoThreadTest, MultifeedAsMessageRidesOnTheDataAndTheJobGoesOn)
@@ -213,7 +277,9 @@ TEST(IoThreadTest, DuplexArrangementProperties)
     const Row rows[] = {
         {1, "0 0 0 1 1 0 0 0 0 0"}, {2, "0 0 0 1 1 0 1 0 1 0"}, {3, "0 0 0 1 1 0 1 0 1 0"},
         {4, "0 0 0 0 0 0 0 1 0 0"}, {5, "0 0 0 0 0 1 0 1 0 0"}, {6, "0 0 1 1 0 0 0 0 0 1"},
-        {7, "2 1 0 1 0 0 0 0 0 1"}, {0, "2 1 0 1 0 0 0 0 0 0"}, {9, "2 1 0 1 0 0 0 0 0 0"},
+        // The second line has no row for 7 and reads it as 0.
+        {7, ByLine("2 1 0 1 0 0 0 0 0 1", "2 1 0 1 0 0 0 0 0 0")}, {0, "2 1 0 1 0 0 0 0 0 0"},
+        {9, "2 1 0 1 0 0 0 0 0 0"},
     };
     for (const Row &r : rows) {
         const DuplexArrangement a = DuplexArrangementFor(kScanMethodDuplex, r.mode, false);

@@ -1,4 +1,5 @@
 // The sizes a job is built with, and the pipe graph per selector.
+#include "TestLine.h"
 #include "WorkerTestJob.h"
 #include "engine/JobSizing.h"
 #include "engine/PipeGraph.h"
@@ -78,6 +79,8 @@ TEST(PageSizes, DeviceEstimateAndApplicationPage)
 
 TEST(PipeSizes, IOAndReadPipes)
 {
+    // CtrlMode bit 0 as the line reads it for the batch page count rule.
+    constexpr bool kBatchBit = ByLine(false, true);
     BatchScanSettingsRecord noCache = BatchScanSettingsFor(Req(0x10, 8, 1, 1), false);
     struct Case {
         const char *what;
@@ -86,14 +89,20 @@ TEST(PipeSizes, IOAndReadPipes)
         int64_t ioMin, ioMax, h;
     } cases[] = {
         // 10 MB page, 1 MiB unit: 9 headers; four pages below the threshold.
-        {"10 MB page", 10000000, 10000000, false, false, false, 10000830, 40003320, 15000000},
-        {"interleaved doubles", 10000000, 10000000, false, false, true, 20001660, 80006640, 15000000},
+        // The batch rule takes CtrlMode bit 0 clear on the first line and set
+        // on the second; the other value takes the larger of IOmin and H.
+        {"10 MB page", 10000000, 10000000, kBatchBit, false, false, 10000830, 40003320, 15000000},
+        {"interleaved doubles", 10000000, 10000000, kBatchBit, false, true, 20001660, 80006640, 15000000},
         // Four pages above the 127 MiB threshold: the threshold.
-        {"above the threshold", 50000000, 50000000, false, false, false, 50001894, 127 * MiB, 75000000},
-        {"unknown length", 4 * MiB, 4 * MiB, false, true, false, 4 * MiB + 578 + 4 * 28, 6 * MiB, 6 * MiB},
-        {"page mode", 10000000, 10000000, true, false, false, 10000830, 15000000, 15000000},
-        {"no batch for huge pages", 600000000, 600000000, false, false, false, 600016594, 600016594, 900000000},
-        {"beyond the page limit", 150000000001, 1, false, false, false, 150000000000, 150000000000, 150000000000},
+        {"above the threshold", 50000000, 50000000, kBatchBit, false, false, 50001894, 127 * MiB, 75000000},
+        {"unknown length", 4 * MiB, 4 * MiB, kBatchBit, true, false, 4 * MiB + 578 + 4 * 28, 6 * MiB, 6 * MiB},
+        {"unknown length, other bit", 4 * MiB, 4 * MiB, !kBatchBit, true, false, 4 * MiB + 578 + 4 * 28, 6 * MiB,
+         6 * MiB},
+        {"larger of IOmin and H", 10000000, 10000000, !kBatchBit, false, false, 10000830, 15000000, 15000000},
+        {"no batch for huge pages", 600000000, 600000000, kBatchBit, false, false, 600016594, 600016594,
+         900000000},
+        {"beyond the page limit", 150000000001, 1, kBatchBit, false, false, 150000000000, 150000000000,
+         150000000000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

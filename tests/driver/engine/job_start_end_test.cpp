@@ -2,6 +2,7 @@
 // end, with the real worker threads behind the scripted feeder; refusals
 // and failed starts, each undone by the job end.
 #include "StartedJob.h"
+#include "TestLine.h"
 #include "engine/JobStartEnd.h"
 #include "engine/PageStartEnd.h"
 #include "engine/ReadScan.h"
@@ -128,6 +129,47 @@ TEST(JobStartEnd, RefusedStartsAreUndoneByTheJobEnd)
         EXPECT_EQ(item.lStatus, c.status);
         EXPECT_FALSE(item.blJobStarted);
         EXPECT_FALSE(item.blJobActive);
+        EXPECT_TRUE(EndJob(&item));
+        ExpectJobUndone(job);
+    }
+}
+
+// The duplex flags come from each job's own report: after an arrangement-6
+// job, a report the line has no row for (7 on the second line, above 7 on
+// both) scans as arrangement 0.
+TEST(JobStartEnd, ArrangementFlagsComeFromEachJobsReport)
+{
+    struct Case {
+        uint8_t arrangement;
+        bool demux, eofRearPipe, twoSided;
+        uint32_t duplexMode;
+    } cases[] = {
+        {0, false, false, false, 0},
+        {7, false, false, ByLine(true, false), ByLine(7u, 0u)},
+        {9, false, false, false, ByLine(9u, 0u)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.arrangement));
+        StartedJob job;
+        CScannerManagerScannerItem &item = job.t.item;
+        const auto start = [&](uint8_t arrangement) {
+            job.Request(kScanMethodDuplex, kPixels, 40);
+            job.duplexReply = arrangement;
+            job.t.model->duplexMode = arrangement;
+            // Added, not replaced: the first job may have fed its sheet.
+            job.sheets.push_back({TestBytes(40 * kPixels, arrangement)});
+            return StartJob(&item);
+        };
+        ASSERT_TRUE(start(6)) << item.lStatus;
+        EXPECT_TRUE(item.blEOFDuplexRearPipe);
+        EXPECT_TRUE(EndJob(&item));
+        item.blJobStarted = false;  // as the job's last page end leaves it
+        ASSERT_TRUE(start(c.arrangement)) << item.lStatus;
+        EXPECT_TRUE(item.blRearPage);
+        EXPECT_EQ(item.blDeMuxDuplex, c.demux);
+        EXPECT_EQ(item.blEOFDuplexRearPipe, c.eofRearPipe);
+        EXPECT_EQ(item.bTwoSideRead, c.twoSided);
+        EXPECT_EQ(item.dwDuplexMode, c.duplexMode);
         EXPECT_TRUE(EndJob(&item));
         ExpectJobUndone(job);
     }

@@ -3,6 +3,7 @@
 // MEDIA CHECK, window, hardware image-process blocks) and the JPEG tables
 // the job computes. Each job is started and ended again at once.
 #include "StartedJob.h"
+#include "TestLine.h"
 #include "device/NvmRecord.h"
 #include "engine/JobStartEnd.h"
 #include "pipeline/JfifQuantTables.h"
@@ -274,13 +275,17 @@ TEST(JobStartSteps, JpegTablesByResolutionAndMode)
 }
 
 // Infrared and ultraviolet requests mark the window's image-kind byte on
-// models with the IR/UV feature; other models get the window unchanged.
+// models with the IR/UV feature; other models get the window unchanged. The
+// second line never marks it.
 TEST(JobStartSteps, InfraredModesMarkTheWindow)
 {
     struct Case {
         uint32_t scanMode;
         uint8_t mark;
-    } cases[] = {{0x02, 0}, {0x08000002, 1}, {0x09000006, 2}, {0x0A000002, 3}};
+    } cases[] = {{0x02, 0},
+                 {0x08000002, ByLine<uint8_t>(1, 0)},
+                 {0x09000006, ByLine<uint8_t>(2, 0)},
+                 {0x0A000002, ByLine<uint8_t>(3, 0)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << "mode 0x" << c.scanMode);
         WatchedStart plain;

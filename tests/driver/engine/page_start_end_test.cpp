@@ -1,4 +1,5 @@
 // Page start and end against hand-written packets in the read pipes.
+#include "TestLine.h"
 #include "WorkerTestJob.h"
 #include "engine/PageStartEnd.h"
 #include "support/DebugLog.h"
@@ -96,6 +97,41 @@ TEST(PageEnd, ThirdPageOfAThreePageJobEndsIt)
         EXPECT_TRUE(job.Page());
         EXPECT_EQ(job.item.blJobActive.load(), page < 3) << page;
     }
+}
+
+// The second line counts every page it ends; the first only in the
+// end-of-file flow.
+TEST(PageEnd, PagesWithoutAnEndOfFileCountByLine)
+{
+    PageJob job(5);
+    for (int page = 1; page <= 3; ++page) {
+        PutPage(job.item.pFrontReadPipe, Pattern(64, page), Release(1, false));
+        EXPECT_TRUE(job.Page());
+    }
+    EXPECT_EQ(job.item.dwEOFPageCount, ByLine(0u, 3u));
+    EXPECT_EQ(job.item.dwAPEndPage, 3u);
+}
+
+// A page an end of file cut takes the end-of-file flow: dwAPEndPage from the
+// end-of-file count (here ahead of the pages started). The second line
+// leaves the flow after that page; the first keeps every later page in it.
+TEST(PageEnd, PageCutByAnEndOfFileEndsInTheEndOfFileFlow)
+{
+    PageJob job(5);
+    job.item.dwEOFPageCount = 10;
+    if constexpr (QTX_TEST_LINE == 2)
+        job.item.blSplitPageEnded = true;
+    else
+        job.item.blEOFSeen = true;
+    PutPage(job.item.pFrontReadPipe, Pattern(64, 1), Release(1, false));
+    EXPECT_TRUE(job.Page());
+    EXPECT_EQ(job.item.dwAPEndPage, 11u);
+    EXPECT_FALSE(job.item.blSplitPageEnded);
+
+    PutPage(job.item.pFrontReadPipe, Pattern(64, 2), Release(1, false));
+    EXPECT_TRUE(job.Page());
+    EXPECT_EQ(job.item.dwEOFPageCount, 12u);
+    EXPECT_EQ(job.item.dwAPEndPage, ByLine(12u, 2u));
 }
 
 TEST(PageEnd, CancelWaitsForTheJobsLastPacket)
