@@ -270,6 +270,7 @@ TEST_F(ImageProcessThreadTest, DuplexWithRearPacketsRunsEachSideAsItsOwnStream)
     EXPECT_EQ(rearOut->GetSizes().pageCount, 2u);
 }
 
+#if QTX_TEST_LINE == 1 // the second line has no IR/UV path
 // An IR job without UV planes and without a special mode alternates the
 // front chain (normal pages) and the IR/UV chain (IR pages).
 TEST_F(ImageProcessThreadTest, IRUVPagesAlternateBetweenTheNormalAndTheIRUVChain)
@@ -301,6 +302,7 @@ TEST_F(ImageProcessThreadTest, IRUVPagesAlternateBetweenTheNormalAndTheIRUVChain
     EXPECT_EQ(Fields(info), (PageFields{2, 15, 30, 7, 2, 0x400}));
     EXPECT_EQ(out->GetSizes().pageCount, 2u) << "the cycle ends moved the counts; the job's end none";
 }
+#endif
 
 TEST_F(ImageProcessThreadTest, ABrokenInputEndsTheJobDownstreamWith2023)
 {
