@@ -30,6 +30,7 @@ constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";
 constexpr const char* kCdcUnitBackground = "CDCGetBackground";
 
 constexpr const char* kCdcUnitCropping = "CDCCropping";
+constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

@@ -2,8 +2,8 @@
 // and the other modules: its records and record sets, result codes,
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the edge map, the border
-// searches with their shadow widths, the background of each side and the
-// fill colour.
+// searches with their shadow widths, the background of each side, the
+// fill colour and the skew angle.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -32,3 +32,4 @@
 #include "crop/CdcScanArea.h"
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
+#include "crop/CdcSkewAngle.h"
