@@ -31,6 +31,7 @@ constexpr const char* kCdcUnitBackground = "CDCGetBackground";
 
 constexpr const char* kCdcUnitCropping = "CDCCropping";
 constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
+constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

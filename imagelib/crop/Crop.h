@@ -21,6 +21,7 @@
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
+#include "crop/CdcNextLines.h"
 #include "crop/CdcOrientation.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"
