@@ -18,6 +18,7 @@
 #include "crop/CdcEdgeErase.h"
 #include "crop/CdcEdges.h"
 #include "crop/CdcFillColour.h"
+#include "crop/CdcInitPositions.h"
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
