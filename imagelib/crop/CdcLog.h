@@ -28,9 +28,10 @@ constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
 constexpr const char* kCdcUnitResize = "CDCResizeImage";
 constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";
 constexpr const char* kCdcUnitBackground = "CDCGetBackground";
-
 constexpr const char* kCdcUnitCropping = "CDCCropping";
 constexpr const char* kCdcUnitReadData = "CDCReadData";
+constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
+constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

@@ -2,8 +2,8 @@
 // and the other modules: its records and record sets, result codes,
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the edge map, the border
-// searches with their shadow widths, the background of each side and the
-// fill colour.
+// searches with their shadow widths, the background of each side, the
+// fill colour and the skew angle.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -21,9 +21,11 @@
 #include "crop/CdcEdges.h"
 #include "crop/CdcErodeDarkBorder.h"
 #include "crop/CdcFillColour.h"
+#include "crop/CdcInitPositions.h"
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
 #include "crop/CdcModelTable.h"
+#include "crop/CdcNextLines.h"
 #include "crop/CdcOrientation.h"
 #include "crop/CdcOutputImage.h"
 #include "crop/CdcOutputSize.h"
@@ -37,3 +39,4 @@
 #include "crop/CdcScanArea.h"
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
+#include "crop/CdcSkewAngle.h"
