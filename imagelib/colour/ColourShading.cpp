@@ -1,0 +1,219 @@
+// ColourShading - shading and classification of the caller's drop colours
+// against the paper colour.
+#include "colour/ColourShading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kNeutralSpread = 20;  // paper channels this close: neutral
+constexpr int32_t kDarkChannel = 150;
+constexpr int32_t kDarkApart = 50;
+constexpr int32_t kStrictLightness = 125;
+constexpr double kShadeRatioBand = 2.0;
+constexpr int32_t kShadeChannelSpread = 49;
+constexpr int32_t kCallerBoundsMargin = 11;
+constexpr int32_t kShadeDistance = 29;  // black this close to the line: a shade
+constexpr double kNormalScale = 1024.0;
+constexpr int kNormalShift = 10;
+constexpr int32_t kChromaZero = 128;
+constexpr int32_t kGreyRatio = 100;
+
+// Near-grey chroma and hue ratio, and the grey spread of a neutral colour.
+constexpr int32_t kNearGreyLow = 121;
+constexpr int32_t kNearGreyHigh = 145;
+constexpr int32_t kNearGreyRatioLow = 93;
+constexpr int32_t kNearGreyRatioHigh = 109;
+constexpr int32_t kNeutralColourSpread = 20;  // all spreads below this
+constexpr int32_t kDominantRaise = 20;
+
+struct HueRegion {
+    int32_t c1Low, c1High, c2Low, c2High;
+    bool Contains(int32_t c1, int32_t c2) const
+    {
+        return c1 >= c1Low && c1 <= c1High && c2 >= c2Low && c2 <= c2High;
+    }
+};
+constexpr HueRegion kRedRegion{143, 250, 16, 130};
+constexpr HueRegion kGreenRegion{83, 210, 136, 194};
+constexpr HueRegion kBlueRegion{1, 118, 47, 143};
+
+bool Within(int32_t a, int32_t b, int32_t c, int32_t limit)
+{
+    return std::abs(a - b) <= limit && std::abs(b - c) <= limit && std::abs(c - a) <= limit;
+}
+
+int32_t PaperC1(const PaperColour& p)
+{
+    return ((p.r - p.b) >> 1) + kChromaZero;
+}
+int32_t PaperC2(const PaperColour& p)
+{
+    return ((2 * p.g - p.r - p.b) >> 2) + kChromaZero;
+}
+
+double PaperShadeRatio(const PaperColour& p)
+{
+    const double num = 2.0 * (p.r - p.b);
+    const int32_t den = 2 * p.g - p.r - p.b;
+    return std::fabs(den == 0 ? num : num / den);
+}
+
+double ShadeRatio(int32_t c1, int32_t c2)
+{
+    return c2 == kChromaZero ? std::abs(c1 - kChromaZero)
+                             : std::fabs(double(c1 - kChromaZero) / double(c2 - kChromaZero));
+}
+
+// Whether black lies within the shade distance of the line through the
+// paper colour and the colour. A line through black counts as distance 0.
+bool OnLineTowardBlack(const PaperColour& p, int32_t r, int32_t g, int32_t b)
+{
+    const double d[3] = {double(r - p.r), double(g - p.g), double(b - p.b)};
+    const double paper[3] = {double(p.r), double(p.g), double(p.b)};
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double t = -(paper[0] * d[0] + paper[1] * d[1] + paper[2] * d[2]) / dd;
+    double v[3];
+    for (int c = 0; c < 3; ++c)
+        v[c] = -(paper[c] + t * d[c]);
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0)
+        return true;
+    int32_t n[3];
+    for (int c = 0; c < 3; ++c)
+        n[c] = static_cast<int32_t>(std::trunc(v[c] / length * kNormalScale));
+    const int32_t s = n[0] * p.r + n[1] * p.g + n[2] * p.b;
+    return std::abs(s >> kNormalShift) <= kShadeDistance;
+}
+
+void Grey(ACDColor& c)
+{
+    const auto mean = static_cast<uint8_t>((c.byR + c.byG + c.byB) / 3);
+    c.byR = c.byG = c.byB = mean;
+    c.byC1 = c.byC2 = kChromaZero;
+    c.lRatio = kGreyRatio;
+    c.lClass = kClassGrey;
+}
+
+void Append(ACDColorList& list, const ACDColor& c)
+{
+    if (list.count < kCallerColourLimit)
+        list.entries[list.count++] = c;
+    list.present = true;
+}
+
+uint8_t Raised(uint8_t channel)
+{
+    return static_cast<uint8_t>(std::min(channel + kDominantRaise, 255));
+}
+
+}  // namespace
+
+ShadingRoad ShadingRoadOf(const PaperColour& p)
+{
+    if (Within(p.r, p.g, p.b, kNeutralSpread))
+        return ShadingRoad::None;
+    const int32_t ch[3] = {p.r, p.g, p.b};
+    int dark = 0, darkIndex = 0;
+    for (int i = 0; i < 3; ++i)
+        if (ch[i] < kDarkChannel) {
+            ++dark;
+            darkIndex = i;
+        }
+    if (dark >= 2)
+        return ShadingRoad::Strict;
+    if (dark == 1) {
+        const int32_t a = ch[(darkIndex + 1) % 3], b = ch[(darkIndex + 2) % 3];
+        if (std::abs(ch[darkIndex] - a) > kDarkApart && std::abs(ch[darkIndex] - b) > kDarkApart)
+            return ShadingRoad::Strict;
+    }
+    return ShadingRoad::Loose;
+}
+
+ACDColor CallerColourOf(uint8_t r, uint8_t g, uint8_t b)
+{
+    ACDColor c{r, g, b, 0, 0, 0, kClassNone};
+    c.byC1 = static_cast<uint8_t>(std::trunc((r - b) * 0.5 + kChromaZero));
+    c.byC2 = static_cast<uint8_t>(std::trunc((2 * g - r - b) * 0.25 + kChromaZero));
+    c.lRatio = static_cast<int32_t>(std::trunc(100.0 * c.byC1 / c.byC2));
+    return c;
+}
+
+bool ShadeCallerColour(ACDColor& c, const PaperColour& paper, ShadingRoad road)
+{
+    if (road == ShadingRoad::None)
+        return false;
+    const int32_t c1bg = PaperC1(paper), c2bg = PaperC2(paper);
+    const bool paperInBounds = std::abs(c1bg - c.byC1) <= kCallerBoundsMargin &&
+                               std::abs(c2bg - c.byC2) <= kCallerBoundsMargin;
+    bool greyed = false;
+    if (road == ShadingRoad::Strict) {
+        const int32_t lightness = (c.byR + c.byG + c.byB) / 3;
+        const double ratio = ShadeRatio(c.byC1, c.byC2);
+        const double paperRatio = PaperShadeRatio(paper);
+        const bool shadeRatio = ratio > paperRatio - kShadeRatioBand &&
+                                ratio < paperRatio + kShadeRatioBand &&
+                                Within(c.byR, c.byG, c.byB, kShadeChannelSpread);
+        greyed = lightness <= kStrictLightness && (shadeRatio || paperInBounds);
+    } else {
+        greyed = paperInBounds;
+    }
+    if (!greyed) {
+        greyed = (c.byR == paper.r && c.byG == paper.g && c.byB == paper.b) ||
+                 OnLineTowardBlack(paper, c.byR, c.byG, c.byB);
+    }
+    if (greyed)
+        Grey(c);
+    return greyed;
+}
+
+CallerColourClasses ClassifyCallerColours(ACDColor* colours, int32_t count)
+{
+    CallerColourClasses classes{};
+    for (int32_t i = 0; i < std::min(count, kCallerColourLimit); ++i) {
+        ACDColor& c = colours[i];
+        const bool nearGrey = c.byC1 >= kNearGreyLow && c.byC1 <= kNearGreyHigh &&
+                              c.byC2 >= kNearGreyLow && c.byC2 <= kNearGreyHigh &&
+                              c.lRatio >= kNearGreyRatioLow && c.lRatio <= kNearGreyRatioHigh;
+        if (nearGrey) {
+            if (Within(c.byR, c.byG, c.byB, kNeutralColourSpread - 1)) {
+                c.lClass = kClassGrey;
+                classes.grey = true;
+                continue;
+            }
+            ACDColor raised = c;
+            if (c.byR >= c.byG && c.byR >= c.byB) {
+                c.lClass = kClassRed;
+                raised.byR = Raised(c.byR);
+            } else if (c.byG >= c.byB) {
+                c.lClass = kClassGreen;
+                raised.byG = Raised(c.byG);
+            } else {
+                c.lClass = kClassBlue;
+                raised.byB = Raised(c.byB);
+            }
+            raised.lClass = c.lClass;
+            Append(c.lClass == kClassRed     ? classes.red
+                   : c.lClass == kClassGreen ? classes.green
+                                             : classes.blue,
+                   raised);
+            continue;
+        }
+        if (kRedRegion.Contains(c.byC1, c.byC2)) {
+            c.lClass = kClassRed;
+            Append(classes.red, c);
+        } else if (kGreenRegion.Contains(c.byC1, c.byC2)) {
+            c.lClass = kClassGreen;
+            Append(classes.green, c);
+        } else if (kBlueRegion.Contains(c.byC1, c.byC2)) {
+            c.lClass = kClassBlue;
+            Append(classes.blue, c);
+        } else {
+            c.lClass = kClassOther;
+            Append(classes.other, c);
+        }
+    }
+    return classes;
+}

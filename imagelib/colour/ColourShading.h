@@ -1,0 +1,58 @@
+// ColourShading - the judgements of the automatic colour dropout on the
+// caller's drop colours: the chroma measures, shading against the paper
+// colour (a darker or lighter shade of the paper is greyed, never dropped)
+// and the hue classes with their lists.
+#pragma once
+
+#include "colour/DropColor.h"
+
+#include <cstdint>
+
+// Hue classes of a judged colour.
+enum ACDColorClass : int32_t {
+    kClassNone = 0,
+    kClassGrey = 2,
+    kClassRed = 3,
+    kClassGreen = 4,
+    kClassBlue = 5,
+    kClassOther = 6,
+};
+
+// Most colours the caller may give, and so the size of each class list.
+constexpr int32_t kCallerColourLimit = 10;
+
+struct PaperColour {
+    int32_t r, g, b;
+};
+
+// How shading treats a page: nothing on a neutral paper, else the strict
+// road on dark paper and the loose road on light tinted paper.
+enum class ShadingRoad { None, Strict, Loose };
+ShadingRoad ShadingRoadOf(const PaperColour& paper);
+
+// The caller's colour with its chroma pair and hue ratio; class none.
+ACDColor CallerColourOf(uint8_t r, uint8_t g, uint8_t b);
+
+// Greys the caller's colour (R = G = B = their mean, C1 = C2 = 128, ratio
+// 100, class grey) when it is only a shade of the paper; true when greyed.
+bool ShadeCallerColour(ACDColor& colour, const PaperColour& paper, ShadingRoad road);
+
+struct ACDColorList {
+    ACDColor entries[kCallerColourLimit];
+    int32_t count;
+    bool present;
+};
+
+// The caller's colours sorted by hue: near-grey colours with a dominant
+// channel enter their list with that channel raised by 20.
+struct CallerColourClasses {
+    ACDColorList red;
+    ACDColorList green;
+    ACDColorList blue;
+    ACDColorList other;
+    bool grey;
+};
+
+// Classifies the first count (at most kCallerColourLimit) shaded colours in
+// their order, writing each one's lClass; the lists start empty.
+CallerColourClasses ClassifyCallerColours(ACDColor* colours, int32_t count);

@@ -1,0 +1,147 @@
+// Judgements on the caller's drop colours: the chroma measures, the
+// shading roads against neutral, tinted and dark paper (expected outcomes
+// worked by hand from the distances of black to each colour's line) and
+// the hue classes with their lists.
+#include "colour/ColourShading.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr PaperColour kWhitePaper{255, 255, 255};
+constexpr PaperColour kCreamPaper{230, 220, 180};
+
+TEST(ColourShading, CallerColourMeasuresTruncateTowardZero)
+{
+    // (100, 120, 95): C1 = 130.5, C2 = 139.25, ratio 100 x 130 / 139 = 93.5.
+    const ACDColor c = CallerColourOf(100, 120, 95);
+    EXPECT_EQ(c.byC1, 130);
+    EXPECT_EQ(c.byC2, 139);
+    EXPECT_EQ(c.lRatio, 93);
+    // (30, 30, 200): C1 = 43, C2 = 85.5.
+    const ACDColor blue = CallerColourOf(30, 30, 200);
+    EXPECT_EQ(blue.byC1, 43);
+    EXPECT_EQ(blue.byC2, 85);
+}
+
+TEST(ColourShading, RoadsFollowThePaperChannels)
+{
+    const struct {
+        PaperColour paper;
+        ShadingRoad road;
+    } cases[] = {
+        {{255, 255, 255}, ShadingRoad::None},   {{250, 240, 235}, ShadingRoad::None},
+        {{230, 220, 180}, ShadingRoad::Loose},   // no dark channel
+        {{100, 100, 200}, ShadingRoad::Strict},  // two dark channels
+        {{240, 230, 90}, ShadingRoad::Strict},   // one dark, far from both
+        {{200, 140, 170}, ShadingRoad::Loose},   // one dark, within 50 of another
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper.r * 1000000 + c.paper.g * 1000 + c.paper.b);
+        EXPECT_EQ(ShadingRoadOf(c.paper), c.road);
+    }
+}
+
+TEST(ColourShading, NeutralPaperGreysNothing)
+{
+    ACDColor paper = CallerColourOf(255, 255, 255);
+    ACDColor shade = CallerColourOf(120, 120, 120);
+    EXPECT_FALSE(ShadeCallerColour(paper, kWhitePaper, ShadingRoadOf(kWhitePaper)));
+    EXPECT_FALSE(ShadeCallerColour(shade, kWhitePaper, ShadingRoadOf(kWhitePaper)));
+    EXPECT_EQ(paper.lClass, kClassNone);
+}
+
+TEST(ColourShading, TintedPaperGreysItsOwnColourAndItsShades)
+{
+    const ShadingRoad road = ShadingRoadOf(kCreamPaper);
+    // The paper itself, and half of it: a colour on the line from the paper
+    // to black (black at distance 0 from that line).
+    for (const ACDColor& start : {CallerColourOf(230, 220, 180), CallerColourOf(115, 110, 90)}) {
+        ACDColor c = start;
+        SCOPED_TRACE(int(c.byR));
+        EXPECT_TRUE(ShadeCallerColour(c, kCreamPaper, road));
+        const int mean = (start.byR + start.byG + start.byB) / 3;
+        EXPECT_EQ(c.byR, mean);
+        EXPECT_EQ(c.byG, mean);
+        EXPECT_EQ(c.byB, mean);
+        EXPECT_EQ(c.byC1, 128);
+        EXPECT_EQ(c.byC2, 128);
+        EXPECT_EQ(c.lRatio, 100);
+        EXPECT_EQ(c.lClass, kClassGrey);
+    }
+    // Red (200, 30, 30): black lies |-197890 >> 10| = 194 levels from its
+    // line through the paper; it stays.
+    ACDColor red = CallerColourOf(200, 30, 30);
+    EXPECT_FALSE(ShadeCallerColour(red, kCreamPaper, road));
+    EXPECT_EQ(red.byR, 200);
+}
+
+TEST(ColourShading, StrictRoadGreysDarkColoursNearThePaperChroma)
+{
+    // Blue-grey paper (100, 100, 200): C1bg 78, C2bg 103, shade ratio
+    // |-200 / -100| = 2. (100, 70, 110) has C1 123, C2 110 (outside the
+    // paper's chroma +- 11), shade ratio |-5 / -18| = 0.28 within 2 of the
+    // paper's, channels within 49 and lightness 93: greyed, though black
+    // lies 105 levels from its line. (170, 140, 180) has the same chroma
+    // but lightness 163 and black 230 levels from its line: kept.
+    const PaperColour paper{100, 100, 200};
+    ASSERT_EQ(ShadingRoadOf(paper), ShadingRoad::Strict);
+    ACDColor dark = CallerColourOf(100, 70, 110);
+    EXPECT_TRUE(ShadeCallerColour(dark, paper, ShadingRoad::Strict));
+    ACDColor light = CallerColourOf(170, 140, 180);
+    EXPECT_FALSE(ShadeCallerColour(light, paper, ShadingRoad::Strict));
+    // On the loose road the dark one is judged by bounds and line alone.
+    ACDColor loose = CallerColourOf(100, 70, 110);
+    EXPECT_FALSE(ShadeCallerColour(loose, paper, ShadingRoad::Loose));
+}
+
+TEST(ColourShading, CallerColoursEnterTheirClassLists)
+{
+    std::vector<ACDColor> colours = {
+        CallerColourOf(100, 120, 95),   // near-grey, green dominant: raised
+        CallerColourOf(240, 235, 215),  // near-grey, red dominant: 260 clamps
+        CallerColourOf(128, 128, 128),  // neutral: grey flag only
+        CallerColourOf(200, 30, 30),    // red region
+        CallerColourOf(60, 160, 60),    // green region
+        CallerColourOf(30, 30, 200),    // blue region
+        CallerColourOf(30, 200, 30),    // C2 213: no region
+    };
+    const CallerColourClasses classes =
+        ClassifyCallerColours(colours.data(), static_cast<int32_t>(colours.size()));
+    EXPECT_TRUE(classes.grey);
+    EXPECT_EQ(colours[2].lClass, kClassGrey);
+
+    ASSERT_EQ(classes.green.count, 2);
+    EXPECT_TRUE(classes.green.present);
+    EXPECT_EQ(classes.green.entries[0].byR, 100);
+    EXPECT_EQ(classes.green.entries[0].byG, 140);
+    EXPECT_EQ(classes.green.entries[0].byB, 95);
+    EXPECT_EQ(colours[0].byG, 120);  // the caller's entry keeps its colour
+    EXPECT_EQ(classes.green.entries[1].byG, 160);
+
+    ASSERT_EQ(classes.red.count, 2);
+    EXPECT_EQ(classes.red.entries[0].byR, 255);
+    EXPECT_EQ(classes.red.entries[0].byG, 235);
+    EXPECT_EQ(classes.red.entries[1].byR, 200);
+
+    ASSERT_EQ(classes.blue.count, 1);
+    EXPECT_EQ(classes.blue.entries[0].byB, 200);
+    ASSERT_EQ(classes.other.count, 1);
+    EXPECT_EQ(classes.other.entries[0].byG, 200);
+    EXPECT_EQ(colours[6].lClass, kClassOther);
+}
+
+TEST(ColourShading, UnusedListsStayAbsent)
+{
+    std::vector<ACDColor> colours = {CallerColourOf(200, 30, 30)};
+    const CallerColourClasses classes = ClassifyCallerColours(colours.data(), 1);
+    EXPECT_TRUE(classes.red.present);
+    EXPECT_FALSE(classes.green.present);
+    EXPECT_FALSE(classes.blue.present);
+    EXPECT_FALSE(classes.other.present);
+    EXPECT_FALSE(classes.grey);
+}
+
+}  // namespace
