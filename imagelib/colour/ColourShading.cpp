@@ -28,6 +28,7 @@ constexpr int32_t kNearGreyRatioLow = 93;
 constexpr int32_t kNearGreyRatioHigh = 109;
 constexpr int32_t kNeutralColourSpread = 20;  // all spreads below this
 constexpr int32_t kDominantRaise = 20;
+constexpr int32_t kPaperDominance = 21;  // a paper channel this far above both others
 
 struct HueRegion {
     int32_t c1Low, c1High, c2Low, c2High;
@@ -130,6 +131,22 @@ ShadingRoad ShadingRoadOf(const PaperColour& p)
             return ShadingRoad::Strict;
     }
     return ShadingRoad::Loose;
+}
+
+PaperKind PaperKindOf(const PaperColour& p)
+{
+    if (ShadingRoadOf(p) == ShadingRoad::Strict)
+        return kPaperStrong;
+    const auto above = [](int32_t a, int32_t b, int32_t c) {
+        return a - b >= kPaperDominance && a - c >= kPaperDominance;
+    };
+    if (above(p.r, p.g, p.b))
+        return kPaperRed;
+    if (above(p.g, p.r, p.b))
+        return kPaperGreen;
+    if (above(p.b, p.r, p.g))
+        return kPaperBlue;
+    return kPaperNeutral;
 }
 
 ACDColor CallerColourOf(uint8_t r, uint8_t g, uint8_t b)

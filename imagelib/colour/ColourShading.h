@@ -30,6 +30,18 @@ struct PaperColour {
 enum class ShadingRoad { None, Strict, Loose };
 ShadingRoad ShadingRoadOf(const PaperColour& paper);
 
+// The paper's kind for the detected colours: 4 on the strict road, else
+// 1, 2 or 3 when red, green or blue exceeds both other channels by at
+// least 21, else 0 (also a neutral paper).
+enum PaperKind : int32_t {
+    kPaperNeutral = 0,
+    kPaperRed = 1,
+    kPaperGreen = 2,
+    kPaperBlue = 3,
+    kPaperStrong = 4,
+};
+PaperKind PaperKindOf(const PaperColour& paper);
+
 // The caller's colour with its chroma pair and hue ratio; class none.
 ACDColor CallerColourOf(uint8_t r, uint8_t g, uint8_t b);
 

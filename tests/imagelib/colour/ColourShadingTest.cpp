@@ -44,6 +44,24 @@ TEST(ColourShading, RoadsFollowThePaperChannels)
     }
 }
 
+TEST(ColourShading, PaperKindNamesTheDominantChannel)
+{
+    const struct {
+        PaperColour paper;
+        PaperKind kind;
+    } cases[] = {
+        {{255, 255, 255}, kPaperNeutral}, {{255, 234, 234}, kPaperRed},
+        {{255, 235, 234}, kPaperNeutral},  // green only 20 below red
+        {{210, 240, 219}, kPaperGreen},   {{200, 200, 230}, kPaperBlue},
+        {{230, 220, 180}, kPaperNeutral},  // red 10 above green: no dominance
+        {{100, 100, 200}, kPaperStrong},   // the strict road
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper.r * 1000000 + c.paper.g * 1000 + c.paper.b);
+        EXPECT_EQ(PaperKindOf(c.paper), c.kind);
+    }
+}
+
 TEST(ColourShading, NeutralPaperGreysNothing)
 {
     ACDColor paper = CallerColourOf(255, 255, 255);

@@ -266,8 +266,8 @@ bool StrictBlockIsWhite(int dist, uint8_t label)
     // The work image was described as an 8-bit grey page.
     EXPECT_EQ(ni.InImage.BitsPerPixel, 8);
     EXPECT_EQ(ni.InImage.ScanMode, 2);
-    EXPECT_EQ(ni.InImage.BytesPerLine, uint32_t{side});
-    EXPECT_EQ(ni.OutImage.BW.BytesPerLine, side >> 3);
+    EXPECT_EQ(uint32_t{ni.InImage.BytesPerLine}, uint32_t{side});
+    EXPECT_EQ(int{ni.OutImage.BW.BytesPerLine}, side >> 3);  // packed: copied
     const int x = 80, y = 80;
     return (out[y * (side / 8) + x / 8] >> (7 - x % 8) & 1) != 0;
 }
