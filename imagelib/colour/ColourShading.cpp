@@ -15,6 +15,7 @@ constexpr int32_t kStrictLightness = 125;
 constexpr double kShadeRatioBand = 2.0;
 constexpr int32_t kShadeChannelSpread = 49;
 constexpr int32_t kCallerBoundsMargin = 11;
+constexpr int32_t kDetectedLooseMargin = 2;
 constexpr int32_t kShadeDistance = 29;  // black this close to the line: a shade
 constexpr double kNormalScale = 1024.0;
 constexpr int kNormalShift = 10;
@@ -89,13 +90,48 @@ bool OnLineTowardBlack(const PaperColour& p, int32_t r, int32_t g, int32_t b)
     return std::abs(s >> kNormalShift) <= kShadeDistance;
 }
 
-void Grey(ACDColor& c)
+uint8_t GreyOf(int32_t r, int32_t g, int32_t b)
 {
-    const auto mean = static_cast<uint8_t>((c.byR + c.byG + c.byB) / 3);
-    c.byR = c.byG = c.byB = mean;
-    c.byC1 = c.byC2 = kChromaZero;
-    c.lRatio = kGreyRatio;
-    c.lClass = kClassGrey;
+    return static_cast<uint8_t>((r + g + b) / 3);
+}
+
+// A colour's chroma box, inclusive.
+struct ChromaBox {
+    int32_t c1Low, c1High, c2Low, c2High;
+    bool Contains(int32_t c1, int32_t c2) const
+    {
+        return c1 >= c1Low && c1 <= c1High && c2 >= c2Low && c2 <= c2High;
+    }
+};
+
+// What shading reads of a detected or a caller's colour.
+struct ShadeCandidate {
+    int32_t r, g, b;
+    int32_t lightness;
+    int32_t c1, c2;
+    ChromaBox strictBox;  // the box the paper chroma is tested in, per road
+    ChromaBox looseBox;
+};
+
+bool IsPaperShade(const ShadeCandidate& c, const PaperColour& paper, ShadingRoad road)
+{
+    if (road == ShadingRoad::None)
+        return false;
+    const int32_t c1bg = PaperC1(paper), c2bg = PaperC2(paper);
+    bool greyed = false;
+    if (road == ShadingRoad::Strict) {
+        const double ratio = ShadeRatio(c.c1, c.c2);
+        const double paperRatio = PaperShadeRatio(paper);
+        const bool shadeRatio = ratio > paperRatio - kShadeRatioBand &&
+                                ratio < paperRatio + kShadeRatioBand &&
+                                Within(c.r, c.g, c.b, kShadeChannelSpread);
+        greyed =
+            c.lightness <= kStrictLightness && (shadeRatio || c.strictBox.Contains(c1bg, c2bg));
+    } else {
+        greyed = c.looseBox.Contains(c1bg, c2bg);
+    }
+    return greyed || (c.r == paper.r && c.g == paper.g && c.b == paper.b) ||
+           OnLineTowardBlack(paper, c.r, c.g, c.b);
 }
 
 void Append(ACDColorList& list, const ACDColor& c)
@@ -160,30 +196,32 @@ ACDColor CallerColourOf(uint8_t r, uint8_t g, uint8_t b)
 
 bool ShadeCallerColour(ACDColor& c, const PaperColour& paper, ShadingRoad road)
 {
-    if (road == ShadingRoad::None)
+    const ChromaBox box{c.byC1 - kCallerBoundsMargin, c.byC1 + kCallerBoundsMargin,
+                        c.byC2 - kCallerBoundsMargin, c.byC2 + kCallerBoundsMargin};
+    const ShadeCandidate candidate{c.byR,  c.byG,  c.byB, (c.byR + c.byG + c.byB) / 3,
+                                   c.byC1, c.byC2, box,   box};
+    if (!IsPaperShade(candidate, paper, road))
         return false;
-    const int32_t c1bg = PaperC1(paper), c2bg = PaperC2(paper);
-    const bool paperInBounds = std::abs(c1bg - c.byC1) <= kCallerBoundsMargin &&
-                               std::abs(c2bg - c.byC2) <= kCallerBoundsMargin;
-    bool greyed = false;
-    if (road == ShadingRoad::Strict) {
-        const int32_t lightness = (c.byR + c.byG + c.byB) / 3;
-        const double ratio = ShadeRatio(c.byC1, c.byC2);
-        const double paperRatio = PaperShadeRatio(paper);
-        const bool shadeRatio = ratio > paperRatio - kShadeRatioBand &&
-                                ratio < paperRatio + kShadeRatioBand &&
-                                Within(c.byR, c.byG, c.byB, kShadeChannelSpread);
-        greyed = lightness <= kStrictLightness && (shadeRatio || paperInBounds);
-    } else {
-        greyed = paperInBounds;
-    }
-    if (!greyed) {
-        greyed = (c.byR == paper.r && c.byG == paper.g && c.byB == paper.b) ||
-                 OnLineTowardBlack(paper, c.byR, c.byG, c.byB);
-    }
-    if (greyed)
-        Grey(c);
-    return greyed;
+    c.byR = c.byG = c.byB = GreyOf(c.byR, c.byG, c.byB);
+    c.byC1 = c.byC2 = kChromaZero;
+    c.lRatio = kGreyRatio;
+    c.lClass = kClassGrey;
+    return true;
+}
+
+bool ShadeDetectedColour(BGPColorOfInterest& c, const PaperColour& paper, ShadingRoad road)
+{
+    const ChromaBox strict{c.lC1Min, c.lC1Max, c.lC2Min, c.lC2Max};
+    const ChromaBox loose{c.lC1Min - kDetectedLooseMargin, c.lC1Max + kDetectedLooseMargin,
+                          c.lC2Min - kDetectedLooseMargin, c.lC2Max + kDetectedLooseMargin};
+    const ShadeCandidate candidate{c.byR, c.byG, c.byB, c.lL, c.lC1, c.lC2, strict, loose};
+    if (!IsPaperShade(candidate, paper, road))
+        return false;
+    c.byR = c.byG = c.byB = GreyOf(c.byR, c.byG, c.byB);
+    c.lC1 = c.lC2 = kChromaZero;
+    c.lHueRatio = kGreyRatio;
+    c.lType = kClassGrey;
+    return true;
 }
 
 CallerColourClasses ClassifyCallerColours(ACDColor* colours, int32_t count)

@@ -6,6 +6,8 @@
 
 #include "colour/DropColor.h"
 
+#include "background/Background.h"
+
 #include <cstdint>
 
 // Hue classes of a judged colour.
@@ -48,6 +50,11 @@ ACDColor CallerColourOf(uint8_t r, uint8_t g, uint8_t b);
 // Greys the caller's colour (R = G = B = their mean, C1 = C2 = 128, ratio
 // 100, class grey) when it is only a shade of the paper; true when greyed.
 bool ShadeCallerColour(ACDColor& colour, const PaperColour& paper, ShadingRoad road);
+
+// Greys the detected colour (R = G = B = their mean, C1 = C2 = 128, hue
+// ratio 100, kind 2) when it is only a shade of the paper, judged with the
+// record's chroma bounds; true when greyed.
+bool ShadeDetectedColour(BGPColorOfInterest& colour, const PaperColour& paper, ShadingRoad road);
 
 struct ACDColorList {
     ACDColor entries[kCallerColourLimit];

@@ -115,6 +115,65 @@ TEST(ColourShading, StrictRoadGreysDarkColoursNearThePaperChroma)
     EXPECT_FALSE(ShadeCallerColour(loose, paper, ShadingRoad::Loose));
 }
 
+BGPColorOfInterest Detected(uint8_t r, uint8_t g, uint8_t b, int32_t l, int32_t c1, int32_t c2,
+                            int32_t c1Min, int32_t c1Max, int32_t c2Min, int32_t c2Max)
+{
+    BGPColorOfInterest c{};
+    c.lLabel = 1;
+    c.lType = 1;
+    c.lAreaPercent = 30;
+    c.lHueRatio = 100 * c1 / c2;
+    c.byR = r;
+    c.byG = g;
+    c.byB = b;
+    c.lL = l;
+    c.lC1 = c1;
+    c.lC2 = c2;
+    c.lC1Min = c1Min;
+    c.lC1Max = c1Max;
+    c.lC2Min = c2Min;
+    c.lC2Max = c2Max;
+    return c;
+}
+
+TEST(ColourShading, DetectedColoursAreJudgedWithTheirOwnBounds)
+{
+    // Cream paper (loose road): C1bg 153, C2bg 135. Red (200, 30, 30) lies
+    // 194 levels from black's line, so only its box decides: the loose road
+    // widens it by 2 on each side.
+    const ShadingRoad loose = ShadingRoadOf(kCreamPaper);
+    BGPColorOfInterest touching = Detected(200, 30, 30, 86, 213, 85, 155, 170, 137, 150);
+    EXPECT_TRUE(ShadeDetectedColour(touching, kCreamPaper, loose));
+    EXPECT_EQ(touching.byR, 86);
+    EXPECT_EQ(touching.byG, 86);
+    EXPECT_EQ(touching.lC1, 128);
+    EXPECT_EQ(touching.lC2, 128);
+    EXPECT_EQ(touching.lHueRatio, 100);
+    EXPECT_EQ(touching.lType, kClassGrey);
+    BGPColorOfInterest apart = Detected(200, 30, 30, 86, 213, 85, 156, 170, 137, 150);
+    EXPECT_FALSE(ShadeDetectedColour(apart, kCreamPaper, loose));
+    EXPECT_EQ(apart.byR, 200);
+    EXPECT_EQ(apart.lType, 1);
+    // The paper colour itself is greyed whatever its box.
+    BGPColorOfInterest paper = Detected(230, 220, 180, 210, 153, 135, 0, 0, 0, 0);
+    EXPECT_TRUE(ShadeDetectedColour(paper, kCreamPaper, loose));
+
+    // Dark paper (strict road): C1bg 78, C2bg 103, inclusive bounds without
+    // a margin, and only for a lightness up to 125. The record's chroma
+    // (ratio |72 / 1| = 72) is far from the paper's shade ratio 2, and
+    // black lies 230 levels from the line: the box alone decides.
+    const PaperColour dark{100, 100, 200};
+    const struct {
+        int32_t l, c1Min;
+        bool greyed;
+    } cases[] = {{120, 78, true}, {120, 79, false}, {130, 78, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.l * 1000 + c.c1Min);
+        BGPColorOfInterest colour = Detected(170, 140, 180, c.l, 200, 129, c.c1Min, 90, 103, 110);
+        EXPECT_EQ(ShadeDetectedColour(colour, dark, ShadingRoad::Strict), c.greyed);
+    }
+}
+
 TEST(ColourShading, CallerColoursEnterTheirClassLists)
 {
     std::vector<ACDColor> colours = {
