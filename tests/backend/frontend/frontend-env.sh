@@ -13,6 +13,8 @@
 #   run_frontend_bare <command...>
 #                                 the same without the sanitizer runtime
 #   run_python <script> <args...> (Debian's python3 with python3-sane)
+#   write_profile <profile>       the virtual scanner's profile, product id
+#                                 as in the device list unless it names one
 #   scan_batch <profile> <scanimage options...>
 #                                 one scanimage --batch run on the virtual
 #                                 scanner loaded with <profile>
@@ -84,12 +86,18 @@ run_python() {
   return $rc
 }
 
+# Loads the virtual scanner with <profile>; its scanners have the product id
+# of the device list unless the profile names another.
+write_profile() { # write_profile <profile>
+  printf 'product = %s\n%s\n' "$FRONTEND_PRODUCT" "$1" > "$QTX_VSCAN_PROFILE"
+}
+
 # The pages go to $WORK/pages/page1.pnm, page2.pnm, ...; the exit code is
 # left in SCAN_RC, the front-end's messages in $WORK/stderr and the
 # virtual scanner's transcript in $WORK/transcript. The scanners have the
 # product id of the device list unless the profile names another.
 scan_batch() {
-  printf 'transcript = %s\nproduct = %s\n%s' "$WORK/transcript" "$FRONTEND_PRODUCT" "$1" > "$QTX_VSCAN_PROFILE"
+  write_profile "$(printf 'transcript = %s\n%s' "$WORK/transcript" "$1")"
   shift
   rm -rf "$WORK/pages" "$WORK/transcript"
   mkdir "$WORK/pages"

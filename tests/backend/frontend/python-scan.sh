@@ -10,7 +10,7 @@ frontend_setup "$@"
 require_driver_export KWStartScan
 /usr/bin/python3 -c 'import sane, PIL.Image' 2>/dev/null || { echo "python3-sane or PIL is missing"; exit 77; }
 
-printf '[scanner]\nsheets = 5\nduplex-arrangement = 4\n' > "$QTX_VSCAN_PROFILE"
+write_profile $'[scanner]\nsheets = 5\nduplex-arrangement = 4\n'
 set +e
 (cd "$WORK" && run_python "$(dirname "$(realpath "$0")")/python-scan.py") 2>"$WORK/stderr"
 rc=$?

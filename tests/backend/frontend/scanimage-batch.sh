@@ -15,7 +15,7 @@ scan_case "three duplex sheets" $'[scanner]\nsheets = 3\nduplex-arrangement = 4\
 grep -q "Batch terminated, 6 pages scanned" "$WORK/stderr" || fail "pages: $(cat "$WORK/stderr")"
 
 # Nothing in the feeder: out of documents, no page.
-printf '[scanner]\nsheets = 0\n' > "$QTX_VSCAN_PROFILE"
+write_profile $'[scanner]\nsheets = 0\n'
 set +e
 run_frontend timeout 60 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
   --format=pnm >/dev/null 2>"$WORK/stderr"

@@ -22,7 +22,7 @@ descendant() { # descendant <pid> <name>
 }
 
 # The page's data comes slowly (one read of 256 KiB at 50000 bytes a second).
-printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 2\n' "$WORK/transcript" > "$QTX_VSCAN_PROFILE"
+write_profile "$(printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 2\n' "$WORK/transcript")"
 (cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
    --mode Gray --resolution 100 -x 50 -y 50 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
 scan=$!
