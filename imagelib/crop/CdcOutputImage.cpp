@@ -6,6 +6,7 @@
 
 #include "crop/CdcAllocate.h"
 #include "crop/CdcCarrierSheet.h"
+#include "crop/CdcColumnMap.h"
 #include "crop/CdcFillColour.h"
 #include "crop/CdcFixedPoint.h"
 #include "crop/CdcLog.h"
@@ -261,18 +262,6 @@ std::unique_ptr<T[], FreeBlock> BlockOf(uint64_t count)
         count == 0 ? nullptr : static_cast<T*>(cdcAllocateRetry(nullptr, count * sizeof(T))));
 }
 
-// G entries of column 0, the identity, G entries of the last column; the
-// returned pointer addresses column 0.
-uint16_t* FillIdentityMap(uint16_t* block, int32_t guards, int32_t width)
-{
-    std::fill(block, block + guards, uint16_t{0});
-    uint16_t* map = block + guards;
-    for (int32_t j = 0; j < width; ++j)
-        map[j] = static_cast<uint16_t>(j);
-    std::fill(map + width, map + width + guards, static_cast<uint16_t>(width - 1));
-    return map;
-}
-
 // The arguments both renderers take.
 struct Call {
     CDCBackground& bg;
@@ -362,8 +351,9 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
     *lineAt = lineAt == table.get() ? nullptr : lineAt[-1];
 
     const Source source{table.get() + carried,
-                        useBadColumns ? in.pBadPixelPos
-                                      : FillIdentityMap(identity.get(), guards, call.width),
+                        useBadColumns
+                            ? in.pBadPixelPos
+                            : cdcFillIdentityMap(identity.get(), guards, call.width, guards),
                         call.width,
                         guards,
                         carried,

@@ -5,6 +5,7 @@
 
 #include "crop/CdcAllocate.h"
 #include "crop/CdcColourTables.h"
+#include "crop/CdcColumnMap.h"
 #include "crop/CdcLog.h"
 #include "crop/CdcResult.h"
 
@@ -128,10 +129,7 @@ uint16_t* NewIdentityMap(const CdcLogSite& site, int32_t width, int32_t guards)
                    static_cast<unsigned>(size));
         return nullptr;
     }
-    for (int32_t j = 0; j < width; ++j)
-        map[j] = static_cast<uint16_t>(j);
-    std::fill(map + width, map + width + guards, static_cast<uint16_t>(width - 1));
-    return map;
+    return cdcFillIdentityMap(map, 0, width, guards);
 }
 
 uint8_t* NewMagnitudeTable(const CdcLogSite& site)
