@@ -4,7 +4,7 @@
 // strip, over the request lines), the 75-dpi neighbour step, and the sample
 // extension's own results.
 #include "AllocatorHooks.h"
-#include "CropTestSupport.h"
+#include "OutputScene.h"
 
 #include <gtest/gtest.h>
 
@@ -16,89 +16,24 @@
 
 namespace {
 
+using croptest::Marker;
+using croptest::OutputScene;
 using croptest::Strip;
 
-constexpr uint8_t kFill[3] = {10, 20, 30};
-constexpr uint8_t kUnwritten = 0x5A;
 constexpr int kPaper = 240;
 constexpr int kPairDark = 60;
 constexpr int kPairLight = 200;
 
-// A whole-window, upright output of a strip (and its request lines) with
-// the padded colour as fill colour.
-struct SwitchScene {
-    CDCBackground bg{};
-    CDCInputInfo in{};
-    CDCInfo info{};
-    CDCDocInfo doc{};
-    CDCOutputInfo out{};
-    Strip strip;
-    std::vector<uint8_t> request;
-    int requestLines = 0;
-    int dstStep = 0;
-    std::vector<uint8_t> dst;
-
-    SwitchScene(Strip s, int dpi) : strip(std::move(s))
-    {
-        in.XResolution = dpi;
-        in.YResolution = dpi;
-        bg.DoPadColor = 1;
-        bg.PaddedColorR = kFill[0];
-        bg.PaddedColorG = kFill[1];
-        bg.PaddedColorB = kFill[2];
-    }
-
-    // Request lines drawn with the strip's picture, continuing its lines.
-    void Request(int lines, const std::function<uint8_t(int, int, int)>& value)
-    {
-        const Strip next(strip.width, lines, strip.bytes,
-                         [&](int x, int y, int c) { return value(x, strip.lines + y, c); });
-        request = next.pixels;
-        requestLines = lines;
-        in.pTopImageNext[0] = request.data();
-        in.nTopImageNextLines[0] = lines;
-    }
+// Background switching over the whole strip and its request lines.
+struct SwitchScene : OutputScene {
+    SwitchScene(Strip s, int dpi) : OutputScene(std::move(s), dpi) { switchBackground = true; }
 
     int Render()
     {
-        out.CropPosX_Beg = 0;
-        out.CropPosX_End = strip.width;
-        out.CropPosY_Beg = 0;
-        out.CropPosY_End = strip.lines + requestLines;
-        out.OutWidth = strip.width;
-        out.OutHeight = strip.lines + requestLines;
-        dstStep = out.OutWidth * strip.bytes + 3;
-        dst.assign(static_cast<size_t>(dstStep) * out.OutHeight, kUnwritten);
-        return cdcGetOutputImageWithBgSwitch(&bg, &in, &info, &doc, &out, strip.data(), dst.data(),
-                                             strip.Bits(), strip.width, strip.lines, strip.step,
-                                             dstStep);
-    }
-
-    const uint8_t* Out(int x, int y) const
-    {
-        return dst.data() + static_cast<size_t>(y) * dstStep + static_cast<size_t>(x) * strip.bytes;
-    }
-    bool IsFill(int x, int y) const
-    {
-        for (int c = 0; c < strip.bytes; ++c)
-            if (Out(x, y)[c] != kFill[c])
-                return false;
-        return true;
-    }
-    bool Is(int x, int y, int level) const
-    {
-        for (int c = 0; c < strip.bytes; ++c)
-            if (Out(x, y)[c] != level)
-                return false;
-        return true;
+        WholeWindow();
+        return OutputScene::Render();
     }
 };
-
-// Every pixel different: x, y and channel in one byte.
-uint8_t Marker(int x, int y, int c)
-{
-    return static_cast<uint8_t>(x * 7 + y * 31 + c * 100 + 1);
-}
 
 // A document turned by theta about its top-left corner (ox, oy): where a
 // source point lies along its top edge (a) and its left edge (b).

@@ -3,7 +3,7 @@
 // line table's repeated last line, in-place output, the bad-column map
 // choice and the failure paths.
 #include "AllocatorHooks.h"
-#include "CropTestSupport.h"
+#include "OutputScene.h"
 
 #include <gtest/gtest.h>
 
@@ -15,72 +15,20 @@
 
 namespace {
 
+using croptest::kUnwritten;
+using croptest::Marker;
+using croptest::OutputScene;
 using croptest::Strip;
 
 constexpr int kDpi = 100;
-constexpr uint8_t kUnwritten = 0x5A;
 constexpr double kDegree = 0.01745329;
-
-struct RenderScene {
-    CDCBackground bg{};
-    CDCInputInfo in{};
-    CDCInfo info{};
-    CDCOutputInfo out{};
-    Strip strip;
-    int dstStep = 0;
-    std::vector<uint8_t> dst;
-
-    explicit RenderScene(Strip s) : strip(std::move(s))
-    {
-        in.XResolution = kDpi;
-        in.YResolution = kDpi;
-        bg.DoPadColor = 1;
-        bg.PaddedColorR = 10;
-        bg.PaddedColorG = 20;
-        bg.PaddedColorB = 30;
-    }
-
-    // The crop window in the rotated frame and the output it fills.
-    void Window(int xBeg, int xEnd, int yBeg, int yEnd, int rotation, double angle = 0)
-    {
-        out.CropPosX_Beg = xBeg;
-        out.CropPosX_End = xEnd;
-        out.CropPosY_Beg = yBeg;
-        out.CropPosY_End = yEnd;
-        out.nOutRotation = rotation;
-        out.dOutAngle[0] = angle;
-        const bool turned = rotation == 90 || rotation == 270;
-        out.OutWidth = turned ? yEnd - yBeg : xEnd - xBeg;
-        out.OutHeight = turned ? xEnd - xBeg : yEnd - yBeg;
-        dstStep = out.OutWidth * strip.bytes + 3;
-        dst.assign(static_cast<size_t>(dstStep) * out.OutHeight, kUnwritten);
-    }
-
-    int Render(uint8_t* target = nullptr, int bits = 0)
-    {
-        return cdcGetOutputImage(
-            &bg, &in, &info, &out, strip.data(), target != nullptr ? target : dst.data(),
-            bits != 0 ? bits : strip.Bits(), strip.width, strip.lines, strip.step, dstStep);
-    }
-
-    const uint8_t* Out(int x, int y) const
-    {
-        return dst.data() + static_cast<size_t>(y) * dstStep + static_cast<size_t>(x) * strip.bytes;
-    }
-};
-
-// Every pixel different and no symmetry: x, y and channel in one byte.
-uint8_t Marker(int x, int y, int c)
-{
-    return static_cast<uint8_t>(x * 7 + y * 31 + c * 100);
-}
 
 TEST(CdcOutputImage, UprightWindowIsCopiedAndTurnedExactly)
 {
     for (int bytes : {1, 3}) {
         for (int rotation : {0, 90, 180, 270}) {
             SCOPED_TRACE(testing::Message() << bytes << " bytes, rotation " << rotation);
-            RenderScene scene(Strip(30, 20, bytes, Marker));
+            OutputScene scene(Strip(30, 20, bytes, Marker), kDpi);
             scene.info.nNeedReset[0] = 1;
             scene.Window(5, 25, 3, 15, rotation);
             ASSERT_EQ(scene.Render(), CDC_SUCCESS);
@@ -111,8 +59,9 @@ TEST(CdcOutputImage, FlatPageStaysFlatAtAnyAngleAndOutsideGetsTheFillColour)
     for (int bytes : {1, 3}) {
         for (double angle : {7.0, -12.5}) {
             SCOPED_TRACE(testing::Message() << bytes << " bytes, angle " << angle);
-            RenderScene scene(Strip(60, 50, bytes,
-                                    [](int, int, int c) { return static_cast<uint8_t>(200 + c); }));
+            OutputScene scene(
+                Strip(60, 50, bytes, [](int, int, int c) { return static_cast<uint8_t>(200 + c); }),
+                kDpi);
             scene.Window(-10, 70, -10, 60, 0, angle);
             ASSERT_EQ(scene.Render(), CDC_SUCCESS);
             const uint8_t fill[3] = {10, 20, 30};
@@ -146,7 +95,7 @@ TEST(CdcOutputImage, CarriedAndRequestLinesExtendTheStripAndTheLastLineRepeats)
     // carried lines 40, strip 100, request lines 160 with the last at 220:
     // interpolation between lines gives values between those levels, and the
     // last line, whose successor is itself, gives exactly 220
-    RenderScene scene(Strip(40, 6, 1, [](int, int, int) { return uint8_t{100}; }));
+    OutputScene scene(Strip(40, 6, 1, [](int, int, int) { return uint8_t{100}; }), kDpi);
     std::vector<uint8_t> carried(static_cast<size_t>(scene.strip.step) * 3, 40);
     std::vector<uint8_t> request(static_cast<size_t>(scene.strip.step) * 4, 160);
     std::fill(request.end() - scene.strip.step, request.end(), uint8_t{220});
@@ -181,7 +130,7 @@ TEST(CdcOutputImage, DestinationMayBeTheStripItself)
 {
     for (int rotation : {0, 90}) {
         SCOPED_TRACE(rotation);
-        RenderScene scene(Strip(40, 40, 3, Marker));
+        OutputScene scene(Strip(40, 40, 3, Marker), kDpi);
         scene.Window(2, 38, 1, 37, rotation, 3.5);
         scene.dstStep = scene.strip.step;
         scene.dst.assign(static_cast<size_t>(scene.dstStep) * scene.out.OutHeight, 0);
@@ -224,9 +173,10 @@ TEST(CdcOutputImage, BadColumnMapServesOnlyTurnedPagesOrPartialStrips)
                  {0.0, 150, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.angle << " deg, " << c.lines << " lines");
-        RenderScene scene(Strip(kWidth, c.lines, 1, [](int x, int, int) {
-            return static_cast<uint8_t>(x == kStuck ? 0 : 200);
-        }));
+        OutputScene scene(
+            Strip(kWidth, c.lines, 1,
+                  [](int x, int, int) { return static_cast<uint8_t>(x == kStuck ? 0 : 200); }),
+            kDpi);
         scene.info.DoFillBadPixels = 1;
         scene.in.pBadPixelPos = map.data();
         // the output is 100 lines: a whole page within half an inch
@@ -249,7 +199,7 @@ class CdcOutputImageFailure : public FailingAllocator {};
 TEST_F(CdcOutputImageFailure, EveryFailureMarksTheSideAndLeavesTheDestination)
 {
     const auto scene = [] {
-        RenderScene s(Strip(20, 10, 1, Marker));
+        OutputScene s(Strip(20, 10, 1, Marker), kDpi);
         s.in.IsRearSide = 1;
         s.out.dOutAngle[1] = 0;
         s.Window(0, 20, 0, 10, 0);
@@ -258,32 +208,41 @@ TEST_F(CdcOutputImageFailure, EveryFailureMarksTheSideAndLeavesTheDestination)
     struct Case {
         const char* what;
         int result;
-        std::function<void(RenderScene&)> spoil;
+        std::function<void(OutputScene&)> spoil;
         int bits;
     };
     const Case cases[] = {
-        {"no output", CDC_NO_OUTPUT_IMAGE, [](RenderScene& s) { s.info.IsNoOutput = 1; }, 0},
-        {"width 0", CDC_BAD_PARAMETER, [](RenderScene& s) { s.strip.width = 0; }, 0},
-        {"no output size", CDC_NO_OUTPUT_SIZE, [](RenderScene& s) { s.out.OutHeight = 0; }, 0},
-        {"no line step", CDC_BAD_PARAMETER, [](RenderScene& s) { s.dstStep = 0; }, 0},
-        {"no memory", CDC_NO_MEMORY, [this](RenderScene&) { FailAllocation(1); }, 0},
-        {"16 bits", CDC_NOT_SUPPORTED, [](RenderScene&) {}, 16},
+        {"no output", CDC_NO_OUTPUT_IMAGE, [](OutputScene& s) { s.info.IsNoOutput = 1; }, 0},
+        {"width 0", CDC_BAD_PARAMETER, [](OutputScene& s) { s.strip.width = 0; }, 0},
+        {"no output size", CDC_NO_OUTPUT_SIZE, [](OutputScene& s) { s.out.OutHeight = 0; }, 0},
+        {"no line step", CDC_BAD_PARAMETER, [](OutputScene& s) { s.dstStep = 0; }, 0},
+        {"no memory", CDC_NO_MEMORY, [this](OutputScene&) { FailAllocation(1); }, 0},
+        {"16 bits", CDC_NOT_SUPPORTED, [](OutputScene&) {}, 16},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RenderScene s = scene();
-        c.spoil(s);
-        const std::vector<uint8_t> before = s.dst;
-        EXPECT_EQ(s.Render(nullptr, c.bits), c.result);
-        EXPECT_EQ(s.info.nNeedReset[1], 1);
-        EXPECT_EQ(s.info.nNeedReset[0], 0);
-        EXPECT_EQ(s.dst, before);
-        EXPECT_EQ(LiveBlocks(), 0u);
-        FailAllocation(0);
+    // both renderers share the checks and the exit
+    for (bool switchBackground : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (switchBackground ? ", switching" : ""));
+            OutputScene s = scene();
+            s.switchBackground = switchBackground;
+            c.spoil(s);
+            const std::vector<uint8_t> before = s.dst;
+            EXPECT_EQ(s.Render(nullptr, c.bits), c.result);
+            EXPECT_EQ(s.info.nNeedReset[1], 1);
+            EXPECT_EQ(s.info.nNeedReset[0], 0);
+            EXPECT_EQ(s.dst, before);
+            EXPECT_EQ(LiveBlocks(), 0u);
+            FailAllocation(0);
+        }
     }
-    RenderScene s = scene();
+    OutputScene s = scene();
     EXPECT_EQ(cdcGetOutputImage(&s.bg, &s.in, &s.info, &s.out, s.strip.data(), nullptr, 8, 20, 10,
                                 s.strip.step, 20),
+              CDC_BAD_PARAMETER);
+    EXPECT_EQ(s.info.nNeedReset[1], 1);
+    s.info.nNeedReset[1] = 0;
+    EXPECT_EQ(cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, s.strip.data(),
+                                            nullptr, 8, 20, 10, s.strip.step, 20),
               CDC_BAD_PARAMETER);
     EXPECT_EQ(s.info.nNeedReset[1], 1);
 }
