@@ -128,10 +128,16 @@ TEST(CdcOutputImage, CarriedAndRequestLinesExtendTheStripAndTheLastLineRepeats)
 
 TEST(CdcOutputImage, DestinationMayBeTheStripItself)
 {
-    for (int rotation : {0, 90}) {
-        SCOPED_TRACE(rotation);
+    const struct {
+        int rotation;
+        bool switching;  // rectangle switching around a document in the window
+    } cases[] = {{0, false}, {90, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rotation << (c.switching ? ", switching" : ""));
         OutputScene scene(Strip(40, 40, 3, Marker), kDpi);
-        scene.Window(2, 38, 1, 37, rotation, 3.5);
+        scene.switchBackground = c.switching;
+        scene.doc = {25, 20, 3.5, 8, 6};
+        scene.Window(2, 38, 1, 37, c.rotation, 3.5);
         scene.dstStep = scene.strip.step;
         scene.dst.assign(static_cast<size_t>(scene.dstStep) * scene.out.OutHeight, 0);
         ASSERT_EQ(scene.Render(), CDC_SUCCESS);
