@@ -26,30 +26,30 @@ CorePage::CorePage(const qtxtest::RawImage& image, double dpi, int lines)
     EXPECT_EQ(cdcIsLinePairsBGImage(src, 8, image.components, width_, bgLines, step,
                                     static_cast<int>(dpi), static_cast<int>(dpi), &isLinePair),
               CDC_SUCCESS);
-    background = cdcStartBackgroundValues();
-    backgroundResult = cdcGetBackgroundValue(
-        1, 0, 0, src, nullptr, bits, width_, bgLines, step, static_cast<int>(dpi),
-        static_cast<int>(dpi), &background.DoDetectHorizontal, &background.backgroundVal,
-        &background.backgroundValL, &background.backgroundValR, &background.BackgroundLumDiff,
-        &background.BackgroundLumVDiff, &background.BackgroundChrDiff);
-    std::vector<int32_t> sourceBg;
-    if (isLinePair != 0) {
-        sourceBg.assign(width_, 0);
-        EXPECT_EQ(cdcGetLinePairsBackground(sourceBg.data(), width_, src, bits, bgLines, step,
-                                            static_cast<int>(dpi), static_cast<int>(dpi), 0,
-                                            bgLines),
-                  CDC_SUCCESS);
-    }
+    CDCInputInfo in{};
+    const int32_t pad[3] = {0, 0, 0};
+    backgroundResult = cdcFindBackgroundColor(&store_, &in, 0, 1, 0, 0, isLinePair, src, 8,
+                                              image.components, width_, bgLines, step,
+                                              static_cast<int>(dpi), static_cast<int>(dpi), 0, pad);
+    background.DoDetectHorizontal = store_.DoDetectHorizontal[0];
+    background.backgroundVal = store_.backgroundVal[0];
+    background.backgroundValL = store_.backgroundValL[0];
+    background.backgroundValR = store_.backgroundValR[0];
+    background.BackgroundLumDiff = store_.BackgroundLumDiff[0];
+    background.BackgroundLumVDiff = store_.BackgroundLumVDiff[0];
+    background.BackgroundChrDiff = store_.BackgroundChrDiff[0];
+    isLinePair = store_.IsLinePair[0];
 
     int W = 0, H = 0;
     EXPECT_EQ(cdcGetResizeInfo(width_, lines_, 0, &W, &H, nullptr, scale, scale), CDC_SUCCESS);
     sample_.assign(static_cast<size_t>(W) * H, 0);
     sampleBg_.assign(static_cast<size_t>(W), 0);
+    sampleComBg_.assign(static_cast<size_t>(W), 0);
     if (isLinePair != 0) {
         EXPECT_EQ(cdcResizeFromTwoInputs(0, nullptr, src, nullptr, sample_.data(), nullptr, 1,
-                                         sourceBg.data(), sampleBg_.data(), sourceBg.data(),
-                                         sampleBg_.data(), bits, width_, 0, lines_, step, W, H, W,
-                                         kR, scale, scale),
+                                         store_.pBgLine[0], sampleBg_.data(), store_.pBgLineCopy[0],
+                                         sampleComBg_.data(), bits, width_, 0, lines_, step, W, H,
+                                         W, kR, scale, scale),
                   CDC_SUCCESS);
     } else {
         EXPECT_EQ(cdcResize(src, nullptr, sample_.data(), bits, width_, lines_, step, W, H, W, kR,
@@ -72,17 +72,22 @@ CorePage::CorePage(const qtxtest::RawImage& image, double dpi, int lines)
     info.SampleHeight = H;
     info.SampleResolution = kR;
     info.pnSmpLineBg = sampleBg_.data();
-    info.pnSmpLineComBg = sampleBg_.data();
+    info.pnSmpLineComBg = sampleComBg_.data();
     const CdcBackgroundValues& b = background;
     EXPECT_EQ(cdcGetDocEdges(1, b.DoDetectHorizontal, 0, 0, sample_.data(), W, H, W,
                              info.pEdgeOrigin, W, H, edgeStep, 1, b.backgroundVal,
                              b.BackgroundLumDiff, b.BackgroundLumVDiff, b.backgroundValL,
-                             b.backgroundValR, isLinePair, sampleBg_.data(), sampleBg_.data()),
+                             b.backgroundValR, isLinePair, sampleBg_.data(), sampleComBg_.data()),
               CDC_SUCCESS);
     const int init = cdcFindInitPositions(&info);
     EXPECT_TRUE(init == CDC_SUCCESS || init == CDC_NO_EDGE) << init;
     // The fields the engine does not own here stay the test's.
     info.pnSmpLineBg = info.pnSmpLineComBg = nullptr;
+}
+
+CorePage::~CorePage()
+{
+    cdcReleaseBlock(store_.pBgLine[0]);
 }
 
 uint8_t& CorePage::Edge(int x, int y)

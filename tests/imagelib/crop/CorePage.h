@@ -30,6 +30,9 @@ class CorePage {
 public:
     // The whole page as one strip, or its first `lines` lines.
     explicit CorePage(const qtxtest::RawImage& image, double dpi, int lines = -1);
+    ~CorePage();
+    CorePage(const CorePage&) = delete;
+    CorePage& operator=(const CorePage&) = delete;
 
     // cdcCropDeskew on the prepared analysis; writes the request lines.
     int Run(int* requestLines, const CoreFlags& flags = CoreFlags{});
@@ -49,7 +52,8 @@ private:
     int width_, lines_;
     std::vector<uint8_t> sample_;
     std::vector<uint8_t> edgeBlock_;
-    std::vector<int32_t> sampleBg_;
+    CDCBackground store_{};
+    std::vector<int32_t> sampleBg_, sampleComBg_;
 };
 
 // The border of a call turned into the deskewed frame as the output-size
