@@ -87,6 +87,30 @@ void BM_CropPreprocessAndSkew_Colour(benchmark::State& state)
 BENCHMARK(BM_CropPreprocessAndSkew_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropPreprocessAndSkew_Colour)->Unit(benchmark::kMillisecond);
 
+// The skew measurement alone, on the grey page's edge map.
+void BM_CropSkewOnly_Gray(benchmark::State& state)
+{
+    const croptest::PageView page = View(Page(1));
+    cdcSetCarrierSheetMode(0);
+    CDCRecordSet& set = *cdcGetRecordSet();
+    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
+        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
+        state.SkipWithError("the page's background or preprocessing failed");
+        return;
+    }
+    double angle = 0.0;
+    for (auto _ : state) {
+        if (croptest::MeasureSkew(set, &angle) != 1) {
+            state.SkipWithError("no angle");
+            break;
+        }
+        benchmark::DoNotOptimize(angle);
+    }
+    state.counters["angle"] = angle;
+    cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
+}
+BENCHMARK(BM_CropSkewOnly_Gray)->Unit(benchmark::kMillisecond);
+
 #if QTX_BENCH_LEPTONICA
 constexpr int kBinaryThreshold = 130;
 
