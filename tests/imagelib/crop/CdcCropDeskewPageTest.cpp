@@ -1,10 +1,9 @@
 // The crop core on drawn A4 pages (8.27 x 11.69 inch, content inside a
-// paper margin, sensor noise): the background learnt from the bare lines
-// above the document, the sample and edge map prepared as for a new page,
-// then the core. The skew must come within one bin (0.1 degree) of the
-// drawn one, and the border, turned into the deskewed frame as the
-// output-size stage does, must cover the true document inset by the
-// core's 0.02-inch trims with an intersection over union of at least 0.99.
+// paper margin, sensor noise) through background learning and
+// preprocessing as a first document, then the core. The skew must come within one bin (0.1 degree)
+// of the drawn one, and the border, turned into the deskewed frame as the output-size stage does,
+// must cover the true document inset by the core's 0.02-inch trims with an intersection over union
+// of at least 0.99.
 #include "CorePage.h"
 #include "FeederSequence.h"
 
@@ -28,9 +27,6 @@ struct Background {
     const char* name;
     int level;
     bool linePairs;
-    // What a build faithful to the core reaches where it misses the goal
-    // (awaiting a decision); otherwise the goal.
-    double iouBound;
 };
 
 qtxtest::ScannerPageSpec A4(double angle, const Background& bg, double dpi, int components)
@@ -72,14 +68,14 @@ Measured Analyse(const qtxtest::ScannerPage& page, double dpi)
     return m;
 }
 
-void Check(const qtxtest::ScannerPageSpec& spec, double bound)
+void Check(const qtxtest::ScannerPageSpec& spec)
 {
     const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
     const Measured m = Analyse(page, spec.xDpi);
     std::printf("%s: angle %.2f IoU %.4f\n", spec.Describe().c_str(), m.angle, m.iou);
     EXPECT_EQ(m.result, CDC_SUCCESS) << spec.Describe();
     EXPECT_NEAR(m.angle, spec.angleDeg, kSkewTolerance) << spec.Describe();
-    EXPECT_GE(m.iou, bound) << spec.Describe();
+    EXPECT_GE(m.iou, kIouGoal) << spec.Describe();
     EXPECT_EQ(m.requests, 0) << "the document ends inside the page";
 }
 
@@ -88,33 +84,31 @@ class CdcCropDeskewA4 : public ::testing::TestWithParam<Background> {};
 TEST_P(CdcCropDeskewA4, GreyAt150DpiWithinOneBinAndTheCropGoal)
 {
     for (const double angle : {0.0, 1.0, -1.0, 3.0, -3.0, 10.0, -10.0})
-        Check(A4(angle, GetParam(), 150, 1), GetParam().iouBound);
+        Check(A4(angle, GetParam(), 150, 1));
 }
 
-// A black background at 3 degrees reaches 0.9899: its border lies one
-// source pixel further out than on the other classes.
 INSTANTIATE_TEST_SUITE_P(EveryBackground, CdcCropDeskewA4,
-                         ::testing::Values(Background{"black", 10, false, 0.989},
-                                           Background{"dark", 45, false, kIouGoal},
-                                           Background{"grey", 80, false, kIouGoal},
-                                           Background{"light", 200, false, kIouGoal},
-                                           Background{"linePairs", 0, true, kIouGoal}),
+                         ::testing::Values(Background{"black", 10, false},
+                                           Background{"dark", 45, false},
+                                           Background{"grey", 80, false},
+                                           Background{"light", 200, false},
+                                           Background{"linePairs", 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CdcCropDeskewPage, ColourAndThreeHundredDpi)
 {
-    const Background light{"light", 200, false, kIouGoal};
-    const Background dark{"dark", 45, false, kIouGoal};
-    const Background linePairs{"linePairs", 0, true, kIouGoal};
-    Check(A4(3.0, light, 150, 3), kIouGoal);
-    Check(A4(-10.0, linePairs, 150, 3), kIouGoal);
-    Check(A4(-3.0, dark, 300, 1), kIouGoal);
-    Check(A4(1.0, light, 300, 3), kIouGoal);
+    const Background light{"light", 200, false};
+    const Background dark{"dark", 45, false};
+    const Background linePairs{"linePairs", 0, true};
+    Check(A4(3.0, light, 150, 3));
+    Check(A4(-10.0, linePairs, 150, 3));
+    Check(A4(-3.0, dark, 300, 1));
+    Check(A4(1.0, light, 300, 3));
 }
 
 TEST(CdcCropDeskewPage, DocumentOnTheLeftImageSideKeepsColumnZero)
 {
-    const Background light{"light", 200, false, kIouGoal};
+    const Background light{"light", 200, false};
     qtxtest::ScannerPageSpec spec = A4(0.0, light, 150, 1);
     spec.docCentreXInch = spec.docWidthInch / 2;
     const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
@@ -131,7 +125,7 @@ TEST(CdcCropDeskewPage, DocumentOnTheLeftImageSideKeepsColumnZero)
 TEST(CdcCropDeskewPage, LowerCornerPastTheStripEndAsksForLines)
 {
     const double dpi = 150;
-    const Background light{"light", 200, false, kIouGoal};
+    const Background light{"light", 200, false};
     const qtxtest::ScannerPage skewed = qtxtest::MakeScannerPage(A4(2.5, light, dpi, 1));
     double lowest = 0;
     for (const qtxtest::Point& p : skewed.corners)

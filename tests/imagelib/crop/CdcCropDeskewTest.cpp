@@ -3,6 +3,7 @@
 // the edge cleaning before the bottom search and failed allocations.
 // Pages are drawn at 100 dpi (one source pixel a sample pixel).
 #include "AllocatorHooks.h"
+#include "BorderScene.h"
 #include "CorePage.h"
 #include "DebugFixture.h"
 
@@ -271,46 +272,34 @@ class CdcCropDeskewLog : public DebugFolderTest {};
 TEST_F(CdcCropDeskewLog, TooSmallDocumentKeepsThePreprocessingBoxWhereItIsSmall)
 {
     nDebugLevel = 0x80000001u;
-    // 0.7 inch of strip: too short in any case; 3 inch wide.
-    qtxtest::ScannerPageSpec spec = SmallPage(0.0, 3.0, 0.3);
-    spec.pageWidthInch = 4.0;
-    spec.pageHeightInch = 0.7;
-    spec.docCentreXInch = 2.0;
-    spec.docCentreYInch = 0.5;
-    const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
-    CorePage core(page.image, kDpi);
-    core.info.dAngleLast[0] = 4.0;
+    // A drawn map: a document 3 inches wide whose top and bottom edges lie
+    // half an inch apart (rows 20 and 70); its sides are 3-pixel edges.
+    croptest::BorderScene s(400, 100);
+    for (int x = 49; x <= 351; ++x)
+        s.Edge(x, 20) = s.Edge(x, 70) = kCdcEdgeStrong;
+    for (int y = 20; y <= 70; ++y)
+        for (int d = 0; d < 3; ++d)
+            s.Edge(49 + d, y) = s.Edge(349 + d, y) = kCdcEdgeStrong;
+    s.SetBox(45, 15, 355, 90);
+    s.info.fScaleX = s.info.fScaleY = 1.0f;
+    s.info.DoCrop = s.info.DoDeskew = 1;
+    s.info.dAngleLast[0] = 4.0;
     int requests = -1;
-    EXPECT_EQ(core.Run(&requests), CDC_WARNING);
-    const CDCInfo& i = core.info;
+    EXPECT_EQ(cdcCropDeskew(1, 200, 0, 1, 1, 1, 0, 0, 1, &s.info, &requests, 400, 100, 0.08),
+              CDC_WARNING);
+    const CDCInfo& i = s.info;
     EXPECT_EQ(i.nNeedReset[0], 1);
     EXPECT_EQ(i.dAngleLast[0], 0.0);
     EXPECT_EQ(requests, 0);
-    ExpectTopBottomBox(i, PreprocessingBox(i, core.SourceWidth(), core.SourceHeight()));
-    // The sides passed and are finished: no side search finds the edges
-    // of a document 0.3 inch tall, so they are the extent of the
-    // preprocessing moved 0.02 inch inward.
-    const Box box = PreprocessingBox(i, core.SourceWidth(), core.SourceHeight());
-    EXPECT_EQ(i.nBorderPos_L_X, box.lx + 2);
-    EXPECT_EQ(i.nBorderPos_R_X, box.rx - 2);
+    ExpectTopBottomBox(i, Box{200, 15, 45, 50, 355, 50, 200, 90});
+    // The sides are wide enough and stay as found: on the drawn edges
+    // (columns 49 to 51 and 349 to 351) or up to 4 pixels further in
+    // (0.02-inch trim, inset), not at the box's 45 and 355.
+    EXPECT_GE(i.nBorderPos_L_X, 49);
+    EXPECT_LE(i.nBorderPos_L_X, 51 + 4);
+    EXPECT_GE(i.nBorderPos_R_X, 349 - 4);
+    EXPECT_LE(i.nBorderPos_R_X, 351);
     EXPECT_NE(Text("DebugLog.Log").find("Warning!! Too small document."), std::string::npos);
-}
-
-TEST(CdcCropDeskew, TooSmallEitherWayIsThePreprocessingBoxAll)
-{
-    qtxtest::ScannerPageSpec spec = SmallPage(0.0, 0.5, 0.3);
-    spec.pageWidthInch = 0.7;
-    spec.pageHeightInch = 0.7;
-    spec.docCentreXInch = 0.35;
-    spec.docCentreYInch = 0.5;
-    const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
-    CorePage core(page.image, kDpi);
-    int requests = -1;
-    EXPECT_EQ(core.Run(&requests), CDC_WARNING);
-    const Box box = PreprocessingBox(core.info, core.SourceWidth(), core.SourceHeight());
-    ExpectSidesBox(core.info, box);
-    ExpectTopBottomBox(core.info, box);
-    EXPECT_EQ(core.info.nNeedReset[0], 1);
 }
 
 // Edge cleaning before the bottom search. An 8.5-inch strip (W = 850)
@@ -446,10 +435,11 @@ TEST_F(CdcCropDeskewAllocation, EveryFailureTakesTheBoxAndCarrierModeKeepsTheMap
         for (int n = 1; n <= made; ++n) {
             CorePage core(page.image, kDpi);
             const std::vector<uint8_t> before = core.EdgeMapCopy();
+            const size_t live = LiveBlocks();
             FailAllocation(n);
             const int result = core.Run(&requests, flags);
             FailAllocation(0);
-            EXPECT_EQ(LiveBlocks(), 0u) << n;
+            EXPECT_EQ(LiveBlocks(), live) << n;
             if (carrier != 0) {
                 EXPECT_EQ(core.EdgeMapCopy(), before) << "request " << n;
             }

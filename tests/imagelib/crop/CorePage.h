@@ -1,9 +1,8 @@
-// A scanner page analysed up to the crop core the way the analysis call
-// prepares a new page: the side's background learnt from the bare lines
-// above the document, the 100-dpi sample, its edge map (with the 16-pixel
-// margin) and the first estimate of the document's extent. Then the crop
-// core with the arguments the analysis call passes, and the deskewed box
-// computed from its border as the output-size stage does.
+// A scanner page analysed up to the crop core as a first document is
+// (PageAnalysis.h: background learnt from the top lines, preprocessing),
+// on a record set of its own; then the crop core with the arguments the
+// analysis call passes, and the deskewed box computed from its border as
+// the output-size stage does.
 #pragma once
 
 #include "crop/Crop.h"
@@ -39,28 +38,27 @@ public:
 
     int SourceWidth() const { return width_; }
     int SourceHeight() const { return lines_; }
-    const uint8_t* EdgeBlock() const { return edgeBlock_.data(); }
-    std::vector<uint8_t> EdgeMapCopy() const { return edgeBlock_; }
+    std::vector<uint8_t> EdgeMapCopy() const;
     uint8_t& Edge(int x, int y);
+    const CDCBackground& Background() const { return set_.bg; }
 
-    CDCInfo info{};
-    CdcBackgroundValues background{};
     int backgroundResult = 0;
-    int isLinePair = 0;
+
+private:
+    CDCRecordSet set_{};
+
+public:
+    CDCInfo& info = set_.info;
 
 private:
     int width_, lines_;
-    std::vector<uint8_t> sample_;
-    std::vector<uint8_t> edgeBlock_;
-    CDCBackground store_{};
-    std::vector<int32_t> sampleBg_, sampleComBg_;
 };
 
 // The border of a call turned into the deskewed frame as the output-size
 // stage does (yT, yB, xL, xR), that box turned back into the source.
 qtxtest::Quad DeskewedBorder(const CDCInfo& info, double angle);
 
-// The true document of a page inset by `inset` source pixels on every
+// The true document of a page inset by the given source pixels on every
 // side, in the source.
 qtxtest::Quad InsetDocument(const qtxtest::ScannerPage& page, double insetX, double insetY);
 
