@@ -1,8 +1,10 @@
 // The crop engine's analysis of one strip: an A4 document at 300 dpi turned
 // 2.5 degrees on a dark background (one scanner page made before timing,
 // its background learnt once), grey and colour. Timed: the kept tail,
-// preprocessing and the skew measurement. Later stages of the analysis
-// add their benchmarks here; the whole analysis should stay within 10 ms a
+// preprocessing and the skew measurement; the same with the crop core
+// (which measures the skew itself) instead of the skew alone; the skew
+// and the core each alone. Later stages of the analysis add their
+// benchmarks here; the whole analysis should stay within 10 ms a
 // page. With Leptonica installed its skew finders run on the same page
 // binarised at 130 as an anchor, the binarisation timed apart.
 #include "PageAnalysis.h"
@@ -50,7 +52,19 @@ croptest::PageView View(const qtxtest::ScannerPage& page)
             static_cast<int>(kDpi)};
 }
 
-void Analysis(benchmark::State& state, int components)
+// The crop core as the analysis call runs it on the selected front.
+int CropCore(CDCRecordSet& set, const croptest::PageView& page, double* angle)
+{
+    int requests = 0;
+    const int result =
+        cdcCropDeskew(set.bg.nIsBgReady[0], set.bg.backgroundVal[0], 0, 1, 1, set.in.nIsNewPage, 0,
+                      set.in.IsPageMode, set.bg.DoDetectHorizontal[0], &set.info, &requests,
+                      page.width, page.height, set.in.SzEOPGap);
+    *angle = set.info.dAngleLast[0];
+    return result;
+}
+
+void Analysis(benchmark::State& state, int components, bool withCore)
 {
     const croptest::PageView page = View(Page(components));
     cdcSetCarrierSheetMode(0);
@@ -66,8 +80,13 @@ void Analysis(benchmark::State& state, int components)
         const int result =
             cdcPreprocessing(&set.bg, &set.in, &set.info, page.pixels, 8 * components, page.width,
                              page.height, page.Step(), 0.0);
-        if (result != CDC_SUCCESS || croptest::MeasureSkew(set, &angle) != 1) {
-            state.SkipWithError("no angle");
+        if (result != CDC_SUCCESS) {
+            state.SkipWithError("preprocessing failed");
+            break;
+        }
+        if (withCore ? CropCore(set, page, &angle) != CDC_SUCCESS
+                     : croptest::MeasureSkew(set, &angle) != 1) {
+            state.SkipWithError(withCore ? "the crop core failed" : "no angle");
             break;
         }
         benchmark::DoNotOptimize(angle);
@@ -78,14 +97,25 @@ void Analysis(benchmark::State& state, int components)
 
 void BM_CropPreprocessAndSkew_Gray(benchmark::State& state)
 {
-    Analysis(state, 1);
+    Analysis(state, 1, false);
 }
 void BM_CropPreprocessAndSkew_Colour(benchmark::State& state)
 {
-    Analysis(state, 3);
+    Analysis(state, 3, false);
 }
 BENCHMARK(BM_CropPreprocessAndSkew_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropPreprocessAndSkew_Colour)->Unit(benchmark::kMillisecond);
+
+void BM_CropPreprocessSkewAndCore_Gray(benchmark::State& state)
+{
+    Analysis(state, 1, true);
+}
+void BM_CropPreprocessSkewAndCore_Colour(benchmark::State& state)
+{
+    Analysis(state, 3, true);
+}
+BENCHMARK(BM_CropPreprocessSkewAndCore_Gray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CropPreprocessSkewAndCore_Colour)->Unit(benchmark::kMillisecond);
 
 // The skew measurement alone, on the grey page's edge map.
 void BM_CropSkewOnly_Gray(benchmark::State& state)
@@ -110,6 +140,31 @@ void BM_CropSkewOnly_Gray(benchmark::State& state)
     cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
 }
 BENCHMARK(BM_CropSkewOnly_Gray)->Unit(benchmark::kMillisecond);
+
+// The crop core alone (skew, border searches, finishing) on the grey
+// page's edge map; it leaves the map as it was at this gap.
+void BM_CropCoreOnly_Gray(benchmark::State& state)
+{
+    const croptest::PageView page = View(Page(1));
+    cdcSetCarrierSheetMode(0);
+    CDCRecordSet& set = *cdcGetRecordSet();
+    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
+        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
+        state.SkipWithError("the page's background or preprocessing failed");
+        return;
+    }
+    double angle = 0.0;
+    for (auto _ : state) {
+        if (CropCore(set, page, &angle) != CDC_SUCCESS) {
+            state.SkipWithError("the crop core failed");
+            break;
+        }
+        benchmark::DoNotOptimize(angle);
+    }
+    state.counters["angle"] = angle;
+    cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
+}
+BENCHMARK(BM_CropCoreOnly_Gray)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
 constexpr int kBinaryThreshold = 130;
