@@ -117,8 +117,11 @@ void BM_CropPreprocessSkewAndCore_Colour(benchmark::State& state)
 BENCHMARK(BM_CropPreprocessSkewAndCore_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropPreprocessSkewAndCore_Colour)->Unit(benchmark::kMillisecond);
 
-// The skew measurement alone, on the grey page's edge map.
-void BM_CropSkewOnly_Gray(benchmark::State& state)
+// One stage repeated on the grey page's edge map: the skew measurement
+// alone, or the crop core alone (skew, border searches, finishing; it
+// leaves the map as it was at this gap).
+template <typename Stage>
+void OnGreyEdgeMap(benchmark::State& state, Stage stage)
 {
     const croptest::PageView page = View(Page(1));
     cdcSetCarrierSheetMode(0);
@@ -130,8 +133,8 @@ void BM_CropSkewOnly_Gray(benchmark::State& state)
     }
     double angle = 0.0;
     for (auto _ : state) {
-        if (croptest::MeasureSkew(set, &angle) != 1) {
-            state.SkipWithError("no angle");
+        if (!stage(set, page, &angle)) {
+            state.SkipWithError("the stage failed");
             break;
         }
         benchmark::DoNotOptimize(angle);
@@ -139,30 +142,20 @@ void BM_CropSkewOnly_Gray(benchmark::State& state)
     state.counters["angle"] = angle;
     cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
 }
+
+void BM_CropSkewOnly_Gray(benchmark::State& state)
+{
+    OnGreyEdgeMap(state, [](CDCRecordSet& set, const croptest::PageView&, double* angle) {
+        return croptest::MeasureSkew(set, angle) == 1;
+    });
+}
 BENCHMARK(BM_CropSkewOnly_Gray)->Unit(benchmark::kMillisecond);
 
-// The crop core alone (skew, border searches, finishing) on the grey
-// page's edge map; it leaves the map as it was at this gap.
 void BM_CropCoreOnly_Gray(benchmark::State& state)
 {
-    const croptest::PageView page = View(Page(1));
-    cdcSetCarrierSheetMode(0);
-    CDCRecordSet& set = *cdcGetRecordSet();
-    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
-        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
-        state.SkipWithError("the page's background or preprocessing failed");
-        return;
-    }
-    double angle = 0.0;
-    for (auto _ : state) {
-        if (CropCore(set, page, &angle) != CDC_SUCCESS) {
-            state.SkipWithError("the crop core failed");
-            break;
-        }
-        benchmark::DoNotOptimize(angle);
-    }
-    state.counters["angle"] = angle;
-    cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
+    OnGreyEdgeMap(state, [](CDCRecordSet& set, const croptest::PageView& page, double* angle) {
+        return CropCore(set, page, angle) == CDC_SUCCESS;
+    });
 }
 BENCHMARK(BM_CropCoreOnly_Gray)->Unit(benchmark::kMillisecond);
 

@@ -30,17 +30,6 @@ int32_t Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return Trunc(std::sqrt(dx * dx + dy * dy));
 }
 
-int32_t SourceX(const CDCInfo& info, int32_t x)
-{
-    return cdcRound(x * static_cast<double>(info.fScaleX));
-}
-
-int32_t SourceY(const CDCInfo& info, int32_t y)
-{
-    return cdcRound((static_cast<double>(y) - info.nSmpOriginLine) *
-                    static_cast<double>(info.fScaleY));
-}
-
 // The left-side rules on one x: trim unless near the side, then the shadow.
 int32_t FinishLeftX(int32_t x, int32_t trim, int32_t margin, const CdcFinishFrame& f)
 {
@@ -60,6 +49,13 @@ int32_t FinishRightX(int32_t x, int32_t width, int32_t trim, int32_t margin,
 }
 
 }  // namespace
+
+void cdcToSourcePoint(const CDCInfo& info, int32_t& x, int32_t& y)
+{
+    x = cdcRound(x * static_cast<double>(info.fScaleX));
+    y = cdcRound((static_cast<double>(y) - info.nSmpOriginLine) *
+                 static_cast<double>(info.fScaleY));
+}
 
 bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& f)
 {
@@ -100,10 +96,8 @@ bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& f)
     info.nBorderPos_T_Y = std::max(info.nBorderPos_T_Y, cdcRound(topLimit));
     info.nBorderPos_B_Y = std::min(info.nBorderPos_B_Y, cdcRound(bottomLimit));
 
-    info.nBorderPos_T_X = SourceX(info, info.nBorderPos_T_X);
-    info.nBorderPos_T_Y = SourceY(info, info.nBorderPos_T_Y);
-    info.nBorderPos_B_X = SourceX(info, info.nBorderPos_B_X);
-    info.nBorderPos_B_Y = SourceY(info, info.nBorderPos_B_Y);
+    cdcToSourcePoint(info, info.nBorderPos_T_X, info.nBorderPos_T_Y);
+    cdcToSourcePoint(info, info.nBorderPos_B_X, info.nBorderPos_B_Y);
     return true;
 }
 
@@ -148,9 +142,7 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
     info.nBorderPos_L_X = std::max(info.nBorderPos_L_X, cdcRound(leftLimit));
     info.nBorderPos_R_X = std::min(info.nBorderPos_R_X, cdcRound(rightLimit));
 
-    info.nBorderPos_L_X = SourceX(info, info.nBorderPos_L_X);
-    info.nBorderPos_L_Y = SourceY(info, info.nBorderPos_L_Y);
-    info.nBorderPos_R_X = SourceX(info, info.nBorderPos_R_X);
-    info.nBorderPos_R_Y = SourceY(info, info.nBorderPos_R_Y);
+    cdcToSourcePoint(info, info.nBorderPos_L_X, info.nBorderPos_L_Y);
+    cdcToSourcePoint(info, info.nBorderPos_R_X, info.nBorderPos_R_Y);
     return true;
 }

@@ -3,6 +3,7 @@
 //   cdcFinishVertical     top and bottom points: 0.02-inch trims, shadows,
 //                         extra crops, clamps, source coordinates
 //   cdcFinishHorizontal   left and right points likewise
+//   cdcToSourcePoint      a sample point in source pixels of the strip
 //
 // Both work on sample positions of the CDCInfo and first check the
 // document's extent in their direction against the least extent (sample
@@ -29,6 +30,9 @@ struct CdcFinishFrame {
     bool keepShadow;
     const int32_t* shadows;  // top, left, right, bottom (CdcBorderRecord)
 };
+
+// x times fScaleX, y less nSmpOriginLine times fScaleY, each rounded.
+void cdcToSourcePoint(const CDCInfo& info, int32_t& x, int32_t& y);
 
 // Also corrects the CDCInfo's dBottomGap by the bottom point's moves.
 bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& frame);

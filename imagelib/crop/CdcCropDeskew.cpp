@@ -234,14 +234,8 @@ void MirrorFrontBorder(CDCInfo& info, const CoreCall& call, const Skew& skew, bo
         width = info.SampleWidth;
         scale = 1.0;
     } else {
-        const auto sx = static_cast<double>(info.fScaleX);
-        const auto sy = static_cast<double>(info.fScaleY);
-        info.nBorderPos_T_X = cdcRound(info.nBorderPos_T_X * sx);
-        info.nBorderPos_T_Y =
-            cdcRound((static_cast<double>(info.nBorderPos_T_Y) - info.nSmpOriginLine) * sy);
-        info.nBorderPos_L_X = cdcRound(info.nBorderPos_L_X * sx);
-        info.nBorderPos_L_Y =
-            cdcRound((static_cast<double>(info.nBorderPos_L_Y) - info.nSmpOriginLine) * sy);
+        cdcToSourcePoint(info, info.nBorderPos_T_X, info.nBorderPos_T_Y);
+        cdcToSourcePoint(info, info.nBorderPos_L_X, info.nBorderPos_L_Y);
     }
     const int32_t* f = info.nFrontBorderPos;  // T_X, L_X, R_X, B_X, T_Y, L_Y, R_Y, B_Y
     const double fTX = f[0], fLX = f[1], fRX = f[2], fBX = f[3];
