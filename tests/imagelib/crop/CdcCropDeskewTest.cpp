@@ -219,15 +219,19 @@ TEST(CdcCropDeskew, RearDeskewReferringToTheFrontTakesTheNegatedFrontAngleOnce)
 
 TEST(CdcCropDeskew, RearCropReferringToTheFrontTakesTheMirroredFrontBorderAndShift)
 {
-    const double angle = 2.0;
-    const qtxtest::ScannerPage frontPage = qtxtest::MakeScannerPage(SmallPage(angle));
-    // The rear is the front seen from behind, 0.1 inch lower.
+    // At 150 dpi: the shift is in source lines, 1.5 a sample line.
+    const double angle = 2.0, dpi = 150.0;
+    qtxtest::ScannerPageSpec frontSpec = SmallPage(angle);
+    frontSpec.xDpi = frontSpec.yDpi = dpi;
+    const qtxtest::ScannerPage frontPage = qtxtest::MakeScannerPage(frontSpec);
+    // The rear is the front seen from behind, 0.1 inch (15 lines) lower.
     qtxtest::ScannerPageSpec rearSpec = SmallPage(-angle);
+    rearSpec.xDpi = rearSpec.yDpi = dpi;
     rearSpec.docCentreYInch += 0.1;
     const qtxtest::ScannerPage rearPage = qtxtest::MakeScannerPage(rearSpec);
 
     int requests = -1;
-    CorePage front(frontPage.image, kDpi);
+    CorePage front(frontPage.image, dpi);
     front.info.DoCropReferFront = 1;
     ASSERT_EQ(front.Run(&requests), CDC_SUCCESS);
     front.info.nLastSideRear = 0;
@@ -240,7 +244,7 @@ TEST(CdcCropDeskew, RearCropReferringToTheFrontTakesTheMirroredFrontBorderAndShi
     EXPECT_EQ(f.nFrontRequestHeight, requests);
     EXPECT_EQ(f.dFrontBottomGap, f.dBottomGap);
 
-    CorePage rear(rearPage.image, kDpi);
+    CorePage rear(rearPage.image, dpi);
     CarryKept(front.info, rear.info);
     rear.info.nFrontRequestHeight = 40;  // as if the front's corner ran on
     rear.info.DoCropReferFront = 1;
@@ -258,11 +262,11 @@ TEST(CdcCropDeskew, RearCropReferringToTheFrontTakesTheMirroredFrontBorderAndShi
     EXPECT_EQ(r.nBorderPos_R_Y - f.nBorderPos_L_Y, dy);
     EXPECT_EQ(r.nBorderPos_B_Y - f.nBorderPos_B_Y, dy);
     // The rear's own top and left points are taken as searched, the
-    // front's kept border after its 0.02-inch trims: 2 pixels less.
-    EXPECT_NEAR(dx, -2, 3);
-    EXPECT_NEAR(dy, 10 - 2, 3) << "the rear lies 0.1 inch lower";
-    EXPECT_EQ(requests, 40 + dy);
-    EXPECT_DOUBLE_EQ(r.dBottomGap, f.dBottomGap - dy / 100.0);
+    // front's kept border after its 0.02-inch trims: 3 source pixels less.
+    EXPECT_NEAR(dx, -3, 4);
+    EXPECT_NEAR(dy, 15 - 3, 4) << "the rear lies 0.1 inch lower";
+    EXPECT_EQ(requests, 40 + dy) << "the front's request lines and the shift, both source lines";
+    EXPECT_DOUBLE_EQ(r.dBottomGap, f.dBottomGap - dy / (1.5 * 100));
     EXPECT_EQ(r.nNeedReset[1], 0);
     EXPECT_NEAR(r.dAngleLast[1], -angle, 0.1 + 1e-9) << "the rear measures its own skew";
 }
@@ -421,19 +425,30 @@ TEST_F(CdcCropDeskewAllocation, EveryFailureTakesTheBoxAndCarrierModeKeepsTheMap
     for (const int carrier : {0, 1}) {
         CoreFlags flags;
         flags.carrier = carrier;
+        flags.gap = 0.5;  // the edge cleaning writes into the map
         int requests = -1;
         int made = 0;
+        // The next document's top edge at the strip end, for the cleaning.
+        const auto addStray = [](CorePage& core) {
+            for (int x = 0; x < core.info.SampleWidth; ++x)
+                core.Edge(x, core.info.SampleHeight - 5) = kCdcEdgeStrong;
+        };
         {
             CorePage core(page.image, kDpi);
+            addStray(core);
+            const std::vector<uint8_t> before = core.EdgeMapCopy();
             const int start = Allocations();
             ASSERT_EQ(core.Run(&requests, flags), CDC_SUCCESS);
             made = Allocations() - start;
+            EXPECT_EQ(core.EdgeMapCopy() == before, carrier != 0)
+                << "only carrier mode puts the map back";
         }
         // Every request of the call fails once. The skew's point store
         // failing only leaves the skew unmeasured; the others fail the call.
         int failures = 0;
         for (int n = 1; n <= made; ++n) {
             CorePage core(page.image, kDpi);
+            addStray(core);
             const std::vector<uint8_t> before = core.EdgeMapCopy();
             const size_t live = LiveBlocks();
             FailAllocation(n);
