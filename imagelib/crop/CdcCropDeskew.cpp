@@ -12,11 +12,12 @@
 #include "crop/CdcAllocate.h"
 #include "crop/CdcBorderFinish.h"
 #include "crop/CdcBorderSearch.h"
+#include "crop/CdcBottomCleaning.h"
 #include "crop/CdcCroppingSide.h"
 #include "crop/CdcCroppingTopBottom.h"
-#include "crop/CdcEdgeErase.h"
 #include "crop/CdcFixedPoint.h"
 #include "crop/CdcLog.h"
+#include "crop/CdcReferFront.h"
 #include "crop/CdcRequestLines.h"
 #include "crop/CdcResult.h"
 #include "crop/CdcRotatedBorder.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr uint32_t kLogLevel = kCdcLogSettings;
 constexpr uint32_t kResultLevel = kCdcLogHelper;
-constexpr double kDegreesPerRadian = 57.2957805;
 
 constexpr uint32_t kBorderMask = 240;
 constexpr uint8_t kAllEdgeBits = 0xF0;
@@ -179,7 +179,7 @@ void LogBorder(const CdcLogSite& site, const char* direction, const CDCInfo& inf
                    p.value);
 }
 
-// Step 1: whether this side's measured angle is kept for the rear, and
+// Whether this side's measured angle is kept for the rear, and
 // the refer-front bookkeeping.
 bool ReferFrontBookkeeping(CDCInfo& info, bool newPage, int side)
 {
@@ -223,98 +223,7 @@ void SetPreprocessingTopBottom(CDCInfo& info, int width)
     info.dBottomGap = 0.0;
 }
 
-// Step 11: the rear's border from the front's kept one, mirrored over the
-// width and shifted by the difference of the two documents' origins.
-void MirrorFrontBorder(CDCInfo& info, const CoreCall& call, const Skew& skew, bool searchFailed,
-                       int* requestLines)
-{
-    double width = call.width;
-    double scale = info.fScaleY;
-    if (call.carrier) {
-        width = info.SampleWidth;
-        scale = 1.0;
-    } else {
-        cdcToSourcePoint(info, info.nBorderPos_T_X, info.nBorderPos_T_Y);
-        cdcToSourcePoint(info, info.nBorderPos_L_X, info.nBorderPos_L_Y);
-    }
-    const int32_t* f = info.nFrontBorderPos;  // T_X, L_X, R_X, B_X, T_Y, L_Y, R_Y, B_Y
-    const double fTX = f[0], fLX = f[1], fRX = f[2], fBX = f[3];
-    const double fTY = f[4], fLY = f[5], fRY = f[6], fBY = f[7];
-    int32_t dx = 0, dy = 0;
-    if (!searchFailed) {
-        const double c = skew.cosine, s = skew.sine;
-        const double LX = info.nBorderPos_L_X, LY = info.nBorderPos_L_Y;
-        const double TX = info.nBorderPos_T_X, TY = info.nBorderPos_T_Y;
-        dx = cdcRound(c * c * LX + s * s * TX + c * s * (LY - TY)) -
-             cdcRound(c * c * (width - fRX) + s * s * (width - fTX) + c * s * (fRY - fTY));
-        dy = cdcRound(s * s * LY + c * c * TY + c * s * (LX - TX)) -
-             cdcRound(s * s * fRY + c * c * fTY + c * s * (fTX - fRX));
-    }
-    info.nBorderPos_T_X = Trunc(width - fTX + dx);
-    info.nBorderPos_T_Y = Trunc(fTY + dy);
-    info.nBorderPos_L_X = Trunc(width + dx - fRX);
-    info.nBorderPos_L_Y = Trunc(fRY + dy);
-    info.nBorderPos_R_X = Trunc(width + dx - fLX);
-    info.nBorderPos_R_Y = Trunc(fLY + dy);
-    info.nBorderPos_B_X = Trunc(width + dx - fBX);
-    info.nBorderPos_B_Y = Trunc(fBY + dy);
-    info.dBottomGap = info.dFrontBottomGap - dy / (scale * info.SampleResolution);
-    // dy is already in the border's units (source lines, or sample lines
-    // in carrier mode).
-    *requestLines = info.nFrontRequestHeight + dy;
-    info.nNeedReset[call.side] = info.nNeedReset[0];
-}
-
-// Step 12: erase what lies beyond the document before the bottom search.
-void CleanBeforeBottom(CDCInfo& info, const CoreCall& call, const Skew& skew)
-{
-    const int32_t W = info.SampleWidth;
-    const int32_t H = info.SampleHeight;
-    const int32_t R = info.SampleResolution;
-    const int32_t step = info.nEdgeWidthStep;
-    uint8_t* map = info.pEdgeOrigin;
-    const double gap = std::max(call.gap, 0.0);
-    constexpr double kGapBeyond = 0.35;  // inch of the gap that is not searched for edges
-
-    if (!call.pageMode && gap > 0.2) {
-        const double limit = cdcRound((gap - kGapBeyond) * R) < 1
-                                 ? 1.0
-                                 : std::atan((gap - kGapBeyond) * R / W) * kDegreesPerRadian;
-        const int32_t below = cdcRound(kGapBeyond * R);
-        if (skew.angle > limit)
-            cdcRemoveEdgeSide(map, W, H, step, skew.angle, info.nBorderPos_L_X,
-                              info.nBorderPos_L_Y + below);
-        else if (skew.angle < -limit)
-            cdcRemoveEdgeSide(map, W, H, step, skew.angle, info.nBorderPos_R_X,
-                              info.nBorderPos_R_Y + below);
-    }
-
-    const int32_t bottomRows = cdcRound(R * gap);
-    int32_t offset = 0;
-    if (cdcRound(3.0 * R) < W / 2) {
-        // Where the side border nearest the lower corner meets the last line.
-        const double slope = -skew.tangent;  // columns a row along the side borders
-        if (skew.angle > 0) {
-            const double x = info.nBorderPos_L_X + (H - 1.0 - info.nBorderPos_L_Y) * slope;
-            offset = Trunc(std::min<double>(R, std::max(0.0, x - W / 2)));
-        } else if (skew.angle < 0) {
-            const double x = info.nBorderPos_R_X + (H - 1.0 - info.nBorderPos_R_Y) * slope;
-            offset = Trunc(std::max<double>(-R, std::min(0.0, x - W / 2)));
-        }
-    }
-    int32_t rowsToClean = 0;
-    if (call.pageMode)
-        rowsToClean = bottomRows;
-    else if (gap > 0.4)
-        rowsToClean = cdcRound(R * (gap - kGapBeyond));
-    if (rowsToClean >= 1) {
-        const int32_t band = std::min(cdcRound(0.3 * R), bottomRows - 1);
-        cdcSeekAndRemoveEdgeBottom(map, W, H, step, skew.angle, W / 2 + offset, H - rowsToClean,
-                                   bottomRows, 12, band, std::min(band, 4), 4);
-    }
-}
-
-// Carrier mode, step 13: settle each side border between what the side
+// Carrier mode: settle each side border between what the side
 // search found (kept as the middle points) and what the bottom search's
 // corners found.
 struct SidePoint {
@@ -355,7 +264,7 @@ int32_t Worse(int32_t result, int32_t stage)
     return stage < 1 ? stage : result;
 }
 
-// Steps 4 to 14 on a usable sample.
+// The analysis proper on a usable sample.
 int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, CoreOutcome& out)
 {
     CDCInfo& I = *call.info;
@@ -374,7 +283,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
         cdcLogLine(site, kCdcLogError, "Error!! Wrong parameters.\n");
         return fail(CDC_BAD_PARAMETER);
     }
-    // Step 4: the carrier path's later searches need the map as it is now.
+    // The carrier path's later searches need the map as it is now.
     EdgeMapKeeper keeper;
     if (call.carrier && !keeper.Keep(I.pEdgeBlock, static_cast<uint64_t>(I.nEdgeBlockSize)))
         return failAllocation(static_cast<uint64_t>(I.nEdgeBlockSize));
@@ -388,7 +297,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     int32_t* shadows = out.shadows;
     const int keepShadow = I.DoKeepShadow;
 
-    // Step 5: the skew.
+    // The skew, or the front's for a rear that refers to it.
     if (I.DoDeskewReferFront != 0 && I.nHasFrontAngle != 0) {
         skew.Set(-I.dAngleLast[0]);
         I.nHasFrontAngle = 0;
@@ -406,7 +315,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     }
     cdcLogLine(site, kLogLevel, "Ing: Deskewing-Angle=%f\n", skew.angle);
 
-    // Step 6: the profiles, top (W), left (H), right (H), bottom (W).
+    // The profiles, top (W), left (H), right (H), bottom (W).
     const uint64_t profileEntries = 2 * (uint64_t(W) + uint64_t(H));
     CdcScopedBlock<int32_t> profiles(profileEntries);
     if (!profiles)
@@ -417,7 +326,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     int32_t* rightProfile = leftProfile + H;
     int32_t* bottomProfile = rightProfile + H;
 
-    // Step 7: where long edge runs of the skewed document touch the image sides.
+    // Where long edge runs of the skewed document touch the image sides.
     if (skew.found) {
         cdcLogLine(site, kLogLevel, "cdcCompensateRotatedBorder\n");
         const int32_t r = cdcCompensateRotatedBorder(
@@ -430,7 +339,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     int32_t result = CDC_SUCCESS;
     const bool sidesFromCorners = !call.detectHorizontal && call.detectTop && call.detectBottom;
     const int32_t middleRow = (I.nDocPos_Top + I.nDocPos_Bottom) / 2;
-    // Step 8: left.
+    // Left border.
     if (sidesFromCorners) {
         I.nBorderPos_L_X = I.nDocPos_Left;
         I.nBorderPos_L_Y = middleRow;
@@ -444,7 +353,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
                                           k.minHits, 3, k.G, k.shadowRows, k.inset, k.sideThreshold,
                                           k.window, 2, k.shadowRun, k.shadowSteps, 18, 16, 40));
     }
-    // Step 9: right, unless the rear takes the front's border.
+    // Right border, unless the rear takes the front's border.
     const bool referFrontRear = side == 1 && I.DoCropReferFront != 0 && I.nLastSideRear == 0;
     if (!referFrontRear) {
         if (sidesFromCorners) {
@@ -465,7 +374,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
             I.nSidePosTop_R = I.nBorderPos_R_X;
         }
     }
-    // Step 10: top.
+    // Top border.
     cdcLogLine(site, kLogLevel, "cdcCroppingTop\n");
     result = Worse(result,
                    cdcCroppingTop(kBorderMask, &I, found, shadows, call.pageMode && !call.newPage,
@@ -481,14 +390,15 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     }
     LogBorder(site, "Ing", I);
 
-    // Step 11.
+    // The rear whose crop refers to the front.
     if (referFrontRear) {
-        MirrorFrontBorder(I, call, skew, result < 1, &out.requests);
+        cdcMirrorFrontBorder(I, side, call.carrier, call.width, skew.cosine, skew.sine, result < 1,
+                             &out.requests);
         return result;
     }
 
-    // Steps 12 and 13: bottom.
-    CleanBeforeBottom(I, call, skew);
+    // Bottom border, on a map cleaned of what lies beyond the document.
+    cdcCleanBeforeBottom(I, call.gap, call.pageMode, skew.angle, skew.tangent);
     SidePoint midL{}, midR{};
     if (call.carrier) {
         I.nSidePosMid_L_X = I.nBorderPos_L_X;
@@ -524,7 +434,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     }
     LogBorder(site, "Ing", I);
 
-    // Step 14: finishing.
+    // Finishing: margins, extents, source coordinates, request lines.
     if (result != CDC_BAD_PARAMETER && result < 1)
         return fail(result);
     CdcFinishFrame frame{skew.angle, skew.cosine,  skew.sine,       skew.tangent, k.leastHeight,
@@ -572,21 +482,22 @@ int cdcCropDeskew(int nIsBgReady, int backgroundVal, int carrierMode, int detect
                         height,
                         SzEOPGap};
     const int side = call.side;
-    // Steps 1 and 2.
+    // Refer-front bookkeeping; the outputs start cleared.
     const bool keepFront = ReferFrontBookkeeping(I, call.newPage, side);
     I.dBottomGap = 0.0;
     CoreOutcome out;
 
     int32_t result = CDC_SUCCESS;
     if (I.DoSwitchBackground == 0 && I.DoCrop == 0 && I.DoDeskew == 0) {
-        // Step 3: nothing to find; the preprocessing box.
+        // Nothing to find: the preprocessing box.
         SetPreprocessingSides(I, height, false);
         SetPreprocessingTopBottom(I, width);
     } else {
         result = Analyse(site, call, keepFront, out);
     }
 
-    // Step 15.
+    // End: a side to be reset keeps the preprocessing box where its
+    // extent was not accepted, with angle 0 and no request lines.
     if (I.nNeedReset[side] != 0) {
         if (!out.horizontalDone)
             SetPreprocessingSides(I, height, call.carrier);
