@@ -6,6 +6,8 @@
 #include "crop/CdcLog.h"
 #include "crop/CdcResult.h"
 
+#include "frame/debug.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -25,6 +27,7 @@ constexpr int32_t kTopLead = 50;        // rows kept above the top edge
 constexpr int32_t kBottomBand = 10;     // rows per band of the bottom search
 constexpr int32_t kBottomGrowth = 50;   // edge growth that marks the bottom
 constexpr double kLeastExtentInch = 0.8;
+constexpr uint32_t kDumpLevel = 5;
 
 struct EdgeMap {
     const uint8_t* origin;
@@ -168,6 +171,11 @@ int cdcFindInitPositions(CDCInfo* pInfo)
         pInfo->nDocPos_Left = 1;
         pInfo->nDocPos_Right = W - 1;
     }
+    // The whole block, margins included; its rows are the map's line step.
+    const int32_t step = pInfo->nEdgeWidthStep;
+    MDBG_IMGLv(kDumpLevel, pInfo->pEdgeOrigin - (kCdcEdgeMargin * step + kCdcEdgeMargin), step,
+               H + 2 * kCdcEdgeMargin, pInfo->SampleResolution, pInfo->SampleResolution,
+               LF_DUMP_GRAY, "LFDeskewCropCont_edgeWhole.tif");
     CDC_LOG(kLogLevel, kCdcUnitFindBoundary, "MSGOut: %d\n", result);
     return result;
 }

@@ -32,6 +32,7 @@ constexpr const char* kCdcUnitCropping = "CDCCropping";
 constexpr const char* kCdcUnitReadData = "CDCReadData";
 constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
 constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
+constexpr const char* kCdcUnitCropDeskew = "CDCCropDeskew";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

@@ -1,9 +1,9 @@
 // Crop - what the crop-and-deskew engine (prefix cdc) offers the interface
 // and the other modules: its records and record sets, result codes,
 // allocation entry, scan information, record resets, per-device rules,
-// the 100-dpi working images, bad sensor columns, the edge map, the border
-// searches with their shadow widths, the background of each side, the
-// fill colour and the skew angle.
+// the 100-dpi working images, bad sensor columns, the preprocessing of a
+// strip, the edge map, the border searches with their shadow widths, the
+// background of each side, the fill colour and the skew angle.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -11,12 +11,14 @@
 #include "crop/CdcBackgroundStore.h"
 #include "crop/CdcBackgroundStrip.h"
 #include "crop/CdcBackgroundValue.h"
+#include "crop/CdcBadPixelBlock.h"
 #include "crop/CdcBadPixels.h"
 #include "crop/CdcBgCompensation.h"
 #include "crop/CdcBottomCorner.h"
 #include "crop/CdcCarrierSheet.h"
 #include "crop/CdcCroppingSide.h"
 #include "crop/CdcCroppingTopBottom.h"
+#include "crop/CdcCropDeskew.h"
 #include "crop/CdcEdgeErase.h"
 #include "crop/CdcEdges.h"
 #include "crop/CdcErodeDarkBorder.h"
@@ -29,10 +31,12 @@
 #include "crop/CdcOrientation.h"
 #include "crop/CdcOutputImage.h"
 #include "crop/CdcOutputSize.h"
+#include "crop/CdcPreprocessing.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"
 #include "crop/CdcRecords.h"
 #include "crop/CdcRequest.h"
+#include "crop/CdcRequestLines.h"
 #include "crop/CdcResize.h"
 #include "crop/CdcResult.h"
 #include "crop/CdcRotatedBorder.h"

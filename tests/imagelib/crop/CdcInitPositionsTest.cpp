@@ -4,8 +4,11 @@
 // rows at the bottom).
 #include "AllocatorHooks.h"
 #include "BorderScene.h"
+#include "DebugFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using croptest::BorderScene;
 
@@ -87,6 +90,26 @@ TEST_F(FailingAllocator, InitPositionsWithoutMemoryKeepTheWholeSample)
     EXPECT_EQ(s.info.nDocPos_Left, 1);
     EXPECT_EQ(s.info.nDocPos_Right, 399);
     EXPECT_EQ(s.info.nDocPos_Bottom, 299);
+}
+
+class CdcInitPositionsDump : public DebugFolderTest {};
+
+// The whole block, margins included, is dumped at level 5 and not below.
+TEST_F(CdcInitPositionsDump, EdgeBlockAtLevelFive)
+{
+    BorderScene s(400, 300);
+    Fill(s, 50, 349, 80, 81);
+    Fill(s, 50, 51, 80, 250);
+    s.Edge(399, 299) = 0x40;  // the last map pixel
+    nDebugLevel = LF_DEBUG_DUMPS | 4;
+    cdcFindInitPositions(&s.info);
+    EXPECT_FALSE(Exists("LFDeskewCropCont_edgeWhole.tif"));
+    nDebugLevel = LF_DEBUG_DUMPS | 5;
+    cdcFindInitPositions(&s.info);
+    const std::string tif = Text("LFDeskewCropCont_edgeWhole.tif");
+    ASSERT_EQ(s.edgeBlock.size(), 432u * 332u);
+    EXPECT_NE(tif.find(std::string(s.edgeBlock.begin(), s.edgeBlock.end())), std::string::npos)
+        << "the block's bytes, row after row";
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// The crop core on drawn A4 pages (8.27 x 11.69 inch, content inside a
+// paper margin, sensor noise) through background learning and
+// preprocessing as a first document, then the core. The skew must come within one bin (0.1 degree)
+// of the drawn one, and the border, turned into the deskewed frame as the output-size stage does,
+// must cover the true document inset by the core's 0.02-inch trims with an intersection over union
+// of at least 0.99.
+#include "CorePage.h"
+#include "FeederSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using croptest::CoreFlags;
+using croptest::CorePage;
+
+namespace {
+
+constexpr double kSkewTolerance = 0.1 + 1e-9;
+constexpr double kTrimInch = 0.02;
+constexpr double kIouGoal = 0.99;
+
+struct Background {
+    const char* name;
+    int level;
+    bool linePairs;
+};
+
+qtxtest::ScannerPageSpec A4(double angle, const Background& bg, double dpi, int components)
+{
+    qtxtest::ScannerPageSpec spec;
+    spec.xDpi = spec.yDpi = dpi;
+    spec.components = components;
+    spec.pageWidthInch = 10.6;
+    spec.pageHeightInch = 13.6;
+    spec.docWidthInch = 8.27;
+    spec.docHeightInch = 11.69;
+    spec.docCentreXInch = 5.3;
+    spec.docCentreYInch = 6.8;
+    spec.angleDeg = angle;
+    spec.backgroundLevel = bg.level;
+    spec.linePairs = bg.linePairs;
+    spec.sensorNoise = 3;
+    spec.seed = 7;
+    return spec;
+}
+
+struct Measured {
+    int result;
+    double angle;
+    double iou;
+    int requests;
+};
+
+Measured Analyse(const qtxtest::ScannerPage& page, double dpi)
+{
+    CorePage core(page.image, dpi);
+    EXPECT_EQ(core.backgroundResult, CDC_SUCCESS) << page.spec.Describe();
+    Measured m{};
+    m.result = core.Run(&m.requests);
+    m.angle = core.info.dAngleLast[0];
+    const double trim = kTrimInch * dpi;
+    m.iou = qtxtest::IntersectionOverUnion(croptest::DeskewedBorder(core.info, m.angle),
+                                           croptest::InsetDocument(page, trim, trim));
+    return m;
+}
+
+void Check(const qtxtest::ScannerPageSpec& spec)
+{
+    const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+    const Measured m = Analyse(page, spec.xDpi);
+    std::printf("%s: angle %.2f IoU %.4f\n", spec.Describe().c_str(), m.angle, m.iou);
+    EXPECT_EQ(m.result, CDC_SUCCESS) << spec.Describe();
+    EXPECT_NEAR(m.angle, spec.angleDeg, kSkewTolerance) << spec.Describe();
+    EXPECT_GE(m.iou, kIouGoal) << spec.Describe();
+    EXPECT_EQ(m.requests, 0) << "the document ends inside the page";
+}
+
+class CdcCropDeskewA4 : public ::testing::TestWithParam<Background> {};
+
+TEST_P(CdcCropDeskewA4, GreyAt150DpiWithinOneBinAndTheCropGoal)
+{
+    for (const double angle : {0.0, 1.0, -1.0, 3.0, -3.0, 10.0, -10.0})
+        Check(A4(angle, GetParam(), 150, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBackground, CdcCropDeskewA4,
+                         ::testing::Values(Background{"black", 10, false},
+                                           Background{"dark", 45, false},
+                                           Background{"grey", 80, false},
+                                           Background{"light", 200, false},
+                                           Background{"linePairs", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CdcCropDeskewPage, ColourAndThreeHundredDpi)
+{
+    const Background light{"light", 200, false};
+    const Background dark{"dark", 45, false};
+    const Background linePairs{"linePairs", 0, true};
+    Check(A4(3.0, light, 150, 3));
+    Check(A4(-10.0, linePairs, 150, 3));
+    Check(A4(-3.0, dark, 300, 1));
+    Check(A4(1.0, light, 300, 3));
+}
+
+TEST(CdcCropDeskewPage, DocumentOnTheLeftImageSideKeepsColumnZero)
+{
+    const Background light{"light", 200, false};
+    qtxtest::ScannerPageSpec spec = A4(0.0, light, 150, 1);
+    spec.docCentreXInch = spec.docWidthInch / 2;
+    const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+    CorePage core(page.image, 150);
+    int requests = -1;
+    ASSERT_EQ(core.Run(&requests), CDC_SUCCESS);
+    EXPECT_EQ(core.info.dAngleLast[0], 0.0);
+    EXPECT_EQ(core.info.nBorderPos_L_X, 0) << "no trim within 15 sample pixels of the side";
+    EXPECT_NEAR(core.info.nBorderPos_R_X, page.corners[1].x - kTrimInch * 150, 6);
+}
+
+// A feeder strip that ends 0.2 inch above the lowest corner of a document
+// skewed 2.5 degrees; the same strip with the document at 1 degree.
+TEST(CdcCropDeskewPage, LowerCornerPastTheStripEndAsksForLines)
+{
+    const double dpi = 150;
+    const Background light{"light", 200, false};
+    const qtxtest::ScannerPage skewed = qtxtest::MakeScannerPage(A4(2.5, light, dpi, 1));
+    double lowest = 0;
+    for (const qtxtest::Point& p : skewed.corners)
+        lowest = std::max(lowest, p.y);
+    const int cut = static_cast<int>(std::ceil(lowest - 0.2 * dpi));
+    const qtxtest::CornerOverrun strip = qtxtest::CutBelowLowerCorner(skewed, cut);
+
+    CorePage core(skewed.image, dpi, strip.cutLine);
+    int requests = -1;
+    ASSERT_EQ(core.Run(&requests), CDC_SUCCESS);
+    std::printf("2.5 degrees, strip of %d lines: request lines %d, the corner needs %d\n",
+                strip.cutLine, requests, strip.cornerLines);
+    EXPECT_NEAR(core.info.dAngleLast[0], 2.5, kSkewTolerance);
+    EXPECT_GE(requests, strip.cornerLines) << "the corner is estimated on the low side";
+
+    const qtxtest::ScannerPage level = qtxtest::MakeScannerPage(A4(1.0, light, dpi, 1));
+    CorePage levelCore(level.image, dpi, strip.cutLine);
+    ASSERT_EQ(levelCore.Run(&requests), CDC_SUCCESS);
+    EXPECT_EQ(requests, 0) << "below 1.5 degrees";
+}
+
+}  // namespace

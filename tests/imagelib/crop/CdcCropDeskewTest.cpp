@@ -1,0 +1,479 @@
+// The crop core's bookkeeping and failure paths: the preprocessing box,
+// request lines, the refer-front angle and border, the too-small fallback,
+// the edge cleaning before the bottom search and failed allocations.
+// Pages are drawn at 100 dpi (one source pixel a sample pixel).
+#include "AllocatorHooks.h"
+#include "BorderScene.h"
+#include "CorePage.h"
+#include "DebugFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using croptest::CoreFlags;
+using croptest::CorePage;
+
+namespace {
+
+constexpr double kDpi = 100.0;
+
+qtxtest::ScannerPageSpec SmallPage(double angle, double docW = 5.0, double docH = 4.0)
+{
+    qtxtest::ScannerPageSpec spec;
+    spec.xDpi = spec.yDpi = kDpi;
+    spec.pageWidthInch = 7.0;
+    spec.pageHeightInch = 6.0;
+    spec.docWidthInch = docW;
+    spec.docHeightInch = docH;
+    spec.docCentreXInch = 3.5;
+    spec.docCentreYInch = 3.1;
+    spec.angleDeg = angle;
+    spec.content = false;
+    spec.sensorNoise = 2;
+    return spec;
+}
+
+// What the engine keeps in its one CDCInfo from call to call, carried
+// between the test's pages; the analysis call then marks the side that
+// used a refer-front flag.
+void CarryKept(const CDCInfo& from, CDCInfo& to)
+{
+    to.nLastSideRear = from.nLastSideRear;
+    to.nHasFrontAngle = from.nHasFrontAngle;
+    for (int s = 0; s < 2; ++s) {
+        to.dAngleLast[s] = from.dAngleLast[s];
+        to.nNeedReset[s] = from.nNeedReset[s];
+    }
+    std::copy(from.nFrontBorderPos, from.nFrontBorderPos + 8, to.nFrontBorderPos);
+    to.dFrontBottomGap = from.dFrontBottomGap;
+    to.nFrontRequestHeight = from.nFrontRequestHeight;
+}
+
+// The preprocessing box of a call's strip.
+struct Box {
+    int32_t tx, ty, lx, ly, rx, ry, bx, by;
+};
+Box PreprocessingBox(const CDCInfo& i, int width, int height)
+{
+    return Box{width / 2,
+               static_cast<int32_t>(i.nDocPos_Top * i.fScaleY),
+               static_cast<int32_t>(i.nDocPos_Left * i.fScaleX),
+               height / 2,
+               static_cast<int32_t>(i.nDocPos_Right * i.fScaleX),
+               height / 2,
+               width / 2,
+               static_cast<int32_t>(i.nDocPos_Bottom * i.fScaleY)};
+}
+
+void ExpectSidesBox(const CDCInfo& i, const Box& b)
+{
+    EXPECT_EQ(i.nBorderPos_L_X, b.lx);
+    EXPECT_EQ(i.nBorderPos_L_Y, b.ly);
+    EXPECT_EQ(i.nBorderPos_R_X, b.rx);
+    EXPECT_EQ(i.nBorderPos_R_Y, b.ry);
+}
+
+void ExpectTopBottomBox(const CDCInfo& i, const Box& b)
+{
+    EXPECT_EQ(i.nBorderPos_T_X, b.tx);
+    EXPECT_EQ(i.nBorderPos_T_Y, b.ty);
+    EXPECT_EQ(i.nBorderPos_B_X, b.bx);
+    EXPECT_EQ(i.nBorderPos_B_Y, b.by);
+    EXPECT_EQ(i.dBottomGap, 0.0);
+}
+
+TEST(CdcCropDeskew, WithoutCropDeskewOrSwitchTheBorderIsThePreprocessingBox)
+{
+    CDCInfo info{};
+    info.fScaleX = info.fScaleY = 3.0f;
+    info.nDocPos_Top = 40;
+    info.nDocPos_Left = 30;
+    info.nDocPos_Right = 360;
+    info.nDocPos_Bottom = 270;
+    info.dAngleLast[0] = 2.5;
+    info.dBottomGap = 0.3;
+    int requests = -1;
+    // No map at all: nothing of it is needed.
+    EXPECT_EQ(cdcCropDeskew(1, 200, 0, 1, 1, 1, 0, 0, 1, &info, &requests, 1201, 901, 0.08),
+              CDC_SUCCESS);
+    EXPECT_EQ(info.nBorderPos_T_X, 600);
+    EXPECT_EQ(info.nBorderPos_B_X, 600);
+    EXPECT_EQ(info.nBorderPos_L_Y, 450);
+    EXPECT_EQ(info.nBorderPos_R_Y, 450);
+    EXPECT_EQ(info.nBorderPos_T_Y, 120);
+    EXPECT_EQ(info.nBorderPos_B_Y, 810);
+    EXPECT_EQ(info.nBorderPos_L_X, 90);
+    EXPECT_EQ(info.nBorderPos_R_X, 1080);
+    EXPECT_EQ(info.dAngleLast[0], 0.0);
+    EXPECT_EQ(info.dBottomGap, 0.0);
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(info.nNeedReset[0], 0);
+}
+
+TEST(CdcCropDeskew, MissingRecordOrMapIsRefused)
+{
+    int requests = -1;
+    EXPECT_EQ(cdcCropDeskew(1, 200, 0, 1, 1, 1, 0, 0, 1, nullptr, &requests, 100, 100, 0.08),
+              CDC_BAD_PARAMETER);
+    CDCInfo info{};
+    info.DoCrop = 1;
+    info.fScaleX = info.fScaleY = 1.0f;
+    info.nDocPos_Top = info.nDocPos_Left = 1;
+    info.nDocPos_Right = info.nDocPos_Bottom = 99;
+    EXPECT_EQ(cdcCropDeskew(1, 200, 0, 1, 1, 1, 1, 0, 1, &info, nullptr, 100, 100, 0.08),
+              CDC_BAD_PARAMETER);
+    EXPECT_EQ(cdcCropDeskew(1, 200, 0, 1, 1, 1, 1, 0, 1, &info, &requests, 100, 100, 0.08),
+              CDC_BAD_PARAMETER);
+    EXPECT_EQ(info.nNeedReset[1], 1);
+    EXPECT_EQ(requests, 0);
+    ExpectSidesBox(info, PreprocessingBox(info, 100, 100));
+    ExpectTopBottomBox(info, PreprocessingBox(info, 100, 100));
+}
+
+// The lower corner worked out as the meeting point of the side edge
+// through the pushed side point and the bottom edge through the pushed
+// bottom point, by Cramer's rule.
+int CornerRequests(const CDCInfo& i, double angle, int width, int height)
+{
+    const double a = angle * M_PI / 180;
+    const bool left = angle > 0;
+    const double px =
+        left ? std::max(i.nBorderPos_L_X - 10, 0) : std::min(i.nBorderPos_R_X + 10, width - 1);
+    const double py = left ? i.nBorderPos_L_Y : i.nBorderPos_R_Y;
+    const double qx =
+        left ? std::min(i.nBorderPos_B_X + 25, width - 1) : std::max(i.nBorderPos_B_X - 25, 0);
+    const double qy = std::min(i.nBorderPos_B_Y + 25, height - 1);
+    // p + u (sin a, cos a) = q + v (cos a, -sin a)
+    const double d1x = std::sin(a), d1y = std::cos(a), d2x = std::cos(a), d2y = -std::sin(a);
+    const double det = d1x * -d2y - (-d2x) * d1y;
+    const double u = ((qx - px) * -d2y - (-d2x) * (qy - py)) / det;
+    const auto y = static_cast<int>(py + u * d1y);
+    return y > height ? y - height + 2 : 0;
+}
+
+TEST(CdcFindBottomCorner, RequestLinesOnlyFromOneAndAHalfDegrees)
+{
+    const int width = 2400, height = 3000;
+    CDCInfo i{};
+    i.nBorderPos_L_X = 200;
+    i.nBorderPos_L_Y = 1500;
+    i.nBorderPos_R_X = 2200;
+    i.nBorderPos_R_Y = 1500;
+    i.nBorderPos_B_X = 1200;
+    i.nBorderPos_B_Y = 2950;
+    struct Case {
+        double angle;
+        bool some;
+    } cases[] = {{1.49, false}, {-1.49, false}, {1.5, true},  {-1.5, true},
+                 {3.0, true},   {-3.0, true},   {10.0, true}, {-10.0, true}};
+    for (const Case& c : cases) {
+        int requests = -1;
+        cdcFindBottomCorner(&i, c.angle, &requests, width, height);
+        if (!c.some) {
+            EXPECT_EQ(requests, 0) << c.angle;
+            continue;
+        }
+        EXPECT_GT(requests, 0) << c.angle;
+        EXPECT_NEAR(requests, CornerRequests(i, c.angle, width, height), 1) << c.angle;
+    }
+    // A corner well inside the strip asks for nothing.
+    i.nBorderPos_B_Y = 2000;
+    int requests = -1;
+    cdcFindBottomCorner(&i, 3.0, &requests, width, height);
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(CornerRequests(i, 3.0, width, height), 0);
+}
+
+TEST(CdcCropDeskew, RearDeskewReferringToTheFrontTakesTheNegatedFrontAngleOnce)
+{
+    int requests = 0;
+    const qtxtest::ScannerPage frontPage = qtxtest::MakeScannerPage(SmallPage(3.0));
+    const qtxtest::ScannerPage rearPage = qtxtest::MakeScannerPage(SmallPage(1.0));
+    CorePage front(frontPage.image, kDpi);
+    front.info.DoDeskewReferFront = 1;
+    ASSERT_EQ(front.Run(&requests, CoreFlags{}), CDC_SUCCESS);
+    front.info.nLastSideRear = 0;
+    EXPECT_NEAR(front.info.dAngleLast[0], 3.0, 0.1 + 1e-9);
+    EXPECT_EQ(front.info.nHasFrontAngle, 1);
+
+    CorePage rear(rearPage.image, kDpi);
+    CarryKept(front.info, rear.info);
+    rear.info.DoDeskewReferFront = 1;
+    CoreFlags rearSide;
+    rearSide.side = 1;
+    ASSERT_EQ(rear.Run(&requests, rearSide), CDC_SUCCESS);
+    rear.info.nLastSideRear = 1;
+    EXPECT_EQ(rear.info.dAngleLast[1], -front.info.dAngleLast[0]);
+    EXPECT_EQ(rear.info.nHasFrontAngle, 0);
+
+    CorePage nextRear(rearPage.image, kDpi);
+    CarryKept(rear.info, nextRear.info);
+    nextRear.info.DoDeskewReferFront = 1;
+    ASSERT_EQ(nextRear.Run(&requests, rearSide), CDC_SUCCESS);
+    EXPECT_NEAR(nextRear.info.dAngleLast[1], 1.0, 0.1 + 1e-9) << "its own angle";
+}
+
+TEST(CdcCropDeskew, RearCropReferringToTheFrontTakesTheMirroredFrontBorderAndShift)
+{
+    // At 150 dpi: the shift is in source lines, 1.5 a sample line.
+    const double angle = 2.0, dpi = 150.0;
+    qtxtest::ScannerPageSpec frontSpec = SmallPage(angle);
+    frontSpec.xDpi = frontSpec.yDpi = dpi;
+    const qtxtest::ScannerPage frontPage = qtxtest::MakeScannerPage(frontSpec);
+    // The rear is the front seen from behind, 0.1 inch (15 lines) lower.
+    qtxtest::ScannerPageSpec rearSpec = SmallPage(-angle);
+    rearSpec.xDpi = rearSpec.yDpi = dpi;
+    rearSpec.docCentreYInch += 0.1;
+    const qtxtest::ScannerPage rearPage = qtxtest::MakeScannerPage(rearSpec);
+
+    int requests = -1;
+    CorePage front(frontPage.image, dpi);
+    front.info.DoCropReferFront = 1;
+    ASSERT_EQ(front.Run(&requests), CDC_SUCCESS);
+    front.info.nLastSideRear = 0;
+    const CDCInfo& f = front.info;
+    const int32_t kept[8] = {f.nBorderPos_T_X, f.nBorderPos_L_X, f.nBorderPos_R_X,
+                             f.nBorderPos_B_X, f.nBorderPos_T_Y, f.nBorderPos_L_Y,
+                             f.nBorderPos_R_Y, f.nBorderPos_B_Y};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(f.nFrontBorderPos[k], kept[k]) << k;
+    EXPECT_EQ(f.nFrontRequestHeight, requests);
+    EXPECT_EQ(f.dFrontBottomGap, f.dBottomGap);
+
+    CorePage rear(rearPage.image, dpi);
+    CarryKept(front.info, rear.info);
+    rear.info.nFrontRequestHeight = 40;  // as if the front's corner ran on
+    rear.info.DoCropReferFront = 1;
+    CoreFlags rearSide;
+    rearSide.side = 1;
+    ASSERT_EQ(rear.Run(&requests, rearSide), CDC_SUCCESS);
+    const CDCInfo& r = rear.info;
+    const int width = rear.SourceWidth();
+    const int dx = r.nBorderPos_T_X - (width - f.nBorderPos_T_X);
+    const int dy = r.nBorderPos_T_Y - f.nBorderPos_T_Y;
+    EXPECT_EQ(r.nBorderPos_L_X - (width - f.nBorderPos_R_X), dx);
+    EXPECT_EQ(r.nBorderPos_R_X - (width - f.nBorderPos_L_X), dx);
+    EXPECT_EQ(r.nBorderPos_B_X - (width - f.nBorderPos_B_X), dx);
+    EXPECT_EQ(r.nBorderPos_L_Y - f.nBorderPos_R_Y, dy);
+    EXPECT_EQ(r.nBorderPos_R_Y - f.nBorderPos_L_Y, dy);
+    EXPECT_EQ(r.nBorderPos_B_Y - f.nBorderPos_B_Y, dy);
+    // The rear's own top and left points are taken as searched, the
+    // front's kept border after its 0.02-inch trims: 3 source pixels less.
+    EXPECT_NEAR(dx, -3, 4);
+    EXPECT_NEAR(dy, 15 - 3, 4) << "the rear lies 0.1 inch lower";
+    EXPECT_EQ(requests, 40 + dy) << "the front's request lines and the shift, both source lines";
+    EXPECT_DOUBLE_EQ(r.dBottomGap, f.dBottomGap - dy / (1.5 * 100));
+    EXPECT_EQ(r.nNeedReset[1], 0);
+    EXPECT_NEAR(r.dAngleLast[1], -angle, 0.1 + 1e-9) << "the rear measures its own skew";
+}
+
+class CdcCropDeskewLog : public DebugFolderTest {};
+
+TEST_F(CdcCropDeskewLog, TooSmallDocumentKeepsThePreprocessingBoxWhereItIsSmall)
+{
+    nDebugLevel = 0x80000001u;
+    // A drawn map: a document 3 inches wide whose top and bottom edges lie
+    // half an inch apart (rows 20 and 70); its sides are 3-pixel edges.
+    croptest::BorderScene s(400, 100);
+    for (int x = 49; x <= 351; ++x)
+        s.Edge(x, 20) = s.Edge(x, 70) = kCdcEdgeStrong;
+    for (int y = 20; y <= 70; ++y)
+        for (int d = 0; d < 3; ++d)
+            s.Edge(49 + d, y) = s.Edge(349 + d, y) = kCdcEdgeStrong;
+    s.SetBox(45, 15, 355, 90);
+    s.info.fScaleX = s.info.fScaleY = 1.0f;
+    s.info.DoCrop = s.info.DoDeskew = 1;
+    s.info.dAngleLast[0] = 4.0;
+    int requests = -1;
+    EXPECT_EQ(cdcCropDeskew(1, 200, 0, 1, 1, 1, 0, 0, 1, &s.info, &requests, 400, 100, 0.08),
+              CDC_WARNING);
+    const CDCInfo& i = s.info;
+    EXPECT_EQ(i.nNeedReset[0], 1);
+    EXPECT_EQ(i.dAngleLast[0], 0.0);
+    EXPECT_EQ(requests, 0);
+    ExpectTopBottomBox(i, Box{200, 15, 45, 50, 355, 50, 200, 90});
+    // The sides are wide enough and stay as found: on the drawn edges
+    // (columns 49 to 51 and 349 to 351) or up to 4 pixels further in
+    // (0.02-inch trim, inset), not at the box's 45 and 355.
+    EXPECT_GE(i.nBorderPos_L_X, 49);
+    EXPECT_LE(i.nBorderPos_L_X, 51 + 4);
+    EXPECT_GE(i.nBorderPos_R_X, 349 - 4);
+    EXPECT_LE(i.nBorderPos_R_X, 351);
+    EXPECT_NE(Text("DebugLog.Log").find("Warning!! Too small document."), std::string::npos);
+}
+
+// Edge cleaning before the bottom search. An 8.5-inch strip (W = 850)
+// whose 6 x 4 inch document ends 0.55 inch above the strip end (the gap
+// lies below it); the test
+// adds a stray edge run left and right of the document in its lower part
+// and the next document's top edge 5 lines above the strip end.
+struct CleaningScene {
+    qtxtest::ScannerPage page;
+    std::unique_ptr<CorePage> core;
+    std::vector<std::pair<int, int>> leftStray, rightStray, bottomStray;
+
+    explicit CleaningScene(double angle)
+    {
+        qtxtest::ScannerPageSpec spec;
+        spec.xDpi = spec.yDpi = kDpi;
+        spec.pageWidthInch = 8.5;
+        spec.docWidthInch = 6.0;
+        spec.docHeightInch = 4.0;
+        spec.docCentreXInch = 4.25;
+        spec.docCentreYInch = 2.75;
+        const double a = std::abs(angle) * M_PI / 180;
+        spec.pageHeightInch = 2.75 + 2.0 * std::cos(a) + 3.0 * std::sin(a) + 0.55;
+        spec.angleDeg = angle;
+        spec.content = false;
+        page = qtxtest::MakeScannerPage(spec);
+        core = std::make_unique<CorePage>(page.image, kDpi);
+        const int H = core->info.SampleHeight, W = core->info.SampleWidth;
+        // Stray runs 8 pixels outside the side edges, 10 rows in the lower third.
+        const qtxtest::Point& bl = page.corners[3];
+        const qtxtest::Point& tl = page.corners[0];
+        const qtxtest::Point& br = page.corners[2];
+        const qtxtest::Point& tr = page.corners[1];
+        for (int k = 0; k < 10; ++k) {
+            const double y = tl.y + (bl.y - tl.y) * 0.8 + k;
+            const double xl = tl.x + (bl.x - tl.x) * (y - tl.y) / (bl.y - tl.y);
+            leftStray.push_back({static_cast<int>(xl) - 8, static_cast<int>(y)});
+            const double yr = tr.y + (br.y - tr.y) * 0.8 + k;
+            const double xr = tr.x + (br.x - tr.x) * (yr - tr.y) / (br.y - tr.y);
+            rightStray.push_back({static_cast<int>(xr) + 8, static_cast<int>(yr)});
+        }
+        for (int x = 0; x < W; ++x)
+            bottomStray.push_back({x, H - 5});
+        for (auto* list : {&leftStray, &rightStray, &bottomStray})
+            for (const auto& [x, y] : *list)
+                core->Edge(x, y) = kCdcEdgeStrong;
+    }
+
+    int Cleared(const std::vector<std::pair<int, int>>& list) const
+    {
+        int n = 0;
+        for (const auto& [x, y] : list)
+            n += core->Edge(x, y) == 0;
+        return n;
+    }
+
+    // Whether a sample pixel lies inside the document by more than `margin`.
+    bool InsideDocument(int x, int y, double margin) const
+    {
+        const qtxtest::Quad q = croptest::InsetDocument(page, margin, margin);
+        // Inside a clockwise convex quad: on the inner side of every edge.
+        for (int k = 0; k < 4; ++k) {
+            const qtxtest::Point a = q[k], b = q[(k + 1) % 4];
+            if ((b.x - a.x) * (y + 0.5 - a.y) - (b.y - a.y) * (x + 0.5 - a.x) < 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST(CdcCropDeskew, EdgeCleaningBeforeTheBottomSearch)
+{
+    struct Case {
+        double angle, gap;
+        int pageMode;
+        bool left, right, bottom;  // stray runs removed
+    } cases[] = {
+        {3.0, 0.08, 0, false, false, false},  // what every caller passes
+        {3.0, 0.2, 0, false, false, false},   // at most 0.2 inch: nothing
+        {3.0, 0.0, 1, false, false, false},   // page mode
+        {3.0, 0.5, 0, true, false, true},     // beyond the 1-degree limit
+        {-3.0, 0.5, 0, false, true, true},
+        {0.5, 0.5, 0, false, false, true},  // within it: the bottom only
+    };
+    for (const Case& c : cases) {
+        CleaningScene s(c.angle);
+        const std::vector<uint8_t> before = s.core->EdgeMapCopy();
+        int requests = -1;
+        CoreFlags flags;
+        flags.gap = c.gap;
+        flags.pageMode = c.pageMode;
+        s.core->Run(&requests, flags);
+        const std::string what = std::to_string(c.angle) + " gap " + std::to_string(c.gap);
+        if (!c.left && !c.right && !c.bottom) {
+            EXPECT_EQ(s.core->EdgeMapCopy(), before) << what;
+            continue;
+        }
+        EXPECT_EQ(s.Cleared(s.leftStray), c.left ? 10 : 0) << what;
+        EXPECT_EQ(s.Cleared(s.rightStray), c.right ? 10 : 0) << what;
+        EXPECT_EQ(s.Cleared(s.bottomStray), c.bottom ? int(s.bottomStray.size()) : 0) << what;
+        // The document's own edges are all kept.
+        const CDCInfo& i = s.core->info;
+        int lost = 0;
+        for (int y = 0; y < i.SampleHeight; ++y)
+            for (int x = 0; x < i.SampleWidth; ++x)
+                lost += s.core->Edge(x, y) == 0 &&
+                        before[static_cast<size_t>(y + kCdcEdgeMargin) * i.nEdgeWidthStep + x +
+                               kCdcEdgeMargin] != 0 &&
+                        s.InsideDocument(x, y, -3.0);
+        EXPECT_EQ(lost, 0) << what;
+    }
+}
+
+class CdcCropDeskewAllocation : public FailingAllocator {};
+
+TEST_F(CdcCropDeskewAllocation, EveryFailureTakesTheBoxAndCarrierModeKeepsTheMap)
+{
+    const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(SmallPage(3.0));
+    for (const int carrier : {0, 1}) {
+        CoreFlags flags;
+        flags.carrier = carrier;
+        flags.gap = 0.5;  // the edge cleaning writes into the map
+        int requests = -1;
+        int made = 0;
+        // The next document's top edge at the strip end, for the cleaning.
+        const auto addStray = [](CorePage& core) {
+            for (int x = 0; x < core.info.SampleWidth; ++x)
+                core.Edge(x, core.info.SampleHeight - 5) = kCdcEdgeStrong;
+        };
+        {
+            CorePage core(page.image, kDpi);
+            addStray(core);
+            const std::vector<uint8_t> before = core.EdgeMapCopy();
+            const int start = Allocations();
+            ASSERT_EQ(core.Run(&requests, flags), CDC_SUCCESS);
+            made = Allocations() - start;
+            EXPECT_EQ(core.EdgeMapCopy() == before, carrier != 0)
+                << "only carrier mode puts the map back";
+        }
+        // Every request of the call fails once. The skew's point store
+        // failing only leaves the skew unmeasured; the others fail the call.
+        int failures = 0;
+        for (int n = 1; n <= made; ++n) {
+            CorePage core(page.image, kDpi);
+            addStray(core);
+            const std::vector<uint8_t> before = core.EdgeMapCopy();
+            const size_t live = LiveBlocks();
+            FailAllocation(n);
+            const int result = core.Run(&requests, flags);
+            FailAllocation(0);
+            EXPECT_EQ(LiveBlocks(), live) << n;
+            if (carrier != 0) {
+                EXPECT_EQ(core.EdgeMapCopy(), before) << "request " << n;
+            }
+            if (result != CDC_NO_MEMORY) {
+                EXPECT_EQ(result, CDC_SUCCESS) << n;
+                continue;
+            }
+            ++failures;
+            const CDCInfo& i = core.info;
+            EXPECT_EQ(i.nNeedReset[0], 1) << n;
+            EXPECT_EQ(i.dAngleLast[0], 0.0) << n;
+            EXPECT_EQ(requests, 0) << n;
+            const Box box = PreprocessingBox(i, core.SourceWidth(), core.SourceHeight());
+            ExpectSidesBox(i, box);
+            ExpectTopBottomBox(i, box);
+        }
+        // The carrier copy, the profiles and a block in each search.
+        EXPECT_GE(failures, carrier != 0 ? 6 : 5) << "carrier " << carrier;
+    }
+}
+
+}  // namespace
