@@ -50,16 +50,27 @@ croptest::PageView View(const qtxtest::ScannerPage& page)
             static_cast<int>(kDpi)};
 }
 
+// The normal record set with the page's background learnt and the page
+// preprocessed once; null (the benchmark skipped) when either fails.
+CDCRecordSet* Prepared(benchmark::State& state, const croptest::PageView& page)
+{
+    cdcSetCarrierSheetMode(0);
+    CDCRecordSet* set = cdcGetRecordSet();
+    if (croptest::LearnBackground(*set, page) != CDC_SUCCESS ||
+        croptest::PreprocessPage(*set, page) != CDC_SUCCESS) {
+        state.SkipWithError("the page's background or preprocessing failed");
+        return nullptr;
+    }
+    return set;
+}
+
 void Analysis(benchmark::State& state, int components)
 {
     const croptest::PageView page = View(Page(components));
-    cdcSetCarrierSheetMode(0);
-    CDCRecordSet& set = *cdcGetRecordSet();
-    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
-        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
-        state.SkipWithError("the page's background or preprocessing failed");
+    CDCRecordSet* prepared = Prepared(state, page);
+    if (prepared == nullptr)
         return;
-    }
+    CDCRecordSet& set = *prepared;
     double angle = 0.0;
     for (auto _ : state) {
         cdcSetTopExImageNext(&set.in, page.pixels, page.width, page.height, page.Step());
@@ -90,14 +101,10 @@ BENCHMARK(BM_CropPreprocessAndSkew_Colour)->Unit(benchmark::kMillisecond);
 // The skew measurement alone, on the grey page's edge map.
 void BM_CropSkewOnly_Gray(benchmark::State& state)
 {
-    const croptest::PageView page = View(Page(1));
-    cdcSetCarrierSheetMode(0);
-    CDCRecordSet& set = *cdcGetRecordSet();
-    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
-        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
-        state.SkipWithError("the page's background or preprocessing failed");
+    CDCRecordSet* prepared = Prepared(state, View(Page(1)));
+    if (prepared == nullptr)
         return;
-    }
+    CDCRecordSet& set = *prepared;
     double angle = 0.0;
     for (auto _ : state) {
         if (croptest::MeasureSkew(set, &angle) != 1) {
