@@ -1,10 +1,8 @@
 // The crop engine's analysis of one strip: an A4 document at 300 dpi turned
 // 2.5 degrees on a dark background (one scanner page made before timing,
 // its background learnt once), grey and colour. Timed: the kept tail,
-// preprocessing and the skew measurement; the same with the crop core
-// (which measures the skew itself) instead of the skew alone; the skew
-// and the core each alone. Later stages of the analysis add their
-// benchmarks here; the whole analysis should stay within 10 ms a
+// preprocessing and the skew measurement. Later stages of the analysis
+// add their benchmarks here; the whole analysis should stay within 10 ms a
 // page. With Leptonica installed its skew finders run on the same page
 // binarised at 130 as an anchor, the binarisation timed apart.
 #include "PageAnalysis.h"
@@ -52,6 +50,20 @@ croptest::PageView View(const qtxtest::ScannerPage& page)
             static_cast<int>(kDpi)};
 }
 
+// The normal record set with the page's background learnt and the page
+// preprocessed once; null (the benchmark skipped) when either fails.
+CDCRecordSet* Prepared(benchmark::State& state, const croptest::PageView& page)
+{
+    cdcSetCarrierSheetMode(0);
+    CDCRecordSet* set = cdcGetRecordSet();
+    if (croptest::LearnBackground(*set, page) != CDC_SUCCESS ||
+        croptest::PreprocessPage(*set, page) != CDC_SUCCESS) {
+        state.SkipWithError("the page's background or preprocessing failed");
+        return nullptr;
+    }
+    return set;
+}
+
 // The crop core as the analysis call runs it on the selected front.
 int CropCore(CDCRecordSet& set, const croptest::PageView& page, double* angle)
 {
@@ -67,13 +79,10 @@ int CropCore(CDCRecordSet& set, const croptest::PageView& page, double* angle)
 void Analysis(benchmark::State& state, int components, bool withCore)
 {
     const croptest::PageView page = View(Page(components));
-    cdcSetCarrierSheetMode(0);
-    CDCRecordSet& set = *cdcGetRecordSet();
-    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
-        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
-        state.SkipWithError("the page's background or preprocessing failed");
+    CDCRecordSet* prepared = Prepared(state, page);
+    if (prepared == nullptr)
         return;
-    }
+    CDCRecordSet& set = *prepared;
     double angle = 0.0;
     for (auto _ : state) {
         cdcSetTopExImageNext(&set.in, page.pixels, page.width, page.height, page.Step());
@@ -117,24 +126,17 @@ void BM_CropPreprocessSkewAndCore_Colour(benchmark::State& state)
 BENCHMARK(BM_CropPreprocessSkewAndCore_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropPreprocessSkewAndCore_Colour)->Unit(benchmark::kMillisecond);
 
-// One stage repeated on the grey page's edge map: the skew measurement
-// alone, or the crop core alone (skew, border searches, finishing; it
-// leaves the map as it was at this gap).
-template <typename Stage>
-void OnGreyEdgeMap(benchmark::State& state, Stage stage)
+// The skew measurement alone, on the grey page's edge map.
+void BM_CropSkewOnly_Gray(benchmark::State& state)
 {
-    const croptest::PageView page = View(Page(1));
-    cdcSetCarrierSheetMode(0);
-    CDCRecordSet& set = *cdcGetRecordSet();
-    if (croptest::LearnBackground(set, page) != CDC_SUCCESS ||
-        croptest::PreprocessPage(set, page) != CDC_SUCCESS) {
-        state.SkipWithError("the page's background or preprocessing failed");
+    CDCRecordSet* prepared = Prepared(state, View(Page(1)));
+    if (prepared == nullptr)
         return;
-    }
+    CDCRecordSet& set = *prepared;
     double angle = 0.0;
     for (auto _ : state) {
-        if (!stage(set, page, &angle)) {
-            state.SkipWithError("the stage failed");
+        if (croptest::MeasureSkew(set, &angle) != 1) {
+            state.SkipWithError("no angle");
             break;
         }
         benchmark::DoNotOptimize(angle);
@@ -142,20 +144,27 @@ void OnGreyEdgeMap(benchmark::State& state, Stage stage)
     state.counters["angle"] = angle;
     cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
 }
-
-void BM_CropSkewOnly_Gray(benchmark::State& state)
-{
-    OnGreyEdgeMap(state, [](CDCRecordSet& set, const croptest::PageView&, double* angle) {
-        return croptest::MeasureSkew(set, angle) == 1;
-    });
-}
 BENCHMARK(BM_CropSkewOnly_Gray)->Unit(benchmark::kMillisecond);
 
+// The crop core alone (skew, border searches, finishing) on the same map;
+// it leaves the map as it was at this gap.
 void BM_CropCoreOnly_Gray(benchmark::State& state)
 {
-    OnGreyEdgeMap(state, [](CDCRecordSet& set, const croptest::PageView& page, double* angle) {
-        return CropCore(set, page, angle) == CDC_SUCCESS;
-    });
+    const croptest::PageView page = View(Page(1));
+    CDCRecordSet* prepared = Prepared(state, page);
+    if (prepared == nullptr)
+        return;
+    CDCRecordSet& set = *prepared;
+    double angle = 0.0;
+    for (auto _ : state) {
+        if (CropCore(set, page, &angle) != CDC_SUCCESS) {
+            state.SkipWithError("the crop core failed");
+            break;
+        }
+        benchmark::DoNotOptimize(angle);
+    }
+    state.counters["angle"] = angle;
+    cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
 }
 BENCHMARK(BM_CropCoreOnly_Gray)->Unit(benchmark::kMillisecond);
 

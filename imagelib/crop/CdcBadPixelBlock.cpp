@@ -12,12 +12,17 @@ uint64_t cdcBadPixelBlockSize(int32_t width, int32_t XResolution)
            6 * static_cast<uint64_t>(std::max(XResolution, 0));
 }
 
-bool cdcNewBadPixelBlock(CDCInputInfo* pIn, int32_t width)
+void cdcReleaseBadPixelBlock(CDCInputInfo* pIn)
 {
     cdcReleaseBlock(pIn->pBadPixelBlock);
     pIn->pBadPixelMap = nullptr;
     pIn->pBadPixelPos = nullptr;
     pIn->nBadPixels = 0;
+}
+
+bool cdcNewBadPixelBlock(CDCInputInfo* pIn, int32_t width)
+{
+    cdcReleaseBadPixelBlock(pIn);
     const uint64_t reach = static_cast<uint64_t>(std::max(pIn->XResolution, 0));
     const uint64_t columns = static_cast<uint64_t>(std::max(width, 0));
     const uint64_t flagBytes = 2 * reach + columns;

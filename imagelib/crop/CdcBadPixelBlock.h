@@ -16,6 +16,9 @@
 // bytes, the padding byte not counted.
 uint64_t cdcBadPixelBlockSize(int32_t width, int32_t XResolution);
 
+// Frees pIn's block and empties its views and count.
+void cdcReleaseBadPixelBlock(CDCInputInfo* pIn);
+
 // Replaces pIn's block with a new one for a strip of `width` columns at
 // pIn->XResolution, every column good; nBadPixels := width. False when it
 // cannot be allocated: pIn then holds no block.

@@ -12,6 +12,7 @@
 #include "crop/CdcInitPositions.h"
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcLog.h"
+#include "crop/CdcRecordReset.h"
 #include "crop/CdcResize.h"
 #include "crop/CdcResult.h"
 
@@ -60,25 +61,6 @@ uint8_t* AllocateLogged(const CdcLogSite& site, uint64_t bytes)
         cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
                    static_cast<unsigned>(bytes));
     return block;
-}
-
-// The four analysis buffers released and the sample geometry zeroed.
-void ReleaseAnalysis(CDCInfo* pInfo)
-{
-    cdcReleaseBlock(pInfo->pnSmpLineBg);
-    cdcReleaseBlock(pInfo->pnSmpLineComBg);
-    cdcReleaseBlock(pInfo->pSmpImage);
-    cdcReleaseBlock(pInfo->pEdgeBlock);
-    pInfo->pEdgeOrigin = nullptr;
-    pInfo->SampleWidth = 0;
-    pInfo->SampleHeight = 0;
-    pInfo->SmpHeightExtra = 0;
-    pInfo->nScaleOriginPos = 0;
-    pInfo->SampleResolution = 0;
-    pInfo->nSmpWidthStep = 0;
-    pInfo->nEdgeWidthStep = 0;
-    pInfo->nEdgeOriginOffset = 0;
-    pInfo->nEdgeBlockSize = 0;
 }
 
 struct Strip {
@@ -349,11 +331,8 @@ int cdcPreprocessing(CDCBackground* pBg, CDCInputInfo* pIn, CDCInfo* pInfo, cons
                      int BitsPerPixel, int width, int lines, int WidthStep, double DetectSideRange)
 {
     CDC_LOG(kLogLevel, kCdcUnitFindBoundary, "In\n");
-    cdcReleaseBlock(pIn->pBadPixelBlock);
-    pIn->pBadPixelMap = nullptr;
-    pIn->pBadPixelPos = nullptr;
-    pIn->nBadPixels = 0;
-    ReleaseAnalysis(pInfo);
+    cdcReleaseBadPixelBlock(pIn);
+    cdcReleaseSample(pInfo);
 
     int result;
     const int32_t xRes = pIn->XResolution, yRes = pIn->YResolution;
@@ -377,7 +356,7 @@ int cdcPreprocessing(CDCBackground* pBg, CDCInputInfo* pIn, CDCInfo* pInfo, cons
     }
 
     if (result == CDC_NO_MEMORY)
-        ReleaseAnalysis(pInfo);
+        cdcReleaseSample(pInfo);
     const CdcLogSite out = CDC_LOG_SITE(kLogLevel, kCdcUnitFindBoundary, "Out");
     cdcLogInts(out, {{"SampleWidth", pInfo->SampleWidth},
                      {"SampleHeight", pInfo->SampleHeight},

@@ -4,21 +4,37 @@
 #include "crop/CdcRecordReset.h"
 
 #include "crop/CdcAllocate.h"
+#include "crop/CdcBadPixelBlock.h"
 #include "crop/CdcLog.h"
 
 #include <cstring>
 
 void cdcDeleteInputInfo(CDCInputInfo* pIn)
 {
-    cdcReleaseBlock(pIn->pBadPixelBlock);
-    pIn->pBadPixelMap = nullptr;
-    pIn->pBadPixelPos = nullptr;
-    pIn->nBadPixels = 0;
+    cdcReleaseBadPixelBlock(pIn);
     pIn->nTopImageLines = 0;
     const int side = cdcSide(pIn->IsRearSide);
     cdcReleaseBlock(pIn->pTopExImage[side]);
     pIn->nTopExImageLines[side] = 0;
     CDC_LOG(kCdcLogClear, kCdcUnitSettings, "cdcDeleteInputInfo: Out\n");
+}
+
+void cdcReleaseSample(CDCInfo* pInfo)
+{
+    cdcReleaseBlock(pInfo->pnSmpLineBg);
+    cdcReleaseBlock(pInfo->pnSmpLineComBg);
+    cdcReleaseBlock(pInfo->pSmpImage);
+    cdcReleaseBlock(pInfo->pEdgeBlock);
+    pInfo->pEdgeOrigin = nullptr;
+    pInfo->SampleWidth = 0;
+    pInfo->SampleHeight = 0;
+    pInfo->SmpHeightExtra = 0;
+    pInfo->nScaleOriginPos = 0;
+    pInfo->SampleResolution = 0;
+    pInfo->nSmpWidthStep = 0;
+    pInfo->nEdgeWidthStep = 0;
+    pInfo->nEdgeOriginOffset = 0;
+    pInfo->nEdgeBlockSize = 0;
 }
 
 void cdcDeleteCDCInfo(CDCInfo* pInfo)
@@ -36,20 +52,7 @@ void cdcDeleteCDCInfo(CDCInfo* pInfo)
 
     pInfo->fScaleX = 1.0f;
     pInfo->fScaleY = 1.0f;
-    cdcReleaseBlock(pInfo->pnSmpLineBg);
-    cdcReleaseBlock(pInfo->pnSmpLineComBg);
-    cdcReleaseBlock(pInfo->pSmpImage);
-    cdcReleaseBlock(pInfo->pEdgeBlock);
-    pInfo->pEdgeOrigin = nullptr;
-    pInfo->SampleWidth = 0;
-    pInfo->SampleHeight = 0;
-    pInfo->SmpHeightExtra = 0;
-    pInfo->nScaleOriginPos = 0;
-    pInfo->SampleResolution = 0;
-    pInfo->nSmpWidthStep = 0;
-    pInfo->nEdgeWidthStep = 0;
-    pInfo->nEdgeOriginOffset = 0;
-    pInfo->nEdgeBlockSize = 0;
+    cdcReleaseSample(pInfo);
     pInfo->nIsContinued = 0;
     pInfo->nSmpOriginLine = 0;
 

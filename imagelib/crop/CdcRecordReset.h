@@ -2,6 +2,8 @@
 // and the reset of one side.
 //
 //   cdcDeleteInputInfo    bad-pixel block, the current side's carried block
+//   cdcReleaseSample      the four analysis buffers of CDCInfo and the
+//                         sample geometry
 //   cdcDeleteCDCInfo      the per-strip part of CDCInfo (kept values stay)
 //   cdcDeleteDocInfo      the whole record
 //   cdcDeleteOutputInfo   all but the values kept from the front
@@ -14,6 +16,7 @@
 #include "crop/CdcRecords.h"
 
 void cdcDeleteInputInfo(CDCInputInfo* pIn);
+void cdcReleaseSample(CDCInfo* pInfo);
 void cdcDeleteCDCInfo(CDCInfo* pInfo);
 void cdcDeleteDocInfo(CDCDocInfo* pDoc);
 void cdcDeleteOutputInfo(CDCOutputInfo* pOut);

@@ -16,6 +16,7 @@ using qtxtest::ScannerPageSpec;
 
 struct Outcome {
     int learnt, preprocessed, measured;
+    int linePairs;  // the background learnt as line pairs
     double angle;
 };
 
@@ -28,6 +29,7 @@ Outcome Analyse(const ScannerPage& page)
     Outcome o{};
     o.angle = 99;
     o.learnt = croptest::LearnBackground(set, view);
+    o.linePairs = set.bg.IsLinePair[0];
     o.preprocessed = croptest::PreprocessPage(set, view);
     if (o.preprocessed == CDC_SUCCESS)
         o.measured = croptest::MeasureSkew(set, &o.angle);
@@ -69,6 +71,7 @@ void ExpectMeasured(const ScannerPageSpec& spec)
     const ScannerPage page = qtxtest::MakeScannerPage(spec);
     const Outcome o = Analyse(page);
     ASSERT_EQ(o.learnt, CDC_SUCCESS) << spec.Describe();
+    EXPECT_EQ(o.linePairs, spec.linePairs ? 1 : 0) << spec.Describe();
     ASSERT_EQ(o.preprocessed, CDC_SUCCESS) << spec.Describe();
     ASSERT_EQ(o.measured, 1) << spec.Describe();
     EXPECT_NEAR(o.angle, page.angleDeg, 0.1 + 1e-6) << spec.Describe();
