@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A preview through the stock scanimage, run again and again: each run
-# returns with the first sheet's page, and the scanner feeds no second
-# sheet for it (one RESERVE UNIT 0 in the transcript).
+# returns with the first sheet's page, the scanner feeds no second sheet
+# for it (one RESERVE UNIT 0 in the transcript) and the job ends cleanly.
 #   scanimage-preview.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -24,5 +24,7 @@ for run in $(seq "$runs"); do
   # RESERVE UNIT (0xE6) with unit byte 0 feeds a sheet.
   feeds=$(awk '$3 == "E6" && $14 == "00"' "$WORK/transcript" | wc -l)
   [[ $feeds == 1 ]] || fail "run $run: $feeds sheets fed"
+  grep -qF "[job ends]" "$WORK/transcript" || fail "run $run: the job was not ended"
+  ! grep -F " ERROR " "$WORK/transcript" || fail "run $run: the scanner saw the errors above"
 done
 echo "$runs previews, each one page from one sheet"
