@@ -8,7 +8,10 @@ source "$(dirname "$0")/frontend-env.sh"
 frontend_setup "$@"
 require_driver_export KWStartScan
 
+# Twenty runs to catch a rare hang; a sanitizer build, several times
+# slower a run, checks the same path for memory faults in a few.
 runs=20
+[[ -z $SANITIZER_RUNTIME ]] || runs=4
 for run in $(seq "$runs"); do
   write_profile "$(printf 'transcript = %s\n[scanner]\nsheets = 3\n' "$WORK/transcript")"
   rm -rf "$WORK/pages" "$WORK/transcript"
