@@ -11,8 +11,8 @@ frontend_setup "$@"
 require_driver_export KWStartScan
 ends="Document feeder out of documents"
 
-scan_case "three duplex sheets" $'[scanner]\nsheets = 3\nduplex-arrangement = 4\n' 0 \
-  "Document feeder out of documents" --source "ADF Duplex" --mode Gray --resolution 100 -x 100 -y 100 -- \
+scan_case "three duplex sheets" $'[scanner]\nsheets = 3\nduplex-arrangement = 4\n' 0 "$ends" \
+  --source "ADF Duplex" --mode Gray --resolution 100 -x 100 -y 100 -- \
   --mode gray --size 100x100@100 --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R,pattern:3F,pattern:3R
 grep -q "Batch terminated, 6 pages scanned" "$WORK/stderr" || fail "pages: $(cat "$WORK/stderr")"
 
