@@ -4,7 +4,10 @@
 // process, on the threads that call it: the libusb calls are wrapped here
 // and the thread time spent inside them is the scanner's share (drawing
 // and JPEG-encoding the page), which is taken out of the driver's time.
+// Built once per driver line (driver_scan_bench, driver_scan_bench_line2);
+// the scanner answers with the product id of the line's build.
 #include "kwdriver.h"
+#include "support/BuildIdentity.h"
 #include "vscan.h"
 
 #include <usb.h>
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -132,7 +136,10 @@ bool OpenScanner(DWORD *handle)
         return false;
     usb_find_busses();
     usb_find_devices();
-    const std::string profile = "rate = 0\n[scanner]\nsheets = " + std::to_string(kSheetsPerJob) + "\n";
+    char product[32];
+    std::snprintf(product, sizeof product, "product = 0x%04X\n", kBuildUsbProductId);
+    const std::string profile =
+        product + std::string("rate = 0\n[scanner]\nsheets = ") + std::to_string(kSheetsPerJob) + "\n";
     if (vscan_load_profile_text(profile.c_str()) != 0)
         return false;
     usb_find_busses();

@@ -1,7 +1,9 @@
 // Pages per second through the stock scanimage --batch with the whole stack
 // behind it (libsane's loader, our backend, driver and image library, the
 // virtual scanner), A4 at 300 dpi from the feeder, grey and colour, simplex
-// and duplex; beside it what libjpeg-turbo alone needs for the same picture.
+// and duplex, through the first line's driver (qtx-lld-a) and in colour also
+// through the second line's (Falk), each with its own product id; beside it
+// what libjpeg-turbo alone needs for the same picture.
 //
 // Each scanimage run is a whole process (through the namespace runner the
 // tests use, so the stack is found at its installed paths): wall time per
@@ -53,6 +55,16 @@ constexpr int kSheets = 5;
 
 enum Mode { kGrey = 1, kColour = 3 };
 
+// A driver line: the build the device list names and its product id.
+struct Line {
+    const char *token;
+    const char *library;
+    const char *product;
+};
+const Line kLines[] = {{"qtx-lld-a", QTX_DRIVER_LIBRARY, QTX_PRODUCT_ID_A},
+                       {"Falk-0.9.2015.415", QTX_DRIVER2_LIBRARY, QTX_PRODUCT_ID_FALK}};
+constexpr int kLineCount = sizeof kLines / sizeof kLines[0];
+
 qtxtest::RawImage Picture(int channels, int side = 0);
 
 void WriteFile(const std::string &path, const std::string &text)
@@ -72,10 +84,15 @@ public:
                               "/usr-local/lib/sane", "/usr-share", "/home", "/out"})
             mkdir((dir_.path() + d).c_str(), 0700);
         WriteFile(dir_.file("sane.d/dll.conf"), "mardosk_qtxseries\n");
-        WriteFile(dir_.file("usr-local/etc/sane.d/DeviceList.conf"), "qtx-lld-a 0x3F1D 0x0A01 Sheetfed scanner\n");
-        if (symlink(QTX_DRIVER_LIBRARY, dir_.file("usr-local/lib/sane/qtx-lld-a.so").c_str()) != 0 ||
-            symlink(QTX_IMAGE_LIBRARY, dir_.file("usr-local/lib/sane/libLumenforge.so.0.0.0").c_str()) != 0)
-            throw std::runtime_error("cannot link the libraries into " + dir_.path());
+        std::string devices;
+        for (const Line &line : kLines) {
+            devices += std::string(line.token) + " 0x3F1D " + line.product + " Sheetfed scanner\n";
+            if (symlink(line.library, dir_.file(std::string("usr-local/lib/sane/") + line.token + ".so").c_str()) != 0)
+                throw std::runtime_error("cannot link the driver into " + dir_.path());
+        }
+        WriteFile(dir_.file("usr-local/etc/sane.d/DeviceList.conf"), devices);
+        if (symlink(QTX_IMAGE_LIBRARY, dir_.file("usr-local/lib/sane/libLumenforge.so.0.0.0").c_str()) != 0)
+            throw std::runtime_error("cannot link the image library into " + dir_.path());
         for (Mode mode : {kGrey, kColour}) {
             for (int side = 0; side < 2; ++side)
                 WritePnm(PagePath(mode, side), Picture(mode, side));
@@ -84,10 +101,9 @@ public:
 
     // One scanimage run; false when it could not run or ended otherwise than
     // expected. pages receives the pages written (and removed again).
-    bool Scan(int sheets, Mode mode, bool duplex, double &wallSeconds, double &cpuSeconds, int &pages)
+    bool Scan(int line, int sheets, Mode mode, bool duplex, double &wallSeconds, double &cpuSeconds, int &pages)
     {
-        std::string profile =
-            "[scanner]\nsheets = " + std::to_string(sheets) + "\nduplex-arrangement = 4\npage-cache = yes\n";
+        std::string profile = std::string("product = ") + kLines[line].product + "\n[scanner]\nsheets = " + std::to_string(sheets) + "\nduplex-arrangement = 4\npage-cache = yes\n";
         for (int sheet = 1; sheet <= sheets; ++sheet)
             profile += "[sheet " + std::to_string(sheet) + "]\nfront = " + PagePath(mode, 0) +
                        "\nrear = " + PagePath(mode, 1) + "\n";
@@ -130,23 +146,24 @@ public:
         return WIFEXITED(status) && WEXITSTATUS(status) == (sheets == 0 ? 7 : 0);
     }
 
-    // The fastest of three runs with an empty feeder, measured once.
-    bool FixedCost(double &wallSeconds, double &cpuSeconds)
+    // The fastest of three runs with an empty feeder, measured once a line.
+    bool FixedCost(int line, double &wallSeconds, double &cpuSeconds)
     {
-        if (fixedWall_ < 0) {
+        double &fixedWall = fixedWall_[line], &fixedCpu = fixedCpu_[line];
+        if (fixedWall < 0) {
             for (int run = 0; run < 3; ++run) {
                 double wall = 0, cpu = 0;
                 int pages = 0;
-                if (!Scan(0, kColour, false, wall, cpu, pages))
+                if (!Scan(line, 0, kColour, false, wall, cpu, pages))
                     return false;
-                if (fixedWall_ < 0 || wall < fixedWall_)
-                    fixedWall_ = wall;
-                if (fixedCpu_ < 0 || cpu < fixedCpu_)
-                    fixedCpu_ = cpu;
+                if (fixedWall < 0 || wall < fixedWall)
+                    fixedWall = wall;
+                if (fixedCpu < 0 || cpu < fixedCpu)
+                    fixedCpu = cpu;
             }
         }
-        wallSeconds = fixedWall_;
-        cpuSeconds = fixedCpu_;
+        wallSeconds = fixedWall;
+        cpuSeconds = fixedCpu;
         return true;
     }
 
@@ -182,8 +199,8 @@ private:
     }
 
     qtxtest::TempDir dir_;
-    double fixedWall_ = -1;
-    double fixedCpu_ = -1;
+    double fixedWall_[kLineCount] = {-1, -1};
+    double fixedCpu_[kLineCount] = {-1, -1};
 };
 
 Stage &GetStage()
@@ -196,9 +213,10 @@ void BM_ScanimageBatch(benchmark::State &state)
 {
     const Mode mode = static_cast<Mode>(state.range(0));
     const bool duplex = state.range(1) != 0;
+    const int line = static_cast<int>(state.range(2)) - 1;
     const int expected = kSheets * (duplex ? 2 : 1);
     double fixedWall = 0, fixedCpu = 0;
-    if (!GetStage().FixedCost(fixedWall, fixedCpu)) {
+    if (!GetStage().FixedCost(line, fixedWall, fixedCpu)) {
         state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
         return;
     }
@@ -208,8 +226,8 @@ void BM_ScanimageBatch(benchmark::State &state)
     for (auto _ : state) {
         double wall = 0, runCpu = 0, oneWall = 0, oneCpu = 0;
         int runPages = 0, onePages = 0;
-        if (!GetStage().Scan(1, mode, duplex, oneWall, oneCpu, onePages) ||
-            !GetStage().Scan(kSheets, mode, duplex, wall, runCpu, runPages) || runPages != expected ||
+        if (!GetStage().Scan(line, 1, mode, duplex, oneWall, oneCpu, onePages) ||
+            !GetStage().Scan(line, kSheets, mode, duplex, wall, runCpu, runPages) || runPages != expected ||
             onePages >= runPages) {
             state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
             return;
@@ -229,14 +247,17 @@ void BM_ScanimageBatch(benchmark::State &state)
     state.counters["cpu_ms_per_page"] = 1000 * cpu / n;
     state.counters["net_cpu_ms_per_page"] = 1000 * (cpu - runs * fixedCpu) / n;
     state.counters["net_wall_ms_per_page"] = 1000 * (wallTotal - runs * fixedWall) / n;
-    state.SetLabel(std::string(mode == kGrey ? "grey" : "colour") + (duplex ? " duplex" : " simplex"));
+    state.SetLabel(std::string(mode == kGrey ? "grey" : "colour") + (duplex ? " duplex" : " simplex") + ", " +
+                   kLines[line].token);
 }
 BENCHMARK(BM_ScanimageBatch)
-    ->ArgNames({"channels", "duplex"})
-    ->Args({kGrey, 0})
-    ->Args({kGrey, 1})
-    ->Args({kColour, 0})
-    ->Args({kColour, 1})
+    ->ArgNames({"channels", "duplex", "line"})
+    ->Args({kGrey, 0, 1})
+    ->Args({kGrey, 1, 1})
+    ->Args({kColour, 0, 1})
+    ->Args({kColour, 0, 2})
+    ->Args({kColour, 1, 1})
+    ->Args({kColour, 1, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
@@ -247,7 +268,7 @@ void BM_ScanimageNoPaper(benchmark::State &state)
     for (auto _ : state) {
         double wall = 0, runCpu = 0;
         int pages = 0;
-        if (!GetStage().Scan(0, kColour, false, wall, runCpu, pages)) {
+        if (!GetStage().Scan(0, 0, kColour, false, wall, runCpu, pages)) {
             state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
             return;
         }

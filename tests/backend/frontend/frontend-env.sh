@@ -15,6 +15,8 @@
 #   run_python <script> <args...> (Debian's python3 with python3-sane)
 #   write_profile <profile>       the virtual scanner's profile, product id
 #                                 as in the device list unless it names one
+#   driver_log_on                 the driver logs at level 1 into $WORK/drvlog
+#                                 (shown as /tmp/DrvLog inside the namespace)
 #   scan_batch <profile> <scanimage options...>
 #                                 one scanimage --batch run on the virtual
 #                                 scanner loaded with <profile>
@@ -67,7 +69,9 @@ run_frontend() {
 # As run_frontend, without the sanitizer runtime: for a wrapper that
 # preloads it into the front-ends it starts itself.
 run_frontend_bare() {
-  "$NS_RUN" --usr-local "$WORK/usr-local" --usr-share "$WORK/usr-share" --home "$WORK/home" -- \
+  local drvlog=()
+  [[ -z ${DRVLOG_DIR:-} ]] || drvlog=(--drvlog "$DRVLOG_DIR")
+  "$NS_RUN" "${drvlog[@]}" --usr-local "$WORK/usr-local" --usr-share "$WORK/usr-share" --home "$WORK/home" -- \
     env SANE_CONFIG_DIR="$WORK/sane.d" LD_LIBRARY_PATH="$VSCAN_DIR:$BACKEND_DIR" "$@"
 }
 
@@ -90,6 +94,14 @@ run_python() {
 # of the device list unless the profile names another.
 write_profile() { # write_profile <profile>
   printf 'product = %s\n%s\n' "$FRONTEND_PRODUCT" "$1" > "$QTX_VSCAN_PROFILE"
+}
+
+# The driver trusts only a log folder that others cannot write.
+driver_log_on() {
+  DRVLOG_DIR=$WORK/drvlog
+  mkdir -p -m 0700 "$DRVLOG_DIR"
+  printf 'DebugLevel 1\n' > "$DRVLOG_DIR/Debug.conf"
+  chmod 0600 "$DRVLOG_DIR/Debug.conf"
 }
 
 # The pages go to $WORK/pages/page1.pnm, page2.pnm, ...; the exit code is

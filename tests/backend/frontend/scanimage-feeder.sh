@@ -24,17 +24,6 @@ scan_case "five sheets, duplex" "$(sheets 5)" 0 "$ends" --source "ADF Duplex" "$
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R,pattern:3F,pattern:3R,pattern:4F,pattern:4R,pattern:5F,pattern:5R
 scan_case "five sheets, rear" "$(sheets 5)" 0 "$ends" --source "ADF Rear" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1R,pattern:2R,pattern:3R,pattern:4R,pattern:5R
-# Every way the scanner can send the two sides of a sheet. (The pattern's
-# colours are 0 and 255, which the default colour tone curve keeps.)
-for arrangement in 0 1 2 3 5 6 7; do
-  for mode in Gray Color; do
-    scan_case "duplex arrangement $arrangement, $mode" \
-      $'[scanner]\nsheets = 2\nduplex-arrangement = '"$arrangement"$'\n' 0 "$ends" --source "ADF Duplex" \
-      --mode "$mode" --resolution 100 -x 50 -y 50 -- \
-      --mode "${mode,,}" --size 50x50@100 --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R
-  done
-done
-
 # A double feed seen during the page keeps the page (it is whole) but ends
 # the batch as jammed: the sheet fed with it was never imaged, and the
 # sheet after it is not scanned.

@@ -3,7 +3,8 @@
 # checked against the picture the virtual scanner drew: grey pattern
 # levels, colours through the backend's default tone curve, line-art as 1-bit
 # black and white, pages sent in end-of-file parts, 75 dpi scanned at the
-# device's 100 dpi minimum and reduced, and 600 dpi.
+# device's 100 dpi minimum and reduced, and 600 dpi (with
+# QTX_FRONTEND_PAGES=grey the grey page alone).
 #   scanimage-pages.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library> <print-tone-tables>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -20,6 +21,11 @@ ends="Document feeder out of documents"
 
 scan_case "grey page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 100 -x 70 -y 60 -- \
   --mode gray --size 70x60@100 --sides pattern:1F
+# A build that another build's run already covers needs only the one page.
+if [[ ${QTX_FRONTEND_PAGES:-all} == grey ]]; then
+  echo "scanimage's grey page matches the virtual scanner's picture"
+  exit 0
+fi
 scan_case "colour pages" "$patch_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 100 -x 50 -y 50 -- \
   --mode color --size 50x50@100 --sides pattern:1F,patches --tone "$WORK/tone"
 scan_case "line-art page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode LineArt --resolution 100 -x 70 -y 60 -- \
