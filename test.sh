@@ -9,14 +9,14 @@ scripts/install-deps.sh || exit 1
 jobs=$(nproc)
 failed=()
 
-run_config() { # run_config <name> <ctest args> -- <cmake args>
-  local name=$1; shift
+run_config() { # run_config <name> <build target> <ctest args> -- <cmake args>
+  local name=$1 target=$2; shift 2
   local ctest_args=()
   while [[ $1 != -- ]]; do ctest_args+=("$1"); shift; done
   shift
   echo "=== $name: configure and build"
   if ! cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null ||
-     ! cmake --build "build/$name" -j "$jobs"; then
+     ! cmake --build "build/$name" -j "$jobs" --target "$target"; then
     failed+=("$name (build)"); return
   fi
   echo "=== $name: test"
@@ -24,9 +24,10 @@ run_config() { # run_config <name> <ctest args> -- <cmake args>
     failed+=("$name (tests)")
 }
 
-run_config plain --no-tests=error -- 
-run_config asan --no-tests=error -- -DQTX_SANITIZE=address
-run_config tsan --no-tests=ignore -L threads -- -DQTX_SANITIZE=thread
+run_config plain all --no-tests=error --
+run_config asan all --no-tests=error -- -DQTX_SANITIZE=address
+# Only what the "threads" tests run is built under ThreadSanitizer.
+run_config tsan qtx_threads_tests --no-tests=ignore -L threads -- -DQTX_SANITIZE=thread
 
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "FAILED: ${failed[*]}"

@@ -83,6 +83,19 @@ set(QTX_TEST_ENV
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# What the ThreadSanitizer run of test.sh builds: every program (and so
+# every library) a test labelled "threads" runs, and nothing else.
+add_custom_target(qtx_threads_tests)
+
+# qtx_test_program(<target> [LABELS ...]): with label "threads" the
+# program joins qtx_threads_tests.
+function(qtx_test_program target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  if("threads" IN_LIST ARG_LABELS)
+    add_dependencies(qtx_threads_tests ${target})
+  endif()
+endfunction()
+
 # qtx_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s]
 #           [TEST_PREFIX p])
 # One GoogleTest program; every TEST becomes its own CTest case so ctest -j
@@ -92,6 +105,7 @@ function(qtx_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT;TEST_PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  qtx_test_program(${name} LABELS ${ARG_LABELS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -131,6 +145,23 @@ function(qtx_script_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # A "threads" test needs built whatever target its command line names:
+  # the program it starts and the files it hands on.
+  if("threads" IN_LIST ARG_LABELS)
+    set(targets "")
+    list(GET ARG_COMMAND 0 program)
+    if(TARGET ${program})
+      list(APPEND targets ${program})
+    endif()
+    string(REGEX MATCHALL "\\$<TARGET_FILE(_DIR)?:[^>]+>" references "${ARG_COMMAND};${ARG_ENV}")
+    foreach(reference IN LISTS references)
+      string(REGEX REPLACE "^\\$<TARGET_FILE(_DIR)?:([^>]+)>$" "\\2" target "${reference}")
+      list(APPEND targets ${target})
+    endforeach()
+    if(targets)
+      add_dependencies(qtx_threads_tests ${targets})
+    endif()
+  endif()
 endfunction()
 
 # qtx_driver_test(<name> SOURCES ... [LINE1_SOURCES ...] [LINE2_SOURCES ...]
@@ -166,6 +197,7 @@ function(qtx_driver_test name)
     if(ARG_DRVLOG)
       add_executable(${program} ${sources})
       target_link_libraries(${program} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS} ${driver})
+      qtx_test_program(${program} LABELS ${ARG_LABELS})
       qtx_script_test(${ARG_DRVLOG}${suffix}
         COMMAND ${test_dir}/run-with-drvlog.sh ${QTX_NS_RUN} $<TARGET_FILE:${program}>
         LABELS driver ${ARG_LABELS}
