@@ -11,11 +11,14 @@
 
 #include "AllocatorHooks.h"
 #include "ColourPage.h"
+#include "DebugFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -442,6 +445,51 @@ TEST(AutoColorDropout, DominantFilterWithoutAHueStretchesTheGreyPage)
     ASSERT_EQ(o.code, 0);
     for (size_t i = 0; i < o.out.size(); ++i)
         ASSERT_EQ(o.out[i], Stretched(p.rgb[3 * i])) << "pixel " << i;
+}
+
+class AutoColorDropoutLog : public DebugFolderTest {
+protected:
+    // Timing lines of n intervals: a tab before each and one after the last.
+    int TimingLines(int n) const
+    {
+        const std::string log = Text("DebugLog.Log");
+        std::string pattern = "\n";
+        for (int i = 0; i < n; ++i)
+            pattern += "\t-?[0-9]+";
+        pattern += "\t\n";
+        const std::regex line(pattern);
+        return int(std::distance(std::sregex_iterator(log.begin(), log.end(), line),
+                                 std::sregex_iterator()));
+    }
+};
+
+TEST_F(AutoColorDropoutLog, RoadsEndWithTheirTimingLines)
+{
+    nDebugLevel = 1;
+    const Page p = StretchPage();
+    const Bytes mask(size_t(p.w) * p.h, 0);
+    const BGPColorOfInterest grey = Found({201, 201, 201}, 50, 2, 1);
+    const DetectedColours detected{&grey, 1, mask.data()};
+    Call dominant;
+    dominant.filter = 5;
+    dominant.detected = &detected;
+    ASSERT_EQ(Dropout(p, Record(p, kOutModeGray, 5), dominant).code, 0);
+    EXPECT_EQ(TimingLines(3), 1);
+    EXPECT_EQ(TimingLines(6), 0);
+
+    Call list;
+    list.filter = 4;
+    list.list = kEmptyList;
+    ASSERT_EQ(Dropout(p, Record(p, kOutModeGray, 4), list).code, 0);
+    ASSERT_EQ(Dropout(p, Record(p, kOutModeGray, 1), Call{}).code, 0);
+    nDebugLevel = 0;
+    EXPECT_EQ(TimingLines(6), 2);
+    const std::string log = Text("DebugLog.Log");
+    for (const char* line :
+         {"] AutoColorDropout in: \n", "] iH=64 iW=64 in: \n", "] i50dpiH=64 i50dpiW=64 in: \n",
+          "] 1 in: \n", "] 3 in: \n", "] 4 in: \n", "] THPoint=200 in: \n",
+          "] GrayLevelHistogram[201]=1050 in: \n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST(AutoColorDropout, LightNeutralPixelsKeepTheirOwnGreen)
