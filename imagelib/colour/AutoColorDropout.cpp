@@ -63,7 +63,6 @@ constexpr Palette kPalettes[] = {
      {10, 30, 0},
      kClassBlue},
 };
-constexpr Keep kBlackInk{0, 0, 0};
 
 const Palette& PaletteOf(ACDColorClass hue)
 {
@@ -104,6 +103,14 @@ int32_t OnePass(Dropout& d, const uint8_t* mask, int32_t maskValue, ACDColor* co
     const int32_t result =
         DropWithEngine(d, d.filter, mask, maskValue, colours, count, keep, d.ppDes);
     return result != 0 ? d.Fail(result) : FinishDropout(d);
+}
+
+// The hue's five shades in one pass.
+int32_t DropPalette(Dropout& d, const Palette& palette, const uint8_t* mask, int32_t maskValue)
+{
+    ACDColor shades[kSelectedColourLimit];
+    std::copy(std::begin(palette.shades), std::end(palette.shades), shades);
+    return OnePass(d, mask, maskValue, shades, kSelectedColourLimit, palette.keep);
 }
 
 // Quality mode: the found colours, then the palette, merged.
@@ -161,13 +168,13 @@ int32_t DropDetected(Dropout& d, BGPColorOfInterest* colours, int32_t count, con
             return StretchGreyPage(d, StretchRoad::NoDominantHue);
     }
     const Palette& palette = PaletteOf(hue);
-    ACDColor shades[kSelectedColourLimit];
-    std::copy(std::begin(palette.shades), std::end(palette.shades), shades);
     SelectedColours selected = SelectHueColours(colours, count, hue);
     if (selected.count == 0)
-        return OnePass(d, mask, maskValue, shades, kSelectedColourLimit, palette.keep);
+        return DropPalette(d, palette, mask, maskValue);
     if (d.fast)
         return OnePass(d, mask, maskValue, selected.entries, selected.count, palette.keep);
+    ACDColor shades[kSelectedColourLimit];
+    std::copy(std::begin(palette.shades), std::end(palette.shades), shades);
     return TwoPasses(d, mask, maskValue, selected.entries, selected.count, shades,
                      kSelectedColourLimit, palette.keep);
 }
@@ -255,11 +262,8 @@ int32_t AutoColorDropoutDetected(const DetectedColours* pDetected, const uint8_t
         return FinishDropout(d);
     }
     if (d.fast && d.filter != kFilterDominant) {
-        const Palette& palette = kPalettes[d.filter - kFilterRed];
-        ACDColor shades[kSelectedColourLimit];
-        std::copy(std::begin(palette.shades), std::end(palette.shades), shades);
         d.Mark(kTickList);
-        return OnePass(d, nullptr, kNoLightNeutral, shades, kSelectedColourLimit, palette.keep);
+        return DropPalette(d, kPalettes[d.filter - kFilterRed], nullptr, kNoLightNeutral);
     }
 
     uint8_t* mask = d.Work(uint64_t(d.Pixels()));
