@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -449,17 +448,32 @@ TEST(AutoColorDropout, DominantFilterWithoutAHueStretchesTheGreyPage)
 
 class AutoColorDropoutLog : public DebugFolderTest {
 protected:
-    // Timing lines of n intervals: a tab before each and one after the last.
-    int TimingLines(int n) const
+    // Timing lines of n intervals: "\t<ms>" n times, then "\t".
+    int TimingLines(size_t n) const
     {
         const std::string log = Text("DebugLog.Log");
-        std::string pattern = "\n";
-        for (int i = 0; i < n; ++i)
-            pattern += "\t-?[0-9]+";
-        pattern += "\t\n";
-        const std::regex line(pattern);
-        return int(std::distance(std::sregex_iterator(log.begin(), log.end(), line),
-                                 std::sregex_iterator()));
+        int lines = 0;
+        size_t start = 0;
+        while (start < log.size()) {
+            size_t end = log.find('\n', start);
+            if (end == std::string::npos)
+                end = log.size();
+            const std::string line = log.substr(start, end - start);
+            start = end + 1;
+            if (line.size() < 2 || line.front() != '\t' || line.back() != '\t')
+                continue;
+            size_t fields = 0;
+            bool numbers = true;
+            for (size_t p = 1; p < line.size(); ++fields) {
+                const size_t tab = line.find('\t', p);
+                const std::string field = line.substr(p, tab - p);
+                numbers = numbers && !field.empty() &&
+                          field.find_first_not_of("-0123456789") == std::string::npos;
+                p = tab + 1;
+            }
+            lines += numbers && fields == n;
+        }
+        return lines;
     }
 };
 
