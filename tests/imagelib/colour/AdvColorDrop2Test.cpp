@@ -104,8 +104,8 @@ TEST_F(AdvColorDrop2Log, FastModeDropsTheFiltersPalette)
         ASSERT_EQ(AdvColorDrop2(page.rgb.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
         nDebugLevel = 0;
         EXPECT_EQ(status, SS_SUCCESS);
-        EXPECT_EQ(page.ni.OutImage.ImageWidth, uint32_t{kWidth});
-        EXPECT_EQ(page.ni.OutImage.ImageHeight, uint32_t{kHeight});
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, uint32_t{kWidth});
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, uint32_t{kHeight});
         ASSERT_NE(block, nullptr);
 
         // The same drop called directly: fast mode 2 keeps the strength.
@@ -150,7 +150,7 @@ TEST(AdvColorDrop2, QualityModeWaitsForTheColourDetection)
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 0u);
     // The size is written before the detection is asked.
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, uint32_t{kWidth});
+    EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, uint32_t{kWidth});
 }
 
 TEST(AdvColorDrop2, AdvDropOneTakesThePlainDrop)

@@ -234,8 +234,8 @@ TEST(AutoColorDropout, EmptyListStretchesTheGreyPage)
     for (size_t i = 0; i < o.out.size(); ++i)
         ASSERT_EQ(o.out[i], Stretched(p.rgb[3 * i])) << "pixel " << i;
     EXPECT_EQ(o.ni.OutImage.Gray.ColorFilter, 0);
-    EXPECT_EQ(o.ni.InImage.Pixel, 64u);
-    EXPECT_EQ(o.ni.OutImage.ImageHeight, 64u);
+    EXPECT_EQ(uint32_t{o.ni.InImage.Pixel}, 64u);
+    EXPECT_EQ(uint32_t{o.ni.OutImage.ImageHeight}, 64u);
 
     // Black and white: the stretched page binarised.
     const Outcome bw = Dropout(p, Record(p, kOutModeBlackAndWhite, 4), call);
