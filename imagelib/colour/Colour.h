@@ -79,3 +79,25 @@ LF_MSG AutoColor(void* pSrc, void* pDes, NIDATA* pNi, int32_t lThreshold, LF_STA
 // leaves only the mode bits in InImage.ScanMode. ERR_SUCCESS, or the
 // failing step's message.
 LF_MSG GrayQualityConvert(void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);
+
+// Automatic colour dropout of the 24-bit page pSrc (iW x iH pixels, rows
+// of 3 x iW bytes) into *ppDes by OutImage.OutMode: 2 grey (iW x iH
+// bytes), 1 black and white (rows of iW >> 3 bytes). The output record's
+// ColorFilter picks the colours (1 red, 2 green, 3 blue, 4 the caller's
+// list pInputColor of R, G, B triples ended by 255, 255, 255, 5 the
+// page's dominant colour); lColorFilter is only range-checked. lFastMode
+// 0 finds the colours on the page, any other value drops fixed palettes
+// (1 also forces drop strength 10). iW and iH are written through
+// pOutWidth and pOutHeight first. An empty *ppDes gets a block of this
+// call, freed again when the call fails; a caller's block stays. Leaves
+// the record's thresholds and, after black and white, a grey page
+// description set. 0; ERR_NOTSUPPORT (filter or OutMode; also the
+// colour detection, not available yet, with SS_FUNCTIONUNSPPORTED);
+// ERR_ILLEGALINPUTBUFFER for a size or resolution of 0 or below (nothing
+// allocated); ERR_LOWMEMORY; ERR_ILLEGALDATA when the paper colour is not
+// found; ERR_BADVALUE for more than five colours in the list; or the
+// resampling's, the engine's and the binarisation's codes.
+int32_t AutoColorDropout(const uint8_t* pSrc, int32_t iW, int32_t iH, uint16_t usR,
+                         int32_t lColorFilter, int32_t lFastMode, const uint8_t* pInputColor,
+                         uint8_t** ppDes, uint32_t* pOutWidth, uint32_t* pOutHeight, NIDATA* pNi,
+                         LF_STATUS* pStatus);

@@ -1,5 +1,6 @@
-// ColourShading - shading and classification of the caller's drop colours
-// against the paper colour.
+// ColourShading - shading and classification of the detected and the
+// caller's colours against the paper colour, the selection of one hue's
+// drop colours and the dominant-colour filter's hue.
 #include "colour/ColourShading.h"
 
 #include <algorithm>
@@ -41,6 +42,49 @@ struct HueRegion {
 constexpr HueRegion kRedRegion{143, 250, 16, 130};
 constexpr HueRegion kGreenRegion{83, 210, 136, 194};
 constexpr HueRegion kBlueRegion{1, 118, 47, 143};
+
+// Detected colours: the hue regions need their channel at this level, the
+// other class one of these, and only areas from kLeastArea count.
+constexpr int32_t kRegionChannel = 60;
+constexpr int32_t kOtherRed = 60;
+constexpr int32_t kOtherGreenBlue = 80;
+constexpr int32_t kLeastArea = 2;
+constexpr int32_t kLightNeutralArea = 80;  // light neutrals are smaller
+constexpr int32_t kLightNeutralGreen = 160;
+constexpr int32_t kPaperNear = 20;      // channels all below this from the paper
+constexpr int32_t kOtherOvertaken = 5;  // a hue this close to class 6's area
+constexpr int32_t kSelectChannel = 80;  // first selection pass
+constexpr int32_t kFallbackChannel = 60;
+constexpr int32_t kFallbackLead = 20;  // a channel ahead of both others by more
+
+bool NearGrey(int32_t c1, int32_t c2, int32_t ratio)
+{
+    return c1 >= kNearGreyLow && c1 <= kNearGreyHigh && c2 >= kNearGreyLow && c2 <= kNearGreyHigh &&
+           ratio >= kNearGreyRatioLow && ratio <= kNearGreyRatioHigh;
+}
+
+// The dominance rule: the largest channel names the class, red before
+// green before blue on ties.
+ACDColorClass DominantChannelClass(int32_t r, int32_t g, int32_t b)
+{
+    if (r >= g && r >= b)
+        return kClassRed;
+    return g >= b ? kClassGreen : kClassBlue;
+}
+
+// The hue region holding (c1, c2) whose channel is at least channelMinimum;
+// kClassNone outside them.
+ACDColorClass HueRegionOf(int32_t c1, int32_t c2, int32_t r, int32_t g, int32_t b,
+                          int32_t channelMinimum)
+{
+    if (r >= channelMinimum && kRedRegion.Contains(c1, c2))
+        return kClassRed;
+    if (g >= channelMinimum && kGreenRegion.Contains(c1, c2))
+        return kClassGreen;
+    if (b >= channelMinimum && kBlueRegion.Contains(c1, c2))
+        return kClassBlue;
+    return kClassNone;
+}
 
 bool Within(int32_t a, int32_t b, int32_t c, int32_t limit)
 {
@@ -141,6 +185,14 @@ void Append(ACDColorList& list, const ACDColor& c)
     list.present = true;
 }
 
+void GreyDetected(BGPColorOfInterest& c)
+{
+    c.byR = c.byG = c.byB = GreyOf(c.byR, c.byG, c.byB);
+    c.lC1 = c.lC2 = kChromaZero;
+    c.lHueRatio = kGreyRatio;
+    c.lType = kClassGrey;
+}
+
 uint8_t Raised(uint8_t channel)
 {
     return static_cast<uint8_t>(std::min(channel + kDominantRaise, 255));
@@ -217,10 +269,7 @@ bool ShadeDetectedColour(BGPColorOfInterest& c, const PaperColour& paper, Shadin
     const ShadeCandidate candidate{c.byR, c.byG, c.byB, c.lL, c.lC1, c.lC2, strict, loose};
     if (!IsPaperShade(candidate, paper, road))
         return false;
-    c.byR = c.byG = c.byB = GreyOf(c.byR, c.byG, c.byB);
-    c.lC1 = c.lC2 = kChromaZero;
-    c.lHueRatio = kGreyRatio;
-    c.lType = kClassGrey;
+    GreyDetected(c);
     return true;
 }
 
@@ -229,26 +278,18 @@ CallerColourClasses ClassifyCallerColours(ACDColor* colours, int32_t count)
     CallerColourClasses classes{};
     for (int32_t i = 0; i < std::min(count, kCallerColourLimit); ++i) {
         ACDColor& c = colours[i];
-        const bool nearGrey = c.byC1 >= kNearGreyLow && c.byC1 <= kNearGreyHigh &&
-                              c.byC2 >= kNearGreyLow && c.byC2 <= kNearGreyHigh &&
-                              c.lRatio >= kNearGreyRatioLow && c.lRatio <= kNearGreyRatioHigh;
-        if (nearGrey) {
+        if (NearGrey(c.byC1, c.byC2, c.lRatio)) {
             if (Within(c.byR, c.byG, c.byB, kNeutralColourSpread - 1)) {
                 c.lClass = kClassGrey;
                 classes.grey = true;
                 continue;
             }
             ACDColor raised = c;
-            if (c.byR >= c.byG && c.byR >= c.byB) {
-                c.lClass = kClassRed;
-                raised.byR = Raised(c.byR);
-            } else if (c.byG >= c.byB) {
-                c.lClass = kClassGreen;
-                raised.byG = Raised(c.byG);
-            } else {
-                c.lClass = kClassBlue;
-                raised.byB = Raised(c.byB);
-            }
+            c.lClass = DominantChannelClass(c.byR, c.byG, c.byB);
+            uint8_t& channel = c.lClass == kClassRed     ? raised.byR
+                               : c.lClass == kClassGreen ? raised.byG
+                                                         : raised.byB;
+            channel = Raised(channel);
             raised.lClass = c.lClass;
             Append(c.lClass == kClassRed     ? classes.red
                    : c.lClass == kClassGreen ? classes.green
@@ -256,19 +297,146 @@ CallerColourClasses ClassifyCallerColours(ACDColor* colours, int32_t count)
                    raised);
             continue;
         }
-        if (kRedRegion.Contains(c.byC1, c.byC2)) {
-            c.lClass = kClassRed;
-            Append(classes.red, c);
-        } else if (kGreenRegion.Contains(c.byC1, c.byC2)) {
-            c.lClass = kClassGreen;
-            Append(classes.green, c);
-        } else if (kBlueRegion.Contains(c.byC1, c.byC2)) {
-            c.lClass = kClassBlue;
-            Append(classes.blue, c);
-        } else {
+        // The caller's colours need no channel minimum.
+        c.lClass = HueRegionOf(c.byC1, c.byC2, c.byR, c.byG, c.byB, 0);
+        if (c.lClass == kClassNone)
             c.lClass = kClassOther;
-            Append(classes.other, c);
-        }
+        Append(c.lClass == kClassRed     ? classes.red
+               : c.lClass == kClassGreen ? classes.green
+               : c.lClass == kClassBlue  ? classes.blue
+                                         : classes.other,
+               c);
     }
     return classes;
+}
+
+DetectedJudgement JudgeDetectedColours(BGPColorOfInterest* colours, int32_t count,
+                                       const PaperColour& paper)
+{
+    const ShadingRoad road = ShadingRoadOf(paper);
+    for (int32_t i = 0; i < count; ++i)
+        ShadeDetectedColour(colours[i], paper, road);
+
+    DetectedJudgement j{PaperKindOf(paper), kClassNone, 0, 0, 0, kNoLightNeutral};
+    bool lightNeutralKnown = false;
+    int32_t otherArea = 0;  // area of the first class-6 colour
+    for (int32_t i = 0; i < count && colours[i].lAreaPercent >= kLeastArea; ++i) {
+        BGPColorOfInterest& c = colours[i];
+        const int32_t r = c.byR, g = c.byG, b = c.byB;
+        ACDColorClass cls = kClassNone;
+        bool fromRegion = false;
+        if (NearGrey(c.lC1, c.lC2, c.lHueRatio)) {
+            const bool nearPaper = std::abs(r - paper.r) < kPaperNear &&
+                                   std::abs(g - paper.g) < kPaperNear &&
+                                   std::abs(b - paper.b) < kPaperNear;
+            if (c.lAreaPercent < kLightNeutralArea && !nearPaper && g >= kLightNeutralGreen &&
+                !lightNeutralKnown && Within(r, g, b, kNeutralColourSpread)) {
+                lightNeutralKnown = true;
+                j.lightNeutralLabel = c.lLabel;
+            }
+            // Only a colour the detection found strongly coloured is
+            // classed; the channel spreads do not decide it.
+            if (c.lType == 1) {
+                cls = DominantChannelClass(r, g, b);
+            } else if (c.lType != kClassGrey) {
+                c.lType = kClassNone;
+                continue;
+            } else {
+                continue;
+            }
+        } else {
+            cls = HueRegionOf(c.lC1, c.lC2, r, g, b, kRegionChannel);
+            fromRegion = cls != kClassNone;
+            const bool paperHue = (cls == kClassRed && j.paperKind == kPaperRed) ||
+                                  (cls == kClassGreen && j.paperKind == kPaperGreen) ||
+                                  (cls == kClassBlue && j.paperKind == kPaperBlue);
+            if (paperHue) {
+                GreyDetected(c);
+                continue;
+            }
+            if (cls == kClassNone &&
+                (r >= kOtherRed || g >= kOtherGreenBlue || b >= kOtherGreenBlue))
+                cls = kClassOther;
+        }
+        c.lType = cls;
+        if (cls == kClassNone)
+            continue;
+        if (j.dominantClass == kClassNone) {
+            j.dominantClass = cls;
+            if (cls == kClassOther)
+                otherArea = c.lAreaPercent;
+        } else if (j.dominantClass == kClassOther && fromRegion &&
+                   otherArea - c.lAreaPercent < kOtherOvertaken) {
+            j.dominantClass = cls;
+        }
+        if (cls == kClassRed)
+            j.redArea += c.lAreaPercent;
+        else if (cls == kClassGreen)
+            j.greenArea += c.lAreaPercent;
+        else if (cls == kClassBlue)
+            j.blueArea += c.lAreaPercent;
+    }
+    return j;
+}
+
+SelectedColours SelectHueColours(const BGPColorOfInterest* colours, int32_t count,
+                                 ACDColorClass hue)
+{
+    const auto channelOf = [hue](const BGPColorOfInterest& c) {
+        return hue == kClassRed ? c.byR : hue == kClassGreen ? c.byG : c.byB;
+    };
+    // A colour whose channel leads both others by more than kFallbackLead.
+    const auto leads = [&](const BGPColorOfInterest& c) {
+        const int32_t ch[3] = {c.byR, c.byG, c.byB};
+        const int32_t own = hue == kClassRed ? 0 : hue == kClassGreen ? 1 : 2;
+        return ch[own] - ch[(own + 1) % 3] > kFallbackLead &&
+               ch[own] - ch[(own + 2) % 3] > kFallbackLead;
+    };
+    SelectedColours selected{};
+    const auto take = [&](const auto& accepts) {
+        for (int32_t i = 0; i < count && selected.count < kSelectedColourLimit; ++i) {
+            const BGPColorOfInterest& c = colours[i];
+            if (accepts(c))
+                selected.entries[selected.count++] = {c.byR, c.byG, c.byB, 0, 0, 0, hue};
+        }
+    };
+    const auto ofHue = [&](const BGPColorOfInterest& c, int32_t channel) {
+        return c.lType == hue && channelOf(c) >= channel && c.lAreaPercent >= kLeastArea;
+    };
+    take([&](const BGPColorOfInterest& c) { return ofHue(c, kSelectChannel); });
+    if (selected.count == 0)
+        take([&](const BGPColorOfInterest& c) { return ofHue(c, kFallbackChannel) || leads(c); });
+    return selected;
+}
+
+ACDColorClass ChooseDominantHue(const DetectedJudgement& j)
+{
+    switch (j.dominantClass) {
+    case kClassRed:
+    case kClassGreen:
+    case kClassBlue:
+        if (j.redArea > j.greenArea && j.redArea > j.blueArea)
+            return kClassRed;
+        if (j.greenArea > j.redArea && j.greenArea > j.blueArea)
+            return kClassGreen;
+        if (j.blueArea > j.redArea && j.blueArea > j.greenArea)
+            return kClassBlue;
+        return static_cast<ACDColorClass>(j.dominantClass);
+    case kClassOther:
+        return kClassOther;
+    default:
+        return kClassNone;
+    }
+}
+
+bool FirstOtherColour(const BGPColorOfInterest* colours, int32_t count, ACDColor& colour)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const BGPColorOfInterest& c = colours[i];
+        if (c.lType == kClassOther && c.lAreaPercent >= kLeastArea) {
+            colour = {c.byR, c.byG, c.byB, 0, 0, 0, kClassOther};
+            return true;
+        }
+    }
+    return false;
 }

@@ -1,7 +1,8 @@
 // ColourShading - the judgements of the automatic colour dropout on the
-// caller's drop colours: the chroma measures, shading against the paper
-// colour (a darker or lighter shade of the paper is greyed, never dropped)
-// and the hue classes with their lists.
+// detected and the caller's colours: the chroma measures, shading against
+// the paper colour (a darker or lighter shade of the paper is greyed, never
+// dropped), the hue classes, the selection of one hue's drop colours and
+// the hue the dominant-colour filter drops.
 #pragma once
 
 #include "colour/DropColor.h"
@@ -75,3 +76,43 @@ struct CallerColourClasses {
 // Classifies the first count (at most kCallerColourLimit) shaded colours in
 // their order, writing each one's lClass; the lists start empty.
 CallerColourClasses ClassifyCallerColours(ACDColor* colours, int32_t count);
+
+// The mask value that marks no pixel: no light neutral was found.
+constexpr int32_t kNoLightNeutral = 254;
+
+// What the judgement of the detected colours leaves for the dropout.
+struct DetectedJudgement {
+    PaperKind paperKind;
+    int32_t dominantClass;  // kClassNone when no colour was classed
+    int32_t redArea;        // area sums of the colours classed 3, 4 and 5
+    int32_t greenArea;
+    int32_t blueArea;
+    int32_t lightNeutralLabel;  // its pixels keep their own G in the drop
+};
+
+// Shades the first count detected colours (largest area first), then
+// classifies them up to the first with an area below 2, writing each
+// class into its kind word.
+DetectedJudgement JudgeDetectedColours(BGPColorOfInterest* colours, int32_t count,
+                                       const PaperColour& paper);
+
+// Most colours one hue selects.
+constexpr int32_t kSelectedColourLimit = 5;
+
+struct SelectedColours {
+    ACDColor entries[kSelectedColourLimit];
+    int32_t count;  // 0: the hue's palette is dropped instead
+};
+
+// The drop colours of one hue class (red, green or blue) among the
+// judged colours, in area order.
+SelectedColours SelectHueColours(const BGPColorOfInterest* colours, int32_t count,
+                                 ACDColorClass hue);
+
+// The hue the dominant-colour filter drops: red, green or blue (then
+// selected as SelectHueColours does), other (the first class-6 colour
+// alone, see FirstOtherColour) or none (nothing to drop).
+ACDColorClass ChooseDominantHue(const DetectedJudgement& judgement);
+
+// The first class-6 colour with an area of at least 2; false when none.
+bool FirstOtherColour(const BGPColorOfInterest* colours, int32_t count, ACDColor& colour);

@@ -7,6 +7,7 @@
 // nearest plane; a ramp read off the distance histogram maps it to grey.
 #include "colour/DropColor.h"
 #include "colour/Colour.h"
+#include "colour/GrayPageDescription.h"
 
 #include "threshold/Threshold.h"
 
@@ -216,19 +217,6 @@ void Darken(uint8_t* out, int64_t pixels, const NIDATA* pNi, int32_t sensitivity
             out[i] = static_cast<uint8_t>(out[i] - step);
 }
 
-// Describes the work image as an 8-bit grey page for DoScanEye; the
-// fields stay so after the call.
-void DescribeGrayPage(NIDATA* pNi, int32_t width)
-{
-    NIDATA_INIMAGE& in = pNi->InImage;
-    in.BitsPerPixel = 8;
-    in.ScanMode = 2;
-    in.SamplePerPixel = 1;
-    pNi->OutImage.BW.Mode = 1;
-    in.BytesPerLine = static_cast<uint32_t>(width);
-    pNi->OutImage.BW.BytesPerLine = static_cast<uint16_t>(width >> 3);
-}
-
 }  // namespace
 
 int32_t DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t usR,
@@ -323,7 +311,7 @@ int32_t DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16
     }
     if (!strict)
         MDBG_IMG(work, lWidth, lHeight, LF_DUMP_GRAY, usR, "ACD_test.tif");
-    DescribeGrayPage(pNi, lWidth);
+    DescribeGrayWorkPage(pNi, lWidth);
     const bool stepLogs = !strict && pMask == nullptr;
     if (stepLogs)
         MDBG(kLogLevel, "", "", "[%s:%d] %s in: \n", kUnit, __LINE__, "9-2");

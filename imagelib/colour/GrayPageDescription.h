@@ -9,6 +9,20 @@
 constexpr uint8_t kGrayScanMode = 2;
 constexpr uint8_t kGrayBits = 8;
 
+// The grey work page the binarisation reads after a drop: ScanMode 2, 8
+// bits, one sample, rows of width bytes, BW.Mode 1 and output rows of
+// width >> 3 bytes. The fields stay so after the call.
+inline void DescribeGrayWorkPage(NIDATA* pNi, int32_t width)
+{
+    NIDATA_INIMAGE& in = pNi->InImage;
+    in.BitsPerPixel = kGrayBits;
+    in.ScanMode = kGrayScanMode;
+    in.SamplePerPixel = 1;
+    pNi->OutImage.BW.Mode = 1;
+    in.BytesPerLine = static_cast<uint32_t>(width);
+    pNi->OutImage.BW.BytesPerLine = static_cast<uint16_t>(width >> 3);
+}
+
 // ScanMode 2, 8 bits, one sample, rows of InImage.Pixel bytes.
 inline void DescribeAsGray(NIDATA_INIMAGE& in)
 {
