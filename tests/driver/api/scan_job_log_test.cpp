@@ -5,30 +5,11 @@
 #include "DriverLogJob.h"
 #include "TestLine.h"
 
-#include <sstream>
-
 namespace {
 
 constexpr bool kSecond = QTX_TEST_LINE == 2;
-
-// The log's messages, without their prefixes and the indent that nests a
-// worker thread's lines, in order.
-std::vector<std::string> Messages(const std::string& log)
-{
-    std::vector<std::string> messages;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t at = line.find(" : ");
-        if (at == std::string::npos)
-            continue;
-        const size_t text = line.find_first_not_of(' ', at + 3);
-        messages.push_back(text == std::string::npos ? std::string() : line.substr(text));
-    }
-    return messages;
-}
+// Log lines are matched without the indent of the worker threads' lines.
+constexpr bool kWithoutIndent = true;
 
 bool StartsWith(const std::string& s, const std::string& head)
 {
@@ -117,7 +98,7 @@ TEST_F(DriverLog, OnlyThePageAnEndOfFileCutEndsInTheEndOfFileFlow)
     EXPECT_FALSE(item->blSplitPageEnded);
     EXPECT_EQ(item->dwEOFPageCount, 1u);
     EXPECT_EQ(item->dwAPEndPage, 1u);
-    const size_t firstPageEnded = Messages(Log()).size();
+    const size_t firstPageEnded = drvlogtest::Messages(Log(), kWithoutIndent).size();
 
     KWLONG sensor = 0;
     BYTE paper = 0;
@@ -136,7 +117,7 @@ TEST_F(DriverLog, OnlyThePageAnEndOfFileCutEndsInTheEndOfFileFlow)
 
     const std::string log = Log();
     EXPECT_TRUE(Has(log, "  In EOF flow ending page (1)")) << log;
-    const std::vector<std::string> messages = Messages(log);
+    const std::vector<std::string> messages = drvlogtest::Messages(log, kWithoutIndent);
     EXPECT_EQ(CountFrom(messages, 0, "In EOF flow ending page (1)"), 1u);
     EXPECT_EQ(CountFrom(messages, firstPageEnded, "In EOF flow ending page"), kSecond ? 0u : 1u);
     EXPECT_EQ(CountFrom(messages, firstPageEnded, "In EOF flow ending page (2)"),
@@ -177,7 +158,7 @@ TEST_F(DriverLog, DeDuplexThreadPassesImagesOnAfterACancel)
     EXPECT_EQ(item->hDeDuplexThread, pthread_t{0});
     KWTerminateDriver(kAppId);
 
-    const std::vector<std::string> messages = Messages(Log());
+    const std::vector<std::string> messages = drvlogtest::Messages(Log(), kWithoutIndent);
     size_t cancel = messages.size();
     for (size_t i = 0; i < messages.size() && cancel == messages.size(); ++i)
         if (StartsWith(messages[i], "=> DoCancel"))
