@@ -44,12 +44,11 @@ TEST_P(UnlistedArrangement, ScansAsArrangementZeroAfterAnArrangementSixJob)
     EndJob();
 
     // The same device (bus and address) now reports the other arrangement.
-    ASSERT_EQ(
-        vscan_load_profile_text(WithBuildProduct("[scanner]\nsheets = 1\nduplex-arrangement = " +
-                                                 std::to_string(arrangement) + "\n")
-                                    .c_str()),
-        0)
-        << vscan_last_error();
+    // Its rear is plain grey, so a swap of the sides would show.
+    const std::string profile =
+        "[scanner]\nsheets = 1\nduplex-arrangement = " + std::to_string(arrangement) +
+        "\n[sheet 1]\nrear = flat:200\n";
+    ASSERT_EQ(vscan_load_profile_text(WithBuildProduct(profile).c_str()), 0) << vscan_last_error();
     receiver.Clear();
     StartJob(request);
     EXPECT_TRUE(item->blRearPage);
@@ -131,9 +130,10 @@ TEST_F(DriverLog, OnlyThePageAnEndOfFileCutEndsInTheEndOfFileFlow)
 TEST_F(DriverLog, DeDuplexThreadPassesImagesOnAfterACancel)
 {
     const qtxtest::TempDir dir;
+    const std::string texture = WriteTexture(dir, 1200, 2000);
     handle = OpenFirst(
         "rate = 600000\n[scanner]\nsheets = 1\nduplex-arrangement = 1\n[sheet 1]\nfront = " +
-        WriteTexture(dir, 1200, 2000) + "\nrear = " + WriteTexture(dir, 1200, 2000) + "\n");
+        texture + "\nrear = " + texture + "\n");
     ASSERT_NE(handle, 0u);
     const size_t mark = vscan_exchange_count();
     StartJob(Request(kJpegGrey, kDuplex, 1200, 2000));
