@@ -91,6 +91,26 @@ inline bool ResetDrvLog()
     return chown(kDrvLog.c_str(), 0, 0) == 0 && chmod(kDrvLog.c_str(), 0755) == 0;
 }
 
+// The messages of a log's text, in order. "pid-tid:time : " comes first
+// and the message is the rest; withoutIndent also drops the blanks that
+// nest a worker thread's lines.
+inline std::vector<std::string> Messages(const std::string &log, bool withoutIndent = false)
+{
+    std::vector<std::string> messages;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t at = line.find(" : ");
+        if (at == std::string::npos)
+            continue;
+        const size_t text = withoutIndent ? line.find_first_not_of(' ', at + 3) : at + 3;
+        messages.push_back(text == std::string::npos ? std::string() : line.substr(text));
+    }
+    return messages;
+}
+
 // Starts the log from a fresh configuration at the given level, runs the
 // body, stops the log and returns the messages written (prefixes removed).
 template <typename Body>
@@ -101,19 +121,7 @@ std::vector<std::string> LoggedMessages(int level, Body body)
     InitializeDbg();
     body();
     TerminateDbg();
-
-    std::vector<std::string> messages;
-    std::istringstream in(Slurp(kDrvLog + "/KWDrv.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // "pid-tid:time : " comes first; the message is the rest.
-        const size_t at = line.find(" : ");
-        if (at != std::string::npos)
-            messages.push_back(line.substr(at + 3));
-    }
-    return messages;
+    return Messages(Slurp(kDrvLog + "/KWDrv.txt"));
 }
 
 } // namespace drvlogtest

@@ -66,6 +66,44 @@ TEST_F(ScanJob, ThreeSheetsInTheBackendsOrder)
         EXPECT_GT(qtxtest::Psnr(Decode(receiver.deliveries[sheet - 1]), Expected(sheet, 0, 400, 500, 1)), 30.0);
 }
 
+// The window of a job: the job start's 96 bytes go to the scanner again
+// before each later sheet is fed, unless INQUIRY byte 88 bit 3 says the
+// scanner keeps one window for the whole job.
+TEST_F(ScanJob, LaterSheetsGetTheJobStartsWindow)
+{
+    constexpr uint8_t kSetWindow = 0xE4;
+    constexpr uint8_t kReserveUnit = 0xE6;
+    for (const bool windowPerJob : {false, true}) {
+        SCOPED_TRACE(windowPerJob ? "window per job" : "window per sheet");
+        handle = OpenFirst(std::string("[scanner]\nsheets = 3\n") + (windowPerJob ? "inquiry[88] = 0x08\n" : ""));
+        ASSERT_NE(handle, 0u);
+        receiver.Clear();
+        StartJob(Request(kJpegGrey, kFeederFront, 400, 500));
+        EXPECT_EQ(ScanToEmptyFeeder(), 3);
+        EndJob();
+        EXPECT_EQ(vscan_error_count(), 0u);
+
+        // The windows, and how many came before each sheet's feed.
+        std::vector<std::vector<uint8_t>> windows;
+        std::vector<size_t> windowsBeforeFeed;
+        const std::vector<vscan_exchange> all = Exchanges();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].command[0] == kSetWindow)
+                windows.push_back(DataOut(i));
+            if (all[i].command[0] == kReserveUnit && all[i].command[11] == 0)
+                windowsBeforeFeed.push_back(windows.size());
+        }
+        ASSERT_EQ(windowsBeforeFeed.size(), 3u);
+        const std::vector<size_t> expected = windowPerJob ? std::vector<size_t>{1, 1, 1} : std::vector<size_t>{1, 2, 3};
+        EXPECT_EQ(windowsBeforeFeed, expected);
+        ASSERT_EQ(windows.size(), expected.back());
+        EXPECT_EQ(windows[0].size(), 96u);
+        for (size_t i = 1; i < windows.size(); ++i)
+            EXPECT_EQ(windows[i], windows[0]) << "window " << i + 1;
+        KWTerminateDriver(kAppId);
+    }
+}
+
 TEST_F(ScanJob, EndOfFileMidPage)
 {
     handle = OpenFirst("[scanner]\nsheets = 1\n[sheet 1]\nfront.eof = 300\n");

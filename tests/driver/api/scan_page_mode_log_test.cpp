@@ -1,29 +1,9 @@
 // What a page-mode job and the second line's refusals log, in the real
 // driver log (run inside the namespace runner; skipped elsewhere).
-#include "DrvLogTest.h"
-#include "ScanJobFixture.h"
+#include "DriverLogJob.h"
 #include "TestLine.h"
 
-using namespace drvlogtest;
-
 namespace {
-
-class DriverLog : public ScanJob {
-protected:
-    void SetUp() override
-    {
-        if (!InPrivateDrvLog())
-            GTEST_SKIP() << "needs the private /tmp/DrvLog of tests/harness/ns-run";
-        ScanJob::SetUp();
-        ASSERT_TRUE(ResetDrvLog());
-        ASSERT_TRUE(Spit(kDrvLog + "/Debug.conf", "DebugLevel 1\nBufferedLog 0\n"));
-    }
-    static std::string Log() { return Slurp(kDrvLog + "/KWDrv.txt"); }
-    static bool Has(const std::string& log, const char* line)
-    {
-        return log.find(std::string(" : ") + line + "\r\n") != std::string::npos;
-    }
-};
 
 // The second line releases each page silently and names its pages "pge".
 TEST_F(DriverLog, APageModeJobOfThreeSheets)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace workertest;
 
 namespace {
@@ -258,6 +260,36 @@ TEST_F(DeDuplexTest, StoppedImageDataLeavesStatusReportsAndControlPacketsOnly)
         EXPECT_EQ(Held(it.pRearDeDuplexPipe) - rearBefore, c.cancel ? int64_t{kBlock} : 0);
         EXPECT_EQ(Held(it.pFrontIOPipe), 0);
     }
+}
+
+// A cancel during the job, after the thread has started: the first line
+// sees it at the next end of cycle and drops the later pages' image data;
+// the second keeps the flag it read at its start and passes them on.
+TEST_F(DeDuplexTest, ACancelDuringTheJobDropsLaterImagesOnlyOnTheFirstLine)
+{
+    std::thread worker([this] { RunDeDuplex(&item()); });
+    PutInterleaved(in, Pattern(2 * kBlock), 2 * kBlock, true);
+    // The first page's front part shows that the thread has started.
+    EXPECT_EQ(Take(front).header.type, PIPE_PACKET_IMAGE);
+    item().SetCancel();
+    PutPageEnd(in, PageInfo(100, 3, 300, 100));
+    const Bytes second = Pattern(2 * kBlock, 2);
+    PutInterleaved(in, second, 2 * kBlock, true);
+    PutPageEnd(in, PageInfo(100, 3, 300, 100), true);
+    const std::vector<Packet> rest = TakeJob(front);
+    worker.join();
+
+    const std::vector<int32_t> control = {PIPE_PACKET_PAGE_INFO, PIPE_PACKET_EOP, PIPE_PACKET_END_JOB};
+    std::vector<int32_t> want = control;
+    if (QTX_TEST_LINE == 2)
+        want.push_back(PIPE_PACKET_IMAGE);
+    want.insert(want.end(), control.begin(), control.end());
+    EXPECT_EQ(Types(rest), want);
+    if (QTX_TEST_LINE == 2 && rest.size() > 3) {
+        EXPECT_EQ(rest[3].payload, Slice(second, 0, kBlock - 1));
+    }
+    EXPECT_EQ(Held(rear), int64_t{QTX_TEST_LINE == 2 ? 2 * kBlock : kBlock});
+    EXPECT_EQ(Held(in), 0);
 }
 
 }  // namespace

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -228,6 +233,51 @@ TEST(JobStartEnd, ChainJobEndedWithPaperLeftJoinsEveryThread)
     EXPECT_EQ(job.ReadPage(), job.sheets[0].bytes);
     EXPECT_TRUE(EndPage(&item));
     EXPECT_TRUE(EndJob(&item));
+    ExpectJobUndone(job);
+}
+
+// The job end while the I/O thread is inside an image transfer that the
+// device answers only after the job end has begun: the job end cancels,
+// then waits for that transfer and the thread before it frees the job
+// buffer the transfer writes into (under ASan a write after the free
+// would show).
+TEST(JobStartEnd, EndDuringATransferReturnsAfterIt)
+{
+    StartedJob job;
+    CScannerManagerScannerItem &item = job.t.item;
+    job.Request(kScanMethodFeederFront, kPixels, 40);
+    job.sheets = {{TestBytes(40 * kPixels, 5)}};
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    job.onImageRead = [&](uint32_t reads) {
+        if (reads != 0)
+            return;
+        std::unique_lock<std::mutex> lock(gate);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    ASSERT_TRUE(StartJob(&item)) << item.lStatus;
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
+    }
+
+    std::future<bool> ending = std::async(std::launch::async, [&] { return EndJob(&item); });
+    // The job end has begun once it has told the I/O thread to stop.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!item.IsCancelled() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(item.IsCancelled());
+    EXPECT_EQ(ending.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the job end returned while the transfer was under way";
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(ending.get());
     ExpectJobUndone(job);
 }
 
