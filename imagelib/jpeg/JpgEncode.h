@@ -1,6 +1,8 @@
 // Huffman coding of blocks into a restart segment (see JpgHuffmanEncode.cpp).
 #pragma once
 
+#include <cstring>
+
 #include "jpeg/JpgCodec.h"
 
 // Bytes one MCU can take at most (six blocks of a DC code, 63 AC codes and
@@ -16,14 +18,26 @@ public:
     explicit JpgBitWriter(JPGECS& segment);
     // Stores the position (and the partly filled byte) back into the segment.
     void Save();
-    // count <= 27.
-    void Put(uint32_t bits, int count);
+    // count <= 27. Inline so a block's coding keeps the state in registers.
+    void Put(uint32_t bits, int count)
+    {
+        // Bits above the low bits_ ones are stale and never read.
+        acc_ = (acc_ << count) | bits;
+        bits_ += count;
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(acc_ >> bits_));
+            std::memcpy(data_ + pos_, &word, sizeof(word));
+            pos_ += 4;
+        }
+    }
     int32_t BytePosition() const { return static_cast<int32_t>(pos_); }
 
 private:
     JPGECS* segment_;
-    size_t pos_;    // bytes written whole
-    uint64_t acc_;  // pending bits in the low `bits_` bits (below 32 between calls)
+    uint8_t* data_;  // the segment's data, held apart so stores need no reload
+    size_t pos_;     // bytes written whole
+    uint64_t acc_;   // pending bits in the low `bits_` bits (below 32 between calls)
     int bits_;
 };
 

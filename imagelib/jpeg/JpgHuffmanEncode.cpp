@@ -31,36 +31,24 @@ inline void PutSymbolAndValue(JpgBitWriter& w, const JPGHuffTable& t, int symbol
 }  // namespace
 
 JpgBitWriter::JpgBitWriter(JPGECS& segment)
-    : segment_(&segment), pos_(static_cast<size_t>(segment.bytePos)), acc_(0), bits_(segment.bitPos)
+    : segment_(&segment), data_(segment.data), pos_(static_cast<size_t>(segment.bytePos)), acc_(0),
+      bits_(segment.bitPos)
 {
     if (bits_ > 0)
-        acc_ = segment.data[pos_] >> (8 - bits_);
-}
-
-void JpgBitWriter::Put(uint32_t bits, int count)
-{
-    // Bits above the low bits_ ones are stale and never read.
-    acc_ = (acc_ << count) | bits;
-    bits_ += count;
-    if (bits_ >= 32) {
-        bits_ -= 32;
-        const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(acc_ >> bits_));
-        std::memcpy(segment_->data + pos_, &word, sizeof(word));
-        pos_ += 4;
-    }
+        acc_ = data_[pos_] >> (8 - bits_);
 }
 
 void JpgBitWriter::Save()
 {
     while (bits_ >= 8) {
         bits_ -= 8;
-        segment_->data[pos_++] = static_cast<uint8_t>(acc_ >> bits_);
+        data_[pos_++] = static_cast<uint8_t>(acc_ >> bits_);
     }
     acc_ &= (uint64_t{1} << bits_) - 1;
     segment_->bytePos = static_cast<int32_t>(pos_);
     segment_->bitPos = bits_;
     if (bits_ > 0)
-        segment_->data[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
+        data_[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
 }
 
 uint64_t jpgNonZeroBits(const int32_t* coef)
@@ -71,9 +59,11 @@ uint64_t jpgNonZeroBits(const int32_t* coef)
     return nonZero;
 }
 
-void jpgEncodeBlock(JpgBitWriter& w, const int32_t* coef, uint64_t nonZero, int32_t* pPredictor,
-                    const JPGHuffTable& dc, const JPGHuffTable& ac)
+void jpgEncodeBlock(JpgBitWriter& writer, const int32_t* coef, uint64_t nonZero,
+                    int32_t* pPredictor, const JPGHuffTable& dc, const JPGHuffTable& ac)
 {
+    // A local copy: its state stays in registers while the block is coded.
+    JpgBitWriter w = writer;
     // Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit
     // samples never need more, and limiting keeps every symbol defined.
     const auto limit = [](int32_t v, int32_t m) { return v < -m ? -m : (v > m ? m : v); };
@@ -84,18 +74,27 @@ void jpgEncodeBlock(JpgBitWriter& w, const int32_t* coef, uint64_t nonZero, int3
 
     // The coding loop visits only the non-zero AC terms and takes each run
     // from the gap between their bits.
+    const uint32_t* acCode = ac.symbolCode;
     int last = 0;
     while (nonZero != 0) {
         const int k = __builtin_ctzll(nonZero);
         nonZero &= nonZero - 1;
         int run = k - last - 1;
-        for (; run >= 16; run -= 16)
-            PutSymbol(w, ac, 0xF0);
+        if (__builtin_expect(run >= 16, 0)) {
+            for (; run >= 16; run -= 16)
+                PutSymbol(w, ac, 0xF0);
+        }
+        // v is not 0: its size without a branch, the value bits of a
+        // negative v as the low bits of v - 1.
         const int32_t v = limit(coef[kJpgZigZagToNatural[k]], 1023);
-        const int s = SizeOf(v);
-        PutSymbolAndValue(w, ac, run * 16 + s, v, s);
+        const int32_t sign = v >> 31;
+        const int s = 32 - __builtin_clz(static_cast<uint32_t>((v ^ sign) - sign));
+        const uint32_t code = acCode[run * 16 + s];
+        const uint32_t bits = static_cast<uint32_t>(v + sign) & ((1u << s) - 1);
+        w.Put(((code >> 8) << s) | bits, static_cast<int>(code & 0xFF) + s);
         last = k;
     }
     if (last != 63)
         PutSymbol(w, ac, 0x00);
+    writer = w;
 }
