@@ -18,18 +18,21 @@ public:
     explicit JpgBitWriter(JPGECS& segment);
     // Stores the position (and the partly filled byte) back into the segment.
     void Save();
-    // count <= 27. Inline so a block's coding keeps the state in registers.
+    // 1 <= count <= 27, no bits set above count. Each call stores eight
+    // bytes at the write position and moves on by the whole ones (the rest
+    // is written again by the next call), so no branch is taken per code:
+    // the data needs 8 bytes of room past the position. Inline so a block's
+    // coding keeps the state in registers.
     void Put(uint32_t bits, int count)
     {
-        // Bits above the low bits_ ones are stale and never read.
-        acc_ = (acc_ << count) | bits;
+        acc_ |= static_cast<uint64_t>(bits) << (64 - bits_ - count);
         bits_ += count;
-        if (bits_ >= 32) {
-            bits_ -= 32;
-            const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(acc_ >> bits_));
-            std::memcpy(data_ + pos_, &word, sizeof(word));
-            pos_ += 4;
-        }
+        const uint64_t word = __builtin_bswap64(acc_);
+        std::memcpy(data_ + pos_, &word, sizeof(word));
+        const int whole = bits_ >> 3;  // at most 4
+        pos_ += static_cast<size_t>(whole);
+        acc_ <<= 8 * whole;
+        bits_ &= 7;
     }
     int32_t BytePosition() const { return static_cast<int32_t>(pos_); }
 
@@ -37,8 +40,8 @@ private:
     JPGECS* segment_;
     uint8_t* data_;  // the segment's data, held apart so stores need no reload
     size_t pos_;     // bytes written whole
-    uint64_t acc_;   // pending bits in the low `bits_` bits (below 32 between calls)
-    int bits_;
+    uint64_t acc_;   // pending bits at the top, zeros below them
+    int bits_;       // pending bits, below 8 between calls
 };
 
 // A bit per non-zero AC coefficient of a block (natural order), bit k for

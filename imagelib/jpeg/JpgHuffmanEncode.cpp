@@ -35,20 +35,15 @@ JpgBitWriter::JpgBitWriter(JPGECS& segment)
       bits_(segment.bitPos)
 {
     if (bits_ > 0)
-        acc_ = data_[pos_] >> (8 - bits_);
+        acc_ = static_cast<uint64_t>(data_[pos_] & (0xFF00 >> bits_)) << 56;
 }
 
 void JpgBitWriter::Save()
 {
-    while (bits_ >= 8) {
-        bits_ -= 8;
-        data_[pos_++] = static_cast<uint8_t>(acc_ >> bits_);
-    }
-    acc_ &= (uint64_t{1} << bits_) - 1;
     segment_->bytePos = static_cast<int32_t>(pos_);
     segment_->bitPos = bits_;
     if (bits_ > 0)
-        data_[pos_] = static_cast<uint8_t>(acc_ << (8 - bits_));
+        data_[pos_] = static_cast<uint8_t>(acc_ >> 56);
 }
 
 uint64_t jpgNonZeroBits(const int32_t* coef)
