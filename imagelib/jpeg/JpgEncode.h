@@ -44,19 +44,24 @@ private:
     int bits_;       // pending bits, below 8 between calls
 };
 
-// A bit per non-zero AC coefficient of a block (natural order), bit k for
-// zig-zag position k; bit 0 is always clear.
-uint64_t jpgNonZeroBits(const int32_t* coef);
-using JpgNonZeroFunction = uint64_t (*)(const int32_t* coef);
+// The AC terms of a block (natural order), ready for coding: for each
+// coefficient, limited to +-1023, its size (bits of its magnitude, 0 for
+// 0) in bits 16 and up and its value bits (v, or v - 1 when negative, in
+// the low size bits) in bits 0..15; entry 0 is filled but unused. Returns
+// a bit per non-zero AC coefficient, bit k for zig-zag position k (bit 0
+// always clear).
+uint64_t jpgAcTerms(const int32_t* coef, uint32_t* pTerms);
+using JpgAcTermsFunction = uint64_t (*)(const int32_t* coef, uint32_t* pTerms);
 #if defined(__x86_64__)
 // Needs a processor with AVX2; identical results to the scalar one.
-uint64_t jpgNonZeroBitsAvx2(const int32_t* coef);
+uint64_t jpgAcTermsAvx2(const int32_t* coef, uint32_t* pTerms);
 #endif
 // The fastest implementation this processor runs (JpgVectorChoice.h).
-JpgNonZeroFunction jpgSelectNonZeroBits();
+JpgAcTermsFunction jpgSelectAcTerms();
 
-// Codes one block (natural order) with its non-zero bits (jpgNonZeroBits):
-// DC difference against *pPredictor (updated), then the AC run/size pairs
-// in zig-zag order, end-of-block unless coefficient 63 is non-zero.
-void jpgEncodeBlock(JpgBitWriter& w, const int32_t* coef, uint64_t nonZero, int32_t* pPredictor,
-                    const JPGHuffTable& dc, const JPGHuffTable& ac);
+// Codes one block (natural order) with its AC terms and non-zero bits
+// (jpgAcTerms): DC difference against *pPredictor (updated), then the AC
+// run/size pairs in zig-zag order, end-of-block unless coefficient 63 is
+// non-zero.
+void jpgEncodeBlock(JpgBitWriter& w, const int32_t* coef, const uint32_t* terms, uint64_t nonZero,
+                    int32_t* pPredictor, const JPGHuffTable& dc, const JPGHuffTable& ac);

@@ -328,7 +328,8 @@ void TransformMcuRow(const JPGJfifInfo* p, const Planes& planes, const JpgRecipr
 // Codes the MCU row's transformed blocks into the segment.
 int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, JPGECS* pSegment, int32_t mcusPerLine)
 {
-    const JpgNonZeroFunction nonZeroBits = jpgSelectNonZeroBits();
+    const JpgAcTermsFunction acTerms = jpgSelectAcTerms();
+    alignas(32) uint32_t terms[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {
         // Room for the worst MCU before coding it.
@@ -348,7 +349,8 @@ int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, JPGECS* pSegment, int
                     const int32_t* coef =
                         planes.coef[c] +
                         (static_cast<ptrdiff_t>(by) * planes.blocksAcross[c] + m * h + bx) * 64;
-                    jpgEncodeBlock(writer, coef, nonZeroBits(coef), &pSegment->dcPred[c],
+                    const uint64_t nonZero = acTerms(coef, terms);
+                    jpgEncodeBlock(writer, coef, terms, nonZero, &pSegment->dcPred[c],
                                    *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
                 }
             }

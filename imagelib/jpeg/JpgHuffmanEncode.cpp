@@ -2,9 +2,15 @@
 // canonical codes, into a segment's unstuffed data.
 #include "jpeg/JpgEncode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit samples
+// never need more, and limiting keeps every symbol defined.
+constexpr int32_t kMaxDcValue = 2047;
+constexpr int32_t kMaxAcValue = 1023;
 
 // Bits needed for |v| (0 for 0).
 inline int SizeOf(int32_t v)
@@ -46,24 +52,28 @@ void JpgBitWriter::Save()
         data_[pos_] = static_cast<uint8_t>(acc_ >> 56);
 }
 
-uint64_t jpgNonZeroBits(const int32_t* coef)
+uint64_t jpgAcTerms(const int32_t* coef, uint32_t* pTerms)
 {
+    for (int k = 0; k < 64; ++k) {
+        const int32_t v = std::min(std::max(coef[k], -kMaxAcValue), kMaxAcValue);
+        const int s = SizeOf(v);
+        const uint32_t bits = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
+        pTerms[k] = bits | static_cast<uint32_t>(s) << 16;
+    }
     uint64_t nonZero = 0;
     for (int k = 1; k < 64; ++k)
         nonZero |= static_cast<uint64_t>(coef[kJpgZigZagToNatural[k]] != 0) << k;
     return nonZero;
 }
 
-void jpgEncodeBlock(JpgBitWriter& writer, const int32_t* coef, uint64_t nonZero,
-                    int32_t* pPredictor, const JPGHuffTable& dc, const JPGHuffTable& ac)
+void jpgEncodeBlock(JpgBitWriter& writer, const int32_t* coef, const uint32_t* terms,
+                    uint64_t nonZero, int32_t* pPredictor, const JPGHuffTable& dc,
+                    const JPGHuffTable& ac)
 {
     // A local copy: its state stays in registers while the block is coded.
     JpgBitWriter w = writer;
-    // Baseline codes carry at most 11 DC and 10 AC value bits; 8-bit
-    // samples never need more, and limiting keeps every symbol defined.
-    const auto limit = [](int32_t v, int32_t m) { return v < -m ? -m : (v > m ? m : v); };
-    const int32_t value = limit(coef[0], 2047);
-    const int32_t diff = limit(value - *pPredictor, 2047);
+    const int32_t value = std::min(std::max(coef[0], -kMaxDcValue), kMaxDcValue);
+    const int32_t diff = std::min(std::max(value - *pPredictor, -kMaxDcValue), kMaxDcValue);
     *pPredictor += diff;
     PutSymbolAndValue(w, dc, SizeOf(diff), diff, SizeOf(diff));
 
@@ -79,14 +89,10 @@ void jpgEncodeBlock(JpgBitWriter& writer, const int32_t* coef, uint64_t nonZero,
             for (; run >= 16; run -= 16)
                 PutSymbol(w, ac, 0xF0);
         }
-        // v is not 0: its size without a branch, the value bits of a
-        // negative v as the low bits of v - 1.
-        const int32_t v = limit(coef[kJpgZigZagToNatural[k]], 1023);
-        const int32_t sign = v >> 31;
-        const int s = 32 - __builtin_clz(static_cast<uint32_t>((v ^ sign) - sign));
+        const uint32_t term = terms[kJpgZigZagToNatural[k]];
+        const int s = static_cast<int>(term >> 16);
         const uint32_t code = acCode[run * 16 + s];
-        const uint32_t bits = static_cast<uint32_t>(v + sign) & ((1u << s) - 1);
-        w.Put(((code >> 8) << s) | bits, static_cast<int>(code & 0xFF) + s);
+        w.Put(((code >> 8) << s) | (term & 0xFFFF), static_cast<int>(code & 0xFF) + s);
         last = k;
     }
     if (last != 63)
