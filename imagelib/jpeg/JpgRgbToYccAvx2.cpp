@@ -3,9 +3,11 @@
 //
 // Method: the tables are linear (entry i is i * c, plus the offset in the
 // blue one), so a sample is base + R cR + G cG + B cB in 32 bits, the same
-// sum the table lookups make. Eight pixels come from two 16-byte loads (a
-// byte shuffle per lane puts each pixel's R, G, B in a 32-bit lane); with
-// step 2 sixteen pixels are loaded and their even lanes kept. The loads
+// sum the table lookups make; with the factors in 16 bits two multiply-adds
+// of 16-bit pairs (R, G) and (B, 0) give it. Eight pixels come from two
+// 16-byte loads (a byte shuffle per lane puts each pixel's R, G, B in a
+// 32-bit lane); with step 2 sixteen pixels are loaded and their even lanes
+// kept. The loads
 // read a few bytes past the eighth pixel, so the end of a line stays with
 // the scalar code; the low byte of the shifted sum is kept, as the scalar
 // cast does.
@@ -42,10 +44,21 @@ __attribute__((target("avx2"))) void jpgRgbLineToComponentAvx2(const uint8_t* pR
                                         {tables.cbR, tables.cbG, tables.cbB},
                                         {tables.crR, tables.crG, tables.crB}};
     const int32_t *tr = terms[component][0], *tg = terms[component][1], *tb = terms[component][2];
+    const int32_t cR = tr[1] - tr[0], cG = tg[1] - tg[0], cB = tb[1] - tb[0];
+    const auto fits16 = [](int32_t c) { return c >= -32768 && c <= 32767; };
+    if (!fits16(cR) || !fits16(cG) || !fits16(cB)) {
+        jpgRgbLineToComponent(pRgb, count, step, tables, component, pOut);
+        return;
+    }
     const __m256i base = _mm256_set1_epi32(tr[0] + tg[0] + tb[0]);
-    const __m256i cR = _mm256_set1_epi32(tr[1] - tr[0]);
-    const __m256i cG = _mm256_set1_epi32(tg[1] - tg[0]);
-    const __m256i cB = _mm256_set1_epi32(tb[1] - tb[0]);
+    // (R, G) and (B, 0) as 16-bit pairs, their factors likewise.
+    const __m256i factorsRG = _mm256_set1_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(cR)) |
+                             static_cast<uint32_t>(static_cast<uint16_t>(cG)) << 16));
+    const __m256i factorB = _mm256_set1_epi32(static_cast<uint16_t>(cB));
+    const __m256i spreadRG =
+        _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
+                         -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m128i shift = _mm_cvtsi32_si128(tables.shift);
     const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
@@ -61,12 +74,11 @@ __attribute__((target("avx2"))) void jpgRgbLineToComponentAvx2(const uint8_t* pR
             const __m256i second = _mm256_permutevar8x32_epi32(LoadPixels(p + 24), even);
             px = _mm256_blend_epi32(first, second, 0xF0);
         }
-        const __m256i r = _mm256_and_si256(px, byte);
-        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
+        // R | G << 16 and B per lane (px is R | G << 8 | B << 16).
+        const __m256i rg = _mm256_shuffle_epi8(px, spreadRG);
         const __m256i b = _mm256_srli_epi32(px, 16);
-        __m256i sum = _mm256_add_epi32(base, _mm256_mullo_epi32(r, cR));
-        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(g, cG));
-        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(b, cB));
+        __m256i sum = _mm256_add_epi32(base, _mm256_madd_epi16(rg, factorsRG));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, factorB));
         const __m256i v = _mm256_and_si256(_mm256_sra_epi32(sum, shift), byte);
         const __m256i words = _mm256_packus_epi32(v, v);
         const __m256i bytes = _mm256_packus_epi16(words, words);

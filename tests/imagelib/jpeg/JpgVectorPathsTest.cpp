@@ -231,6 +231,23 @@ TEST(JpgVectorPaths, RgbLinesGiveTheScalarSamplesAndGreyStaysGrey)
             }
         }
     }
+    // Every (R, G, B): for each blue a line of every red and green.
+    {
+        std::vector<uint8_t> line(3 * 65536);
+        std::vector<uint8_t> scalar(65536), fast(65536);
+        for (int blue = 0; blue < 256; ++blue) {
+            for (int i = 0; i < 65536; ++i) {
+                line[static_cast<size_t>(3 * i)] = static_cast<uint8_t>(i & 0xFF);
+                line[static_cast<size_t>(3 * i + 1)] = static_cast<uint8_t>(i >> 8);
+                line[static_cast<size_t>(3 * i + 2)] = static_cast<uint8_t>(blue);
+            }
+            for (int component = 0; component < 3; ++component) {
+                jpgRgbLineToComponent(line.data(), 65536, 1, tables, component, scalar.data());
+                vector(line.data(), 65536, 1, tables, component, fast.data());
+                ASSERT_EQ(fast, scalar) << "blue " << blue << ", component " << component;
+            }
+        }
+    }
     // Random and saturated colours: vector and scalar agree at every length.
     std::srand(11);
     for (const int step : {1, 2, 3}) {
