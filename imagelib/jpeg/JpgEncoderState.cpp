@@ -270,6 +270,7 @@ void FillPlanes(const JPGJfifInfo* p, const Planes& planes, const uint8_t* pFirs
     const int32_t width = p->width;
     const int shift = rgb.shift;
     const JpgRgbLineFunction convert = jpgSelectRgbLine();
+    const JpgRgbYccLineFunction convertAll = jpgSelectRgbYccLine();
     for (int ly = 0; ly < p->mcuHeight; ++ly) {
         const int32_t y = std::min(rowY + ly, p->height - 1);
         const uint8_t* src = pFirst + (y - lPosY) * bytesPerLine;
@@ -280,22 +281,27 @@ void FillPlanes(const JPGJfifInfo* p, const Planes& planes, const uint8_t* pFirs
                         static_cast<size_t>(planes.stride[0] - width));
             continue;
         }
-        convert(src, width, 1, rgb, 0, luma);
+        // Both chroma components share their sampling: on a line that has
+        // chroma samples, one pass makes all three.
+        const bool chromaLine = ly % p->repV[1] == 0;
+        uint8_t* chroma[3] = {};
+        for (int c = 1; c < 3; ++c)
+            chroma[c] =
+                planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
+        if (chromaLine)
+            convertAll(src, width, p->repH[1], rgb, luma, chroma[1], chroma[2]);
+        else
+            convert(src, width, 1, rgb, 0, luma);
         std::memset(luma + width, luma[width - 1], static_cast<size_t>(planes.stride[0] - width));
-        for (int c = 1; c < 3; ++c) {
-            if (ly % p->repV[c] != 0)
-                continue;
+        for (int c = 1; c < 3 && chromaLine; ++c) {
             const int32_t* tr = c == 1 ? rgb.cbR : rgb.crR;
             const int32_t* tg = c == 1 ? rgb.cbG : rgb.crG;
             const int32_t* tb = c == 1 ? rgb.cbB : rgb.crB;
-            uint8_t* chroma =
-                planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
             const int step = p->repH[c];
             const int inside = (width + step - 1) / step;  // samples whose pixel lies in the line
-            convert(src, inside, step, rgb, c, chroma);
             if (inside < planes.stride[c]) {
                 const uint8_t* px = src + 3 * (width - 1);
-                std::memset(chroma + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
+                std::memset(chroma[c] + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
                             static_cast<size_t>(planes.stride[c] - inside));
             }
         }

@@ -205,6 +205,45 @@ TEST(JpgVectorPaths, AcTermsCarryTheSizeAndValueBits)
     }
 }
 
+// The one-pass conversion of a whole line gives each component's samples
+// as converting it alone does (the encoder's road for colour lines).
+TEST(JpgVectorPaths, RgbLineToAllThreeGivesEachComponentsSamples)
+{
+    JpgRgbTables tables;
+    jpgCreateRGBToYCbCr(&tables, 12);
+    std::srand(13);
+    for (const bool vectors : {false, true}) {
+        jpgAllowVectorPaths(vectors);
+        const JpgRgbYccLineFunction all = jpgSelectRgbYccLine();
+        for (const int step : {1, 2, 3}) {
+            std::vector<int> widths;
+            for (int w = 1; w <= 50; ++w)
+                widths.push_back(w);
+            widths.push_back(2479);
+            for (const int width : widths) {
+                std::vector<uint8_t> line(static_cast<size_t>(3 * width));
+                for (uint8_t& v : line)
+                    v = width % 7 == 0 ? static_cast<uint8_t>(std::rand() % 2 * 255)
+                                       : static_cast<uint8_t>(std::rand() & 0xFF);
+                const int chroma = (width + step - 1) / step;
+                // One byte past each output must stay untouched.
+                std::vector<uint8_t> y(static_cast<size_t>(width) + 1, 0xA5),
+                    cb(static_cast<size_t>(chroma) + 1, 0xA5), cr(cb);
+                all(line.data(), width, step, tables, y.data(), cb.data(), cr.data());
+                std::vector<uint8_t> ey(static_cast<size_t>(width) + 1, 0xA5),
+                    ecb(static_cast<size_t>(chroma) + 1, 0xA5), ecr(ecb);
+                jpgRgbLineToComponent(line.data(), width, 1, tables, 0, ey.data());
+                jpgRgbLineToComponent(line.data(), chroma, step, tables, 1, ecb.data());
+                jpgRgbLineToComponent(line.data(), chroma, step, tables, 2, ecr.data());
+                ASSERT_EQ(y, ey) << "step " << step << ", width " << width << ", vectors " << vectors;
+                ASSERT_EQ(cb, ecb) << "step " << step << ", width " << width << ", vectors " << vectors;
+                ASSERT_EQ(cr, ecr) << "step " << step << ", width " << width << ", vectors " << vectors;
+            }
+        }
+    }
+    jpgAllowVectorPaths(true);
+}
+
 TEST(JpgVectorPaths, RgbLinesGiveTheScalarSamplesAndGreyStaysGrey)
 {
     JpgRgbTables tables;
