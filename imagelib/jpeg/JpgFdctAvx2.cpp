@@ -23,41 +23,75 @@ namespace {
 
 using namespace jpgavx2;
 
+// (v * k) >> 8 in 16-bit lanes for the pass's four constants.
+template <int k>
+__attribute__((target("avx2"))) inline v8 Mul16(v8 v)
+{
+    static_assert(k == 98 || k == 139 || k == 181 || k == 334, "constants of the pass");
+    if constexpr (k == 98)
+        return _mm256_mulhi_epi16(v, _mm256_set1_epi16(98 << 8));
+    if constexpr (k == 334)
+        return _mm256_add_epi16(v, _mm256_mulhi_epi16(v, _mm256_set1_epi16((334 - 256) << 8)));
+    return _mm256_add_epi16(
+        v, _mm256_mulhi_epi16(v, _mm256_set1_epi16(static_cast<int16_t>((k << 8) - 65536))));
+}
+
+// The lane operations of the pass: 32-bit lanes, or 16-bit ones.
+struct Lanes32 {
+    __attribute__((target("avx2"))) static v8 Add(v8 a, v8 b) { return _mm256_add_epi32(a, b); }
+    __attribute__((target("avx2"))) static v8 Sub(v8 a, v8 b) { return _mm256_sub_epi32(a, b); }
+    template <int k>
+    __attribute__((target("avx2"))) static v8 Mul(v8 v)
+    {
+        return MulV(v, k);
+    }
+};
+struct Lanes16 {
+    __attribute__((target("avx2"))) static v8 Add(v8 a, v8 b) { return _mm256_add_epi16(a, b); }
+    __attribute__((target("avx2"))) static v8 Sub(v8 a, v8 b) { return _mm256_sub_epi16(a, b); }
+    template <int k>
+    __attribute__((target("avx2"))) static v8 Mul(v8 v)
+    {
+        return Mul16<k>(v);
+    }
+};
+
 // The scalar Pass, lane by lane: d[i] is element i of eight passes.
+template <typename L>
 __attribute__((target("avx2"))) inline void PassV(v8* d)
 {
-    const v8 t0 = _mm256_add_epi32(d[0], d[7]);
-    const v8 t7 = _mm256_sub_epi32(d[0], d[7]);
-    const v8 t1 = _mm256_add_epi32(d[1], d[6]);
-    const v8 t6 = _mm256_sub_epi32(d[1], d[6]);
-    const v8 t2 = _mm256_add_epi32(d[2], d[5]);
-    const v8 t5 = _mm256_sub_epi32(d[2], d[5]);
-    const v8 t3 = _mm256_add_epi32(d[3], d[4]);
-    const v8 t4 = _mm256_sub_epi32(d[3], d[4]);
+    const v8 t0 = L::Add(d[0], d[7]);
+    const v8 t7 = L::Sub(d[0], d[7]);
+    const v8 t1 = L::Add(d[1], d[6]);
+    const v8 t6 = L::Sub(d[1], d[6]);
+    const v8 t2 = L::Add(d[2], d[5]);
+    const v8 t5 = L::Sub(d[2], d[5]);
+    const v8 t3 = L::Add(d[3], d[4]);
+    const v8 t4 = L::Sub(d[3], d[4]);
     // Even part.
-    const v8 t10 = _mm256_add_epi32(t0, t3);
-    const v8 t13 = _mm256_sub_epi32(t0, t3);
-    const v8 t11 = _mm256_add_epi32(t1, t2);
-    const v8 t12 = _mm256_sub_epi32(t1, t2);
-    d[0] = _mm256_add_epi32(t10, t11);
-    d[4] = _mm256_sub_epi32(t10, t11);
-    const v8 z1 = MulV(_mm256_add_epi32(t12, t13), 181);
-    d[2] = _mm256_add_epi32(t13, z1);
-    d[6] = _mm256_sub_epi32(t13, z1);
+    const v8 t10 = L::Add(t0, t3);
+    const v8 t13 = L::Sub(t0, t3);
+    const v8 t11 = L::Add(t1, t2);
+    const v8 t12 = L::Sub(t1, t2);
+    d[0] = L::Add(t10, t11);
+    d[4] = L::Sub(t10, t11);
+    const v8 z1 = L::template Mul<181>(L::Add(t12, t13));
+    d[2] = L::Add(t13, z1);
+    d[6] = L::Sub(t13, z1);
     // Odd part.
-    const v8 u10 = _mm256_add_epi32(t4, t5);
-    const v8 u11 = _mm256_add_epi32(t5, t6);
-    const v8 u12 = _mm256_add_epi32(t6, t7);
-    const v8 z5 = MulV(_mm256_sub_epi32(u10, u12), 98);
-    const v8 z2 = _mm256_add_epi32(z5, MulV(u10, 139));
-    const v8 z4 = _mm256_add_epi32(z5, MulV(u12, 334));
-    const v8 z3 = MulV(u11, 181);
-    const v8 z11 = _mm256_add_epi32(t7, z3);
-    const v8 z13 = _mm256_sub_epi32(t7, z3);
-    d[5] = _mm256_add_epi32(z13, z2);
-    d[3] = _mm256_sub_epi32(z13, z2);
-    d[1] = _mm256_add_epi32(z11, z4);
-    d[7] = _mm256_sub_epi32(z11, z4);
+    const v8 u10 = L::Add(t4, t5);
+    const v8 u11 = L::Add(t5, t6);
+    const v8 u12 = L::Add(t6, t7);
+    const v8 z5 = L::template Mul<98>(L::Sub(u10, u12));
+    const v8 z2 = L::Add(z5, L::template Mul<139>(u10));
+    const v8 z4 = L::Add(z5, L::template Mul<334>(u12));
+    const v8 z3 = L::template Mul<181>(u11);
+    const v8 z11 = L::Add(t7, z3);
+    const v8 z13 = L::Sub(t7, z3);
+    d[5] = L::Add(z13, z2);
+    d[3] = L::Sub(z13, z2);
+    d[1] = L::Add(z11, z4);
+    d[7] = L::Sub(z11, z4);
 }
 
 // Eight coefficients of one row: (|v| + half) * multiplier >> shift, signed
@@ -83,56 +117,6 @@ __attribute__((target("avx2"))) inline v8 QuantiseRow(v8 v, const JpgReciprocals
     const __m128i lo = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q0, order));
     const __m128i hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q1, order));
     return _mm256_sign_epi32(_mm256_set_m128i(hi, lo), v);
-}
-
-// (v * k) >> 8 in 16-bit lanes for the pass's four constants.
-template <int k>
-__attribute__((target("avx2"))) inline v8 Mul16(v8 v)
-{
-    static_assert(k == 98 || k == 139 || k == 181 || k == 334, "constants of the pass");
-    if constexpr (k == 98)
-        return _mm256_mulhi_epi16(v, _mm256_set1_epi16(98 << 8));
-    if constexpr (k == 334)
-        return _mm256_add_epi16(v, _mm256_mulhi_epi16(v, _mm256_set1_epi16((334 - 256) << 8)));
-    return _mm256_add_epi16(
-        v, _mm256_mulhi_epi16(v, _mm256_set1_epi16(static_cast<int16_t>((k << 8) - 65536))));
-}
-
-// PassV in 16-bit lanes.
-__attribute__((target("avx2"))) inline void Pass16(v8* d)
-{
-    const v8 t0 = _mm256_add_epi16(d[0], d[7]);
-    const v8 t7 = _mm256_sub_epi16(d[0], d[7]);
-    const v8 t1 = _mm256_add_epi16(d[1], d[6]);
-    const v8 t6 = _mm256_sub_epi16(d[1], d[6]);
-    const v8 t2 = _mm256_add_epi16(d[2], d[5]);
-    const v8 t5 = _mm256_sub_epi16(d[2], d[5]);
-    const v8 t3 = _mm256_add_epi16(d[3], d[4]);
-    const v8 t4 = _mm256_sub_epi16(d[3], d[4]);
-    // Even part.
-    const v8 t10 = _mm256_add_epi16(t0, t3);
-    const v8 t13 = _mm256_sub_epi16(t0, t3);
-    const v8 t11 = _mm256_add_epi16(t1, t2);
-    const v8 t12 = _mm256_sub_epi16(t1, t2);
-    d[0] = _mm256_add_epi16(t10, t11);
-    d[4] = _mm256_sub_epi16(t10, t11);
-    const v8 z1 = Mul16<181>(_mm256_add_epi16(t12, t13));
-    d[2] = _mm256_add_epi16(t13, z1);
-    d[6] = _mm256_sub_epi16(t13, z1);
-    // Odd part.
-    const v8 u10 = _mm256_add_epi16(t4, t5);
-    const v8 u11 = _mm256_add_epi16(t5, t6);
-    const v8 u12 = _mm256_add_epi16(t6, t7);
-    const v8 z5 = Mul16<98>(_mm256_sub_epi16(u10, u12));
-    const v8 z2 = _mm256_add_epi16(z5, Mul16<139>(u10));
-    const v8 z4 = _mm256_add_epi16(z5, Mul16<334>(u12));
-    const v8 z3 = Mul16<181>(u11);
-    const v8 z11 = _mm256_add_epi16(t7, z3);
-    const v8 z13 = _mm256_sub_epi16(t7, z3);
-    d[5] = _mm256_add_epi16(z13, z2);
-    d[3] = _mm256_sub_epi16(z13, z2);
-    d[1] = _mm256_add_epi16(z11, z4);
-    d[7] = _mm256_sub_epi16(z11, z4);
 }
 
 // Rows become columns in each 128-bit half (8 x 8 16-bit lanes).
@@ -177,9 +161,9 @@ __attribute__((target("avx2"))) void jpgFdctQuantiseAvx2(const uint8_t* pSamples
         d[row] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(bytes), level);
     }
     Transpose(d);
-    PassV(d);  // rows
+    PassV<Lanes32>(d);  // rows
     Transpose(d);
-    PassV(d);  // columns
+    PassV<Lanes32>(d);  // columns
     for (int row = 0; row < 8; ++row)
         _mm256_storeu_si256(reinterpret_cast<v8*>(pCoef + 8 * row), QuantiseRow(d[row], r, row));
 }
@@ -196,9 +180,9 @@ __attribute__((target("avx2"))) void jpgFdctQuantisePairAvx2(const uint8_t* pSam
         d[row] = _mm256_sub_epi16(_mm256_cvtepu8_epi16(bytes), level);
     }
     Transpose16(d);
-    Pass16(d);  // rows
+    PassV<Lanes16>(d);  // rows
     Transpose16(d);
-    Pass16(d);  // columns
+    PassV<Lanes16>(d);  // columns
     for (int row = 0; row < 8; ++row) {
         const v8 left = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(d[row]));
         const v8 right = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(d[row], 1));
