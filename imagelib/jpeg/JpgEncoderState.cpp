@@ -338,7 +338,8 @@ int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, JPGECS* pSegment, int
     alignas(32) uint32_t terms[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {
-        // Room for the worst MCU before coding it.
+        // Room for the worst MCU before coding it (the spare behind it takes
+        // the bit writer's eight-byte stores).
         if (writer.BytePosition() > pSegment->capacity - kJpgSegmentSpare - kJpgWorstMcuBytes) {
             writer.Save();  // the partly filled byte stays in the data
             if (!jpgReserveECSBytes(pSegment, pSegment->bytePos + 1, kJpgWorstMcuBytes)) {
