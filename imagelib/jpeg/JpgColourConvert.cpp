@@ -194,3 +194,14 @@ void jpgRgbLineToComponent(const uint8_t* pRgb, int count, int step, const JpgRg
         pOut[x] = static_cast<uint8_t>((tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift);
     }
 }
+
+void jpgRgbLineToYcc(const uint8_t* pRgb, int width, int step, const JpgRgbTables& tables,
+                     uint8_t* pY, uint8_t* pCb, uint8_t* pCr)
+{
+    if (width <= 0)
+        return;
+    const int chroma = (width + step - 1) / step;
+    jpgRgbLineToComponent(pRgb, width, 1, tables, 0, pY);
+    jpgRgbLineToComponent(pRgb, chroma, step, tables, 1, pCb);
+    jpgRgbLineToComponent(pRgb, chroma, step, tables, 2, pCr);
+}

@@ -72,3 +72,19 @@ void jpgRgbLineToComponentAvx2(const uint8_t* pRgb, int count, int step, const J
 #endif
 // The fastest implementation this processor runs (JpgVectorChoice.h).
 JpgRgbLineFunction jpgSelectRgbLine();
+
+// All three components of a line of width pixels in one pass: pY gets
+// width samples, pCb and pCr one from each step-th pixel (ceil(width /
+// step)); the same samples as jpgRgbLineToComponent.
+void jpgRgbLineToYcc(const uint8_t* pRgb, int width, int step, const JpgRgbTables& tables,
+                     uint8_t* pY, uint8_t* pCb, uint8_t* pCr);
+using JpgRgbYccLineFunction = void (*)(const uint8_t* pRgb, int width, int step,
+                                       const JpgRgbTables& tables, uint8_t* pY, uint8_t* pCb,
+                                       uint8_t* pCr);
+#if defined(__x86_64__)
+// Needs a processor with AVX2; identical results to the one above.
+void jpgRgbLineToYccAvx2(const uint8_t* pRgb, int width, int step, const JpgRgbTables& tables,
+                         uint8_t* pY, uint8_t* pCb, uint8_t* pCr);
+#endif
+// The fastest implementation this processor runs (JpgVectorChoice.h).
+JpgRgbYccLineFunction jpgSelectRgbYccLine();

@@ -12,9 +12,10 @@
 // (halved while a segment would hold more than 65535 MCUs). Each MCU row
 // is converted once into component planes: luminance at full resolution,
 // chroma taking the top-left pixel of each sampling group, the last pixel
-// and line repeated out to whole MCUs. Each block of the plane then runs
-// through the forward DCT with quantisation and is Huffman-coded into its
-// segment, which keeps its write position and predictors between strips.
+// and line repeated out to whole MCUs. The planes' blocks then run through
+// the forward DCT with quantisation (neighbours in pairs) and are
+// Huffman-coded MCU by MCU into their segment, which keeps its write
+// position and predictors between strips.
 #include "jpeg/JpgEncoderState.h"
 
 #include <algorithm>
@@ -216,30 +217,47 @@ int32_t PlanSegments(JPGJfifInfo* p)
 }
 
 // One MCU row of component planes: luminance W x mcuHeight, chroma at its
-// sampled size.
+// sampled size; and the quantised coefficients of each plane's blocks, a
+// row of blocks after another.
 struct Planes {
     uint8_t* plane[3];
     int stride[3];
     int rows[3];
+    int32_t* coef[3];
+    int blocksAcross[3];
 };
+
+constexpr size_t kCoefAlignment = 32;
 
 int32_t PreparePlanes(JPGJfifInfo* p, int32_t paddedWidth, Planes* pPlanes)
 {
     size_t size = 0;
     size_t offset[3] = {};
+    size_t blocks = 0;
     for (int c = 0; c < p->components; ++c) {
         pPlanes->stride[c] = paddedWidth / p->repH[c];
         pPlanes->rows[c] = p->mcuHeight / p->repV[c];
+        pPlanes->blocksAcross[c] = pPlanes->stride[c] / 8;
         offset[c] = size;
         size += static_cast<size_t>(pPlanes->stride[c]) * static_cast<size_t>(pPlanes->rows[c]);
+        blocks += static_cast<size_t>(pPlanes->blocksAcross[c]) *
+                  static_cast<size_t>(pPlanes->rows[c] / 8);
     }
+    const size_t coefOffset = size;
+    size += kCoefAlignment + blocks * 64 * sizeof(int32_t);
     if (!jpgReserveRowBuffer(p, size)) {
         JPG_LOG(kJpgLogError, kJpgUnitState, "Error!!MSGOut: %d, Allocate size: %d\n", 1,
                 static_cast<int>(size));
         return JPGMsg_NoMemory;
     }
-    for (int c = 0; c < p->components; ++c)
+    const uintptr_t coefStart = reinterpret_cast<uintptr_t>(p->rowBuffer + coefOffset);
+    int32_t* coef =
+        reinterpret_cast<int32_t*>(p->rowBuffer + coefOffset + (-coefStart & (kCoefAlignment - 1)));
+    for (int c = 0; c < p->components; ++c) {
         pPlanes->plane[c] = p->rowBuffer + offset[c];
+        pPlanes->coef[c] = coef;
+        coef += static_cast<ptrdiff_t>(pPlanes->blocksAcross[c]) * (pPlanes->rows[c] / 8) * 64;
+    }
     return JPGMsg_Ok;
 }
 
@@ -252,6 +270,7 @@ void FillPlanes(const JPGJfifInfo* p, const Planes& planes, const uint8_t* pFirs
     const int32_t width = p->width;
     const int shift = rgb.shift;
     const JpgRgbLineFunction convert = jpgSelectRgbLine();
+    const JpgRgbYccLineFunction convertAll = jpgSelectRgbYccLine();
     for (int ly = 0; ly < p->mcuHeight; ++ly) {
         const int32_t y = std::min(rowY + ly, p->height - 1);
         const uint8_t* src = pFirst + (y - lPosY) * bytesPerLine;
@@ -262,38 +281,65 @@ void FillPlanes(const JPGJfifInfo* p, const Planes& planes, const uint8_t* pFirs
                         static_cast<size_t>(planes.stride[0] - width));
             continue;
         }
-        convert(src, width, 1, rgb, 0, luma);
+        // Both chroma components share their sampling: on a line that has
+        // chroma samples, one pass makes all three.
+        const bool chromaLine = ly % p->repV[1] == 0;
+        uint8_t* chroma[3] = {};
+        for (int c = 1; c < 3; ++c)
+            chroma[c] =
+                planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
+        if (chromaLine)
+            convertAll(src, width, p->repH[1], rgb, luma, chroma[1], chroma[2]);
+        else
+            convert(src, width, 1, rgb, 0, luma);
         std::memset(luma + width, luma[width - 1], static_cast<size_t>(planes.stride[0] - width));
-        for (int c = 1; c < 3; ++c) {
-            if (ly % p->repV[c] != 0)
-                continue;
+        for (int c = 1; c < 3 && chromaLine; ++c) {
             const int32_t* tr = c == 1 ? rgb.cbR : rgb.crR;
             const int32_t* tg = c == 1 ? rgb.cbG : rgb.crG;
             const int32_t* tb = c == 1 ? rgb.cbB : rgb.crB;
-            uint8_t* chroma =
-                planes.plane[c] + static_cast<ptrdiff_t>(ly / p->repV[c]) * planes.stride[c];
             const int step = p->repH[c];
             const int inside = (width + step - 1) / step;  // samples whose pixel lies in the line
-            convert(src, inside, step, rgb, c, chroma);
             if (inside < planes.stride[c]) {
                 const uint8_t* px = src + 3 * (width - 1);
-                std::memset(chroma + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
+                std::memset(chroma[c] + inside, (tr[px[0]] + tg[px[1]] + tb[px[2]]) >> shift,
                             static_cast<size_t>(planes.stride[c] - inside));
             }
         }
     }
 }
 
-// Codes the MCU row from the planes into the segment.
-int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, const JpgReciprocals* reciprocals,
-                     JPGECS* pSegment, int32_t mcusPerLine)
+// Transforms every block of the planes, two neighbours at a time.
+void TransformMcuRow(const JPGJfifInfo* p, const Planes& planes, const JpgReciprocals* reciprocals)
 {
     const JpgFdctFunction fdct = jpgSelectFdct();
-    const JpgNonZeroFunction nonZeroBits = jpgSelectNonZeroBits();
-    alignas(32) int32_t coef[64];
+    const JpgFdctPairFunction fdctPair = jpgSelectFdctPair();
+    for (int c = 0; c < p->components; ++c) {
+        const JpgReciprocals& r = reciprocals[p->Tq[c]];
+        const int across = planes.blocksAcross[c];
+        int32_t* coef = planes.coef[c];
+        for (int by = 0; by < planes.rows[c] / 8; ++by) {
+            const uint8_t* row =
+                planes.plane[c] + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c];
+            int bx = 0;
+            for (; bx + 1 < across; bx += 2, coef += 128)
+                fdctPair(row + bx * 8, planes.stride[c], r, coef);
+            if (bx < across) {
+                fdct(row + bx * 8, planes.stride[c], r, coef);
+                coef += 64;
+            }
+        }
+    }
+}
+
+// Codes the MCU row's transformed blocks into the segment.
+int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, JPGECS* pSegment, int32_t mcusPerLine)
+{
+    const JpgAcTermsFunction acTerms = jpgSelectAcTerms();
+    alignas(32) uint32_t terms[64];
     JpgBitWriter writer(*pSegment);
     for (int32_t m = 0; m < mcusPerLine; ++m) {
-        // Room for the worst MCU before coding it.
+        // Room for the worst MCU before coding it (the spare behind it takes
+        // the bit writer's eight-byte stores).
         if (writer.BytePosition() > pSegment->capacity - kJpgSegmentSpare - kJpgWorstMcuBytes) {
             writer.Save();  // the partly filled byte stays in the data
             if (!jpgReserveECSBytes(pSegment, pSegment->bytePos + 1, kJpgWorstMcuBytes)) {
@@ -305,12 +351,13 @@ int32_t EncodeMcuRow(JPGJfifInfo* p, const Planes& planes, const JpgReciprocals*
         }
         for (int c = 0; c < p->components; ++c) {
             const int h = p->H[c], v = p->V[c];
-            const uint8_t* mcu = planes.plane[c] + static_cast<ptrdiff_t>(m) * h * 8;
             for (int by = 0; by < v; ++by) {
                 for (int bx = 0; bx < h; ++bx) {
-                    fdct(mcu + static_cast<ptrdiff_t>(by) * 8 * planes.stride[c] + bx * 8,
-                         planes.stride[c], reciprocals[p->Tq[c]], coef);
-                    jpgEncodeBlock(writer, coef, nonZeroBits(coef), &pSegment->dcPred[c],
+                    const int32_t* coef =
+                        planes.coef[c] +
+                        (static_cast<ptrdiff_t>(by) * planes.blocksAcross[c] + m * h + bx) * 64;
+                    const uint64_t nonZero = acTerms(coef, terms);
+                    jpgEncodeBlock(writer, coef, terms, nonZero, &pSegment->dcPred[c],
                                    *p->dc[p->Td[c]], *p->ac[p->Ta[c]]);
                 }
             }
@@ -412,7 +459,8 @@ int32_t LFJPGWriteStrip(const uint8_t* pBuffer, int32_t lPosY, int32_t lLinesNum
                 !jpgPresizeECS(pSegment, static_cast<int32_t>(expected)))
                 return StripFail(JPGMsg_NoMemory, pulJFIFSize);
         }
-        result = EncodeMcuRow(p, planes, reciprocals, pSegment, mcusPerLine);
+        TransformMcuRow(p, planes, reciprocals);
+        result = EncodeMcuRow(p, planes, pSegment, mcusPerLine);
         if (result != JPGMsg_Ok)
             return StripFail(result, pulJFIFSize);
         const int32_t segmentEnd =

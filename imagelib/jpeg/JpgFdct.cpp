@@ -94,3 +94,10 @@ void jpgFdctQuantise(const uint8_t* pSamples, int stride, const JpgReciprocals& 
         pCoef[k] = v < 0 ? -q : q;
     }
 }
+
+void jpgFdctQuantisePair(const uint8_t* pSamples, int stride, const JpgReciprocals& r,
+                         int32_t* pCoef)
+{
+    jpgFdctQuantise(pSamples, stride, r, pCoef);
+    jpgFdctQuantise(pSamples + 8, stride, r, pCoef + 64);
+}

@@ -30,3 +30,17 @@ void jpgFdctQuantiseAvx2(const uint8_t* pSamples, int stride, const JpgReciproca
 #endif
 // The fastest implementation this processor runs (JpgVectorChoice.h).
 JpgFdctFunction jpgSelectFdct();
+
+// Two blocks side by side (samples 0..15 of each row): the left block's
+// coefficients in pCoef[0..63], the right one's in pCoef[64..127].
+void jpgFdctQuantisePair(const uint8_t* pSamples, int stride, const JpgReciprocals& reciprocals,
+                         int32_t* pCoef);
+using JpgFdctPairFunction = void (*)(const uint8_t* pSamples, int stride,
+                                     const JpgReciprocals& reciprocals, int32_t* pCoef);
+#if defined(__x86_64__)
+// Needs a processor with AVX2; identical results to the scalar one.
+void jpgFdctQuantisePairAvx2(const uint8_t* pSamples, int stride, const JpgReciprocals& reciprocals,
+                             int32_t* pCoef);
+#endif
+// The fastest implementation this processor runs (JpgVectorChoice.h).
+JpgFdctPairFunction jpgSelectFdctPair();

@@ -216,23 +216,35 @@ TEST(JpgFdct, VectorAndScalarAgreeOnEveryInput)
         jpgBuildReciprocals(t.factors, &r);
         tables.push_back(r);
     }
-    // Blocks 11 bytes apart: flat black and white, the 0/255 checkerboard
-    // (the largest high frequencies), stripes, extremes at random, noise.
-    constexpr int kStride = 11;
-    for (int trial = 0; trial < 6000; ++trial) {
+    // Blocks 19 bytes apart (room for two side by side): flat black and
+    // white, the 0/255 checkerboard (the largest high frequencies), stripes,
+    // extremes at random, noise, and each cosine pair's sign pattern at full
+    // swing, both ways round (the largest value of each coefficient and so
+    // of the pass's intermediates).
+    constexpr int kStride = 19;
+    constexpr int kPatterns = 7;
+    const auto cosineSign = [](int k, int x) {
+        return std::cos((2 * (x % 8) + 1) * k * 3.14159265358979 / 16) >= 0;
+    };
+    for (int trial = 0; trial < 7000; ++trial) {
         uint8_t block[8 * kStride];
+        const int u = trial / kPatterns % 8, v = trial / kPatterns / 8 % 8;
+        const bool flip = trial / kPatterns / 64 % 2 != 0;
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < kStride; ++x) {
-                uint8_t v = 0;
-                switch (trial % 6) {
-                case 0: v = 0; break;
-                case 1: v = 255; break;
-                case 2: v = (x + y) % 2 != 0 ? 255 : 0; break;
-                case 3: v = x % 2 != 0 ? 255 : 0; break;
-                case 4: v = rng() % 2 != 0 ? 255 : 0; break;
-                default: v = static_cast<uint8_t>(rng()); break;
+                uint8_t value = 0;
+                switch (trial % kPatterns) {
+                case 0: value = 0; break;
+                case 1: value = 255; break;
+                case 2: value = (x + y) % 2 != 0 ? 255 : 0; break;
+                case 3: value = x % 2 != 0 ? 255 : 0; break;
+                case 4: value = rng() % 2 != 0 ? 255 : 0; break;
+                case 5:
+                    value = (cosineSign(u, x) == cosineSign(v, y)) != flip ? 255 : 0;
+                    break;
+                default: value = static_cast<uint8_t>(rng()); break;
                 }
-                block[y * kStride + x] = v;
+                block[y * kStride + x] = value;
             }
         }
         for (const JpgReciprocals &r : tables) {
@@ -240,6 +252,20 @@ TEST(JpgFdct, VectorAndScalarAgreeOnEveryInput)
             jpgFdctQuantise(block, kStride, r, scalar);
             jpgFdctQuantiseAvx2(block, kStride, r, vector);
             ASSERT_EQ(std::vector<int32_t>(scalar, scalar + 64), std::vector<int32_t>(vector, vector + 64))
+                << "trial " << trial;
+            // The pair in 16-bit lanes against the scalar transform of each
+            // block, from an odd start so the right block straddles the stride.
+            int32_t scalarPair[128], vectorPair[128];
+            jpgFdctQuantisePair(block + 3, kStride, r, scalarPair);
+            jpgFdctQuantisePairAvx2(block + 3, kStride, r, vectorPair);
+            int32_t left[64], right[64];
+            jpgFdctQuantise(block + 3, kStride, r, left);
+            jpgFdctQuantise(block + 11, kStride, r, right);
+            ASSERT_EQ(std::vector<int32_t>(scalarPair, scalarPair + 64), std::vector<int32_t>(left, left + 64));
+            ASSERT_EQ(std::vector<int32_t>(scalarPair + 64, scalarPair + 128),
+                      std::vector<int32_t>(right, right + 64));
+            ASSERT_EQ(std::vector<int32_t>(vectorPair, vectorPair + 128),
+                      std::vector<int32_t>(scalarPair, scalarPair + 128))
                 << "trial " << trial;
         }
     }

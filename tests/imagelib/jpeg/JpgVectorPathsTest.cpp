@@ -134,7 +134,7 @@ struct NonZeroCase {
     uint64_t bits;
 };
 
-TEST(JpgVectorPaths, NonZeroBitsFollowTheZigZagOrder)
+TEST(JpgVectorPaths, AcTermsNonZeroBitsFollowTheZigZagOrder)
 {
     const NonZeroCase cases[] = {
         {{}, 0},
@@ -144,28 +144,104 @@ TEST(JpgVectorPaths, NonZeroBitsFollowTheZigZagOrder)
         {{2, 7, 56}, (uint64_t{1} << 5) | (uint64_t{1} << 28) | (uint64_t{1} << 35)},
         {{62, 63}, (uint64_t{1} << 62) | (uint64_t{1} << 63)},
     };
+    alignas(32) uint32_t terms[64];
     for (const NonZeroCase& c : cases) {
         alignas(32) int32_t coef[64] = {};
         for (const int n : c.natural)
             coef[n] = 1;
-        EXPECT_EQ(jpgNonZeroBits(coef), c.bits);
+        EXPECT_EQ(jpgAcTerms(coef, terms), c.bits);
         jpgAllowVectorPaths(true);
-        EXPECT_EQ(jpgSelectNonZeroBits()(coef), c.bits);
+        EXPECT_EQ(jpgSelectAcTerms()(coef, terms), c.bits);
     }
     // Every coefficient set, with extreme and negative values: all 63 AC bits.
     alignas(32) int32_t full[64];
     for (int k = 0; k < 64; ++k)
         full[k] = k % 2 == 0 ? -1023 - k : 2047;
-    EXPECT_EQ(jpgSelectNonZeroBits()(full), ~uint64_t{1});
-    EXPECT_EQ(jpgNonZeroBits(full), ~uint64_t{1});
-    // Random sparse blocks: vector and scalar agree.
+    EXPECT_EQ(jpgSelectAcTerms()(full, terms), ~uint64_t{1});
+    EXPECT_EQ(jpgAcTerms(full, terms), ~uint64_t{1});
+}
+
+// Size and value bits of T.81 F.1.2.2: the magnitude's bit count, then the
+// low bits of v (positive) or of v - 1 (negative); beyond +-1023 limited.
+struct AcTermCase {
+    int32_t v;
+    uint32_t size;
+    uint32_t bits;
+};
+
+TEST(JpgVectorPaths, AcTermsCarryTheSizeAndValueBits)
+{
+    const AcTermCase cases[] = {
+        {0, 0, 0},         {1, 1, 1},          {-1, 1, 0},        {2, 2, 2},
+        {-2, 2, 1},        {3, 2, 3},          {-3, 2, 0},        {255, 8, 255},
+        {-256, 9, 255},    {1023, 10, 1023},   {-1023, 10, 0},    {1024, 10, 1023},
+        {-1024, 10, 0},    {70000, 10, 1023},  {-70000, 10, 0},   {-512, 10, 511},
+    };
+    for (const bool vectors : {false, true}) {
+        jpgAllowVectorPaths(vectors);
+        for (const AcTermCase& c : cases) {
+            alignas(32) int32_t coef[64];
+            alignas(32) uint32_t terms[64];
+            for (int32_t& v : coef)
+                v = c.v;
+            jpgSelectAcTerms()(coef, terms);
+            for (int k = 0; k < 64; ++k) {
+                ASSERT_EQ(terms[k] >> 16, c.size) << c.v << " at " << k;
+                ASSERT_EQ(terms[k] & 0xFFFF, c.bits) << c.v << " at " << k;
+            }
+        }
+    }
+    jpgAllowVectorPaths(true);
+    // Random sparse blocks over the whole range: vector and scalar agree.
     std::srand(7);
     for (int i = 0; i < 2000; ++i) {
         alignas(32) int32_t coef[64];
         for (int32_t& v : coef)
             v = std::rand() % 4 == 0 ? std::rand() % 4095 - 2047 : 0;
-        ASSERT_EQ(jpgSelectNonZeroBits()(coef), jpgNonZeroBits(coef)) << i;
+        alignas(32) uint32_t scalar[64], vector[64];
+        ASSERT_EQ(jpgSelectAcTerms()(coef, vector), jpgAcTerms(coef, scalar)) << i;
+        ASSERT_EQ(std::vector<uint32_t>(vector, vector + 64), std::vector<uint32_t>(scalar, scalar + 64))
+            << i;
     }
+}
+
+// The one-pass conversion of a whole line gives each component's samples
+// as converting it alone does (the encoder's road for colour lines).
+TEST(JpgVectorPaths, RgbLineToAllThreeGivesEachComponentsSamples)
+{
+    JpgRgbTables tables;
+    jpgCreateRGBToYCbCr(&tables, 12);
+    std::srand(13);
+    for (const bool vectors : {false, true}) {
+        jpgAllowVectorPaths(vectors);
+        const JpgRgbYccLineFunction all = jpgSelectRgbYccLine();
+        for (const int step : {1, 2, 3}) {
+            std::vector<int> widths;
+            for (int w = 1; w <= 50; ++w)
+                widths.push_back(w);
+            widths.push_back(2479);
+            for (const int width : widths) {
+                std::vector<uint8_t> line(static_cast<size_t>(3 * width));
+                for (uint8_t& v : line)
+                    v = width % 7 == 0 ? static_cast<uint8_t>(std::rand() % 2 * 255)
+                                       : static_cast<uint8_t>(std::rand() & 0xFF);
+                const int chroma = (width + step - 1) / step;
+                // One byte past each output must stay untouched.
+                std::vector<uint8_t> y(static_cast<size_t>(width) + 1, 0xA5),
+                    cb(static_cast<size_t>(chroma) + 1, 0xA5), cr(cb);
+                all(line.data(), width, step, tables, y.data(), cb.data(), cr.data());
+                std::vector<uint8_t> ey(static_cast<size_t>(width) + 1, 0xA5),
+                    ecb(static_cast<size_t>(chroma) + 1, 0xA5), ecr(ecb);
+                jpgRgbLineToComponent(line.data(), width, 1, tables, 0, ey.data());
+                jpgRgbLineToComponent(line.data(), chroma, step, tables, 1, ecb.data());
+                jpgRgbLineToComponent(line.data(), chroma, step, tables, 2, ecr.data());
+                ASSERT_EQ(y, ey) << "step " << step << ", width " << width << ", vectors " << vectors;
+                ASSERT_EQ(cb, ecb) << "step " << step << ", width " << width << ", vectors " << vectors;
+                ASSERT_EQ(cr, ecr) << "step " << step << ", width " << width << ", vectors " << vectors;
+            }
+        }
+    }
+    jpgAllowVectorPaths(true);
 }
 
 TEST(JpgVectorPaths, RgbLinesGiveTheScalarSamplesAndGreyStaysGrey)
@@ -191,6 +267,23 @@ TEST(JpgVectorPaths, RgbLinesGiveTheScalarSamplesAndGreyStaysGrey)
                         << "step " << step << ", count " << count << ", component " << component
                         << ", x " << x;
                 }
+            }
+        }
+    }
+    // Every (R, G, B): for each blue a line of every red and green.
+    {
+        std::vector<uint8_t> line(3 * 65536);
+        std::vector<uint8_t> scalar(65536), fast(65536);
+        for (int blue = 0; blue < 256; ++blue) {
+            for (int i = 0; i < 65536; ++i) {
+                line[static_cast<size_t>(3 * i)] = static_cast<uint8_t>(i & 0xFF);
+                line[static_cast<size_t>(3 * i + 1)] = static_cast<uint8_t>(i >> 8);
+                line[static_cast<size_t>(3 * i + 2)] = static_cast<uint8_t>(blue);
+            }
+            for (int component = 0; component < 3; ++component) {
+                jpgRgbLineToComponent(line.data(), 65536, 1, tables, component, scalar.data());
+                vector(line.data(), 65536, 1, tables, component, fast.data());
+                ASSERT_EQ(fast, scalar) << "blue " << blue << ", component " << component;
             }
         }
     }
