@@ -83,14 +83,28 @@ set(QTX_TEST_ENV
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Test programs' own sources: line tables are all a sanitizer report needs
+# for file:line, and optimising test code costs more compile time than the
+# tests gain at run time. Under ASan -O0 compiles in about a quarter of the
+# time of -O2 (-O1 saves half as much and runs nearly as slowly). The
+# libraries under test, the fixture kit and the support libraries keep
+# their flags.
+if(QTX_SANITIZE STREQUAL "address")
+  set(QTX_TEST_PROGRAM_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O0;-g1>)
+else()
+  set(QTX_TEST_PROGRAM_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1;-g1>)
+endif()
+
 # What the ThreadSanitizer run of test.sh builds: every program (and so
 # every library) a test labelled "threads" runs, and nothing else.
 add_custom_target(qtx_threads_tests)
 
-# qtx_test_program(<target> [LABELS ...]): with label "threads" the
-# program joins qtx_threads_tests.
+# qtx_test_program(<target> [LABELS ...]): the compile options of a test
+# program's own sources; with label "threads" the program joins
+# qtx_threads_tests.
 function(qtx_test_program target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  target_compile_options(${target} PRIVATE ${QTX_TEST_PROGRAM_OPTIONS})
   if("threads" IN_LIST ARG_LABELS)
     add_dependencies(qtx_threads_tests ${target})
   endif()
