@@ -126,29 +126,11 @@ void BM_CropPreprocessSkewAndCore_Colour(benchmark::State& state)
 BENCHMARK(BM_CropPreprocessSkewAndCore_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropPreprocessSkewAndCore_Colour)->Unit(benchmark::kMillisecond);
 
-// The skew measurement alone, on the grey page's edge map.
-void BM_CropSkewOnly_Gray(benchmark::State& state)
-{
-    CDCRecordSet* prepared = Prepared(state, View(Page(1)));
-    if (prepared == nullptr)
-        return;
-    CDCRecordSet& set = *prepared;
-    double angle = 0.0;
-    for (auto _ : state) {
-        if (croptest::MeasureSkew(set, &angle) != 1) {
-            state.SkipWithError("no angle");
-            break;
-        }
-        benchmark::DoNotOptimize(angle);
-    }
-    state.counters["angle"] = angle;
-    cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
-}
-BENCHMARK(BM_CropSkewOnly_Gray)->Unit(benchmark::kMillisecond);
-
-// The crop core alone (skew, border searches, finishing) on the same map;
-// it leaves the map as it was at this gap.
-void BM_CropCoreOnly_Gray(benchmark::State& state)
+// One stage repeated on the grey page's edge map: the skew measurement
+// alone, or the crop core alone (skew, border searches, finishing; it
+// leaves the map as it was at this gap).
+template <typename Stage>
+void OnGreyEdgeMap(benchmark::State& state, Stage stage)
 {
     const croptest::PageView page = View(Page(1));
     CDCRecordSet* prepared = Prepared(state, page);
@@ -157,14 +139,29 @@ void BM_CropCoreOnly_Gray(benchmark::State& state)
     CDCRecordSet& set = *prepared;
     double angle = 0.0;
     for (auto _ : state) {
-        if (CropCore(set, page, &angle) != CDC_SUCCESS) {
-            state.SkipWithError("the crop core failed");
+        if (!stage(set, page, &angle)) {
+            state.SkipWithError("the stage failed");
             break;
         }
         benchmark::DoNotOptimize(angle);
     }
     state.counters["angle"] = angle;
     cdcResetInfo(0, &set.bg, &set.in, &set.info, &set.doc, &set.out);
+}
+
+void BM_CropSkewOnly_Gray(benchmark::State& state)
+{
+    OnGreyEdgeMap(state, [](CDCRecordSet& set, const croptest::PageView&, double* angle) {
+        return croptest::MeasureSkew(set, angle) == 1;
+    });
+}
+BENCHMARK(BM_CropSkewOnly_Gray)->Unit(benchmark::kMillisecond);
+
+void BM_CropCoreOnly_Gray(benchmark::State& state)
+{
+    OnGreyEdgeMap(state, [](CDCRecordSet& set, const croptest::PageView& page, double* angle) {
+        return CropCore(set, page, angle) == CDC_SUCCESS;
+    });
 }
 BENCHMARK(BM_CropCoreOnly_Gray)->Unit(benchmark::kMillisecond);
 
