@@ -173,13 +173,20 @@ void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t h
                 if (std::abs(V3(s, x, y)) > m)
                     e.At(x, y) |= kCdcEdgeStrong;
         }
+        // V3 and V5 from the rows above and below, read through row pointers.
+        const uint8_t* up = s.p + static_cast<size_t>(y - 1) * s.step;
+        const uint8_t* down = s.p + static_cast<size_t>(y + 1) * s.step;
+        const auto dv = [up, down](int32_t x) { return int32_t{up[x]} - int32_t{down[x]}; };
+        uint8_t* edgeRow = &e.At(0, y);
         for (int32_t x = 2; x <= width - 3; ++x) {
-            const int32_t g = std::abs(V3(s, x, y));
+            const int32_t centre = dv(x);
+            const int32_t g = std::abs(dv(x - 1) + centre + dv(x + 1));
             uint8_t mark = 0;
             if (g > k.vertical.low) {
                 if (g > m)
                     mark = kCdcEdgeStrong;
-                else if (g > k.vertical.medium || std::abs(V5(s, x, y)) > k.vertical.medium)
+                else if (g > k.vertical.medium ||
+                         std::abs(dv(x - 2) + centre + dv(x + 2)) > k.vertical.medium)
                     mark = kCdcEdgeMedium;
             }
             const bool middle = x >= k.sideBand && x < width - k.sideBand;
@@ -194,7 +201,7 @@ void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t h
                         mark = kCdcEdgeMedium;
                 }
             }
-            e.At(x, y) |= mark;
+            edgeRow[x] |= mark;
         }
         std::rotate(rows, rows + 1, rows + 3);
     }

@@ -47,34 +47,56 @@ struct Target {
     int32_t bytesPerLine;
 };
 
-int32_t LuminanceAt(const Source& src, const CdcColourTables& colours, int32_t line, int32_t column)
+// Luminance of one column of a line; Bpp is fixed per call so the grey and
+// colour loops carry no per-pixel depth test.
+template <int32_t Bpp>
+inline int32_t LuminanceAt(const uint8_t* line, const CdcColourTables& colours, size_t column)
 {
-    const uint8_t* p = src.lines[line] + static_cast<size_t>(src.map[column]) * src.bytesPerPixel;
-    return src.bytesPerPixel == 1 ? *p : colours.Luminance(p);
+    const uint8_t* p = line + column * Bpp;
+    if constexpr (Bpp == 1)
+        return *p;
+    else
+        return colours.Luminance(p);
+}
+
+template <int32_t Bpp, bool LinePair>
+void SampleLuminanceAs(const Source& src, const CdcColourTables& colours,
+                       const CdcResizeStepping& step, const Target& out)
+{
+    for (int32_t i = 0; i < out.lines; ++i) {
+        const Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
+        const uint8_t* upper = src.lines[l.near];
+        const uint8_t* lower = src.lines[l.far];
+        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        for (int32_t j = 0; j < out.width; ++j) {
+            const Neighbours c = Clamped(j * step.stepX, step.shift, src.width);
+            const size_t near = src.map[c.near];
+            if constexpr (LinePair) {
+                row[j] = static_cast<uint8_t>((LuminanceAt<Bpp>(upper, colours, near) +
+                                               LuminanceAt<Bpp>(lower, colours, near)) >>
+                                              1);
+            } else {
+                const size_t far = src.map[c.far];
+                row[j] = static_cast<uint8_t>((LuminanceAt<Bpp>(upper, colours, near) +
+                                               LuminanceAt<Bpp>(upper, colours, far) +
+                                               LuminanceAt<Bpp>(lower, colours, near) +
+                                               LuminanceAt<Bpp>(lower, colours, far)) >>
+                                              2);
+            }
+        }
+    }
 }
 
 // Four-neighbour mean, or with linePair the mean of two lines of one column.
 void SampleLuminance(const Source& src, const CdcColourTables& colours,
                      const CdcResizeStepping& step, bool linePair, const Target& out)
 {
-    for (int32_t i = 0; i < out.lines; ++i) {
-        const Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
-        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
-        for (int32_t j = 0; j < out.width; ++j) {
-            const Neighbours c = Clamped(j * step.stepX, step.shift, src.width);
-            if (linePair) {
-                row[j] = static_cast<uint8_t>((LuminanceAt(src, colours, l.near, c.near) +
-                                               LuminanceAt(src, colours, l.far, c.near)) >>
-                                              1);
-            } else {
-                row[j] = static_cast<uint8_t>((LuminanceAt(src, colours, l.near, c.near) +
-                                               LuminanceAt(src, colours, l.near, c.far) +
-                                               LuminanceAt(src, colours, l.far, c.near) +
-                                               LuminanceAt(src, colours, l.far, c.far)) >>
-                                              2);
-            }
-        }
-    }
+    if (src.bytesPerPixel == 1)
+        linePair ? SampleLuminanceAs<1, true>(src, colours, step, out)
+                 : SampleLuminanceAs<1, false>(src, colours, step, out);
+    else
+        linePair ? SampleLuminanceAs<3, true>(src, colours, step, out)
+                 : SampleLuminanceAs<3, false>(src, colours, step, out);
 }
 
 // Magnitude of the mean Cb and Cr of lines l and l + 1 of one column; with
@@ -86,11 +108,13 @@ void SampleChrominance(const Source& src, const CdcColourTables& colours, const 
         Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
         if (oneLine)
             l.far = l.near;
+        const uint8_t* upper = src.lines[l.near];
+        const uint8_t* lower = src.lines[l.far];
         uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
         for (int32_t j = 0; j < out.width; ++j) {
             const size_t column = src.map[Clamped(j * step.stepX, step.shift, src.width).near];
-            const uint8_t* a = src.lines[l.near] + column * 3;
-            const uint8_t* b = src.lines[l.far] + column * 3;
+            const uint8_t* a = upper + column * 3;
+            const uint8_t* b = lower + column * 3;
             const int32_t cb = (colours.Cb(a) + colours.Cb(b)) >> 1;
             const int32_t cr = (colours.Cr(a) + colours.Cr(b)) >> 1;
             row[j] = magnitude[cb * cb + cr * cr];
