@@ -14,9 +14,9 @@
 //
 // End of data: a DC code that would start past the segment's last byte is
 // damaged data; AC decoding stops the block when the position reaches the
-// last byte; that check runs only for blocks that start within one
-// block's longest coding of the end. Damaged codes, DC sizes above 11 and runs past coefficient 63
-// answer JPGMsg_DamagedData.
+// last byte (checked only in blocks that start within one block's longest
+// coding of the end). Damaged codes, DC sizes above 11 and runs past
+// coefficient 63 answer JPGMsg_DamagedData.
 #include "jpeg/JpgDecode.h"
 
 #include <cstring>
