@@ -14,8 +14,9 @@
 //
 // End of data: a DC code that would start past the segment's last byte is
 // damaged data; AC decoding stops the block when the position reaches the
-// last byte. Damaged codes, DC sizes above 11 and runs past coefficient 63
-// answer JPGMsg_DamagedData.
+// last byte (checked only in blocks that start within one block's longest
+// coding of the end). Damaged codes, DC sizes above 11 and runs past
+// coefficient 63 answer JPGMsg_DamagedData.
 #include "jpeg/JpgDecode.h"
 
 #include <cstring>
@@ -25,6 +26,10 @@
 namespace {
 
 constexpr int kMaxDcSize = 11;
+
+// The most bits one block can take: a DC code and its value, then at most
+// 63 AC codes of up to 16 bits, each with up to 15 value bits.
+constexpr uint64_t kMaxBlockBits = 16 + kMaxDcSize + 63 * (16 + 15);
 
 // Reads bits most significant first. Invariants: the top `count` bits of
 // buf are the stream's bits from the read position on, and `next` is the
@@ -95,6 +100,8 @@ inline int DecodeSymbol(const JPGHuffTable& t, uint64_t w, int* pLength)
 
 // One block's coefficients (natural order) into coef, which must be zero.
 // *pLast: the last zig-zag index written (0 for a DC-only block).
+// kNearEnd: the block may reach the data's end, so AC decoding watches it.
+template <bool kNearEnd>
 inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTable& ac,
                            int32_t* pPredictor, int32_t* coef, int* pLast)
 {
@@ -115,7 +122,7 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
 
     int last = 0;
     for (int k = 1; k < 64;) {
-        if (r.Position() >= r.endBits)
+        if (kNearEnd && r.Position() >= r.endBits)
             break;
         r.Refill();
         const int32_t fast = ac.acFast[r.buf >> (64 - kJpgAcFastBits)];
@@ -192,7 +199,10 @@ int32_t jpgDecodeMCURun(const JPGJfifInfo* pInfo, JPGECS* pSegment, const JpgMcu
             for (int by = 0; by < v && result == JPGMsg_Ok; ++by) {
                 for (int bx = 0; bx < h; ++bx) {
                     int last = 0;
-                    result = DecodeBlock(r, dc, ac, &pSegment->dcPred[c], coef, &last);
+                    int32_t* pPredictor = &pSegment->dcPred[c];
+                    result = r.Position() + kMaxBlockBits < r.endBits
+                                 ? DecodeBlock<false>(r, dc, ac, pPredictor, coef, &last)
+                                 : DecodeBlock<true>(r, dc, ac, pPredictor, coef, &last);
                     if (result != JPGMsg_Ok)
                         break;
                     if (!discard) {

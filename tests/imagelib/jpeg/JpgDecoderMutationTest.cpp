@@ -5,6 +5,7 @@
 // bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <utility>
@@ -76,6 +77,18 @@ TEST(JpgDecoderMutation, DamagedStreamsAnswerListedCodes)
                 if (cut > 0 && cut < base.size())
                     Check(Bytes(base.begin(), base.begin() + static_cast<long>(cut)), name + " cut " + std::to_string(cut));
             }
+        }
+        // Truncation at every byte of the entropy data's tail, with and
+        // without an end marker: the last blocks are decoded watching the
+        // end of data, the ones before them are not.
+        const size_t sos = FindMarker(base, 0xDA);
+        const size_t eoi = base.size() - 2;
+        ASSERT_LT(sos, eoi) << name;
+        for (size_t cut = std::max(sos + 4, eoi > 320 ? eoi - 320 : size_t{0}); cut < eoi; ++cut) {
+            Bytes s(base.begin(), base.begin() + static_cast<long>(cut));
+            Check(s, name + " tail cut " + std::to_string(cut));
+            s.insert(s.end(), {0xFF, 0xD9});
+            Check(s, name + " tail cut with end " + std::to_string(cut));
         }
         for (int i = 0; i < 400; ++i) {  // bit flips
             Bytes s = base;
