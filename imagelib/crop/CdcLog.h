@@ -33,6 +33,8 @@ constexpr const char* kCdcUnitReadData = "CDCReadData";
 constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
 constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 constexpr const char* kCdcUnitCropDeskew = "CDCCropDeskew";
+constexpr const char* kCdcUnitCSRecognition = "CDCSRecognition";
+constexpr const char* kCdcUnitCSCropDeskew = "CDCSCropDeskew";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
