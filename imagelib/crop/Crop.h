@@ -3,8 +3,7 @@
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the preprocessing of a
 // strip, the edge map, the border searches with their shadow widths, the
-// background of each side, the fill colour, the skew angle and the
-// carrier-sheet recognition and crop inside the sheet.
+// background of each side, the fill colour and the skew angle.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -45,4 +44,3 @@
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
-#include "crop/CdcsRecognition.h"
