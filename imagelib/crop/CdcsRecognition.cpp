@@ -84,7 +84,7 @@ struct Outputs {
     // The stored sheet type, 0 when there is none.
     int Stored() const { return IsCarrierSheet != nullptr ? *IsCarrierSheet : 0; }
 
-    void Write(const CdcLogSite& site, const Sheet& s, bool withInvert) const
+    void Write(const CdcLogSite& site, const Sheet& s) const
     {
         const struct {
             int* out;
@@ -99,10 +99,7 @@ struct Outputs {
         for (const auto& f : fields) {
             if (f.out != nullptr)
                 *f.out = f.value;
-            if (f.out == IsCSInvert && !withInvert)
-                cdcLogLine(site, kOutputLevel, "CS Recognition - IsCSInvert: 0\n");
-            else
-                cdcLogLine(site, kOutputLevel, "CS Recognition - %s: %d\n", f.name, f.value);
+            cdcLogLine(site, kOutputLevel, "CS Recognition - %s: %d\n", f.name, f.value);
         }
     }
     void WriteHeight(const CdcLogSite& site, double height) const
@@ -199,7 +196,7 @@ Attempt CellAttempt(const CdcLogSite& site, const CellFamily& family, const Call
     auto noMemory = [&](uint64_t size) {
         const int32_t result = NoMemory(site, size);
         if (!call.rearOfPair)
-            call.out.Write(site, sheet, true);
+            call.out.Write(site, sheet);
         return Attempt{result, !retry};
     };
     const uint64_t rowEntries = CdcsCellRows::Entries(count);
@@ -263,7 +260,7 @@ Attempt CellAttempt(const CdcLogSite& site, const CellFamily& family, const Call
     }
 
     if (!call.rearOfPair) {
-        call.out.Write(site, sheet, true);
+        call.out.Write(site, sheet);
         call.out.WriteHeight(site, kPatternHeightCells);
     }
     MoveTop(site, call, tilt, f, sheet.type);
@@ -338,7 +335,7 @@ int32_t BandAttempt(const CdcLogSite& site, const Call& call)
     if (!offsets) {
         const int32_t result = NoMemory(site, uint64_t(W) * sizeof(int32_t));
         if (!call.rearOfPair)
-            call.out.Write(site, sheet, false);
+            call.out.Write(site, sheet);
         return result;
     }
     cdcsFillLineOffsets(offsets.get(), W, tilt.tangent);
@@ -356,7 +353,7 @@ int32_t BandAttempt(const CdcLogSite& site, const Call& call)
         if (!block) {
             const int32_t result = NoMemory(site, entries * sizeof(int32_t));
             if (!call.rearOfPair)
-                call.out.Write(site, sheet, false);
+                call.out.Write(site, sheet);
             return result;
         }
         std::fill(block.get(), block.get() + entries, 0);
@@ -414,7 +411,7 @@ int32_t BandAttempt(const CdcLogSite& site, const Call& call)
         }
     }
     if (!call.rearOfPair) {
-        call.out.Write(site, sheet, false);
+        call.out.Write(site, sheet);
         call.out.WriteHeight(site, kPatternHeightBand);
     }
     MoveTop(site, call, tilt, f, sheet.type);

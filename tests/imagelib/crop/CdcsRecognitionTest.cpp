@@ -436,6 +436,18 @@ TEST(CdcsRecognition, RearOfAPairOnlyMovesTheTop)
     }
 }
 
+TEST(CdcsRecognition, NullOutputsAreNotWrittenButTheTopMoves)
+{
+    HeaderSide side(1000, 300);
+    side.top = 30;
+    side.DrawCells(Family::Types12);
+    side.Install();
+    EXPECT_EQ(cdcsCSRecognition_T1T2(0, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr),
+              CDC_SUCCESS);
+    EXPECT_EQ(side.info().nBorderPos_T_Y, 40);
+}
+
 TEST(CdcsRecognition, SideToBeResetIsLeftAlone)
 {
     HeaderSide side(1000, 300);
