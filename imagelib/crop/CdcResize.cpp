@@ -83,6 +83,14 @@ private:
     int32_t* block_ = nullptr;
 };
 
+constexpr int32_t kCacheLineBytes = 64;
+
+void PrefetchLine(const uint8_t* line, int32_t bytes)
+{
+    for (int32_t b = 0; b < bytes; b += kCacheLineBytes)
+        __builtin_prefetch(line + b);
+}
+
 // Four-neighbour mean, or with linePair the mean of two lines of one column.
 void SampleLuminance(const Source& src, const ColumnOffsets& columns, const CdcResizeStepping& step,
                      bool linePair, const Target& out)
@@ -96,11 +104,16 @@ void SampleLuminance(const Source& src, const ColumnOffsets& columns, const CdcR
     job.far = columns.Far();
     job.lineBytes = src.width * src.bytesPerPixel;
     job.count = out.width;
+    Neighbours l = Clamped(0, step.shift, src.lineCount);
     for (int32_t i = 0; i < out.lines; ++i) {
-        const Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
         job.upper = src.lines[l.near];
         job.lower = src.lines[l.far];
         job.out = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        // The next row's lines are fetched while this one is sampled: rows
+        // lie lines apart, beyond the reach of the processor's own fetching.
+        l = Clamped((i + 1) * step.stepY, step.shift, src.lineCount);
+        PrefetchLine(src.lines[l.near], job.lineBytes);
+        PrefetchLine(src.lines[l.far], job.lineBytes);
         cdcSampleRow(kind, job);
     }
 }
