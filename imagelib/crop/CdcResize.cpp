@@ -125,13 +125,21 @@ void SampleChrominance(const Source& src, const ColumnOffsets& columns, const ui
 {
     const CdcColourTables colours;
     const int32_t* near = columns.Near();
-    for (int32_t i = 0; i < out.lines; ++i) {
+    const auto rowLines = [&](int32_t i) {
         Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
         if (oneLine)
             l.far = l.near;
+        return l;
+    };
+    const int32_t lineBytes = src.width * src.bytesPerPixel;
+    Neighbours l = rowLines(0);
+    for (int32_t i = 0; i < out.lines; ++i) {
         const uint8_t* upper = src.lines[l.near];
         const uint8_t* lower = src.lines[l.far];
         uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        l = rowLines(i + 1);
+        PrefetchLine(src.lines[l.near], lineBytes);
+        PrefetchLine(src.lines[l.far], lineBytes);
         for (int32_t j = 0; j < out.width; ++j) {
             const uint8_t* a = upper + near[j];
             const uint8_t* b = lower + near[j];
