@@ -156,8 +156,9 @@ inline uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const StepThresho
     return g > k.low ? mark : 0;
 }
 
-// Columns [x0, x1) of row y; with Horizontal the horizontal steps of the
-// three rows' differences mark what the vertical ones leave unmarked.
+// Columns [x0, x1) of the row between up and down; with Horizontal the
+// horizontal steps of the three rows' differences mark what the vertical
+// ones leave unmarked.
 template <bool Horizontal>
 void MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* const* rows,
                      int32_t width, const DocEdgeSettings& k, int32_t x0, int32_t x1,
