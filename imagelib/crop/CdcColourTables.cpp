@@ -11,9 +11,9 @@ constexpr uint8_t kMagnitudeCap = 182;
 CdcColourTables::CdcColourTables()
 {
     for (int32_t v = 0; v < 256; ++v) {
-        lumR[v] = 306 * v;
-        lumG[v] = 601 * v;
-        lumB[v] = 116 * v;
+        lumR[v] = kCdcLumWeightR * v;
+        lumG[v] = kCdcLumWeightG * v;
+        lumB[v] = kCdcLumWeightB * v;
         cbR[v] = -172 * v;
         cbG[v] = -338 * v;
         cbB[v] = 510 * v;

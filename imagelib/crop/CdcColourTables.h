@@ -13,6 +13,12 @@
 
 constexpr int32_t kCdcChromaTableSize = 33490;
 
+// Luminance weights of R, G and B, in 1/1024.
+constexpr int32_t kCdcLumWeightR = 306;
+constexpr int32_t kCdcLumWeightG = 601;
+constexpr int32_t kCdcLumWeightB = 116;
+constexpr int32_t kCdcLumShift = 10;
+
 struct CdcColourTables {
     int32_t lumR[256], lumG[256], lumB[256];
     int32_t cbR[256], cbG[256], cbB[256];
@@ -22,7 +28,7 @@ struct CdcColourTables {
 
     int32_t Luminance(const uint8_t* rgb) const
     {
-        return (lumR[rgb[0]] + lumG[rgb[1]] + lumB[rgb[2]]) >> 10;
+        return (lumR[rgb[0]] + lumG[rgb[1]] + lumB[rgb[2]]) >> kCdcLumShift;
     }
     int32_t Cb(const uint8_t* rgb) const { return (cbR[rgb[0]] + cbG[rgb[1]] + cbB[rgb[2]]) >> 10; }
     int32_t Cr(const uint8_t* rgb) const { return (crR[rgb[0]] + crG[rgb[1]] + crB[rgb[2]]) >> 10; }

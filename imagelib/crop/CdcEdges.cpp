@@ -147,6 +147,46 @@ struct DocEdgeSettings {
     bool horizontalSteps;
 };
 
+// Mark of a step g (with its wider twin g5) against the strong, medium and
+// low thresholds; written as selects so that the row loops vectorise.
+inline uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const StepThresholds& k)
+{
+    const uint8_t medium = (g > k.medium) | (g5 > k.medium) ? kCdcEdgeMedium : 0;
+    const uint8_t mark = g > strong ? kCdcEdgeStrong : medium;
+    return g > k.low ? mark : 0;
+}
+
+// Columns [x0, x1) of the row between up and down; with Horizontal the
+// horizontal steps of the three rows' differences mark what the vertical
+// ones leave unmarked.
+template <bool Horizontal>
+void MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* const* rows,
+                     int32_t width, const DocEdgeSettings& k, int32_t x0, int32_t x1,
+                     uint8_t* edgeRow)
+{
+    const int32_t m = k.vertical.strong;
+    const int32_t* r0 = rows[0];
+    const int32_t* r1 = rows[1];
+    const int32_t* r2 = rows[2];
+    for (int32_t x = x0; x < x1; ++x) {
+        const int32_t left2 = int32_t{up[x - 2]} - int32_t{down[x - 2]};
+        const int32_t left = int32_t{up[x - 1]} - int32_t{down[x - 1]};
+        const int32_t centre = int32_t{up[x]} - int32_t{down[x]};
+        const int32_t right = int32_t{up[x + 1]} - int32_t{down[x + 1]};
+        const int32_t right2 = int32_t{up[x + 2]} - int32_t{down[x + 2]};
+        const int32_t g = std::abs(left + centre + right);
+        const int32_t g5 = std::abs(left2 + centre + right2);
+        uint8_t mark = StepMark(g, g5, m, k.vertical);
+        if constexpr (Horizontal) {
+            const int32_t h = std::abs(r0[x] + r1[x] + r2[x]);
+            const int32_t h5 = std::abs(r0[width + x] + r1[width + x] + r2[width + x]);
+            const uint8_t markH = StepMark(h, h5, k.horizontal.strong, k.horizontal);
+            mark = mark != 0 ? mark : markH;
+        }
+        edgeRow[x] |= mark;
+    }
+}
+
 void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
                       const DocEdgeSettings& k, int32_t* ring)
 {
@@ -155,6 +195,11 @@ void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t h
     RowDifferences(s, 0, width, rows[0]);
     if (height > 1)
         RowDifferences(s, 1, width, rows[1]);
+    // Columns [2, width - 3] fall in three runs; the middle one,
+    // [band, width - band), also weighs horizontal steps.
+    const int32_t end = std::max(width - 2, 2);
+    const int32_t middleBegin = std::clamp(k.sideBand, 2, end);
+    const int32_t middleEnd = std::clamp(width - k.sideBand, middleBegin, end);
     for (int32_t y = 1; y + 1 < height; ++y) {
         // rows[0..2] hold rows y - 1, y, y + 1.
         RowDifferences(s, y + 1, width, rows[2]);
@@ -176,33 +221,13 @@ void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t h
         // V3 and V5 from the rows above and below, read through row pointers.
         const uint8_t* up = s.p + static_cast<size_t>(y - 1) * s.step;
         const uint8_t* down = s.p + static_cast<size_t>(y + 1) * s.step;
-        const auto dv = [up, down](int32_t x) { return int32_t{up[x]} - int32_t{down[x]}; };
         uint8_t* edgeRow = &e.At(0, y);
-        for (int32_t x = 2; x <= width - 3; ++x) {
-            const int32_t centre = dv(x);
-            const int32_t g = std::abs(dv(x - 1) + centre + dv(x + 1));
-            uint8_t mark = 0;
-            if (g > k.vertical.low) {
-                if (g > m)
-                    mark = kCdcEdgeStrong;
-                else if (g > k.vertical.medium ||
-                         std::abs(dv(x - 2) + centre + dv(x + 2)) > k.vertical.medium)
-                    mark = kCdcEdgeMedium;
-            }
-            const bool middle = x >= k.sideBand && x < width - k.sideBand;
-            if (mark == 0 && middle && k.horizontalSteps) {
-                const int32_t h = std::abs(rows[0][x] + rows[1][x] + rows[2][x]);
-                if (h > k.horizontal.low) {
-                    const int32_t h5 =
-                        std::abs(rows[0][width + x] + rows[1][width + x] + rows[2][width + x]);
-                    if (h > k.horizontal.strong)
-                        mark = kCdcEdgeStrong;
-                    else if (h > k.horizontal.medium || h5 > k.horizontal.medium)
-                        mark = kCdcEdgeMedium;
-                }
-            }
-            edgeRow[x] |= mark;
-        }
+        MarkGradientRun<false>(up, down, rows, width, k, 2, middleBegin, edgeRow);
+        if (k.horizontalSteps)
+            MarkGradientRun<true>(up, down, rows, width, k, middleBegin, middleEnd, edgeRow);
+        else
+            MarkGradientRun<false>(up, down, rows, width, k, middleBegin, middleEnd, edgeRow);
+        MarkGradientRun<false>(up, down, rows, width, k, middleEnd, end, edgeRow);
         std::rotate(rows, rows + 1, rows + 3);
     }
 }

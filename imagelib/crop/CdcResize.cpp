@@ -8,6 +8,7 @@
 #include "crop/CdcColumnMap.h"
 #include "crop/CdcLog.h"
 #include "crop/CdcResult.h"
+#include "crop/CdcSampleRow.h"
 
 #include "lumenforge.h"
 
@@ -47,74 +48,101 @@ struct Target {
     int32_t bytesPerLine;
 };
 
-// Luminance of one column of a line; Bpp is fixed per call so the grey and
-// colour loops carry no per-pixel depth test.
-template <int32_t Bpp>
-inline int32_t LuminanceAt(const uint8_t* line, const CdcColourTables& colours, size_t column)
-{
-    const uint8_t* p = line + column * Bpp;
-    if constexpr (Bpp == 1)
-        return *p;
-    else
-        return colours.Luminance(p);
-}
+// Byte offsets in a source line of each sample column's two neighbours,
+// found once a call rather than once a row.
+class ColumnOffsets {
+public:
+    explicit ColumnOffsets(int32_t samples) : samples_(samples) {}
+    ~ColumnOffsets() { FreeMemory(block_); }
+    ColumnOffsets(const ColumnOffsets&) = delete;
+    ColumnOffsets& operator=(const ColumnOffsets&) = delete;
 
-template <int32_t Bpp, bool LinePair>
-void SampleLuminanceAs(const Source& src, const CdcColourTables& colours,
-                       const CdcResizeStepping& step, const Target& out)
-{
-    for (int32_t i = 0; i < out.lines; ++i) {
-        const Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
-        const uint8_t* upper = src.lines[l.near];
-        const uint8_t* lower = src.lines[l.far];
-        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
-        for (int32_t j = 0; j < out.width; ++j) {
+    // False (logged) when the heap is exhausted.
+    bool Allocate(const CdcLogSite& site)
+    {
+        const uint64_t bytes = 2 * static_cast<uint64_t>(samples_) * sizeof(int32_t);
+        block_ = static_cast<int32_t*>(cdcAllocateRetry(nullptr, bytes));
+        if (block_ == nullptr)
+            cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                       static_cast<unsigned>(bytes));
+        return block_ != nullptr;
+    }
+    void Fill(const Source& src, const CdcResizeStepping& step)
+    {
+        for (int32_t j = 0; j < samples_; ++j) {
             const Neighbours c = Clamped(j * step.stepX, step.shift, src.width);
-            const size_t near = src.map[c.near];
-            if constexpr (LinePair) {
-                row[j] = static_cast<uint8_t>((LuminanceAt<Bpp>(upper, colours, near) +
-                                               LuminanceAt<Bpp>(lower, colours, near)) >>
-                                              1);
-            } else {
-                const size_t far = src.map[c.far];
-                row[j] = static_cast<uint8_t>((LuminanceAt<Bpp>(upper, colours, near) +
-                                               LuminanceAt<Bpp>(upper, colours, far) +
-                                               LuminanceAt<Bpp>(lower, colours, near) +
-                                               LuminanceAt<Bpp>(lower, colours, far)) >>
-                                              2);
-            }
+            Near()[j] = src.map[c.near] * src.bytesPerPixel;
+            Far()[j] = src.map[c.far] * src.bytesPerPixel;
         }
     }
+    int32_t* Near() const { return block_; }
+    int32_t* Far() const { return block_ + samples_; }
+
+private:
+    int32_t samples_;
+    int32_t* block_ = nullptr;
+};
+
+constexpr int32_t kCacheLineBytes = 64;
+
+void PrefetchLine(const uint8_t* line, int32_t bytes)
+{
+    for (int32_t b = 0; b < bytes; b += kCacheLineBytes)
+        __builtin_prefetch(line + b);
 }
 
 // Four-neighbour mean, or with linePair the mean of two lines of one column.
-void SampleLuminance(const Source& src, const CdcColourTables& colours,
-                     const CdcResizeStepping& step, bool linePair, const Target& out)
+void SampleLuminance(const Source& src, const ColumnOffsets& columns, const CdcResizeStepping& step,
+                     bool linePair, const Target& out)
 {
-    if (src.bytesPerPixel == 1)
-        linePair ? SampleLuminanceAs<1, true>(src, colours, step, out)
-                 : SampleLuminanceAs<1, false>(src, colours, step, out);
-    else
-        linePair ? SampleLuminanceAs<3, true>(src, colours, step, out)
-                 : SampleLuminanceAs<3, false>(src, colours, step, out);
+    const bool grey = src.bytesPerPixel == 1;
+    const CdcSampleKind kind =
+        grey ? (linePair ? CdcSampleKind::GreyLinePair : CdcSampleKind::Grey)
+             : (linePair ? CdcSampleKind::ColourLinePair : CdcSampleKind::Colour);
+    CdcSampleRowJob job{};
+    job.near = columns.Near();
+    job.far = columns.Far();
+    job.lineBytes = src.width * src.bytesPerPixel;
+    job.count = out.width;
+    Neighbours l = Clamped(0, step.shift, src.lineCount);
+    for (int32_t i = 0; i < out.lines; ++i) {
+        job.upper = src.lines[l.near];
+        job.lower = src.lines[l.far];
+        job.out = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        // The next row's lines are fetched while this one is sampled: rows
+        // lie lines apart, beyond the reach of the processor's own fetching.
+        l = Clamped((i + 1) * step.stepY, step.shift, src.lineCount);
+        PrefetchLine(src.lines[l.near], job.lineBytes);
+        PrefetchLine(src.lines[l.far], job.lineBytes);
+        cdcSampleRow(kind, job);
+    }
 }
 
 // Magnitude of the mean Cb and Cr of lines l and l + 1 of one column; with
 // oneLine only line l is read.
-void SampleChrominance(const Source& src, const CdcColourTables& colours, const uint8_t* magnitude,
+void SampleChrominance(const Source& src, const ColumnOffsets& columns, const uint8_t* magnitude,
                        const CdcResizeStepping& step, bool oneLine, const Target& out)
 {
-    for (int32_t i = 0; i < out.lines; ++i) {
+    const CdcColourTables colours;
+    const int32_t* near = columns.Near();
+    const auto rowLines = [&](int32_t i) {
         Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
         if (oneLine)
             l.far = l.near;
+        return l;
+    };
+    const int32_t lineBytes = src.width * src.bytesPerPixel;
+    Neighbours l = rowLines(0);
+    for (int32_t i = 0; i < out.lines; ++i) {
         const uint8_t* upper = src.lines[l.near];
         const uint8_t* lower = src.lines[l.far];
         uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        l = rowLines(i + 1);
+        PrefetchLine(src.lines[l.near], lineBytes);
+        PrefetchLine(src.lines[l.far], lineBytes);
         for (int32_t j = 0; j < out.width; ++j) {
-            const size_t column = src.map[Clamped(j * step.stepX, step.shift, src.width).near];
-            const uint8_t* a = upper + column * 3;
-            const uint8_t* b = lower + column * 3;
+            const uint8_t* a = upper + near[j];
+            const uint8_t* b = lower + near[j];
             const int32_t cb = (colours.Cb(a) + colours.Cb(b)) >> 1;
             const int32_t cr = (colours.Cr(a) + colours.Cr(b)) >> 1;
             row[j] = magnitude[cb * cb + cr * cr];
@@ -210,18 +238,24 @@ int ResizeOneBlock(const CdcLogSite& site, bool chrominance, const uint8_t* pSrc
         FreeMemory(magnitude);
         return cdcLogResult(site, CDC_NO_MEMORY);
     }
+    ColumnOffsets columns(outWidth);
+    if (!columns.Allocate(site)) {
+        FreeMemory(ownMap);
+        FreeMemory(magnitude);
+        return cdcLogResult(site, CDC_NO_MEMORY);
+    }
     for (int32_t l = 0; l < srcLines; ++l)
         lines.get()[l] = pSrc + static_cast<size_t>(l) * srcBytesPerLine;
 
-    const CdcColourTables colours;
     const Source src{lines.get(), pColumnMap != nullptr ? pColumnMap : ownMap, bits / 8, srcWidth,
                      srcLines};
     const Target out{pDst, outWidth, outLines, outBytesPerLine};
     const CdcResizeStepping step = cdcResizeStepping(fScaleX, fScaleY);
+    columns.Fill(src, step);
     if (chrominance)
-        SampleChrominance(src, colours, magnitude, step, true, out);
+        SampleChrominance(src, columns, magnitude, step, true, out);
     else
-        SampleLuminance(src, colours, step, false, out);
+        SampleLuminance(src, columns, step, false, out);
     FreeMemory(ownMap);
     FreeMemory(magnitude);
     return cdcLogResult(site, CDC_SUCCESS);
@@ -329,7 +363,11 @@ int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_
                    static_cast<unsigned>(tableEntries * sizeof(const uint8_t*)));
     else if (withChrominance)
         magnitude = NewMagnitudeTable(site);
-    if (table == nullptr || (withChrominance && magnitude == nullptr)) {
+    // Only sampled depths read columns.
+    ColumnOffsets columns(outWidth);
+    if (table == nullptr || (withChrominance && magnitude == nullptr) ||
+        (IsSampledDepth(bitsPerPixel) && !columns.Allocate(site))) {
+        FreeMemory(magnitude);
         FreeMemory(table);
         FreeMemory(ownMap);
         return cdcLogResult(site, CDC_NO_MEMORY);
@@ -353,12 +391,12 @@ int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_
         }
     }
     if (IsSampledDepth(bitsPerPixel)) {
-        const CdcColourTables colours;
         const Source src{lines, map, bitsPerPixel / 8, srcWidth, total};
-        SampleLuminance(src, colours, step, IsLinePair != 0,
+        columns.Fill(src, step);
+        SampleLuminance(src, columns, step, IsLinePair != 0,
                         {pLum, outWidth, outLines, outBytesPerLine});
         if (withChrominance)
-            SampleChrominance(src, colours, magnitude, step, false,
+            SampleChrominance(src, columns, magnitude, step, false,
                               {pChr, outWidth, outLines, outBytesPerLine});
     }
     FreeMemory(magnitude);

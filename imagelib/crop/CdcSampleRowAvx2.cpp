@@ -1,0 +1,107 @@
+// Luminance sample rows with AVX2, eight samples a step, byte for byte
+// cdcSampleRowScalar.
+//
+// Method: each neighbour of eight samples is one gather of four bytes at
+// the samples' byte offsets. Grey keeps the low byte; colour keeps R, G, B,
+// whose luminance tables are linear (entry v is v x weight), so two
+// multiply-adds of 16-bit pairs (R, B) and (G, 0) give the tables' sum.
+// A gather reads four bytes, so the run stops at the first eight samples
+// whose reads would pass lineBytes; the scalar reference ends the row.
+#include "crop/CdcSampleRow.h"
+
+#include "crop/CdcColourTables.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace {
+
+constexpr int32_t kLanes = 8;
+constexpr int32_t kGatherBytes = 4;
+
+__attribute__((target("avx2"))) inline __m256i Gather(const uint8_t* line, __m256i offsets)
+{
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), offsets, 1);
+}
+
+template <bool Colour>
+__attribute__((target("avx2"))) inline __m256i Luminance(__m256i pixels)
+{
+    if constexpr (Colour) {
+        const __m256i rb = _mm256_and_si256(pixels, _mm256_set1_epi32(0x00FF00FF));
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), _mm256_set1_epi32(0xFF));
+        const __m256i weightsRB = _mm256_set1_epi32(kCdcLumWeightB << 16 | kCdcLumWeightR);
+        const __m256i weightG = _mm256_set1_epi32(kCdcLumWeightG);
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_madd_epi16(rb, weightsRB), _mm256_madd_epi16(g, weightG));
+        return _mm256_srli_epi32(sum, kCdcLumShift);
+    } else {
+        return _mm256_and_si256(pixels, _mm256_set1_epi32(0xFF));
+    }
+}
+
+// Eight 32-bit means (0..255) stored as eight bytes.
+__attribute__((target("avx2"))) inline void StoreBytes(uint8_t* out, __m256i means)
+{
+    const __m128i words =
+        _mm_packus_epi32(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+template <bool Colour, bool LinePair>
+__attribute__((target("avx2"))) int32_t SampleRunAs(const CdcSampleRowJob& job)
+{
+    // Offsets above this would read past lineBytes.
+    const __m256i lastOffset = _mm256_set1_epi32(job.lineBytes - kGatherBytes);
+    int32_t j = 0;
+    for (; j + kLanes <= job.count; j += kLanes) {
+        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.near + j));
+        __m256i beyond = _mm256_cmpgt_epi32(near, lastOffset);
+        __m256i far = near;
+        if constexpr (!LinePair) {
+            far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.far + j));
+            beyond = _mm256_or_si256(beyond, _mm256_cmpgt_epi32(far, lastOffset));
+        }
+        if (!_mm256_testz_si256(beyond, beyond))
+            break;
+        __m256i sum = _mm256_add_epi32(Luminance<Colour>(Gather(job.upper, near)),
+                                       Luminance<Colour>(Gather(job.lower, near)));
+        if constexpr (LinePair) {
+            sum = _mm256_srli_epi32(sum, 1);
+        } else {
+            sum = _mm256_add_epi32(sum, Luminance<Colour>(Gather(job.upper, far)));
+            sum = _mm256_add_epi32(sum, Luminance<Colour>(Gather(job.lower, far)));
+            sum = _mm256_srli_epi32(sum, 2);
+        }
+        StoreBytes(job.out + j, sum);
+    }
+    return j;
+}
+
+}  // namespace
+
+int32_t cdcSampleRowAvx2(CdcSampleKind kind, const CdcSampleRowJob& job)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        return 0;
+    switch (kind) {
+    case CdcSampleKind::Grey:
+        return SampleRunAs<false, false>(job);
+    case CdcSampleKind::GreyLinePair:
+        return SampleRunAs<false, true>(job);
+    case CdcSampleKind::Colour:
+        return SampleRunAs<true, false>(job);
+    case CdcSampleKind::ColourLinePair:
+        return SampleRunAs<true, true>(job);
+    }
+    return 0;
+}
+
+#else
+
+int32_t cdcSampleRowAvx2(CdcSampleKind, const CdcSampleRowJob&)
+{
+    return 0;
+}
+
+#endif

@@ -1,0 +1,180 @@
+// The AVX2 luminance sample rows against the scalar reference, byte for
+// byte: grey and colour, four neighbours and line pairs, row lengths around
+// the vector width, odd offsets, reads up to the last column, each colour
+// weight alone, and whole samples through cdcResizeFromTwoInputs with the
+// vector paths on and off.
+#include "crop/CdcResize.h"
+#include "crop/CdcSampleRow.h"
+#include "crop/CdcVectorChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+bool HasAvx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+struct KindCase {
+    CdcSampleKind kind;
+    int32_t depth;
+    const char* name;
+};
+
+constexpr KindCase kKinds[] = {{CdcSampleKind::Grey, 1, "grey"},
+                               {CdcSampleKind::GreyLinePair, 1, "grey line pairs"},
+                               {CdcSampleKind::Colour, 3, "colour"},
+                               {CdcSampleKind::ColourLinePair, 3, "colour line pairs"}};
+
+// Pixel byte classes: noise, every byte 255, and one colour channel
+// sweeping 0..255 with the others 0.
+enum class Fill { Noise, White, OnlyR, OnlyG, OnlyB };
+
+std::vector<uint8_t> Line(int32_t bytes, Fill fill, std::mt19937& rng)
+{
+    // Exactly the readable bytes: a scalar read past them shows under
+    // ASan (gathers are not instrumented; the vector run's stop is checked
+    // apart).
+    std::vector<uint8_t> line(static_cast<size_t>(bytes));
+    for (int32_t i = 0; i < bytes; ++i) {
+        const uint8_t value = static_cast<uint8_t>(rng());
+        switch (fill) {
+        case Fill::Noise:
+            line[i] = value;
+            break;
+        case Fill::White:
+            line[i] = 255;
+            break;
+        case Fill::OnlyR:
+        case Fill::OnlyG:
+        case Fill::OnlyB:
+            line[i] =
+                i % 3 == static_cast<int32_t>(fill) - static_cast<int32_t>(Fill::OnlyR) ? value : 0;
+            break;
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+TEST(CdcSampleRowAvx2, MatchesTheScalarReference)
+{
+    if (!HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(11);
+    for (const KindCase& k : kKinds) {
+        for (Fill fill : {Fill::Noise, Fill::White, Fill::OnlyR, Fill::OnlyG, Fill::OnlyB}) {
+            if (k.depth == 1 && fill >= Fill::OnlyR)
+                continue;
+            for (int32_t count : {1, 7, 8, 9, 15, 16, 17, 33, 250}) {
+                SCOPED_TRACE(testing::Message() << k.name << ", fill " << static_cast<int>(fill)
+                                                << ", " << count << " samples");
+                const int32_t columns = 3 * count + 2;
+                const int32_t lineBytes = columns * k.depth;
+                const std::vector<uint8_t> upper = Line(lineBytes, fill, rng);
+                const std::vector<uint8_t> lower = Line(lineBytes, fill, rng);
+                // Offsets of any pixel, the last column among them.
+                std::vector<int32_t> near(count), far(count);
+                for (int32_t j = 0; j < count; ++j) {
+                    near[j] = static_cast<int32_t>(rng() % columns) * k.depth;
+                    far[j] = static_cast<int32_t>(rng() % columns) * k.depth;
+                }
+                near[count / 2] = far[count - 1] = (columns - 1) * k.depth;
+
+                CdcSampleRowJob job{upper.data(), lower.data(), near.data(), far.data(),
+                                    lineBytes,    count,        nullptr};
+                std::vector<uint8_t> scalar(count, 0xA5), vector(count, 0x5A);
+                job.out = scalar.data();
+                cdcSampleRowScalar(k.kind, job, 0);
+                job.out = vector.data();
+                const int32_t done = cdcSampleRowAvx2(k.kind, job);
+                cdcSampleRowScalar(k.kind, job, done);
+                EXPECT_EQ(vector, scalar);
+                // The run stops before the eight samples holding the last column.
+                EXPECT_LE(done, (count / 2) / 8 * 8);
+            }
+        }
+    }
+}
+
+TEST(CdcSampleRowAvx2, RunsEveryWholeVectorOfSafeReads)
+{
+    if (!HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(5);
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const int32_t count = 37, columns = 2 * count + 1;
+        const int32_t lineBytes = columns * k.depth;
+        const std::vector<uint8_t> upper = Line(lineBytes, Fill::Noise, rng);
+        const std::vector<uint8_t> lower = Line(lineBytes, Fill::Noise, rng);
+        std::vector<int32_t> near(count), far(count);
+        for (int32_t j = 0; j < count; ++j) {
+            near[j] = 2 * j * k.depth;
+            far[j] = (2 * j + 1) * k.depth;
+        }
+        std::vector<uint8_t> scalar(count), vector(count);
+        CdcSampleRowJob job{upper.data(), lower.data(), near.data(),  far.data(),
+                            lineBytes,    count,        scalar.data()};
+        cdcSampleRowScalar(k.kind, job, 0);
+        job.out = vector.data();
+        const int32_t done = cdcSampleRowAvx2(k.kind, job);
+        EXPECT_EQ(done, 32);
+        cdcSampleRowScalar(k.kind, job, done);
+        EXPECT_EQ(vector, scalar);
+    }
+}
+
+// Whole samples, grey and colour, at scales that step in whole and in
+// fractional pixels, through a map with redirected columns, from a strip
+// that starts at an odd address.
+TEST(CdcSampleRowAvx2, WholeSamplesMatchWithVectorsOff)
+{
+    if (!HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(3);
+    for (int32_t depth : {1, 3}) {
+        for (float scale : {1.0f, 2.0f, 3.0f, 4.17f}) {
+            for (int linePair : {0, 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << depth << " bytes, scale " << scale << ", line pair " << linePair);
+                const int32_t width = 203, prev = 5, lines = 40, step = width * depth + 3;
+                std::vector<uint8_t> carried(static_cast<size_t>(step) * prev + 1);
+                std::vector<uint8_t> strip(static_cast<size_t>(step) * lines + 1);
+                for (auto& v : carried)
+                    v = static_cast<uint8_t>(rng());
+                for (auto& v : strip)
+                    v = static_cast<uint8_t>(rng());
+                std::vector<uint16_t> map(width + 8);
+                for (int32_t x = 0; x < width + 8; ++x)
+                    map[x] = static_cast<uint16_t>(x < width ? x : width - 1);
+                for (int32_t x : {0, 7, 8, 100, width - 2})
+                    map[x] = static_cast<uint16_t>(width - 1 - x % 3);
+                int outWidth = 0, outLines = 0, extra = 0;
+                ASSERT_EQ(cdcGetResizeInfo(width, prev + lines, prev, &outWidth, &outLines, &extra,
+                                           scale, scale),
+                          1);
+                std::vector<uint8_t> results[2];
+                for (bool vectors : {false, true}) {
+                    std::vector<uint8_t>& lum = results[vectors];
+                    lum.assign(static_cast<size_t>(outWidth) * outLines, 0);
+                    cdcAllowVectorPaths(vectors);
+                    EXPECT_EQ(cdcResizeFromTwoInputs(0, carried.data() + 1, strip.data() + 1,
+                                                     map.data(), lum.data(), nullptr, linePair,
+                                                     nullptr, nullptr, nullptr, nullptr, 8 * depth,
+                                                     width, prev, lines, step, outWidth, outLines,
+                                                     outWidth, 100, scale, scale),
+                              1);
+                }
+                cdcAllowVectorPaths(true);
+                EXPECT_EQ(results[1], results[0]);
+            }
+        }
+    }
+}
