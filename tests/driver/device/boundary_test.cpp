@@ -6,7 +6,7 @@
 #include "FakeModel.h"
 #include "ModelTestSupport.h"
 #include "TestLine.h"
-#include "device/RewriteSteps.h"
+#include "device/ModeBoundaries.h"
 #include "engine/ScannerItem.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +98,8 @@ struct BoundaryModel {
         SCOPED_TRACE(::testing::Message()
                      << std::hex << "mode 0x" << mode << std::dec << ", " << int{bits} << " bits");
         const uint8_t* inquiry = model.InquiryData();
-        EXPECT_EQ(RequestPixelBoundary(inquiry, mode, bits, false), e.request);
-        EXPECT_EQ(RequestPixelBoundary(inquiry, mode, bits, true), e.requestGray);
+        EXPECT_EQ(PixelBoundaryOfMode(inquiry, mode, bits, false), e.request);
+        EXPECT_EQ(PixelBoundaryOfMode(inquiry, mode, bits, true), e.requestGray);
         const SCANPARAMETER_UNION request = Request(mode, bits, 300, kScanMethodFlatbed);
         EXPECT_EQ(CScanner::GetPixelBoundaryFWSide(&item, request), e.deviceSide);
         model.SetAPScanParameter(request);
