@@ -4,6 +4,7 @@
 // (device/Oskarn.cpp).
 #include "device/ScannerModels.h"
 
+#include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
 
 // The base rule (CVelmor, CPridal, CFalk): copy the request, correct the
@@ -32,7 +33,7 @@ void CTamric::InitializeNewScanParameter()
         changed = true;
     if (changed) {
         const uint32_t boundary =
-            RequestPixelBoundary(m_Inquiry, ap.ScanMode, ap.BitsPerPixel, false);
+            PixelBoundaryOfMode(m_Inquiry, ap.ScanMode, ap.BitsPerPixel, false);
         StoreNewPixelCount(PixelsAt(p.XRes, p.Width, boundary), true);
         m_dwDeviceLineCount = LinesAt(p.YRes, m_dwDeviceLength);
     }

@@ -3,6 +3,7 @@
 // with the IR/UV list beside the image list. The first line's model only.
 #include "device/ScannerModels.h"
 
+#include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
 #include "device/ScannerDeviceState.h"
 
@@ -70,7 +71,7 @@ void COskarn::InitializeNewScanParameter()
 
     // IR/UV families count by their image kind.
     const uint32_t boundary =
-        RequestPixelBoundary(m_Inquiry, ap.ScanMode & 0xFFFFFF, ap.BitsPerPixel, true);
+        PixelBoundaryOfMode(m_Inquiry, ap.ScanMode & 0xFFFFFF, ap.BitsPerPixel, true);
 
     if (changed) {
         const uint32_t pixels = PixelsAt(p.XRes, p.Width, boundary);

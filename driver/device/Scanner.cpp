@@ -7,6 +7,7 @@
 // / 300. Products are formed in 64 bits and stored back in 32.
 #include "device/Scanner.h"
 
+#include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
 #include "device/ScannerDeviceState.h"
 #include "support/ByteOrder.h"
@@ -23,11 +24,6 @@ constexpr uint8_t kMaxBackgroundLines = 100;
 constexpr uint32_t kFWBoundaryAboveMode7 = 16;
 constexpr uint32_t kAPBoundaryOneBit = 8;
 constexpr uint32_t kAPBoundaryGray4 = 2;
-
-uint32_t AtLeastOne(uint32_t value)
-{
-    return value != 0 ? value : 1;
-}
 
 } // namespace
 
@@ -157,7 +153,8 @@ bool CScanner::IsR2EOPStyle()
 uint32_t CScanner::GetLineBoundary()
 {
     const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    return LineBoundaryOf(p.ScanMode, p.BitsPerPixel);
+    // Modes 6 and 7 count like grey in the first line only.
+    return LineBoundaryOfMode(m_Inquiry, p.ScanMode, p.BitsPerPixel, !kSecondLine);
 }
 
 int32_t CScanner::GetDuplexMultiFeedStyle()
@@ -292,27 +289,10 @@ uint32_t CScanner::GetPixelBoundaryFWSide(const ScannerDeviceState *pItem,
     const SCANPARAMETER_VER200 &p = parameters.Ver200;
     if (p.ScanMode > 7)
         return kFWBoundaryAboveMode7;
-    uint32_t offset = 0;
-    switch (p.ScanMode) {
-    case 0:
-    case 3:
-        offset = inquiry::kPixelBoundaryLineart;
-        break;
-    case 1:
-        offset = inquiry::kPixelBoundaryHalftone;
-        break;
-    case 4:
-        offset = inquiry::kPixelBoundaryColor;
-        break;
-    case 5:
-        offset = inquiry::kPixelBoundaryDiffusion;
-        break;
-    default: // 2, 6, 7: grey
-        offset = p.BitsPerPixel == 4 ? inquiry::kPixelBoundaryGray4 : inquiry::kPixelBoundaryGray;
-        break;
-    }
     const CScanner *model = pItem ? pItem->pScanner : nullptr;
-    return AtLeastOne(model ? model->InquiryByte(offset) : 0);
+    if (!model)
+        return 1; // no INQUIRY data: every byte reads as 0
+    return PixelBoundaryOfMode(model->InquiryData(), p.ScanMode, p.BitsPerPixel, true);
 }
 
 uint32_t CScanner::GetPixelBoundaryAPSide(const ScannerDeviceState *pItem,
@@ -338,50 +318,6 @@ uint32_t CScanner::GetPixelBoundaryAPSide(const ScannerDeviceState *pItem,
 }
 
 // --- Rule steps.
-
-uint32_t CScanner::LineBoundaryOf(uint32_t scanMode, uint8_t bitsPerPixel) const
-{
-    uint32_t offset = 0;
-    switch (scanMode) {
-    case 0:
-    case 3:
-        offset = inquiry::kLineBoundaryLineart;
-        break;
-    case 1:
-        offset = inquiry::kLineBoundaryHalftone;
-        break;
-    case 6:
-    case 7:
-        if (kSecondLine) // counted like grey in the first line only
-            return 1;
-        [[fallthrough]];
-    case 2:
-        if (bitsPerPixel == 4)
-            offset = inquiry::kLineBoundaryGray4;
-        else if (bitsPerPixel == 8)
-            offset = inquiry::kLineBoundaryGray;
-        else
-            return 1;
-        break;
-    case 4:
-        offset = inquiry::kLineBoundaryColor;
-        break;
-    case 5:
-        offset = inquiry::kLineBoundaryDiffusion;
-        break;
-    case kScanModeJpegColor3:
-    case kScanModeJpegColor4:
-    case kScanModeJpegColor5:
-        offset = inquiry::kLineBoundaryJpegColor;
-        break;
-    case kScanModeJpegGray:
-        offset = inquiry::kLineBoundaryJpegGray;
-        break;
-    default:
-        return 1;
-    }
-    return AtLeastOne(m_Inquiry[offset]);
-}
 
 void CScanner::CopyRequestToDevice(bool clearCuts)
 {

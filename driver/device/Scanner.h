@@ -153,8 +153,6 @@ public:
     } Job = {};
 
 protected:
-    // The device line boundary of mode (and depth for grey), at least 1.
-    uint32_t LineBoundaryOf(uint32_t scanMode, uint8_t bitsPerPixel) const;
     // Steps of the rules that rewrite the scan request, in the order the
     // rules run them (device/NewScanParameter.cpp).
     // Copies the request: no added lines, the request's line count and
@@ -208,7 +206,6 @@ protected:
     // The built-in halftone matrix for a DitherIndex; false when the model
     // offers fewer patterns and countPatterns asks to check.
     bool HalftoneTableIndex(uint8_t ditherIndex, bool countPatterns, uint8_t *pIndex) const;
-    uint8_t InquiryByte(uint32_t offset) const { return m_Inquiry[offset]; }
 
     uint8_t m_Inquiry[inquiry::kKeptSize] = {};
     uint32_t m_dwInquiryLength = 0;

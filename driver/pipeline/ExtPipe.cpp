@@ -681,10 +681,19 @@ void CExtPipe::SetMaximumPageCount(uint32_t n)
 CExtPipe::Sizes CExtPipe::GetSizes() const
 {
     KwSectionLock lock(pipeMutex);
-    return Sizes{
-        TotalBufferSize,     FreeSize,  DataSize,        RequestedMinimumSize, MinimizeAllocateSize,
-        MaximumAllocateSize, BlockSize, MemoryThreshold, blFileMode,           PageCount,
-        MaximumPageCount};
+    return Sizes{TotalBufferSize,
+                 FreeSize,
+                 DataSize,
+                 RequestedMinimumSize,
+                 MinimizeAllocateSize,
+                 MaximumAllocateSize,
+                 BlockSize,
+                 MemoryThreshold,
+                 blFileMode,
+                 PageCount,
+                 MaximumPageCount,
+                 WriteWaitSize,
+                 WaitPageCount};
 }
 
 bool CExtPipe::CreateMappingFile(int64_t)

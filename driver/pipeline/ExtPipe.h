@@ -78,6 +78,10 @@ public:
         int64_t requestedMinimum, minimum, maximum, blockSize, memoryThreshold;
         bool fileMode;
         uint32_t pageCount, maximumPageCount;
+        // A blocked writer's wait: the room it waits for (0: no writer
+        // waits) and the page count it waits to fall to (0: none).
+        int64_t writerWaitSize;
+        uint32_t writerWaitPages;
     };
     Sizes GetSizes() const;
 

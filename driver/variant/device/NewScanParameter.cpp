@@ -9,6 +9,7 @@
 // both are 0xFFFF.
 #include "device/ScannerModels.h"
 
+#include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
 
 namespace {
@@ -57,7 +58,7 @@ void CScanner::RewriteByVelmorRule(bool fixedResolutions)
 
     if (changed) {
         const uint32_t boundary =
-            RequestPixelBoundary(m_Inquiry, ap.ScanMode, ap.BitsPerPixel, false);
+            PixelBoundaryOfMode(m_Inquiry, ap.ScanMode, ap.BitsPerPixel, false);
         StoreNewPixelCount(static_cast<uint16_t>(PixelsAt(p.XRes, p.Width, boundary)), true);
         if (m_dwDeviceLineCount != kUnknownLength)
             m_dwDeviceLineCount = LinesAt(p.YRes, m_dwDeviceLength);
@@ -107,7 +108,7 @@ void CScanner::InitializeNewScanParameter()
         changed = true;
 
     // Rounded up: the device scans at least the requested width.
-    const uint32_t boundary = RequestPixelBoundary(m_Inquiry, ap.ScanMode, ap.BitsPerPixel, false);
+    const uint32_t boundary = PixelBoundaryOfMode(m_Inquiry, ap.ScanMode, ap.BitsPerPixel, false);
     if (changed) {
         const uint64_t pixels = uint64_t{p.XRes} * p.Width / kLengthUnit + boundary - 1;
         StoreNewPixelCount(static_cast<uint16_t>(pixels - pixels % boundary), false);

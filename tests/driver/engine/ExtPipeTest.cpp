@@ -102,6 +102,21 @@ bool StillBlocked(std::future<T> &f)
     return f.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
 }
 
+// Waits until a writer has registered its wait for room in the pipe. A
+// thread that starts late would otherwise find the state the test changes
+// next and not wait at all. The limit only keeps a broken pipe from
+// hanging the test.
+bool WriterWaits(const CExtPipe &pipe)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pipe.GetSizes().writerWaitSize == 0) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST_F(PipeTest, SizingRoundsToBlocksAndStartsTheRing)
@@ -309,18 +324,26 @@ TEST_F(PipeTest, PageThrottleWakesOnlyWhenRoomAndPagesHold)
         ASSERT_TRUE(pipe.IsHighUsage());
 
         auto writer = std::async(std::launch::async, [&pipe] { pipe.WaitToLowUsage(); });
-        ASSERT_TRUE(StillBlocked(writer));
-        if (pagesFirst) {
+        ASSERT_TRUE(WriterWaits(pipe));
+        // The low mark of this pipe is its 2 MiB minimum; one page may stay.
+        EXPECT_EQ(pipe.GetSizes().writerWaitSize, 2 * kMiB);
+        EXPECT_EQ(pipe.GetSizes().writerWaitPages, 1u);
+        if (pagesFirst)
             pipe.DecreasePageCount();
-            EXPECT_TRUE(StillBlocked(writer));
+        else
             ASSERT_TRUE(pipe.Read(static_cast<uint32_t>(2 * kMiB), nullptr));
-        } else {
+        // Half the condition back: the wake-up keeps the wait registered.
+        EXPECT_NE(pipe.GetSizes().writerWaitSize, 0);
+        EXPECT_TRUE(StillBlocked(writer));
+        if (pagesFirst)
             ASSERT_TRUE(pipe.Read(static_cast<uint32_t>(2 * kMiB), nullptr));
-            EXPECT_TRUE(StillBlocked(writer));
+        else
             pipe.DecreasePageCount();
-        }
         writer.get();
-        EXPECT_EQ(pipe.GetSizes().pageCount, 1u);
+        const CExtPipe::Sizes after = pipe.GetSizes();
+        EXPECT_EQ(after.pageCount, 1u);
+        EXPECT_EQ(after.writerWaitSize, 0);
+        EXPECT_EQ(after.writerWaitPages, 0u);
     }
 }
 
