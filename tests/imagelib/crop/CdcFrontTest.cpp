@@ -102,11 +102,41 @@ struct Outcome {
     bool reset;  // the learnt background is gone
 };
 
+// The size an analysis reports: none checked, 0 after a refused request,
+// the strip's own after an engine failure.
+enum class Reported { Unchecked, Zero, Strip };
+
+using Change = std::function<void(FrontAnalysis&)>;
+using Call = std::function<LF_MSG(CropFront&, int32_t*)>;
+
+// An analysis of the test's page with one change, checked for the size,
+// angle and request lines it reports.
+Call AnalysisWith(const Change& change, Reported reported)
+{
+    return [change, reported](CropFront& t, int32_t* s) {
+        FrontAnalysis a(t.page.image);
+        change(a);
+        const LF_MSG msg = a.Call();
+        *s = a.status;
+        if (reported != Reported::Unchecked) {
+            const bool strip = reported == Reported::Strip;
+            EXPECT_EQ(a.width, strip ? t.page.image.width : 0);
+            EXPECT_EQ(a.height, strip ? t.page.image.height : 0);
+            EXPECT_EQ(a.requestLines, 0);
+            // An engine failure reports the side's last angle.
+            if (!strip) {
+                EXPECT_EQ(a.angle, 0.0f);
+            }
+        }
+        return msg;
+    };
+}
+
 TEST_F(CropFront, CallTable)
 {
     struct Case {
         const char* name;
-        std::function<LF_MSG(CropFront&, int32_t*)> run;
+        Call run;
         Outcome expected;
     };
     const Case cases[] = {
@@ -127,65 +157,33 @@ TEST_F(CropFront, CallTable)
          },
          {ERR_BADVALUE, SS_ILLEGALDATA, true}},
         {"padded colour 3",
-         [](CropFront& t, int32_t* s) {
-             FrontAnalysis a(t.page.image);
-             a.nIsFirstDoc = 0;
-             a.nDoSetPaddedColor = 3;
-             const LF_MSG msg = a.Call();
-             *s = a.status;
-             EXPECT_EQ(a.width, 0);
-             EXPECT_EQ(a.height, 0);
-             EXPECT_EQ(a.requestLines, 0);
-             EXPECT_EQ(a.angle, 0.0f);
-             return msg;
-         },
+         AnalysisWith(
+             [](FrontAnalysis& a) {
+                 a.nIsFirstDoc = 0;
+                 a.nDoSetPaddedColor = 3;
+             },
+             Reported::Zero),
          {ERR_BADVALUE, SS_ILLEGALDATA, false}},
         {"negative rear side flag",
-         [](CropFront& t, int32_t* s) {
-             FrontAnalysis a(t.page.image);
-             a.nIsRearSide = -1;
-             const LF_MSG msg = a.Call();
-             *s = a.status;
-             return msg;
-         },
+         AnalysisWith([](FrontAnalysis& a) { a.nIsRearSide = -1; }, Reported::Zero),
          {ERR_BADVALUE, SS_ILLEGALDATA, false}},
         {"16 bits a pixel",
-         [](CropFront& t, int32_t* s) {
-             FrontAnalysis a(t.page.image);
-             a.lSrcBitsPerPixel = 16;
-             const LF_MSG msg = a.Call();
-             *s = a.status;
-             return msg;
-         },
+         AnalysisWith([](FrontAnalysis& a) { a.lSrcBitsPerPixel = 16; }, Reported::Zero),
          {ERR_NOTSUPPORT, SS_BADSCANMODE, false}},
         {"no size outputs",
-         [](CropFront& t, int32_t* s) {
-             FrontAnalysis a(t.page.image);
-             a.widthOut = false;
-             const LF_MSG msg = a.Call();
-             *s = a.status;
-             return msg;
-         },
+         AnalysisWith([](FrontAnalysis& a) { a.widthOut = false; }, Reported::Unchecked),
          {ERR_BADVALUE, SS_BADNIDATA, false}},
         {"no resolution unit",
-         [](CropFront& t, int32_t* s) {
-             FrontAnalysis a(t.page.image);
-             a.nIsFirstDoc = 0;
-             a.lResolutionUnit = 0;
-             const LF_MSG msg = a.Call();
-             *s = a.status;
-             EXPECT_EQ(a.width, t.page.image.width) << "the strip's own size";
-             EXPECT_EQ(a.height, t.page.image.height);
-             return msg;
-         },
+         AnalysisWith(
+             [](FrontAnalysis& a) {
+                 a.nIsFirstDoc = 0;
+                 a.lResolutionUnit = 0;
+             },
+             Reported::Strip),
          {ERR_BADVALUE, SS_ILLEGALDATA, true}},
         {"40 dpi",
-         [](CropFront& t, int32_t* s) {
-             FrontAnalysis a(t.page.image, 40);
-             const LF_MSG msg = a.Call();
-             *s = a.status;
-             return msg;
-         },
+         AnalysisWith([](FrontAnalysis& a) { a.lXResolution = a.lYResolution = 40; },
+                      Reported::Strip),
          {ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED, true}},
         {"output with too short a line step",
          [](CropFront& t, int32_t* s) {
