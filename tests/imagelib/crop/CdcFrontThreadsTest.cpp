@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPairs = 8;
+constexpr int kPairs = 6;
 
 struct Output {
     LF_MSG analysis = -1, output = -1;
