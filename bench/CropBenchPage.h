@@ -1,0 +1,56 @@
+// The crop benchmarks' page: an A4 document at 300 dpi turned 2.5 degrees
+// on a dark background with sensor noise, grey or colour, made once; and
+// its grey page as a Leptonica 8 bpp image for the side-by-side runs.
+#pragma once
+
+#include "ScannerPage.h"
+
+#if QTX_BENCH_LEPTONICA
+#include <leptonica/allheaders.h>
+#endif
+
+#include <cstddef>
+
+namespace cropbench {
+
+constexpr double kDpi = 300.0;
+constexpr double kAngle = 2.5;
+
+inline const qtxtest::ScannerPage& Page(int components)
+{
+    const auto make = [](int components) {
+        qtxtest::ScannerPageSpec spec;
+        spec.xDpi = spec.yDpi = kDpi;
+        spec.components = components;
+        spec.pageWidthInch = 9.0;
+        spec.pageHeightInch = 12.7;
+        spec.docWidthInch = 8.27;
+        spec.docHeightInch = 11.69;
+        spec.docCentreXInch = 4.5;
+        spec.docCentreYInch = 6.35;
+        spec.angleDeg = kAngle;
+        spec.backgroundLevel = qtxtest::background_level::kDark;
+        spec.sensorNoise = 3;
+        return qtxtest::MakeScannerPage(spec);
+    };
+    static const qtxtest::ScannerPage grey = make(1);
+    static const qtxtest::ScannerPage colour = make(3);
+    return components == 3 ? colour : grey;
+}
+
+#if QTX_BENCH_LEPTONICA
+// The grey page as a new Leptonica image; the caller destroys it.
+inline PIX* LeptonicaGrey()
+{
+    const qtxtest::RawImage& page = Page(1).image;
+    PIX* pix = pixCreate(page.width, page.height, 8);
+    for (int y = 0; y < page.height; ++y) {
+        l_uint32* line = pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix);
+        for (int x = 0; x < page.width; ++x)
+            SET_DATA_BYTE(line, x, page.pixels[static_cast<size_t>(y) * page.width + x]);
+    }
+    return pix;
+}
+#endif
+
+}  // namespace cropbench
