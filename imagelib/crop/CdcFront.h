@@ -29,6 +29,8 @@
 
 void cdcRun();
 void cdcStop();
+// Whether a caller holds the engine.
+bool cdcIsRunning();
 
 // Store 1 for a non-zero flag, else 0, and return the stored value.
 int cdcPageMode(int flag);

@@ -33,6 +33,7 @@
 #include "crop/CdcOrientation.h"
 #include "crop/CdcOutputImage.h"
 #include "crop/CdcOutputSize.h"
+#include "crop/CdcPipeline.h"
 #include "crop/CdcPreprocessing.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"
