@@ -70,19 +70,31 @@ double TrimmedDocumentIou(const OutputOffset& at, int outWidth, int outHeight, d
     return uni <= 0.0 ? 0.0 : inter / uni;
 }
 
-int RingPixelsNotPaper(const qtxtest::RawImage& output)
+int RingPixelsNotPaper(const qtxtest::RawImage& output, int inset)
 {
     const auto notPaper = [&output](int x, int y) {
         const uint8_t* p =
             output.pixels.data() + (static_cast<size_t>(y) * output.width + x) * output.components;
         return std::any_of(p, p + output.components, [](uint8_t v) { return v < kPaperLeast; });
     };
+    const int x0 = inset, y0 = inset, x1 = output.width - 1 - inset, y1 = output.height - 1 - inset;
+    if (x1 < x0 || y1 < y0)
+        return 0;
     int count = 0;
-    for (int x = 0; x < output.width; ++x)
-        count += notPaper(x, 0) + (output.height > 1 && notPaper(x, output.height - 1));
-    for (int y = 1; y + 1 < output.height; ++y)
-        count += notPaper(0, y) + (output.width > 1 && notPaper(output.width - 1, y));
+    for (int x = x0; x <= x1; ++x)
+        count += notPaper(x, y0) + (y1 > y0 && notPaper(x, y1));
+    for (int y = y0 + 1; y < y1; ++y)
+        count += notPaper(x0, y) + (x1 > x0 && notPaper(x1, y));
     return count;
+}
+
+int NonPaperRings(const qtxtest::RawImage& output)
+{
+    int rings = 0;
+    while (2 * rings < std::min(output.width, output.height) &&
+           RingPixelsNotPaper(output, rings) > 0)
+        ++rings;
+    return rings;
 }
 
 }  // namespace croptest

@@ -6,7 +6,8 @@
 //   LocateOutput         offset of the output's top-left pixel in the flat
 //                        document, by the least mean absolute difference
 //   TrimmedDocumentIou   that window against the document less its trims
-//   OuterRingIsPaper     every pixel of the output's outer ring is paper
+//   RingPixelsNotPaper   pixels of a ring of the output that are not paper
+//   NonPaperRings        how deep from the edge the output is not all paper
 #pragma once
 
 #include "JpegOracle.h"
@@ -35,7 +36,12 @@ double TrimmedDocumentIou(const OutputOffset& at, int outWidth, int outHeight, d
 // padding colours stay below it.
 constexpr int kPaperLeast = 220;
 
-// Pixels of the one-pixel outer ring with a channel below kPaperLeast.
-int RingPixelsNotPaper(const qtxtest::RawImage& output);
+// Pixels with a channel below kPaperLeast on the one-pixel ring inset
+// pixels inside the output's edge (0: the outer ring).
+int RingPixelsNotPaper(const qtxtest::RawImage& output, int inset = 0);
+
+// Rings, from the outer one inwards, that hold a pixel that is not paper
+// before the first ring of paper only: 0 when the outer ring is paper.
+int NonPaperRings(const qtxtest::RawImage& output);
 
 }  // namespace croptest

@@ -46,11 +46,15 @@ TEST(OutputPlacement, ScoresByHand)
                      15390.0 / 18810.0);
     EXPECT_EQ(croptest::TrimmedDocumentIou({200, 5, 0}, 90, 190, 100, 200, 5), 0.0);
 
-    qtxtest::RawImage paper{4, 3, 3, std::vector<uint8_t>(36, 240)};
+    qtxtest::RawImage paper{8, 6, 3, std::vector<uint8_t>(144, 240)};
     EXPECT_EQ(croptest::RingPixelsNotPaper(paper), 0);
-    paper.pixels[(2 * 4 + 3) * 3 + 2] = croptest::kPaperLeast - 1;  // one channel of a corner
-    paper.pixels[(1 * 4 + 1) * 3] = 0;                              // inside the ring
+    EXPECT_EQ(croptest::NonPaperRings(paper), 0);
+    paper.pixels[(5 * 8 + 7) * 3 + 2] = croptest::kPaperLeast - 1;  // one channel of a corner
+    paper.pixels[(3 * 8 + 1) * 3] = 0;                              // on the next ring
     EXPECT_EQ(croptest::RingPixelsNotPaper(paper), 1);
+    EXPECT_EQ(croptest::RingPixelsNotPaper(paper, 1), 1);
+    EXPECT_EQ(croptest::RingPixelsNotPaper(paper, 2), 0);
+    EXPECT_EQ(croptest::NonPaperRings(paper), 2);
 }
 
 }  // namespace
