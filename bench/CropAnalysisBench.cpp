@@ -140,7 +140,8 @@ void BM_CropCoreOnly_Gray(benchmark::State& state)
 BENCHMARK(BM_CropCoreOnly_Gray)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
-constexpr int kBinaryThreshold = 130;
+using cropbench::kBinaryThreshold;
+using cropbench::LeptonicaSkew;
 
 void BM_Leptonica_Binarise130(benchmark::State& state)
 {
@@ -150,21 +151,6 @@ void BM_Leptonica_Binarise130(benchmark::State& state)
         benchmark::DoNotOptimize(bw);
         pixDestroy(&bw);
     }
-    pixDestroy(&pix);
-}
-
-template <typename Find>
-void LeptonicaSkew(benchmark::State& state, Find find)
-{
-    PIX* pix = cropbench::LeptonicaGrey();
-    PIX* bw = pixThresholdToBinary(pix, kBinaryThreshold);
-    l_float32 angle = 0.0f, confidence = 0.0f;
-    for (auto _ : state) {
-        find(bw, &angle, &confidence);
-        benchmark::DoNotOptimize(angle);
-    }
-    state.counters["angle"] = angle;
-    pixDestroy(&bw);
     pixDestroy(&pix);
 }
 

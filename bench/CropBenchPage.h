@@ -1,9 +1,12 @@
 // The crop benchmarks' page: an A4 document at 300 dpi turned 2.5 degrees
 // on a dark background with sensor noise, grey or colour, made once; and
-// its grey page as a Leptonica 8 bpp image for the side-by-side runs.
+// its grey page as a Leptonica 8 bpp image for the side-by-side runs,
+// with a loop timing one of Leptonica's skew finders on it binarised.
 #pragma once
 
 #include "ScannerPage.h"
+
+#include <benchmark/benchmark.h>
 
 #if QTX_BENCH_LEPTONICA
 #include <leptonica/allheaders.h>
@@ -50,6 +53,25 @@ inline PIX* LeptonicaGrey()
             SET_DATA_BYTE(line, x, page.pixels[static_cast<size_t>(y) * page.width + x]);
     }
     return pix;
+}
+
+constexpr int kBinaryThreshold = 130;
+
+// find(bw, &angle, &confidence) timed on the grey page binarised at
+// kBinaryThreshold; the angle found becomes a counter.
+template <typename Find>
+void LeptonicaSkew(benchmark::State& state, Find find)
+{
+    PIX* pix = LeptonicaGrey();
+    PIX* bw = pixThresholdToBinary(pix, kBinaryThreshold);
+    l_float32 angle = 0.0f, confidence = 0.0f;
+    for (auto _ : state) {
+        find(bw, &angle, &confidence);
+        benchmark::DoNotOptimize(angle);
+    }
+    state.counters["angle"] = angle;
+    pixDestroy(&bw);
+    pixDestroy(&pix);
 }
 #endif
 

@@ -128,21 +128,12 @@ BENCHMARK(BM_CropFrontOutput_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropFrontOutput_Colour)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
-constexpr int kBinaryThreshold = 130;
-
 // The default sweep over +-7 degrees on the binarised grey page.
 void BM_Leptonica_FindSkew(benchmark::State& state)
 {
-    PIX* pix = cropbench::LeptonicaGrey();
-    PIX* bw = pixThresholdToBinary(pix, kBinaryThreshold);
-    l_float32 angle = 0.0f, confidence = 0.0f;
-    for (auto _ : state) {
-        pixFindSkew(bw, &angle, &confidence);
-        benchmark::DoNotOptimize(angle);
-    }
-    state.counters["angle"] = angle;
-    pixDestroy(&bw);
-    pixDestroy(&pix);
+    cropbench::LeptonicaSkew(state, [](PIX* bw, l_float32* angle, l_float32* confidence) {
+        pixFindSkew(bw, angle, confidence);
+    });
 }
 
 // Skew found (binarising inside) and the grey page turned back.

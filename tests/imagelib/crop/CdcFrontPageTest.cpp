@@ -6,6 +6,7 @@
 // its picture alone, must cover the document less the 0.02-inch trims with
 // an intersection over union of at least 0.99 and show paper all along its
 // outer ring.
+#include "A4Page.h"
 #include "FrontGoals.h"
 #include "FrontSession.h"
 #include "OutputPlacement.h"
@@ -37,25 +38,9 @@ constexpr Background kGrey{"grey", qtxtest::background_level::kGrey, false};
 constexpr Background kLight{"light", qtxtest::background_level::kLight, false};
 constexpr Background kLinePairs{"line pairs", 0, true};
 
-// An A4 sheet with room for 10 degrees of skew and 0.3 inch of bare
-// background above it.
 ScannerPageSpec A4(const Background& bg, double angle, int dpi, int components)
 {
-    ScannerPageSpec spec;
-    spec.xDpi = spec.yDpi = dpi;
-    spec.components = components;
-    spec.pageWidthInch = 10.6;
-    spec.pageHeightInch = 13.6;
-    spec.docWidthInch = 8.27;
-    spec.docHeightInch = 11.69;
-    spec.docCentreXInch = 5.3;
-    spec.docCentreYInch = 6.8;
-    spec.angleDeg = angle;
-    spec.backgroundLevel = bg.level;
-    spec.linePairs = bg.linePairs;
-    spec.sensorNoise = 3;
-    spec.seed = 11;
-    return spec;
+    return croptest::A4PageSpec(angle, bg.level, bg.linePairs, dpi, components, 11);
 }
 
 struct PageOutcome {
