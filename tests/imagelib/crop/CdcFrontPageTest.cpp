@@ -5,7 +5,8 @@
 // degree) of the drawn one; the output, located on the flat document by
 // its picture alone, must cover the document less the 0.02-inch trims with
 // an intersection over union of at least 0.99 and show paper all along its
-// outer ring.
+// outer ring. Where the engine falls short the measured figures are the
+// bounds (FrontGoals.h) and a disabled case holds the goals.
 #include "A4Page.h"
 #include "FrontGoals.h"
 #include "FrontSession.h"
