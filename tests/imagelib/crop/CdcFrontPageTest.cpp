@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -120,6 +121,11 @@ struct ClassCase {
     Background bg;
     double angles[4];
 };
+
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << c.bg.name;
+}
 
 class CdcFrontPage : public ::testing::TestWithParam<ClassCase> {};
 
