@@ -5,15 +5,16 @@
 // comments so the order stays visible.
 #include "interface/Interface.h"
 
+#include "crop/Crop.h"
 #include "jpeg/Jpeg.h"
 #include "patchcode/PatchCode.h"
 
 void LFResetModules()
 {
     // bgpStop();           background busy mark
-    // cdcResetCDC();       crop and deskew
+    cdcResetCDC();
     // m2sResetM2S();       carrier sheet and two-side merge
-    // cdcStop();           crop and deskew busy mark
+    cdcStop();
     jpgEncoderStop();
     jpgFreeSpareSegments();
     jpgDecoderStop();

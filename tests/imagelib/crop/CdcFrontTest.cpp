@@ -8,6 +8,8 @@
 
 #include "frame/Public.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -366,3 +368,46 @@ TEST_F(CropFrontAllocation, FailedOutputAllocationsLeaveNothingBehind)
 }
 
 }  // namespace
+
+TEST_F(CropFrontAllocation, FeederSequenceReleasesEveryBlockAtTheReset)
+{
+    // 200 strips of one side, a page a strip, analysed and output as a
+    // feeder delivers them: the lines an output asks for come from the next
+    // strip, which is then passed from that line on.
+    constexpr int kStrips = 200;
+    constexpr int kPages = 20;
+    // Documents end 0.02 inch above their strip's end: a skewed one's lower
+    // corner runs into the next strip.
+    qtxtest::ScannerPageSpec spec = croptest::SmallPageSpec(2.0, 2.5);
+    spec.docCentreYInch = spec.pageHeightInch - 0.02 - spec.docHeightInch / 2;
+    std::vector<qtxtest::ScannerPage> pages = qtxtest::SuccessivePages(spec, kPages, 5.0);
+    int carried = 0;
+    int asked = 0;
+    for (int k = 0; k < kStrips; ++k) {
+        qtxtest::RawImage& strip = pages[k % kPages].image;
+        qtxtest::RawImage& next = pages[(k + 1) % kPages].image;
+        const int step = strip.width;
+        FrontAnalysis a(strip);
+        a.pSrc += static_cast<size_t>(carried) * step;
+        a.lSrcHeight -= carried;
+        a.nIsFirstDoc = k == 0 ? 1 : 0;
+        a.nIsPageMode = 0;
+        ASSERT_EQ(a.Call(), ERR_SUCCESS) << k;
+        ASSERT_EQ(a.status, SS_SUCCESS) << k;
+        FrontOutput o(strip);
+        o.pSrc = a.pSrc;
+        o.height = a.lSrcHeight;
+        o.pSrcReq = next.pixels.data();
+        o.heightReq = std::min(a.requestLines, next.height);
+        uint8_t* block = nullptr;
+        ASSERT_EQ(o.Call(&block), ERR_SUCCESS) << k;
+        ASSERT_EQ(o.status, SS_SUCCESS) << k;
+        FreeMemory(block);
+        carried = o.heightReq;
+        asked += carried > 0 ? 1 : 0;
+    }
+    EXPECT_GT(Allocations(), kStrips);
+    std::printf("strips asking for lines of the next: %d\n", asked);
+    cdcResetCDC();
+    EXPECT_EQ(LiveBlocks(), 0u);
+}

@@ -4,8 +4,8 @@
 
 namespace croptest {
 
-qtxtest::ScannerPage SmallPage(double docW, double docH, double angle, int components, double dpi,
-                               uint64_t seed)
+qtxtest::ScannerPageSpec SmallPageSpec(double docW, double docH, double angle, int components,
+                                       double dpi, uint64_t seed)
 {
     qtxtest::ScannerPageSpec spec;
     spec.xDpi = spec.yDpi = dpi;
@@ -22,7 +22,13 @@ qtxtest::ScannerPage SmallPage(double docW, double docH, double angle, int compo
     spec.sensorNoise = 2;
     spec.requireTopClearance = false;
     spec.seed = seed;
-    return qtxtest::MakeScannerPage(spec);
+    return spec;
+}
+
+qtxtest::ScannerPage SmallPage(double docW, double docH, double angle, int components, double dpi,
+                               uint64_t seed)
+{
+    return qtxtest::MakeScannerPage(SmallPageSpec(docW, docH, angle, components, dpi, seed));
 }
 
 PipelineRequest::PipelineRequest()
@@ -73,7 +79,7 @@ FrontOutput::FrontOutput(qtxtest::RawImage& image, int dpi_)
 
 LF_MSG FrontOutput::Call(uint8_t** pDst, bool statusOut)
 {
-    return cdcReadImage(pSrc, nullptr, pDst, bits, width, height, 0, step, dpi, dpi,
+    return cdcReadImage(pSrc, pSrcReq, pDst, bits, width, height, heightReq, step, dpi, dpi,
                         statusOut ? &status : nullptr);
 }
 

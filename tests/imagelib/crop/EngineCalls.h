@@ -14,6 +14,8 @@ namespace croptest {
 
 // A small page: docW x docH inches, turned by angle, centred on a page one
 // inch larger each way with its top 0.5 inch of bare background (dark).
+qtxtest::ScannerPageSpec SmallPageSpec(double docW, double docH, double angle = 0.0,
+                                       int components = 1, double dpi = 150.0, uint64_t seed = 3);
 qtxtest::ScannerPage SmallPage(double docW, double docH, double angle = 0.0, int components = 1,
                                double dpi = 150.0, uint64_t seed = 3);
 
@@ -60,10 +62,12 @@ struct FrontAnalysis {
     LF_MSG Call();
 };
 
-// The 11-argument output call on the same page, no request lines.
+// The 11-argument output call on the same page, with no request lines
+// unless given.
 struct FrontOutput {
     uint8_t* pSrc;
-    int bits, width, height, step, dpi;
+    uint8_t* pSrcReq = nullptr;
+    int bits, width, height, heightReq = 0, step, dpi;
     int32_t status = 1;
     explicit FrontOutput(qtxtest::RawImage& image, int dpi = 150);
     LF_MSG Call(uint8_t** pDst, bool statusOut = true);
