@@ -5,44 +5,18 @@
 // add their benchmarks here; the whole analysis should stay within 10 ms a
 // page. With Leptonica installed its skew finders run on the same page
 // binarised at 130 as an anchor, the binarisation timed apart.
+#include "CropBenchPage.h"
 #include "PageAnalysis.h"
-#include "ScannerPage.h"
 
 #include <benchmark/benchmark.h>
-
-#if QTX_BENCH_LEPTONICA
-#include <leptonica/allheaders.h>
-#endif
 
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-constexpr double kDpi = 300.0;
-constexpr double kAngle = 2.5;
-
-const qtxtest::ScannerPage& Page(int components)
-{
-    const auto make = [](int components) {
-        qtxtest::ScannerPageSpec spec;
-        spec.xDpi = spec.yDpi = kDpi;
-        spec.components = components;
-        spec.pageWidthInch = 9.0;
-        spec.pageHeightInch = 12.7;
-        spec.docWidthInch = 8.27;
-        spec.docHeightInch = 11.69;
-        spec.docCentreXInch = 4.5;
-        spec.docCentreYInch = 6.35;
-        spec.angleDeg = kAngle;
-        spec.backgroundLevel = qtxtest::background_level::kDark;
-        spec.sensorNoise = 3;
-        return qtxtest::MakeScannerPage(spec);
-    };
-    static const qtxtest::ScannerPage grey = make(1);
-    static const qtxtest::ScannerPage colour = make(3);
-    return components == 3 ? colour : grey;
-}
+using cropbench::kDpi;
+using cropbench::Page;
 
 croptest::PageView View(const qtxtest::ScannerPage& page)
 {
@@ -166,43 +140,17 @@ void BM_CropCoreOnly_Gray(benchmark::State& state)
 BENCHMARK(BM_CropCoreOnly_Gray)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
-constexpr int kBinaryThreshold = 130;
-
-PIX* LeptonicaGray()
-{
-    const croptest::PageView page = View(Page(1));
-    PIX* pix = pixCreate(page.width, page.height, 8);
-    for (int y = 0; y < page.height; ++y) {
-        l_uint32* line = pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix);
-        for (int x = 0; x < page.width; ++x)
-            SET_DATA_BYTE(line, x, page.pixels[static_cast<size_t>(y) * page.width + x]);
-    }
-    return pix;
-}
+using cropbench::kBinaryThreshold;
+using cropbench::LeptonicaSkew;
 
 void BM_Leptonica_Binarise130(benchmark::State& state)
 {
-    PIX* pix = LeptonicaGray();
+    PIX* pix = cropbench::LeptonicaGrey();
     for (auto _ : state) {
         PIX* bw = pixThresholdToBinary(pix, kBinaryThreshold);
         benchmark::DoNotOptimize(bw);
         pixDestroy(&bw);
     }
-    pixDestroy(&pix);
-}
-
-template <typename Find>
-void LeptonicaSkew(benchmark::State& state, Find find)
-{
-    PIX* pix = LeptonicaGray();
-    PIX* bw = pixThresholdToBinary(pix, kBinaryThreshold);
-    l_float32 angle = 0.0f, confidence = 0.0f;
-    for (auto _ : state) {
-        find(bw, &angle, &confidence);
-        benchmark::DoNotOptimize(angle);
-    }
-    state.counters["angle"] = angle;
-    pixDestroy(&bw);
     pixDestroy(&pix);
 }
 

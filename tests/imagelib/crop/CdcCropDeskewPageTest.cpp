@@ -4,6 +4,7 @@
 // of the drawn one, and the border, turned into the deskewed frame as the output-size stage does,
 // must cover the true document inset by the core's 0.02-inch trims with an intersection over union
 // of at least 0.99.
+#include "A4Page.h"
 #include "CorePage.h"
 #include "FeederSequence.h"
 
@@ -31,21 +32,7 @@ struct Background {
 
 qtxtest::ScannerPageSpec A4(double angle, const Background& bg, double dpi, int components)
 {
-    qtxtest::ScannerPageSpec spec;
-    spec.xDpi = spec.yDpi = dpi;
-    spec.components = components;
-    spec.pageWidthInch = 10.6;
-    spec.pageHeightInch = 13.6;
-    spec.docWidthInch = 8.27;
-    spec.docHeightInch = 11.69;
-    spec.docCentreXInch = 5.3;
-    spec.docCentreYInch = 6.8;
-    spec.angleDeg = angle;
-    spec.backgroundLevel = bg.level;
-    spec.linePairs = bg.linePairs;
-    spec.sensorNoise = 3;
-    spec.seed = 7;
-    return spec;
+    return croptest::A4PageSpec(angle, bg.level, bg.linePairs, dpi, components, 7);
 }
 
 struct Measured {
