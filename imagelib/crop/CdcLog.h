@@ -33,6 +33,9 @@ constexpr const char* kCdcUnitReadData = "CDCReadData";
 constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
 constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 constexpr const char* kCdcUnitCropDeskew = "CDCCropDeskew";
+constexpr const char* kCdcUnitCSCarrierSheet = "CDCSCarrierSheet";
+constexpr const char* kCdcUnitCSCropDeskew = "CDCSCropDeskew";
+constexpr const char* kCdcUnitCSSettings = "CDCSInfoSettings";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
