@@ -44,3 +44,5 @@
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
+#include "crop/CdcsDocumentCorners.h"
+#include "crop/CdcsSideSettings.h"
