@@ -33,6 +33,7 @@ constexpr const char* kCdcUnitReadData = "CDCReadData";
 constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
 constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 constexpr const char* kCdcUnitCropDeskew = "CDCCropDeskew";
+constexpr const char* kCdcUnitCsReadData = "CDCSReadData";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)

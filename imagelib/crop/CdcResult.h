@@ -2,8 +2,8 @@
 // only the engine's front turns them into LF_MSG and LF_STATUS.
 //
 // 1 is success and 2 success with a warning (document too small); 102,
-// 103 and 105 are stage results that pass through and count as success;
-// negative values are failures.
+// 103, 104 and 105 are stage results that pass through and count as
+// success; negative values are failures.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ enum CDCResult : int32_t {
     CDC_WARNING = 2,
     CDC_NO_EDGE = 102,
     CDC_NO_BACKGROUND = 103,
+    CDC_WAIT_REAR_SIDE = 104,  // a merged sheet's front is held until its rear comes
     CDC_NO_SHADOW = 105,
     CDC_BAD_PARAMETER = -2,
     CDC_NO_MEMORY = -3,
