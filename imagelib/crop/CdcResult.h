@@ -18,6 +18,7 @@ enum CDCResult : int32_t {
     CDC_BAD_PARAMETER = -2,
     CDC_NO_MEMORY = -3,
     CDC_NOT_SUPPORTED = -4,
+    CDC_WRONG_SEQUENCE = -6,  // an output call that does not fit the analysis before it
     CDC_NO_OUTPUT_SIZE = -7,
     CDC_NO_OUTPUT_IMAGE = -8,
     CDC_FAILED = -101  // and any other negative value: no more specific reason
