@@ -6,7 +6,7 @@
 //   cdcGetCarrierSheetMode()       the selector, 0 or 1
 //   cdcGetRecordSet()              the selected set
 //   cdcGetCDCBackground() ... cdcGetCDCOutputInfo()   its records
-//   CdcCarrierSetScope             the carrier set for one scope, the
+//   CdcCarrierSetScope             the carrier-sheet set for a scope, the
 //                                  normal set again on every way out
 //
 // Both sets live in one engine object, zero at load, and each survives the
@@ -25,6 +25,8 @@ CDCInfo* cdcGetCDCInfo();
 CDCDocInfo* cdcGetCDCDocInfo();
 CDCOutputInfo* cdcGetCDCOutputInfo();
 
+// Held by every engine-level carrier-sheet function, so no early return
+// leaves the carrier-sheet set selected.
 class CdcCarrierSetScope {
 public:
     CdcCarrierSetScope() { cdcSetCarrierSheetMode(1); }

@@ -14,17 +14,17 @@ int cdcsSetCSImage(CSImage* pImage, const uint8_t* source, int bytesPerPixel, in
     cdcsResetImage(pImage);
     int result = CDC_SUCCESS;
     if (height < 1 || width < 1) {
-        CDC_LOG(kCdcLogError, kCdcUnitCSSettings, "Error!! No output image.\n");
+        CDC_LOG(kCdcLogError, kCdcUnitCsSettings, "Error!! No output image.\n");
         result = CDC_NO_OUTPUT_IMAGE;
     } else if (bytesPerLine < 1 || pImage == nullptr || source == nullptr) {
-        CDC_LOG(kCdcLogError, kCdcUnitCSSettings, "Error!! Wrong parameters.\n");
+        CDC_LOG(kCdcLogError, kCdcUnitCsSettings, "Error!! Wrong parameters.\n");
         result = CDC_BAD_PARAMETER;
     } else {
         const uint64_t step = static_cast<uint64_t>(bytesPerLine);
         const uint64_t size = static_cast<uint64_t>(height) * step;
         auto* block = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
         if (block == nullptr) {
-            CDC_LOG(kCdcLogError, kCdcUnitCSSettings,
+            CDC_LOG(kCdcLogError, kCdcUnitCsSettings,
                     "Error!! - Memory allocated. AllocatedSize=%u\n", static_cast<unsigned>(size));
             result = CDC_NO_MEMORY;
         } else {
@@ -42,7 +42,7 @@ int cdcsSetCSImage(CSImage* pImage, const uint8_t* source, int bytesPerPixel, in
         }
     }
     if (pImage != nullptr)
-        CDC_LOG(kCdcLogSettings, kCdcUnitCSSettings, "Out: pInImage->nIsReady=%d\n",
+        CDC_LOG(kCdcLogSettings, kCdcUnitCsSettings, "Out: pInImage->nIsReady=%d\n",
                 pImage->nIsReady);
     return result;
 }
