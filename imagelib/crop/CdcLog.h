@@ -36,6 +36,7 @@ constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 constexpr const char* kCdcUnitCropDeskew = "CDCCropDeskew";
 constexpr const char* kCdcUnitCsReadData = "CDCSReadData";
 constexpr const char* kCdcUnitCsCarrierSheet = "CDCSCarrierSheet";
+constexpr const char* kCdcUnitCSRecognition = "CDCSRecognition";
 constexpr const char* kCdcUnitCSCropDeskew = "CDCSCropDeskew";
 constexpr const char* kCdcUnitCsSettings = "CDCSInfoSettings";
 

@@ -3,7 +3,8 @@
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the preprocessing of a
 // strip, the edge map, the border searches with their shadow widths, the
-// background of each side, the fill colour and the skew angle.
+// background of each side, the fill colour, the skew angle and the
+// carrier-sheet recognition and crop inside the sheet.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -45,4 +46,5 @@
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
 #include "crop/CdcsDocumentCorners.h"
+#include "crop/CdcsRecognition.h"
 #include "crop/CdcsSideSettings.h"
