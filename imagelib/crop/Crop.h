@@ -3,8 +3,9 @@
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the preprocessing of a
 // strip, the edge map, the border searches with their shadow widths, the
-// background of each side, the fill colour, the skew angle and the
-// carrier-sheet recognition and crop inside the sheet.
+// background of each side, the fill colour, the skew angle, the
+// engine's front (busy mark, one-shot modes, analysis and output calls)
+// and the carrier-sheet path.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -24,6 +25,7 @@
 #include "crop/CdcEdges.h"
 #include "crop/CdcErodeDarkBorder.h"
 #include "crop/CdcFillColour.h"
+#include "crop/CdcFront.h"
 #include "crop/CdcInitPositions.h"
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
@@ -32,6 +34,7 @@
 #include "crop/CdcOrientation.h"
 #include "crop/CdcOutputImage.h"
 #include "crop/CdcOutputSize.h"
+#include "crop/CdcPipeline.h"
 #include "crop/CdcPreprocessing.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"
