@@ -48,6 +48,7 @@
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
+#include "crop/CdcsAnalysis.h"
 #include "crop/CdcsDocumentCorners.h"
 #include "crop/CdcsRecognition.h"
 #include "crop/CdcsSideSettings.h"
