@@ -235,11 +235,15 @@ int FindDocument(CDCRecordSet& set, int side, const StripView& s, const WorkingF
         return result;
 
     PIPELINE_STAGE("cdcCropDeskew");
-    return cdcCropDeskew(set.bg.nIsBgReady[side], set.bg.backgroundVal[side],
-                         cdcGetCarrierSheetMode(), f.detectTopCorner, f.detectBottomCorner,
-                         set.in.nIsNewPage, side, set.in.IsPageMode,
-                         set.bg.DoDetectHorizontal[side], &set.info, requestLines, s.width,
-                         scanHeight, set.in.SzEOPGap);
+    result =
+        cdcCropDeskew(set.bg.nIsBgReady[side], set.bg.backgroundVal[side], cdcGetCarrierSheetMode(),
+                      f.detectTopCorner, f.detectBottomCorner, set.in.nIsNewPage, side,
+                      set.in.IsPageMode, set.bg.DoDetectHorizontal[side], &set.info, requestLines,
+                      s.width, scanHeight, set.in.SzEOPGap);
+    // A whole page has no next strip to ask lines of.
+    if (set.in.IsPageMode != 0)
+        *requestLines = 0;
+    return result;
 }
 
 // Half up, also below zero.

@@ -5,8 +5,6 @@
 #include "CropTestSupport.h"
 #include "EngineCalls.h"
 
-#include "AllocatorHooks.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -82,21 +80,7 @@ TEST_F(CropPipeline, AnalysedPageIsOutputOnce)
     EXPECT_EQ(cdcGetCDCInfo()->nNeedReset[0], 1);
 }
 
-// Allocations fail on a clean engine; the records are emptied again while
-// the hooks still hold their blocks.
-class CropPipelineAllocation : public FailingAllocator {
-protected:
-    void SetUp() override
-    {
-        croptest::ResetEngineRecords();
-        FailingAllocator::SetUp();
-    }
-    void TearDown() override
-    {
-        croptest::ResetEngineRecords();
-        FailingAllocator::TearDown();
-    }
-};
+using CropPipelineAllocation = croptest::EngineAllocation;
 
 TEST_F(CropPipelineAllocation, FailedAnalysisReportsTheStripAndLeavesNoOutput)
 {

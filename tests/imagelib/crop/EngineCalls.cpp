@@ -1,5 +1,7 @@
 #include "EngineCalls.h"
 
+#include "CropTestSupport.h"
+
 namespace croptest {
 
 qtxtest::ScannerPage SmallPage(double docW, double docH, double angle, int components, double dpi,
@@ -73,6 +75,20 @@ LF_MSG FrontOutput::Call(uint8_t** pDst, bool statusOut)
 {
     return cdcReadImage(pSrc, nullptr, pDst, bits, width, height, 0, step, dpi, dpi,
                         statusOut ? &status : nullptr);
+}
+
+void EngineAllocation::SetUp()
+{
+    cdcResetCDC();
+    ResetEngineRecords();
+    FailingAllocator::SetUp();
+}
+
+void EngineAllocation::TearDown()
+{
+    cdcResetCDC();
+    ResetEngineRecords();
+    FailingAllocator::TearDown();
 }
 
 }  // namespace croptest

@@ -5,6 +5,7 @@
 
 #include "crop/Crop.h"
 
+#include "AllocatorHooks.h"
 #include "ScannerPage.h"
 
 #include <cstdint>
@@ -66,6 +67,14 @@ struct FrontOutput {
     int32_t status = 1;
     explicit FrontOutput(qtxtest::RawImage& image, int dpi = 150);
     LF_MSG Call(uint8_t** pDst, bool statusOut = true);
+};
+
+// Allocator hooks on a clean engine; the records are emptied again while
+// the hooks still hold their blocks.
+class EngineAllocation : public FailingAllocator {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 }  // namespace croptest
