@@ -289,23 +289,19 @@ void SheetCrop::Croppings(Outcome& out)
     int32_t* rightPart = work_ + W + H;
     int32_t* bottomPart = work_ + W + 2 * H;
 
+    using SideSearch = decltype(&cdcCroppingLeft);
     int32_t result = CDC_SUCCESS;
-    if (cropLeft_) {
-        const int r = cdcCroppingLeft(mask_, kAuxMask, &I, &foundFlags_[kCdcBorderLeft],
-                                      &widths_[kCdcBorderLeft], keep, a_, t_, leftPart,
-                                      kFractionBits, 0.1f, gap, kSearchExtension, Hx, 0.6, 2, w216,
-                                      3, d008, d008, inset, e39, e45, 1, d003, d003, 18, 16, 40);
+    auto search = [&](SideSearch cropping, int index, const int32_t* part) {
+        const int r = cropping(mask_, kAuxMask, &I, &foundFlags_[index], &widths_[index], keep, a_,
+                               t_, part, kFractionBits, 0.1f, gap, kSearchExtension, Hx, 0.6, 2,
+                               w216, 3, d008, d008, inset, e39, e45, 1, d003, d003, 18, 16, 40);
         if (r <= 0)
             result = r;
-    }
-    if (cropRight_) {
-        const int r = cdcCroppingRight(mask_, kAuxMask, &I, &foundFlags_[kCdcBorderRight],
-                                       &widths_[kCdcBorderRight], keep, a_, t_, rightPart,
-                                       kFractionBits, 0.1f, gap, kSearchExtension, Hx, 0.6, 2, w216,
-                                       3, d008, d008, inset, e39, e45, 1, d003, d003, 18, 16, 40);
-        if (r <= 0)
-            result = r;
-    }
+    };
+    if (cropLeft_)
+        search(cdcCroppingLeft, kCdcBorderLeft, leftPart);
+    if (cropRight_)
+        search(cdcCroppingRight, kCdcBorderRight, rightPart);
     const char* sideNames[] = {"L_X", "L_Y", "R_X", "R_Y"};
     const int32_t* sideValues[] = {&I.nBorderPos_L_X, &I.nBorderPos_L_Y, &I.nBorderPos_R_X,
                                    &I.nBorderPos_R_Y};

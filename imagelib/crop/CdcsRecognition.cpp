@@ -272,9 +272,17 @@ Attempt CellAttempt(const CdcLogSite& site, const CellFamily& family, const Call
     return {CDC_SUCCESS, again};
 }
 
-// Both attempts of a cell family, each logged as a call of its own.
-int RunCellFamily(const CdcLogSite& site, const CellFamily& family, int nIsRetry, const Call& call)
+Call CallOf(int IsRearSide, int nIsDuplex, int mask, const Outputs& out)
 {
+    return Call{*cdcGetCDCInfo(), cdcSide(IsRearSide), IsRearSide != 0 && nIsDuplex == 1, mask,
+                out};
+}
+
+// Both attempts of a cell family, each logged as a call of its own.
+int RunCellFamily(const CdcLogSite& site, const CellFamily& family, int nIsRetry, int IsRearSide,
+                  int nIsDuplex, int mask, const Outputs& out)
+{
+    const Call call = CallOf(IsRearSide, nIsDuplex, mask, out);
     Attempt a{CDC_SUCCESS, false};
     for (bool retry = nIsRetry != 0;; retry = true) {
         cdcLogLine(site, kEntryLevel, "In\n");
@@ -285,34 +293,31 @@ int RunCellFamily(const CdcLogSite& site, const CellFamily& family, int nIsRetry
     }
 }
 
+const CellFamily kFamilyTypes12{kCdcsFamilyTypes12, false,
+                                "Skip the recognition of Type 1 & 2 of Carrier sheet.\n"};
+const CellFamily kFamilyType5{kCdcsFamilyType5, true,
+                              "Skip the recognition of Type 5 of Carrier sheet.\n"};
+
 }  // namespace
 
 int cdcsCSRecognition_T1T2(int nIsRetry, int IsRearSide, int nIsDuplex, int CarrierSheetType,
                            int* IsCarrierSheet, int* IsCSInvert, int* CSLeftX, int* CSLeftY,
                            int* CSRightX, int* CSRightY, double* CSPtnHeight)
 {
-    const CdcLogSite site = CDC_LOG_SITE(kEntryLevel, kCdcUnitCSRecognition, "Out");
-    const Outputs out{IsCarrierSheet, IsCSInvert, CSLeftX,    CSLeftY,
-                      CSRightX,       CSRightY,   CSPtnHeight};
-    const Call call{*cdcGetCDCInfo(), cdcSide(IsRearSide), IsRearSide != 0 && nIsDuplex == 1,
-                    CarrierSheetType, out};
-    const CellFamily family{kCdcsFamilyTypes12, false,
-                            "Skip the recognition of Type 1 & 2 of Carrier sheet.\n"};
-    return RunCellFamily(site, family, nIsRetry, call);
+    return RunCellFamily(
+        CDC_LOG_SITE(kEntryLevel, kCdcUnitCSRecognition, "Out"), kFamilyTypes12, nIsRetry,
+        IsRearSide, nIsDuplex, CarrierSheetType,
+        Outputs{IsCarrierSheet, IsCSInvert, CSLeftX, CSLeftY, CSRightX, CSRightY, CSPtnHeight});
 }
 
 int cdcsCSRecognition_T5(int nIsRetry, int IsRearSide, int nIsDuplex, int CarrierSheetType,
                          int* IsCarrierSheet, int* IsCSInvert, int* CSLeftX, int* CSLeftY,
                          int* CSRightX, int* CSRightY, double* CSPtnHeight)
 {
-    const CdcLogSite site = CDC_LOG_SITE(kEntryLevel, kCdcUnitCSRecognition, "Out");
-    const Outputs out{IsCarrierSheet, IsCSInvert, CSLeftX,    CSLeftY,
-                      CSRightX,       CSRightY,   CSPtnHeight};
-    const Call call{*cdcGetCDCInfo(), cdcSide(IsRearSide), IsRearSide != 0 && nIsDuplex == 1,
-                    CarrierSheetType, out};
-    const CellFamily family{kCdcsFamilyType5, true,
-                            "Skip the recognition of Type 5 of Carrier sheet.\n"};
-    return RunCellFamily(site, family, nIsRetry, call);
+    return RunCellFamily(
+        CDC_LOG_SITE(kEntryLevel, kCdcUnitCSRecognition, "Out"), kFamilyType5, nIsRetry, IsRearSide,
+        nIsDuplex, CarrierSheetType,
+        Outputs{IsCarrierSheet, IsCSInvert, CSLeftX, CSLeftY, CSRightX, CSRightY, CSPtnHeight});
 }
 
 namespace {
@@ -425,8 +430,7 @@ int cdcsCSRecognition_T3T4(int IsRearSide, int nIsDuplex, int CarrierSheetType, 
     const CdcLogSite site = CDC_LOG_SITE(kEntryLevel, kCdcUnitCSRecognition, "Out");
     const Outputs out{IsCarrierSheet, IsCSInvert, CSLeftX,    CSLeftY,
                       CSRightX,       CSRightY,   CSPtnHeight};
-    const Call call{*cdcGetCDCInfo(), cdcSide(IsRearSide), IsRearSide != 0 && nIsDuplex == 1,
-                    CarrierSheetType, out};
+    const Call call = CallOf(IsRearSide, nIsDuplex, CarrierSheetType, out);
     cdcLogLine(site, kEntryLevel, "In\n");
     int32_t result = CDC_SUCCESS;
     if (call.info.nNeedReset[call.side] != 0) {

@@ -3,9 +3,8 @@
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the preprocessing of a
 // strip, the edge map, the border searches with their shadow widths, the
-// background of each side, the fill colour, the skew angle, the
-// engine's front (busy mark, one-shot modes, analysis and output calls)
-// and the carrier-sheet path.
+// background of each side, the fill colour, the skew angle and the
+// engine's front (busy mark, one-shot modes, analysis and output calls).
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -48,7 +47,3 @@
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsDocumentCorners.h"
-#include "crop/CdcsRecognition.h"
-#include "crop/CdcsSideSettings.h"

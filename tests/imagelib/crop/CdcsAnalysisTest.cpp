@@ -7,7 +7,9 @@
 #include "DebugFixture.h"
 #include "EngineCalls.h"
 
+#include "crop/CdcsAnalysis.h"
 #include "crop/CdcsReadImage.h"
+#include "crop/CdcsSideSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "ScannerPage.h"
 
 #include "crop/CdcsCropInSheet.h"
+#include "crop/CdcsRecognition.h"
 
 #include <gtest/gtest.h>
 
@@ -107,18 +108,9 @@ qtxtest::CarrierSheetSpec Sheet(int type, double angle, bool reversed = false)
 // The inner document in sample pixels less the trims, as a quadrilateral.
 qtxtest::Quad TrimmedDocument(const qtxtest::CarrierSheet& sheet, double dpi)
 {
-    const double scale = kSampleDpi / dpi;
-    qtxtest::Box box{1e18, 1e18, -1e18, -1e18};
-    for (const qtxtest::Point& p : sheet.documentCorners) {
-        const qtxtest::Point q = qtxtest::TurnPoint(qtxtest::Point{p.x * scale, p.y * scale},
-                                                    qtxtest::Point{0, 0}, -sheet.documentAngleDeg);
-        box.left = std::min(box.left, q.x);
-        box.top = std::min(box.top, q.y);
-        box.right = std::max(box.right, q.x);
-        box.bottom = std::max(box.bottom, q.y);
-    }
-    return qtxtest::BoxInTurnedFrame(qtxtest::InsetBox(box, kTrim, kTopTrim, kTrim, kTrim),
-                                     sheet.documentAngleDeg);
+    return croptest::InsetTurnedDocument(sheet.documentCorners, sheet.documentAngleDeg,
+                                         kSampleDpi / dpi,
+                                         qtxtest::Box{kTrim, kTopTrim, kTrim, kTrim});
 }
 
 TEST(CdcsCarrierPage, FixtureSheetsAreRecognisedByTheirFamily)

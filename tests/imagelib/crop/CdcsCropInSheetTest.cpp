@@ -79,9 +79,9 @@ public:
     std::vector<uint8_t> Map() const { return scene.edgeBlock; }
 
     int Crop(double* offset, int rear = 0, int pair = 0, int pass = 0, int dark = 0,
-             int leftX = kHeaderLeft, int rightX = kHeaderRight)
+             int leftX = kHeaderLeft, int rightX = kHeaderRight, int a5 = 0)
     {
-        return cdcsCSCropDeskew(offset, rear, pair, pass, dark, 0, 0, 1, 0, leftX, kSheetTop,
+        return cdcsCSCropDeskew(offset, rear, pair, pass, dark, a5, 0, 1, 0, leftX, kSheetTop,
                                 rightX, kSheetTop, 0.835);
     }
 
@@ -132,6 +132,32 @@ TEST(CdcsCropInSheet, BorderBelowTheSheetBottomIsClampedAndSearchedAgain)
     EXPECT_NEAR(side.info().nBorderPos_B_Y, 1188, 2);
     // The gap grows by the clamp (0.92 inch) and the 0.02-inch trim.
     EXPECT_NEAR(side.info().dBottomGap, 0.5 + 0.92 + 0.02, 1e-9);
+}
+
+// The short sheet's line lies 6.2 inch below the header: y62 = 124 + 620 =
+// 744, a quarter inch (m = 25) either side of it decides. On a strip of 10
+// inches the long sheet is not taken for its length alone.
+TEST(CdcsCropInSheet, ShortOrLongSheetByWhereTheBorderEnds)
+{
+    struct Case {
+        int height, bottom, a5;
+        double offset;  // (sheet bottom reference - bottom) / 100, or 0 when clamped
+    };
+    const Case cases[] = {
+        {1000, 700, 0, (719 - 700) / 100.0},   // short: 124 + 620 - 25
+        {1000, 730, 1, 0.0},                   // near the line, A5: short, clamped
+        {1000, 730, 0, (1358 - 730) / 100.0},  // near the line: long
+        {1000, 780, 1, (1358 - 780) / 100.0},  // beyond it: long even for A5
+        {1400, 700, 0, (1358 - 700) / 100.0},  // 6.56 inch of strip beyond: long
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " " << c.bottom << " A5 " << c.a5);
+        SheetSide side(Doc{80, 190, 880, 690}, c.height);
+        side.info().nBorderPos_B_Y = c.bottom;
+        double offset = -1.0;
+        ASSERT_EQ(side.Crop(&offset, 0, 0, 0, 0, kHeaderLeft, kHeaderRight, c.a5), CDC_SUCCESS);
+        EXPECT_DOUBLE_EQ(offset, c.offset);
+    }
 }
 
 TEST(CdcsCropInSheet, TooLittleBelowTheHeaderIsAWarning)
@@ -234,6 +260,24 @@ TEST_F(CdcsCropInSheetLog, SideEdgesLeftOfTheHeaderEndsAreSearchedAgain)
             EXPECT_EQ(side.info().nBorderPos_L_X, std::min(corner, c.sideLeft));
         }
     }
+}
+
+TEST_F(CdcsCropInSheetLog, SidePointsOutsideTheSheetOrInItsHeader)
+{
+    // With the header-end test passed over (dark background), only a point
+    // outside the sheet is searched again; one in the header (below 124 +
+    // 42) moves down the edge by |130 - 124| + 42 = 48 lines.
+    SheetSide side;
+    side.info().nBorderPos_B_Y = 1190;
+    side.info().nBorderPos_L_Y = 100;  // above the top line
+    side.info().nBorderPos_R_Y = 130;  // in the header
+    const std::string log = Run(side, 0, 0, 1, 1);
+    EXPECT_EQ(result, CDC_SUCCESS);
+    EXPECT_TRUE(Has(log, "Out: nDoCropLeft=1\n"));
+    EXPECT_TRUE(Has(log, "Out: nDoCropRight=0\n"));
+    EXPECT_EQ(side.info().nBorderPos_R_Y, 178);
+    EXPECT_EQ(side.info().nBorderPos_R_X, kSheetRight);
+    EXPECT_NEAR(side.info().nBorderPos_L_X, 82, 2);
 }
 
 TEST_F(CdcsCropInSheetLog, RearOfAPairComparesWithTheMirroredHeaderEnd)

@@ -5,6 +5,8 @@
 // engine rounds by adding 0.5 and truncating toward zero.
 #include "CropTestSupport.h"
 
+#include "crop/CdcsDocumentCorners.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -9,6 +9,7 @@
 #include "DebugFixture.h"
 
 #include "crop/CdcsHeaderLines.h"
+#include "crop/CdcsRecognition.h"
 
 #include <gtest/gtest.h>
 

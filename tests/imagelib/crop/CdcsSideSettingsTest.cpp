@@ -3,6 +3,8 @@
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
 
+#include "crop/CdcsSideSettings.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -58,17 +58,25 @@ qtxtest::Quad DeskewedBorder(const CDCInfo& info, double angle)
 
 qtxtest::Quad InsetDocument(const qtxtest::ScannerPage& page, double insetX, double insetY)
 {
+    return InsetTurnedDocument(page.corners, page.angleDeg, 1.0,
+                               qtxtest::Box{insetX, insetY, insetX, insetY});
+}
+
+qtxtest::Quad InsetTurnedDocument(const qtxtest::Quad& corners, double angleDeg, double scale,
+                                  const qtxtest::Box& inset)
+{
     // The document is a box in the frame turned by -angle.
     qtxtest::Box box{1e18, 1e18, -1e18, -1e18};
-    for (const qtxtest::Point& p : page.corners) {
-        const qtxtest::Point q = qtxtest::TurnPoint(p, qtxtest::Point{0, 0}, -page.angleDeg);
+    for (const qtxtest::Point& p : corners) {
+        const qtxtest::Point q = qtxtest::TurnPoint(qtxtest::Point{p.x * scale, p.y * scale},
+                                                    qtxtest::Point{0, 0}, -angleDeg);
         box.left = std::min(box.left, q.x);
         box.top = std::min(box.top, q.y);
         box.right = std::max(box.right, q.x);
         box.bottom = std::max(box.bottom, q.y);
     }
-    return qtxtest::BoxInTurnedFrame(qtxtest::InsetBox(box, insetX, insetY, insetX, insetY),
-                                     page.angleDeg);
+    return qtxtest::BoxInTurnedFrame(
+        qtxtest::InsetBox(box, inset.left, inset.top, inset.right, inset.bottom), angleDeg);
 }
 
 }  // namespace croptest

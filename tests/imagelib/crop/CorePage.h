@@ -62,4 +62,9 @@ qtxtest::Quad DeskewedBorder(const CDCInfo& info, double angle);
 // side, in the source.
 qtxtest::Quad InsetDocument(const qtxtest::ScannerPage& page, double insetX, double insetY);
 
+// A document's corners turned by angleDeg, scaled, as the box they span in
+// the frame turned by -angleDeg, inset per side and turned back.
+qtxtest::Quad InsetTurnedDocument(const qtxtest::Quad& corners, double angleDeg, double scale,
+                                  const qtxtest::Box& inset);
+
 }  // namespace croptest
