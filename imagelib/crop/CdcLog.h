@@ -16,6 +16,7 @@
 
 constexpr uint32_t kCdcLogError = 0x80000001u;     // errors and busy waits
 constexpr uint32_t kCdcLogCall = 0x80000002u;      // the front's parameter and result lines
+constexpr uint32_t kCdcLogPipeline = 0x80000003u;  // entry and exit of the two pipelines
 constexpr uint32_t kCdcLogReader = 0x80000003u;    // the carrier-sheet readers' steps
 constexpr uint32_t kCdcLogSeries = 0x80000004u;    // the device series of a call
 constexpr uint32_t kCdcLogHelper = 0x80000004u;    // entry and exit of the pipeline's helpers
@@ -25,6 +26,7 @@ constexpr uint32_t kCdcLogClear = 0x80000007u;     // record clean-up
 
 // Source unit names printed at the head of the engine's log lines.
 constexpr const char* kCdcUnitCommon = "CDCCommon";
+constexpr const char* kCdcUnitFront = "CDCInterface";
 constexpr const char* kCdcUnitSettings = "CDCInfoSettings";
 constexpr const char* kCdcUnitResize = "CDCResizeImage";
 constexpr const char* kCdcUnitEdges = "CDCEdgeProcessing";

@@ -111,6 +111,14 @@ void cdcDeleteOutputInfo(CDCOutputInfo* pOut)
     CDC_LOG(kCdcLogClear, kCdcUnitSettings, "cdcDeleteOutputInfo: Out\n");
 }
 
+void cdcDeleteStripRecords(CDCRecordSet& set)
+{
+    cdcDeleteInputInfo(&set.in);
+    cdcDeleteCDCInfo(&set.info);
+    cdcDeleteDocInfo(&set.doc);
+    cdcDeleteOutputInfo(&set.out);
+}
+
 void cdcResetInfo(int IsRearSide, CDCBackground* pBg, CDCInputInfo* pIn, CDCInfo* pInfo,
                   CDCDocInfo* pDoc, CDCOutputInfo* pOut)
 {

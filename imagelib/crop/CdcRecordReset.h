@@ -7,6 +7,7 @@
 //   cdcDeleteCDCInfo      the per-strip part of CDCInfo (kept values stay)
 //   cdcDeleteDocInfo      the whole record
 //   cdcDeleteOutputInfo   all but the values kept from the front
+//   cdcDeleteStripRecords the four above on one record set
 //   cdcResetInfo          one side afresh: the four above, the side's
 //                         background defaults and carried lines
 //
@@ -20,6 +21,7 @@ void cdcReleaseSample(CDCInfo* pInfo);
 void cdcDeleteCDCInfo(CDCInfo* pInfo);
 void cdcDeleteDocInfo(CDCDocInfo* pDoc);
 void cdcDeleteOutputInfo(CDCOutputInfo* pOut);
+void cdcDeleteStripRecords(CDCRecordSet& set);
 
 void cdcResetInfo(int IsRearSide, CDCBackground* pBg, CDCInputInfo* pIn, CDCInfo* pInfo,
                   CDCDocInfo* pDoc, CDCOutputInfo* pOut);

@@ -3,7 +3,8 @@
 // allocation entry, scan information, record resets, per-device rules,
 // the 100-dpi working images, bad sensor columns, the preprocessing of a
 // strip, the edge map, the border searches with their shadow widths, the
-// background of each side, the fill colour and the skew angle.
+// background of each side, the fill colour, the skew angle and the
+// engine's front (busy mark, one-shot modes, analysis and output calls).
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include "crop/CdcEdges.h"
 #include "crop/CdcErodeDarkBorder.h"
 #include "crop/CdcFillColour.h"
+#include "crop/CdcFront.h"
 #include "crop/CdcInitPositions.h"
 #include "crop/CdcLinePairs.h"
 #include "crop/CdcModelRules.h"
@@ -31,6 +33,7 @@
 #include "crop/CdcOrientation.h"
 #include "crop/CdcOutputImage.h"
 #include "crop/CdcOutputSize.h"
+#include "crop/CdcPipeline.h"
 #include "crop/CdcPreprocessing.h"
 #include "crop/CdcRecordReset.h"
 #include "crop/CdcRecordSets.h"
