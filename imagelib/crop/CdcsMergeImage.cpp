@@ -68,7 +68,8 @@ int cdcsGetCSMergeImage(uint8_t* dst, int dstBytesPerLine, CSImageInfo* pInfo, C
     const CSImageInfo& info = *pInfo;
     const CSOutputInfo& out = *pOut;
     const int32_t b = info.lBytesPerPixel;
-    const int64_t rowBytes = (int64_t{b} * info.lBitsPerSample * out.nWidth + 7) / 8;
+    // What a line takes at 8 bits a sample, whatever the record's depth says.
+    const int64_t rowBytes = int64_t{b} * out.nWidth;
     if (dst == nullptr || dstBytesPerLine < rowBytes || (b != 1 && b != 3) || out.nWidth < 1 ||
         out.nHeight < 1) {
         CDC_LOG(kCdcLogError, kCdcUnitCsReadData, "Error!! Wrong parameters.\n");

@@ -304,6 +304,12 @@ TEST(CdcsMergeImage, RefusesWhatItCannotDraw)
     EXPECT_EQ(cdcsGetCSMergeImage(dst.data(), rowBytes, &twoBytes, &heldFront.image,
                                   &heldRear.image, &m.out),
               CDC_BAD_PARAMETER);
+    // The step is measured by the bytes drawn, not by a depth left unset.
+    CSImageInfo noDepth = m.info;
+    noDepth.lBitsPerSample = 0;
+    EXPECT_EQ(cdcsGetCSMergeImage(dst.data(), rowBytes - 1, &noDepth, &heldFront.image,
+                                  &heldRear.image, &m.out),
+              CDC_BAD_PARAMETER);
     CSOutputInfo empty{};
     EXPECT_EQ(cdcsGetCSMergeImage(dst.data(), rowBytes, &m.info, &heldFront.image, &heldRear.image,
                                   &empty),

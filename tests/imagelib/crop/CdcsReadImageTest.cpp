@@ -1,16 +1,20 @@
-// The merged carrier-sheet reader on held sides set up as the rear side's
-// analysis leaves them: the drawing, the sides given back, the refusals
-// and the normal record set selected after every call.
+// The carrier-sheet readers. The merged reader on held sides set up as the
+// rear side's analysis leaves them: the drawing, the sides given back, the
+// refusals. The side reader on drawn pages analysed on the carrier set and
+// on strips handed through. The normal record set is selected after every
+// call.
 #include "AllocatorHooks.h"
 #include "CarrierSides.h"
 #include "CropTestSupport.h"
 #include "DebugFixture.h"
+#include "EngineCalls.h"
 
 #include "crop/CdcsMergeLayout.h"
 #include "crop/CdcsReadImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +172,106 @@ TEST_F(CdcsReadMerged, ShortLineStepDrawsNothing)
     EXPECT_EQ(Read(dst.data(), step), CDC_BAD_PARAMETER);
     EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), kUnwritten));
     EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+class CdcsReadSide : public croptest::EngineAllocation {
+protected:
+    void SetUp() override
+    {
+        croptest::EngineAllocation::SetUp();
+        csImageInfo = CSImageInfo{};
+    }
+    void TearDown() override
+    {
+        csImageInfo = CSImageInfo{};
+        croptest::EngineAllocation::TearDown();
+    }
+
+    // The side reader on a grey page, into dst of width lines; the normal
+    // set is selected afterwards.
+    int Read(const qtxtest::RawImage& page, std::vector<uint8_t>& dst, int width)
+    {
+        cdcSetCarrierSheetMode(1);
+        const int result = LFReadCDCSImage(page.pixels.data(), nullptr, dst.data(), 8, 1,
+                                           page.width, page.height, 0, page.width, width);
+        EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
+        return result;
+    }
+};
+
+// The carrier set analyses and renders one page while the normal set keeps
+// the analysis of another for its own output.
+TEST_F(CdcsReadSide, RendersOnTheCarrierSetAndLeavesTheNormalSetAlone)
+{
+    qtxtest::ScannerPage normalPage = croptest::SmallPage(2.0, 2.5);
+    qtxtest::ScannerPage carrierPage = croptest::SmallPage(1.5, 1.2, 0.0, 1, 150.0, 7);
+    const croptest::PipelineResult normal =
+        croptest::Analyse(normalPage.image, 150, croptest::PipelineRequest{});
+    croptest::PipelineResult carrier;
+    {
+        CdcCarrierSetScope carrierSet;
+        carrier = croptest::Analyse(carrierPage.image, 150, croptest::PipelineRequest{});
+    }
+    ASSERT_EQ(normal.result, CDC_SUCCESS);
+    ASSERT_EQ(carrier.result, CDC_SUCCESS);
+    // The sheet's document less its trims, within the sample's resolution.
+    EXPECT_NEAR(carrier.width, 1.5 * 150 - 6, 4);
+    EXPECT_NEAR(carrier.height, 1.2 * 150 - 6, 4);
+
+    std::vector<uint8_t> out(static_cast<size_t>(carrier.width) * carrier.height, 0x5A);
+    ASSERT_EQ(Read(carrierPage.image, out, carrier.width), CDC_SUCCESS);
+    // Paper throughout: the dark background is cut away.
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](uint8_t v) { return v < 200; }), 0);
+    // Output once: the carrier set's records are cleared.
+    EXPECT_EQ(Read(carrierPage.image, out, carrier.width), CDC_NO_OUTPUT_IMAGE);
+
+    EXPECT_EQ(cdcGetCDCOutputInfo()->OutWidth, normal.width);
+    std::vector<uint8_t> normalOut(static_cast<size_t>(normal.width) * normal.height, 0x5A);
+    EXPECT_EQ(LFReadCDCImage(normalPage.image.pixels.data(), nullptr, normalOut.data(), 8, 1,
+                             normalPage.image.width, normalPage.image.height, 0,
+                             normalPage.image.width, normal.width),
+              CDC_SUCCESS);
+}
+
+// A side the analysis marked for passing through reads back byte for byte,
+// each line as much of the source line as the destination's step holds.
+TEST_F(CdcsReadSide, PassesAMarkedStripThrough)
+{
+    const croptest::Strip strip(13, 9, 3, [](int x, int y, int c) {
+        return static_cast<uint8_t>(x * 7 + y * 31 + c * 100);
+    });
+    csImageInfo.nPassThrough = 1;
+    for (int dstStep : {strip.width * 3, strip.step, strip.step + 5}) {
+        SCOPED_TRACE(dstStep);
+        std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * strip.lines, kUnwritten);
+        cdcSetCarrierSheetMode(1);
+        ASSERT_EQ(LFReadCDCSImage(strip.data(), nullptr, dst.data(), 8, 3, strip.width, strip.lines,
+                                  0, strip.step, dstStep),
+                  CDC_SUCCESS);
+        EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
+        const int copied = std::min(dstStep, strip.step);
+        for (int y = 0; y < strip.lines; ++y) {
+            const uint8_t* line = dst.data() + static_cast<size_t>(y) * dstStep;
+            EXPECT_EQ(std::memcmp(line, strip.Pixel(0, y), static_cast<size_t>(copied)), 0) << y;
+            EXPECT_EQ(std::count(line + copied, line + dstStep, kUnwritten), dstStep - copied);
+        }
+    }
+}
+
+// A merged sheet is read with the merged reader; a failing render leaves
+// the normal set selected too.
+TEST_F(CdcsReadSide, RefusesAMergedSheetAndRecoversFromAFailedRender)
+{
+    qtxtest::ScannerPage page = croptest::SmallPage(1.5, 1.2);
+    std::vector<uint8_t> out(64, kUnwritten);
+    csImageInfo.nIsMergeMode = 1;
+    csImageInfo.nPassThrough = 1;
+    EXPECT_EQ(Read(page.image, out, 8), CDC_WRONG_SEQUENCE);
+    EXPECT_EQ(out, std::vector<uint8_t>(64, kUnwritten));
+    csImageInfo = CSImageInfo{};
+    // Nothing analysed on the carrier set: no output.
+    EXPECT_EQ(Read(page.image, out, 8), CDC_NO_OUTPUT_IMAGE);
+    EXPECT_EQ(out, std::vector<uint8_t>(64, kUnwritten));
 }
 
 class CdcsReadMergedLog : public DebugFolderTest {
