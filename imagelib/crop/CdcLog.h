@@ -41,6 +41,7 @@ constexpr const char* kCdcUnitCsCarrierSheet = "CDCSCarrierSheet";
 constexpr const char* kCdcUnitCSRecognition = "CDCSRecognition";
 constexpr const char* kCdcUnitCSCropDeskew = "CDCSCropDeskew";
 constexpr const char* kCdcUnitCsSettings = "CDCSInfoSettings";
+constexpr const char* kCdcUnitCsFront = "CDCSMergeTwoSides";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
