@@ -57,6 +57,62 @@ void cdcToSourcePoint(const CDCInfo& info, int32_t& x, int32_t& y)
                  static_cast<double>(info.fScaleY));
 }
 
+bool cdcExtendVertical(CDCInfo& info, int32_t extraT, int32_t extraB, int32_t leastExtent,
+                       double sine, double cosine)
+{
+    if (int64_t{info.nBorderPos_B_Y} - info.nBorderPos_T_Y + extraT + extraB < leastExtent)
+        return false;
+    info.nBorderPos_T_X += cdcRound(extraT * sine);
+    info.nBorderPos_T_Y -= cdcRound(extraT * cosine);
+    info.nBorderPos_B_X -= cdcRound(extraB * sine);
+    info.nBorderPos_B_Y += cdcRound(extraB * cosine);
+    return true;
+}
+
+void cdcClampVertical(CDCInfo& info, double angle, double tangent)
+{
+    // The top and bottom lines through the points keep at least their
+    // inner end inside the image.
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    const double t = tangent;
+    const double topLimit = angle >= 0 ? info.nBorderPos_T_X * t
+                                       : (static_cast<double>(info.nBorderPos_T_X) - W + 1) * t;
+    const double bottomLimit = angle >= 0
+                                   ? (static_cast<double>(info.nBorderPos_B_X) + 1 - W) * t + H - 1
+                                   : info.nBorderPos_B_X * t + H - 1;
+    info.nBorderPos_T_Y = std::max(info.nBorderPos_T_Y, cdcRound(topLimit));
+    info.nBorderPos_B_Y = std::min(info.nBorderPos_B_Y, cdcRound(bottomLimit));
+}
+
+bool cdcExtendHorizontal(CDCInfo& info, int32_t extraL, int32_t extraR, int32_t leastExtent,
+                         double sine, double cosine)
+{
+    if (int64_t{info.nBorderPos_R_X} - info.nBorderPos_L_X + extraL + extraR < leastExtent)
+        return false;
+    info.nBorderPos_L_X -= cdcRound(extraL * cosine);
+    info.nBorderPos_L_Y -= cdcRound(extraL * sine);
+    info.nBorderPos_R_X += cdcRound(extraR * cosine);
+    info.nBorderPos_R_Y += cdcRound(extraR * sine);
+    return true;
+}
+
+void cdcClampHorizontal(CDCInfo& info, double angle, double tangent)
+{
+    // The side lines through the points keep at least their inner end
+    // inside the image.
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    const double slope = -tangent;  // columns a row along the side borders
+    const double leftLimit = angle >= 0 ? (static_cast<double>(info.nBorderPos_L_Y) - H + 1) * slope
+                                        : info.nBorderPos_L_Y * slope;
+    const double rightLimit =
+        angle >= 0 ? info.nBorderPos_R_Y * slope + W - 1
+                   : (static_cast<double>(info.nBorderPos_R_Y) + 1 - H) * slope + W - 1;
+    info.nBorderPos_L_X = std::max(info.nBorderPos_L_X, cdcRound(leftLimit));
+    info.nBorderPos_R_X = std::min(info.nBorderPos_R_X, cdcRound(rightLimit));
+}
+
 bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& f)
 {
     const int32_t R = info.SampleResolution;
@@ -75,26 +131,9 @@ bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& f)
     if (f.carrierMode)
         return true;
 
-    const int32_t extraT = Trunc(R * info.ExtraCropT);
-    const int32_t extraB = Trunc(R * info.ExtraCropB);
-    if (int64_t{info.nBorderPos_B_Y} - info.nBorderPos_T_Y + extraT + extraB >= f.leastExtent) {
-        info.nBorderPos_T_X += cdcRound(extraT * f.sine);
-        info.nBorderPos_T_Y -= cdcRound(extraT * f.cosine);
-        info.nBorderPos_B_X -= cdcRound(extraB * f.sine);
-        info.nBorderPos_B_Y += cdcRound(extraB * f.cosine);
-    }
-    // The top and bottom lines through the points keep at least their
-    // inner end inside the image.
-    const int32_t W = info.SampleWidth;
-    const int32_t H = info.SampleHeight;
-    const double t = f.tangent;
-    const double topLimit = f.angle >= 0 ? info.nBorderPos_T_X * t
-                                         : (static_cast<double>(info.nBorderPos_T_X) - W + 1) * t;
-    const double bottomLimit = f.angle >= 0
-                                   ? (static_cast<double>(info.nBorderPos_B_X) + 1 - W) * t + H - 1
-                                   : info.nBorderPos_B_X * t + H - 1;
-    info.nBorderPos_T_Y = std::max(info.nBorderPos_T_Y, cdcRound(topLimit));
-    info.nBorderPos_B_Y = std::min(info.nBorderPos_B_Y, cdcRound(bottomLimit));
+    cdcExtendVertical(info, Trunc(R * info.ExtraCropT), Trunc(R * info.ExtraCropB), f.leastExtent,
+                      f.sine, f.cosine);
+    cdcClampVertical(info, f.angle, f.tangent);
 
     cdcToSourcePoint(info, info.nBorderPos_T_X, info.nBorderPos_T_Y);
     cdcToSourcePoint(info, info.nBorderPos_B_X, info.nBorderPos_B_Y);
@@ -105,7 +144,6 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
 {
     const int32_t R = info.SampleResolution;
     const int32_t W = info.SampleWidth;
-    const int32_t H = info.SampleHeight;
     if (Distance(info.nBorderPos_L_X, info.nBorderPos_L_Y, info.nBorderPos_R_X,
                  info.nBorderPos_R_Y) < f.leastExtent)
         return false;
@@ -122,25 +160,9 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
         return true;
     }
 
-    const int32_t extraL = Trunc(R * info.ExtraCropL);
-    const int32_t extraR = Trunc(R * info.ExtraCropR);
-    if (int64_t{info.nBorderPos_R_X} - info.nBorderPos_L_X + extraL + extraR >= f.leastExtent) {
-        info.nBorderPos_L_X -= cdcRound(extraL * f.cosine);
-        info.nBorderPos_L_Y -= cdcRound(extraL * f.sine);
-        info.nBorderPos_R_X += cdcRound(extraR * f.cosine);
-        info.nBorderPos_R_Y += cdcRound(extraR * f.sine);
-    }
-    // The side lines through the points keep at least their inner end
-    // inside the image.
-    const double slope = -f.tangent;  // columns a row along the side borders
-    const double leftLimit = f.angle >= 0
-                                 ? (static_cast<double>(info.nBorderPos_L_Y) - H + 1) * slope
-                                 : info.nBorderPos_L_Y * slope;
-    const double rightLimit =
-        f.angle >= 0 ? info.nBorderPos_R_Y * slope + W - 1
-                     : (static_cast<double>(info.nBorderPos_R_Y) + 1 - H) * slope + W - 1;
-    info.nBorderPos_L_X = std::max(info.nBorderPos_L_X, cdcRound(leftLimit));
-    info.nBorderPos_R_X = std::min(info.nBorderPos_R_X, cdcRound(rightLimit));
+    cdcExtendHorizontal(info, Trunc(R * info.ExtraCropL), Trunc(R * info.ExtraCropR), f.leastExtent,
+                        f.sine, f.cosine);
+    cdcClampHorizontal(info, f.angle, f.tangent);
 
     cdcToSourcePoint(info, info.nBorderPos_L_X, info.nBorderPos_L_Y);
     cdcToSourcePoint(info, info.nBorderPos_R_X, info.nBorderPos_R_Y);

@@ -4,6 +4,9 @@
 //                         extra crops, clamps, source coordinates
 //   cdcFinishHorizontal   left and right points likewise
 //   cdcToSourcePoint      a sample point in source pixels of the strip
+//   cdcExtendVertical, cdcExtendHorizontal   the extra crops outward
+//   cdcClampVertical, cdcClampHorizontal     the border lines kept inside
+//                                            the straightened image
 //
 // Both work on sample positions of the CDCInfo and first check the
 // document's extent in their direction against the least extent (sample
@@ -33,6 +36,21 @@ struct CdcFinishFrame {
 
 // x times fScaleX, y less nSmpOriginLine times fScaleY, each rounded.
 void cdcToSourcePoint(const CDCInfo& info, int32_t& x, int32_t& y);
+
+// Moves T and B outward along the deskewed axis by extraT and extraB
+// sample pixels when B_Y - T_Y + extraT + extraB reaches leastExtent;
+// false, with nothing moved, otherwise. sine and cosine of the turn by
+// -angle.
+bool cdcExtendVertical(CDCInfo& info, int32_t extraT, int32_t extraB, int32_t leastExtent,
+                       double sine, double cosine);
+// L and R likewise with R_X - L_X + extraL + extraR.
+bool cdcExtendHorizontal(CDCInfo& info, int32_t extraL, int32_t extraR, int32_t leastExtent,
+                         double sine, double cosine);
+// Pulls T_Y and B_Y (L_X and R_X) back so that the border line through
+// each point keeps its inner end inside the sample image; angle in
+// degrees, tangent of the turn by -angle.
+void cdcClampVertical(CDCInfo& info, double angle, double tangent);
+void cdcClampHorizontal(CDCInfo& info, double angle, double tangent);
 
 // Also corrects the CDCInfo's dBottomGap by the bottom point's moves.
 bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& frame);

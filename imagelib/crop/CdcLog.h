@@ -17,6 +17,7 @@
 constexpr uint32_t kCdcLogError = 0x80000001u;     // errors and busy waits
 constexpr uint32_t kCdcLogCall = 0x80000002u;      // the front's parameter and result lines
 constexpr uint32_t kCdcLogPipeline = 0x80000003u;  // entry and exit of the two pipelines
+constexpr uint32_t kCdcLogReader = 0x80000003u;    // the carrier-sheet readers' steps
 constexpr uint32_t kCdcLogSeries = 0x80000004u;    // the device series of a call
 constexpr uint32_t kCdcLogHelper = 0x80000004u;    // entry and exit of the pipeline's helpers
 constexpr uint32_t kCdcLogSettings = 0x80000005u;  // settings in and out
@@ -35,8 +36,12 @@ constexpr const char* kCdcUnitReadData = "CDCReadData";
 constexpr const char* kCdcUnitSkewAngle = "CDCGetSkewedAngle";
 constexpr const char* kCdcUnitFindBoundary = "CDCFindBoundary";
 constexpr const char* kCdcUnitCropDeskew = "CDCCropDeskew";
+constexpr const char* kCdcUnitCsReadData = "CDCSReadData";
+constexpr const char* kCdcUnitCsCarrierSheet = "CDCSCarrierSheet";
 constexpr const char* kCdcUnitCSRecognition = "CDCSRecognition";
 constexpr const char* kCdcUnitCSCropDeskew = "CDCSCropDeskew";
+constexpr const char* kCdcUnitCsSettings = "CDCSInfoSettings";
+constexpr const char* kCdcUnitCsFront = "CDCSMergeTwoSides";
 
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
