@@ -698,7 +698,7 @@ SANE_Status ProducePage(Kwellan_Scanner *s)
     status = ConvertImageFormat(s, &info, kinds);
     if (status != SANE_STATUS_GOOD)
         return status;
-    ApplyToneTables(s, page.pData, info);
+    SetPageTone(s, page.pData, info);
 
     s->window_remain_size = info.Height * info.BytesPerLine;
     DBG(DBG_ENTRY, "Output size = [ %u ]\n", s->window_remain_size);

@@ -5,9 +5,8 @@
 #include "BackendDebug.h"
 #include "JobEnd.h"
 #include "Status.h"
+#include "ToneTables.h"
 #include "mardosk_qtxseries.h"
-
-#include <cstring>
 
 namespace {
 
@@ -34,7 +33,7 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
                                                                                   : s->window_remain_size;
         BUFFER &page = s->driver_buffer;
         if (size > 0) {
-            std::memcpy(data, page.pData, size);
+            CopyToned(s, data, page.pData, static_cast<uint64_t>(page.pData - s->out_tone.start), size);
             page.pData += size;
             s->window_remain_size -= size;
             n = static_cast<SANE_Int>(size);

@@ -90,26 +90,33 @@ void Store16(uint8_t *p, uint16_t v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// Whole RGB pixels from data: pairs of pixels through the pair tables,
-// an odd last pixel sample by sample.
-void ToneColourPixels(uint8_t *data, uint64_t pixels, const uint8_t rows[3][256])
+// Reads shorter than this take every byte through its row alone: the pair
+// tables' check of the rows would cost more than it saves.
+constexpr uint32_t kPairTableMinBytes = 64;
+
+// Bytes of RGB pixels from src, `at` bytes after the page's start, to dest:
+// the bytes up to the next pixel pair singly, then pairs of pixels through
+// the pair tables, the rest singly.
+void CopyColourToned(uint8_t *dest, const uint8_t *src, uint64_t at, uint64_t size, const uint8_t rows[3][256])
 {
-    // One cache per thread: two handles may scan on two front-end threads.
-    thread_local SamplePairTables tables;
-    const uint16_t *pairs = tables.For(rows);
-    const uint16_t *redGreen = pairs;
-    const uint16_t *blueRed = pairs + SamplePairTables::kEntries;
-    const uint16_t *greenBlue = pairs + 2 * SamplePairTables::kEntries;
-    uint8_t *p = data;
-    for (uint64_t n = pixels / 2; n > 0; --n, p += 6) {
-        Store16(p, redGreen[Load16(p)]);
-        Store16(p + 2, blueRed[Load16(p + 2)]);
-        Store16(p + 4, greenBlue[Load16(p + 4)]);
+    uint64_t i = 0;
+    if (size >= kPairTableMinBytes) {
+        for (; (at + i) % 6 != 0; ++i)
+            dest[i] = rows[(at + i) % 3][src[i]];
+        // One cache per thread: two handles may scan on two front-end threads.
+        thread_local SamplePairTables tables;
+        const uint16_t *pairs = tables.For(rows);
+        const uint16_t *redGreen = pairs;
+        const uint16_t *blueRed = pairs + SamplePairTables::kEntries;
+        const uint16_t *greenBlue = pairs + 2 * SamplePairTables::kEntries;
+        for (; i + 6 <= size; i += 6) {
+            Store16(dest + i, redGreen[Load16(src + i)]);
+            Store16(dest + i + 2, blueRed[Load16(src + i + 2)]);
+            Store16(dest + i + 4, greenBlue[Load16(src + i + 4)]);
+        }
     }
-    if (pixels % 2 != 0) {
-        for (int c = 0; c < 3; ++c)
-            p[c] = rows[c][p[c]];
-    }
+    for (; i < size; ++i)
+        dest[i] = rows[(at + i) % 3][src[i]];
 }
 
 }  // namespace
@@ -148,22 +155,37 @@ void BuildJobToneTables(Kwellan_Scanner *s, uint8_t identity[4][256])
             identity[k][i] = static_cast<uint8_t>(i);
 }
 
-void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info)
+void SetPageTone(Kwellan_Scanner *s, const uint8_t *data, const Image_Info &info)
 {
     const BUFFER &page = s->driver_buffer;
     uint64_t bytes = uint64_t{info.Height} * info.BytesPerLine;
     uint64_t room = static_cast<uint64_t>(page.pBuffer + page.dwBufferSize - data);
-    bytes = std::min(bytes, room);
+    PageTone &tone = s->out_tone;
+    tone.start = data;
+    tone.bytes = std::min(bytes, room);
+    tone.bitsPerPixel = 0;
     // Identity rows change no byte; a page is millions of lookups.
     if (info.BitsPerPixel == 24) {
         const uint8_t(*rows)[256] = &s->GammaTable_bak[1];
         if (!IsIdentity(rows[0]) || !IsIdentity(rows[1]) || !IsIdentity(rows[2]))
-            ToneColourPixels(data, bytes / 3, rows);
+            tone.bitsPerPixel = 24;
+        tone.bytes -= tone.bytes % 3;
     } else if (info.BitsPerPixel == 8) {
-        const uint8_t *grey = s->GammaTable_bak[0];
-        if (!IsIdentity(grey)) {
-            for (uint64_t i = 0; i < bytes; ++i)
-                data[i] = grey[data[i]];
-        }
+        if (!IsIdentity(s->GammaTable_bak[0]))
+            tone.bitsPerPixel = 8;
     }
+}
+
+void CopyToned(const Kwellan_Scanner *s, uint8_t *dest, const uint8_t *src, uint64_t at, uint32_t size)
+{
+    const PageTone &tone = s->out_tone;
+    uint64_t toned = tone.bitsPerPixel == 0 || at >= tone.bytes ? 0 : std::min<uint64_t>(size, tone.bytes - at);
+    if (tone.bitsPerPixel == 24) {
+        CopyColourToned(dest, src, at, toned, &s->GammaTable_bak[1]);
+    } else if (tone.bitsPerPixel == 8) {
+        const uint8_t *grey = s->GammaTable_bak[0];
+        for (uint64_t i = 0; i < toned; ++i)
+            dest[i] = grey[src[i]];
+    }
+    std::memcpy(dest + toned, src + toned, size - toned);
 }

@@ -8,6 +8,13 @@
 // Fills s->GammaTable_bak and the identity rows (4 × 256) for the device.
 void BuildJobToneTables(Kwellan_Scanner *s, uint8_t identity[4][256]);
 
-// Passes the page through the job's tone tables: 24-bit pixels through
-// rows 1 to 3, 8-bit through row 0; 1-bit pages stay as they are.
-void ApplyToneTables(const Kwellan_Scanner *s, uint8_t *data, const Image_Info &info);
+// Chooses how the page at data is toned as sane_read hands it out: 24-bit
+// pixels through rows 1 to 3, 8-bit through row 0; 1-bit pages, and rows
+// that map every value to itself, pass unchanged. Colour bytes of a
+// partial last pixel pass unchanged too.
+void SetPageTone(Kwellan_Scanner *s, const uint8_t *data, const Image_Info &info);
+
+// Copies size bytes of the page from src, which lies `at` bytes after the
+// page's start, into dest through the page's tone: one pass over the page
+// instead of toning it in place and copying it again.
+void CopyToned(const Kwellan_Scanner *s, uint8_t *dest, const uint8_t *src, uint64_t at, uint32_t size);

@@ -128,6 +128,13 @@ struct Kwellan_AdvancedSetting {
     uint8_t Multistream;
 };
 
+// How sane_read tones the page it hands out (SetPageTone, ToneTables.h).
+struct PageTone {
+    const uint8_t *start = nullptr; // the page's first byte
+    uint64_t bytes = 0;             // leading bytes that take the tone
+    uint16_t bitsPerPixel = 0;      // 24: rows 1-3 by byte position; 8: row 0; 0: none
+};
+
 // The one open handle.
 struct Kwellan_Scanner {
     Kwellan_Device *hw;
@@ -158,6 +165,7 @@ struct Kwellan_Scanner {
     SCANPARAMETER scanParam;
     BUFFER driver_buffer;
     BUFFER ip_buffer;
+    PageTone out_tone;
     uint32_t window_remain_size;
     SANE_Bool initialize_ip_driver; // TerminateLib owed
     int bSupportPoweroff;

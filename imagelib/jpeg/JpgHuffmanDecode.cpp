@@ -5,12 +5,13 @@
 //                    it into the component planes of an MCU row
 //
 // Method: the segment's unstuffed data is read through a 64-bit bit
-// buffer refilled before every code (a refill always leaves at least 56
-// bits, enough for a code and its value bits); the segment's spare zeros
-// keep every load inside its block. Codes of up to kJpgHuffLookupBits bits
-// come from one table lookup, longer ones from the canonical per-length
-// limits (T.81 F.2.2.3); the commonest AC codes decode with their value in
-// one lookup of kJpgAcFastBits bits.
+// buffer topped up to 56..63 bits only when it holds fewer than one code
+// and its value bits, so one refill serves several codes and no lookup
+// reads past the bits held; the segment's spare zeros keep every load
+// inside its block. Codes of up to kJpgHuffLookupBits bits come from one
+// table lookup, longer ones from the canonical per-length limits (T.81
+// F.2.2.3); the commonest AC codes decode with their value in one lookup
+// of kJpgAcFastBits bits.
 //
 // End of data: a DC code that would start past the segment's last byte is
 // damaged data; AC decoding stops the block when the position reaches the
@@ -27,9 +28,13 @@ namespace {
 
 constexpr int kMaxDcSize = 11;
 
+// The most bits one code takes with its value bits: a 16-bit code and up
+// to 15 value bits.
+constexpr int kCodeBits = 16 + 15;
+
 // The most bits one block can take: a DC code and its value, then at most
-// 63 AC codes of up to 16 bits, each with up to 15 value bits.
-constexpr uint64_t kMaxBlockBits = 16 + kMaxDcSize + 63 * (16 + 15);
+// 63 AC codes with their value bits.
+constexpr uint64_t kMaxBlockBits = 16 + kMaxDcSize + 63 * kCodeBits;
 
 // Reads bits most significant first. Invariants: the top `count` bits of
 // buf are the stream's bits from the read position on, and `next` is the
@@ -62,6 +67,13 @@ struct BitReader {
         buf |= __builtin_bswap64(w) >> count;
         next += (63 - count) >> 3;
         count |= 56;
+    }
+
+    // Holds at least the bits of one code with its value bits.
+    void Ensure()
+    {
+        if (count < kCodeBits)
+            Refill();
     }
 
     void Skip(int n)
@@ -107,7 +119,7 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
 {
     if (r.Position() > r.endBits + 7)
         return JPGMsg_DamagedData;
-    r.Refill();
+    r.Ensure();
     int len = 0;
     const int s = DecodeSymbol(dc, r.buf, &len);
     if (s < 0 || s > kMaxDcSize)
@@ -124,7 +136,7 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
     for (int k = 1; k < 64;) {
         if (kNearEnd && r.Position() >= r.endBits)
             break;
-        r.Refill();
+        r.Ensure();
         const int32_t fast = ac.acFast[r.buf >> (64 - kJpgAcFastBits)];
         if (fast != 0) {
             k += (fast >> 8) & 15;
@@ -184,33 +196,45 @@ int32_t jpgDecodeMCURun(const JPGJfifInfo* pInfo, JPGECS* pSegment, const JpgMcu
     BitReader r(*pSegment);
     int32_t coef[64];
     std::memset(coef, 0, sizeof(coef));
-    int32_t result = JPGMsg_Ok;
+    // Each component's tables and place, looked up once for the run.
+    struct Component {
+        const JPGHuffTable* dc;
+        const JPGHuffTable* ac;
+        const JPGQuantTable* quant;
+        int h, v, stride;
+        uint8_t* column;  // the first MCU column's samples
+    } components[kJpgMaxComponents];
     const int nf = pInfo->components;
+    for (int c = 0; c < nf; ++c) {
+        Component& k = components[c];
+        k.dc = pInfo->dc[pInfo->Td[c]];
+        k.ac = pInfo->ac[pInfo->Ta[c]];
+        k.quant = pInfo->quant[pInfo->Tq[c]];
+        k.h = pInfo->H[c];
+        k.v = pInfo->V[c];
+        k.stride = planes.stride[c];
+        k.column = planes.plane[c] + static_cast<ptrdiff_t>(firstColumn) * k.h * 8;
+    }
+    int32_t result = JPGMsg_Ok;
     for (int m = 0; m < count && result == JPGMsg_Ok; ++m) {
-        const int column = firstColumn + m;
         for (int c = 0; c < nf && result == JPGMsg_Ok; ++c) {
-            const JPGHuffTable& dc = *pInfo->dc[pInfo->Td[c]];
-            const JPGHuffTable& ac = *pInfo->ac[pInfo->Ta[c]];
-            const JPGQuantTable& q = *pInfo->quant[pInfo->Tq[c]];
-            const int h = pInfo->H[c];
-            const int v = pInfo->V[c];
-            const int stride = planes.stride[c];
-            uint8_t* mcu = planes.plane[c] + static_cast<ptrdiff_t>(column) * h * 8;
-            for (int by = 0; by < v && result == JPGMsg_Ok; ++by) {
-                for (int bx = 0; bx < h; ++bx) {
+            const Component& k = components[c];
+            uint8_t* mcu = k.column + static_cast<ptrdiff_t>(m) * k.h * 8;
+            for (int by = 0; by < k.v && result == JPGMsg_Ok; ++by) {
+                for (int bx = 0; bx < k.h; ++bx) {
                     int last = 0;
                     int32_t* pPredictor = &pSegment->dcPred[c];
                     result = r.Position() + kMaxBlockBits < r.endBits
-                                 ? DecodeBlock<false>(r, dc, ac, pPredictor, coef, &last)
-                                 : DecodeBlock<true>(r, dc, ac, pPredictor, coef, &last);
+                                 ? DecodeBlock<false>(r, *k.dc, *k.ac, pPredictor, coef, &last)
+                                 : DecodeBlock<true>(r, *k.dc, *k.ac, pPredictor, coef, &last);
                     if (result != JPGMsg_Ok)
                         break;
                     if (!discard) {
-                        uint8_t* out = mcu + static_cast<ptrdiff_t>(by) * 8 * stride + bx * 8;
+                        uint8_t* out = mcu + static_cast<ptrdiff_t>(by) * 8 * k.stride + bx * 8;
                         if (last == 0)
-                            jpgIdctFlat(coef[0], q.factors[0], out, stride);
+                            jpgIdctFlat(coef[0], k.quant->factors[0], out, k.stride);
                         else
-                            idct(coef, q.factors, out, stride);
+                            idct(coef, k.quant->factors, out, k.stride);
                     }
                     ClearBlock(coef, last);
                 }

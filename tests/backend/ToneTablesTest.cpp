@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,8 +146,24 @@ TEST(JobToneTables, LegacyLineArtHasNoDefaultCurve)
     delete s;
 }
 
+// The page handed out in pieces of the given sizes (repeated), through
+// the page's tone.
+std::vector<uint8_t> HandOut(const Kwellan_Scanner *s, const std::vector<uint8_t> &page, size_t bytes,
+                             const std::vector<uint32_t> &pieces)
+{
+    std::vector<uint8_t> out(bytes, 0xA5);
+    size_t at = 0;
+    for (size_t n = 0; at < bytes; ++n) {
+        uint32_t size = static_cast<uint32_t>(std::min<size_t>(pieces[n % pieces.size()], bytes - at));
+        CopyToned(s, out.data() + at, page.data() + at, at, size);
+        at += size;
+    }
+    return out;
+}
+
 // The tone step against a lookup of every byte through its row, over
-// pages of whole pixels and with bytes of a partial pixel at the end.
+// pages of whole pixels and with bytes of a partial pixel at the end,
+// handed out in pieces that start at every byte of a pixel pair.
 struct ToneCase {
     const char *name;
     uint16_t bitsPerPixel;
@@ -173,9 +190,10 @@ TEST_P(ToneStep, EveryByteThroughItsRow)
     std::vector<uint8_t> page(bytes + 5);
     for (size_t i = 0; i < page.size(); ++i)
         page[i] = static_cast<uint8_t>(i * 131 + i / 256);
+    const std::vector<uint8_t> original = page;
     s->driver_buffer.pBuffer = page.data();
     s->driver_buffer.dwBufferSize = static_cast<uint32_t>(bytes);  // the 5 bytes after it are not the page's
-    std::vector<uint8_t> expected = page;
+    std::vector<uint8_t> expected(page.begin(), page.begin() + static_cast<ptrdiff_t>(bytes));
     for (size_t i = 0; i < bytes; ++i) {
         if (colour && i - i % 3 + 2 < bytes)
             expected[i] = s->GammaTable_bak[1 + i % 3][page[i]];
@@ -183,8 +201,14 @@ TEST_P(ToneStep, EveryByteThroughItsRow)
             expected[i] = s->GammaTable_bak[0][page[i]];
     }
     Image_Info info{c.width, c.height, c.bytesPerLine, c.bitsPerPixel, 300};
-    ApplyToneTables(s, page.data(), info);
-    EXPECT_EQ(page, expected);
+    SetPageTone(s, page.data(), info);
+    // Whole, single bytes, pieces splitting pixels, pair-table pieces
+    // starting at each byte of a pixel pair (64 + 1, 64 + 5, ...).
+    const std::vector<std::vector<uint32_t>> pieceSets = {
+        {static_cast<uint32_t>(bytes) + 1}, {1}, {2, 5, 4, 7}, {65, 64, 69, 70, 67}, {64, 4099}};
+    for (const std::vector<uint32_t> &pieces : pieceSets)
+        EXPECT_EQ(HandOut(s, page, bytes, pieces), expected) << "first piece " << pieces[0];
+    EXPECT_EQ(page, original);
     delete s;
 }
 
@@ -193,8 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ToneCase{"ColourAllRows", 24, 9, 7, 27, 3}, ToneCase{"ColourOnePixel", 24, 1, 1, 3, 3},
                       ToneCase{"ColourTwoPixels", 24, 2, 1, 6, 3}, ToneCase{"ColourPartialPixel", 24, 3, 3, 10, 3},
                       ToneCase{"ColourPartialPixelTwoBytes", 24, 3, 1, 11, 3},
+                      ToneCase{"ColourWidePartialPixel", 24, 101, 7, 304, 3},
                       ToneCase{"ColourRedOnly", 24, 33, 5, 99, 1}, ToneCase{"ColourRedAndGreen", 24, 7, 2, 21, 2},
-                      ToneCase{"ColourIdentity", 24, 8, 3, 24, 0}, ToneCase{"Grey", 8, 13, 5, 13, 1},
+                      ToneCase{"ColourWideRedOnly", 24, 333, 4, 999, 1}, ToneCase{"ColourIdentity", 24, 8, 3, 24, 0},
+                      ToneCase{"Grey", 8, 13, 5, 13, 1}, ToneCase{"GreyWide", 8, 1001, 3, 1001, 1},
                       ToneCase{"GreyIdentity", 8, 13, 5, 13, 0}, ToneCase{"LineArtUntouched", 1, 16, 4, 2, 1},
                       ToneCase{"EmptyPage", 24, 0, 0, 0, 3}),
     [](const ::testing::TestParamInfo<ToneCase> &info) { return std::string(info.param.name); });
@@ -202,21 +228,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ToneStepRows, NewRowsOfTheNextJobAreUsed)
 {
     Kwellan_Scanner *s = NewScanner();
-    std::vector<uint8_t> page(6 * 4);
+    std::vector<uint8_t> page(6 * 40);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<uint8_t>(i * 10);
     s->driver_buffer.pBuffer = page.data();
     s->driver_buffer.dwBufferSize = static_cast<uint32_t>(page.size());
-    Image_Info info{8, 1, 24, 24, 300};
+    Image_Info info{80, 1, 240, 24, 300};
     for (int job = 0; job < 2; ++job) {
         for (int k = 1; k <= 3; ++k)
             for (int i = 0; i < 256; ++i)
                 s->GammaTable_bak[k][i] = static_cast<uint8_t>(job == 0 ? i + k : 255 - i - k);
-        for (size_t i = 0; i < page.size(); ++i)
-            page[i] = static_cast<uint8_t>(i * 10);
-        ApplyToneTables(s, page.data(), info);
+        SetPageTone(s, page.data(), info);
+        std::vector<uint8_t> out = HandOut(s, page, page.size(), {static_cast<uint32_t>(page.size())});
         for (size_t i = 0; i < page.size(); ++i) {
             int k = 1 + static_cast<int>(i % 3);
             int v = static_cast<int>(i * 10);
-            EXPECT_EQ(page[i], static_cast<uint8_t>(job == 0 ? v + k : 255 - v - k)) << "job " << job << " byte " << i;
+            EXPECT_EQ(out[i], static_cast<uint8_t>(job == 0 ? v + k : 255 - v - k)) << "job " << job << " byte " << i;
         }
     }
     delete s;

@@ -72,6 +72,7 @@ std::vector<uint8_t> EncodeJpeg(const RawImage &image, const JpegEncodeOptions &
     }
     if (options.fast_integer_dct)
         cinfo.dct_method = JDCT_IFAST;
+    cinfo.optimize_coding = options.optimize_coding ? TRUE : FALSE;
     cinfo.restart_interval = static_cast<unsigned int>(options.restart_interval);
     cinfo.restart_in_rows = options.restart_in_rows;
     jpeg_start_compress(&cinfo, TRUE);

@@ -32,6 +32,7 @@ struct JpegEncodeOptions {
     bool write_jfif_header = true;
     bool colour_input_is_ycbcr = false; // pixels already YCbCr
     bool fast_integer_dct = false;      // JDCT_IFAST instead of the default
+    bool optimize_coding = false;       // Huffman tables fitted to the picture
 };
 
 // Encodes a baseline stream; throws std::runtime_error on a libjpeg error.

@@ -4,6 +4,9 @@
 
 #include "JpgTestSupport.h"
 
+#include <algorithm>
+#include <random>
+
 using namespace jpgtest;
 
 namespace {
@@ -50,5 +53,53 @@ TEST(JpgOracleMatrix, ColourAndGreyAreBitExact)
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// The longest code length in the stream's AC tables.
+int LongestAcCode(const Bytes &s)
+{
+    int longest = 0;
+    for (size_t i = 0; i + 4 < s.size(); ++i) {
+        if (s[i] != 0xFF || s[i + 1] != 0xC4)
+            continue;
+        const size_t end = i + 2 + (size_t{s[i + 2]} << 8 | s[i + 3]);
+        for (size_t t = i + 4; t + 17 <= end && end <= s.size();) {
+            size_t symbols = 0;
+            for (int l = 1; l <= 16; ++l) {
+                symbols += s[t + l];
+                if ((s[t] >> 4) == 1 && s[t + l] != 0)
+                    longest = std::max(longest, l);
+            }
+            t += 17 + symbols;
+        }
+    }
+    return longest;
+}
+
+}  // namespace
+
+// Full-range noise at quality 100 through tables fitted to it: long codes
+// (12 bits and more) with values of up to 10 (AC) and 11 (DC) bits back to
+// back, so the bit buffer runs down to the least it holds before a refill.
+TEST(JpgOracleMatrix, LongestCodesAreBitExact)
+{
+    for (int components : {3, 1}) {
+        qtxtest::RawImage noise;
+        noise.width = 203;
+        noise.height = 77;
+        noise.components = components;
+        noise.pixels.resize(size_t{203} * 77 * static_cast<size_t>(components));
+        std::mt19937 rng(components);
+        for (uint8_t &p : noise.pixels)
+            p = static_cast<uint8_t>(rng() & 0xFF);
+        qtxtest::JpegEncodeOptions o;
+        o.quality = 100;
+        o.optimize_coding = true;
+        const Bytes stream = qtxtest::EncodeJpeg(noise, o);
+        ASSERT_GE(LongestAcCode(stream), 12) << components;
+        ExpectBitExact(stream, "noise, components " + std::to_string(components));
     }
 }
