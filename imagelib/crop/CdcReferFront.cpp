@@ -9,6 +9,8 @@
 #include "crop/CdcBorderFinish.h"
 #include "crop/CdcFixedPoint.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t Trunc(double x)
@@ -54,7 +56,9 @@ void cdcMirrorFrontBorder(CDCInfo& info, int side, bool carrierMode, int width, 
     info.nBorderPos_B_Y = Trunc(fBY + dy);
     info.dBottomGap = info.dFrontBottomGap - dy / (scale * info.SampleResolution);
     // dy is already in the border's units (source lines, or sample lines
-    // in carrier mode).
-    *requestLines = info.nFrontRequestHeight + dy;
+    // in carrier mode). A rear lying higher than its front asks for no
+    // lines rather than a negative count: the caller skips this many lines
+    // of its next strip.
+    *requestLines = std::max(0, info.nFrontRequestHeight + dy);
     info.nNeedReset[side] = info.nNeedReset[0];
 }

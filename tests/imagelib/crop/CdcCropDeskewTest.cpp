@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -269,6 +270,39 @@ TEST(CdcCropDeskew, RearCropReferringToTheFrontTakesTheMirroredFrontBorderAndShi
     EXPECT_DOUBLE_EQ(r.dBottomGap, f.dBottomGap - dy / (1.5 * 100));
     EXPECT_EQ(r.nNeedReset[1], 0);
     EXPECT_NEAR(r.dAngleLast[1], -angle, 0.1 + 1e-9) << "the rear measures its own skew";
+}
+
+TEST(CdcCropDeskew, RearLyingHigherThanItsFrontAsksForNoNegativeLines)
+{
+    // The rear 0.1 inch (15 lines at 150 dpi) higher than the front: the
+    // shift is negative and would take the front's request below zero.
+    const double dpi = 150.0;
+    qtxtest::ScannerPageSpec frontSpec = SmallPage(2.0);
+    frontSpec.xDpi = frontSpec.yDpi = dpi;
+    qtxtest::ScannerPageSpec rearSpec = SmallPage(-2.0);
+    rearSpec.xDpi = rearSpec.yDpi = dpi;
+    rearSpec.docCentreYInch -= 0.1;
+    const qtxtest::ScannerPage frontPage = qtxtest::MakeScannerPage(frontSpec);
+    const qtxtest::ScannerPage rearPage = qtxtest::MakeScannerPage(rearSpec);
+
+    for (const int frontRequest : {0, 5, 40}) {
+        int requests = -1;
+        CorePage front(frontPage.image, dpi);
+        front.info.DoCropReferFront = 1;
+        ASSERT_EQ(front.Run(&requests), CDC_SUCCESS);
+        front.info.nLastSideRear = 0;
+
+        CorePage rear(rearPage.image, dpi);
+        CarryKept(front.info, rear.info);
+        rear.info.nFrontRequestHeight = frontRequest;
+        rear.info.DoCropReferFront = 1;
+        CoreFlags rearSide;
+        rearSide.side = 1;
+        ASSERT_EQ(rear.Run(&requests, rearSide), CDC_SUCCESS);
+        const int dy = rear.info.nBorderPos_T_Y - front.info.nBorderPos_T_Y;
+        ASSERT_LT(dy, -5) << "the rear lies higher";
+        EXPECT_EQ(requests, std::max(0, frontRequest + dy)) << "front request " << frontRequest;
+    }
 }
 
 class CdcCropDeskewLog : public DebugFolderTest {};

@@ -138,7 +138,6 @@ Outcome Pass(const Side& side, int k, int& carriedLines, const SheetCall& sheet)
         croptest::FetchOutput(strip, next, a.requestLines, kDpi, a.width, a.height);
     EXPECT_EQ(out.msg, ERR_SUCCESS) << "sheet " << k;
     EXPECT_EQ(out.status, SS_SUCCESS) << "sheet " << k;
-    // A negative count is checked by the caller; nothing is carried for it.
     carriedLines = next.image == nullptr ? 0 : std::clamp(a.requestLines, 0, next.count);
     o.output = out.image;
     return o;
@@ -203,7 +202,7 @@ TEST(CdcFrontFeeder, SimplexSheetsComeOutOnceInOrder)
 
 // Front and rear alternate, each side carrying its own request lines; the
 // rear's crop refers to the front, as the interface asks for duplex.
-void RunDuplex(const croptest::OutputBounds& rearBounds, bool rearRequestsChecked)
+void RunDuplex(const croptest::OutputBounds& rearBounds)
 {
     const Side sides[2] = {Feed(false), Feed(true)};
     cdcResetCDC();
@@ -214,9 +213,7 @@ void RunDuplex(const croptest::OutputBounds& rearBounds, bool rearRequestsChecke
             if (k == kOverrun) {
                 CheckOverrun(sides[s], o);
             }
-            if (s == 0 || rearRequestsChecked) {
-                EXPECT_GE(o.requestLines, 0) << (s ? "rear" : "front") << " sheet " << k;
-            }
+            EXPECT_GE(o.requestLines, 0) << (s ? "rear" : "front") << " sheet " << k;
             if (s == 0) {
                 CheckOutput(sides[s], o, "duplex front", croptest::kMeasured);
             } else {
@@ -228,15 +225,14 @@ void RunDuplex(const croptest::OutputBounds& rearBounds, bool rearRequestsChecke
 
 TEST(CdcFrontFeeder, DuplexSidesKeepTheirOwnLines)
 {
-    RunDuplex(croptest::kMeasuredRearReferringToFront, false);
+    RunDuplex(croptest::kMeasuredRearReferringToFront);
 }
 
 // The goals where the rear referring to the front falls short of them:
-// its request lines come out negative (-4 and -7 on sheets 0 and 3) and
 // its output lies off its document. Disabled until that is decided on.
 TEST(CdcFrontFeeder, DISABLED_DuplexRearsMeetTheGoals)
 {
-    RunDuplex(croptest::kGoals, true);
+    RunDuplex(croptest::kGoals);
 }
 
 }  // namespace
