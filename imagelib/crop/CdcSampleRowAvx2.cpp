@@ -10,6 +10,7 @@
 #include "crop/CdcSampleRow.h"
 
 #include "crop/CdcColourTables.h"
+#include "frame/VectorChoice.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -82,7 +83,7 @@ __attribute__((target("avx2"))) int32_t SampleRunAs(const CdcSampleRowJob& job)
 
 int32_t cdcSampleRowAvx2(CdcSampleKind kind, const CdcSampleRowJob& job)
 {
-    if (!__builtin_cpu_supports("avx2"))
+    if (!LFProcessorHasAvx2())
         return 0;
     switch (kind) {
     case CdcSampleKind::Grey:

@@ -1,29 +1,19 @@
 #include "jpeg/JpgVectorChoice.h"
 
-#include <atomic>
+#include "frame/VectorChoice.h"
 
 namespace {
 
-std::atomic<bool> vectorsAllowed{true};
-
-bool ProcessorHasAvx2()
-{
-#if defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
+LFVectorChoice g_vectors;
 
 }  // namespace
 
 bool jpgVectorPathsOn()
 {
-    return ProcessorHasAvx2() && vectorsAllowed.load(std::memory_order_relaxed);
+    return g_vectors.On();
 }
 
 void jpgAllowVectorPaths(bool allow)
 {
-    vectorsAllowed.store(allow, std::memory_order_relaxed);
+    g_vectors.Allow(allow);
 }
