@@ -111,7 +111,7 @@ CarrierSheet MakeCarrierSheet(const CarrierSheetSpec& spec)
     out.angleDeg = spec.angleDeg;
     out.patternHeightInch = Family125(spec.type) ? kPatternHeightTypes125 : kPatternHeightTypes34;
     out.sheetLengthInch = spec.a5 ? kSheetLengthA5Inch : kSheetLengthInch;
-    out.sheetHeightInch = out.patternHeightInch + out.sheetLengthInch - kSheetLengthTrimInch;
+    out.sheetHeightInch = out.patternHeightInch + out.sheetLengthInch;
 
     Scene scene = PlainScene(spec.pageWidthInch, spec.pageHeightInch, spec.xDpi, spec.yDpi,
                              spec.components, spec.backgroundLevel);

@@ -6,10 +6,10 @@
 // that edge. Types 1/2 and 5 print two rows of 68 cells of 1/8 inch on a
 // dark header background, light where the header template holds 1; cells
 // that may be either are drawn dark. Types 3/4 print one dark band below
-// the top instead. The sheet's bottom edge lies where the engine expects
-// it: header top + pattern height + sheet length - 0.25 inch. All lengths
-// are inches in the sheet's own frame (u to the right, v downwards from its
-// top-left corner).
+// the top instead. The sheet length runs from the bar to the sheet's
+// bottom edge, a quarter inch below the line where the engine expects the
+// sheet's bottom. All lengths are inches in the sheet's own frame (u to the
+// right, v downwards from its top-left corner).
 #pragma once
 
 #include <array>
@@ -37,9 +37,8 @@ constexpr double kCellAboveRowInch = 0.02, kCellBelowRowInch = 0.08;
 constexpr double kBandInchType3 = 8.593, kBandInchType4 = 8.396;
 constexpr double kBandTopInch = 0.06, kBandBottomInch = 0.415;
 constexpr double kBarInch = 0.03;  // bar thickness
-// Sheet lengths and the quarter inch the engine takes off them.
+// Sheet lengths below the header.
 constexpr double kSheetLengthInch = 12.59, kSheetLengthA5Inch = 6.2;
-constexpr double kSheetLengthTrimInch = 0.25;
 // Grey levels: the header background stays dark enough for the engine's
 // reference box (mean + 28 below 197), cells light, bar and band below 34.
 constexpr int kHeaderDark = 60, kCellLight = 235, kBarLevel = 15, kBodyLevel = 215;

@@ -1,14 +1,18 @@
 // Drawn carrier sheets (the fixture kit's, 150 dpi) through the analysis on
 // the carrier record set as the carrier pipeline runs it (background from
 // the top lines, preprocessing, the crop core in carrier mode), then the
-// recognitions and the crop inside the sheet. The found border is compared
-// with the fixture's inner document less the finishing trims.
+// recognitions and the crop inside the sheet, and through the whole
+// carrier-sheet pipeline. The found border is compared with the fixture's
+// inner document less the finishing trims.
 #include "CarrierSheet.h"
+#include "PictureDegraders.h"
 #include "CorePage.h"
 #include "CropTestSupport.h"
 #include "PageAnalysis.h"
 #include "ScannerPage.h"
 
+#include "crop/CdcRecordSets.h"
+#include "crop/CdcsAnalysis.h"
 #include "crop/CdcsCropInSheet.h"
 #include "crop/CdcsRecognition.h"
 
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -205,6 +210,86 @@ TEST(CdcsCarrierPage, DocumentInsideASheetIsCroppedNotTheSheet)
         // searched again above it, and no offset is reported.
         EXPECT_EQ(offset, 0.0);
         EXPECT_EQ(I.nNeedReset[0], 0);
+    }
+}
+
+// The whole pipeline on one side, as a single carrier-sheet request. On a
+// background without noise the engine's analysis takes everything below the
+// sheet for the scanner's fill and cuts the strip at the sheet's lowest
+// point; the sheet's bottom must still be told from the document's.
+TEST(CdcsCarrierPage, PipelineCropsTheDocumentNotTheSheet)
+{
+    struct Case {
+        int type;
+        double angle;
+        int noise;  // sensor noise on the whole side
+        bool a5;
+        double docWidth, docHeight;
+    };
+    const Case cases[] = {
+        {1, 0.0, 0, false, 8.0, 10.0},
+        {5, 1.0, 2, false, 8.0, 10.0},
+        {1, -1.0, 2, false, 8.0, 10.0},
+        // Ends well inside the short sheet: its own bottom is kept.
+        {1, 0.0, 0, true, 6.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        qtxtest::CarrierSheetSpec spec = Sheet(c.type, c.angle);
+        spec.a5 = c.a5;
+        spec.docWidthInch = c.docWidth;
+        spec.docHeightInch = c.docHeight;
+        spec.docTopInch = qtxtest::carrier::kPatternHeightTypes125 + qtxtest::carrier::kBarInch;
+        if (c.a5)
+            spec.pageHeightInch = 7.6;
+        SCOPED_TRACE(spec.Describe() + ", noise " + std::to_string(c.noise));
+        const qtxtest::CarrierSheet sheet = qtxtest::MakeCarrierSheet(spec);
+        const qtxtest::RawImage image =
+            c.noise > 0 ? qtxtest::AddNoise(sheet.image, c.noise, spec.seed) : sheet.image;
+        croptest::ResetEngineRecords();
+        LFResetCDCS();
+
+        CSSheetParameters request{};
+        CDCParameters params{};
+        CDCSideParameters side{};
+        request.CarrierSheetType = 25;
+        params.nIsFirstDoc = 1;
+        params.nFlags = CDC_FLAG_CARRIER_SHEET | CDC_FLAG_CROP | CDC_FLAG_DESKEW |
+                        (c.a5 ? uint32_t{CDC_FLAG_A5_SHEET} : 0u);
+        params.lResolutionUnit = 300;
+        int ready = 0, lines = -1, width = 0, height = 0;
+        const int dpi = static_cast<int>(spec.xDpi);
+        ASSERT_EQ(LFCarrierSheet(&request, &params, &side, image.pixels.data(), image.width,
+                                 image.height, image.width * image.components, 8, image.components,
+                                 dpi, dpi, &ready, nullptr, &lines, &width, &height),
+                  CDC_SUCCESS);
+        EXPECT_EQ(ready, 1);
+        EXPECT_EQ(csImageInfo.IsCarrierSheet, c.type == 5 ? 17 : 1);
+
+        // The output is the document's size less the trims, within 0.05 inch.
+        const double toSource = spec.xDpi / kSampleDpi;
+        EXPECT_NEAR(width, c.docWidth * spec.xDpi - 2 * kTrim * toSource, 0.05 * spec.xDpi);
+        EXPECT_NEAR(height, c.docHeight * spec.yDpi - (kTopTrim + kTrim) * toSource,
+                    0.05 * spec.yDpi);
+        // The carrier set keeps the final border, in source pixels. The top
+        // stays on the header's bar, so only a tall document meets the goal.
+        CDCInfo border;
+        {
+            CdcCarrierSetScope carrier;
+            border = *cdcGetCDCInfo();
+        }
+        const qtxtest::Quad document =
+            croptest::InsetTurnedDocument(sheet.documentCorners, sheet.documentAngleDeg, 1.0,
+                                          qtxtest::Box{kTrim * toSource, kTopTrim * toSource,
+                                                       kTrim * toSource, kTrim * toSource});
+        const double iou = qtxtest::IntersectionOverUnion(
+            croptest::DeskewedBorder(border, border.dAngleLast[0]), document);
+        std::printf("%s, noise %d: %d x %d, IoU %.4f\n", spec.Describe().c_str(), c.noise, width,
+                    height, iou);
+        if (!c.a5) {
+            EXPECT_GE(iou, kIouGoal);
+        }
+        LFResetCDCS();
+        croptest::ResetEngineRecords();
     }
 }
 
