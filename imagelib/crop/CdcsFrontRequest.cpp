@@ -1,0 +1,82 @@
+// The analysis calls map no memory to ERR_BADVALUE / SS_BADNIDATA, the
+// output calls to ERR_LOWMEMORY: callers tell the two apart by status.
+#include "crop/CdcsFrontRequest.h"
+
+#include "crop/CdcRequest.h"
+#include "crop/CdcResult.h"
+
+uint32_t m2sFlagWord(const CdcsFlagRequest& r)
+{
+    uint32_t flags = CDC_FLAG_CARRIER_SHEET;
+    if (r.merge != 0) {
+        flags |= CDC_FLAG_MERGE | CDC_FLAG_MERGE_ONLY_ON_SHEET;
+        if (r.verticalMerge != 0)
+            flags |= CDC_FLAG_VERTICAL_MERGE;
+        if (r.disableSideRecognize != 0) {
+            flags |= CDC_FLAG_NO_SIDE_RECOGNITION;
+            if (r.sideInvert != 0)
+                flags |= CDC_FLAG_SIDE_INVERT;
+        }
+    }
+    const struct {
+        int on;
+        uint32_t bit;
+    } singles[] = {{r.crop, CDC_FLAG_CROP},
+                   {r.deskew, CDC_FLAG_DESKEW},
+                   {r.keepShadow, CDC_FLAG_KEEP_SHADOW},
+                   {r.switchBackground, CDC_FLAG_SWITCH_BACKGROUND},
+                   {r.pageMode, CDC_FLAG_PAGE_MODE},
+                   {r.useBackgroundLum, CDC_FLAG_USE_BACKGROUND_LUM},
+                   {r.useBackgroundChr, CDC_FLAG_USE_BACKGROUND_CHR},
+                   {r.a5Sheet, CDC_FLAG_A5_SHEET},
+                   {r.fillBadPixels, CDC_FLAG_FILL_BAD_PIXELS},
+                   {r.erodeDarkBorder, CDC_FLAG_ERODE_DARK_BORDER},
+                   {r.cropReferFront, CDC_FLAG_CROP_REFER_FRONT},
+                   {r.deskewReferFront, CDC_FLAG_DESKEW_REFER_FRONT}};
+    for (const auto& s : singles) {
+        if (s.on != 0)
+            flags |= s.bit;
+    }
+    return flags;
+}
+
+CdcsFrontResult m2sMapAnalysisResult(int32_t result)
+{
+    switch (result) {
+    case CDC_WARNING:
+    case CDC_NO_EDGE:
+        return {ERR_SUCCESS, SS_WARNING, false};
+    case CDC_NO_MEMORY:
+        return {ERR_BADVALUE, SS_BADNIDATA, true};
+    case CDC_NOT_SUPPORTED:
+        return {ERR_NOTSUPPORT, SS_BADSCANMODE, true};
+    default:
+        break;
+    }
+    if (result > 0)
+        return {ERR_SUCCESS, SS_SUCCESS, false};
+    return {ERR_BADVALUE, SS_ILLEGALDATA, true};
+}
+
+CdcsFrontResult m2sMapSideReadResult(int32_t result)
+{
+    switch (result) {
+    case CDC_WARNING:
+        return {ERR_SUCCESS, SS_WARNING, false};
+    case CDC_NO_EDGE:
+        return {ERR_SUCCESS, SS_SUCCESS, false};
+    case CDC_NO_OUTPUT_IMAGE:
+        return {ERR_ILLEGALDATA, SS_PROCESSFAIL, true};
+    case CDC_BAD_PARAMETER:
+        return {ERR_BADVALUE, SS_ILLEGALDATA, false};
+    case CDC_NO_MEMORY:
+        return {ERR_LOWMEMORY, SS_LOWMEMORY, false};
+    case CDC_NOT_SUPPORTED:
+        return {ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED, false};
+    default:
+        break;
+    }
+    if (result < 0)
+        return {ERR_UNKNOWN, SS_ILLEGALDATA, false};
+    return {ERR_SUCCESS, SS_SUCCESS, true};
+}
