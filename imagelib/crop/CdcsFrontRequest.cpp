@@ -5,19 +5,23 @@
 #include "crop/CdcRequest.h"
 #include "crop/CdcResult.h"
 
-uint32_t m2sFlagWord(const CdcsFlagRequest& r)
+namespace {
+
+uint32_t MergeOptions(const CdcsFlagRequest& r)
 {
-    uint32_t flags = CDC_FLAG_CARRIER_SHEET;
-    if (r.merge != 0) {
-        flags |= CDC_FLAG_MERGE | CDC_FLAG_MERGE_ONLY_ON_SHEET;
-        if (r.verticalMerge != 0)
-            flags |= CDC_FLAG_VERTICAL_MERGE;
-        if (r.disableSideRecognize != 0) {
-            flags |= CDC_FLAG_NO_SIDE_RECOGNITION;
-            if (r.sideInvert != 0)
-                flags |= CDC_FLAG_SIDE_INVERT;
-        }
+    uint32_t flags = 0;
+    if (r.verticalMerge != 0)
+        flags |= CDC_FLAG_VERTICAL_MERGE;
+    if (r.disableSideRecognize != 0) {
+        flags |= CDC_FLAG_NO_SIDE_RECOGNITION;
+        if (r.sideInvert != 0)
+            flags |= CDC_FLAG_SIDE_INVERT;
     }
+    return flags;
+}
+
+uint32_t SingleFlags(const CdcsFlagRequest& r)
+{
     const struct {
         int on;
         uint32_t bit;
@@ -33,11 +37,28 @@ uint32_t m2sFlagWord(const CdcsFlagRequest& r)
                    {r.erodeDarkBorder, CDC_FLAG_ERODE_DARK_BORDER},
                    {r.cropReferFront, CDC_FLAG_CROP_REFER_FRONT},
                    {r.deskewReferFront, CDC_FLAG_DESKEW_REFER_FRONT}};
+    uint32_t flags = 0;
     for (const auto& s : singles) {
         if (s.on != 0)
             flags |= s.bit;
     }
     return flags;
+}
+
+}  // namespace
+
+uint32_t m2sFlagWord(const CdcsFlagRequest& r)
+{
+    uint32_t flags = CDC_FLAG_CARRIER_SHEET;
+    if (r.merge != 0)
+        flags |= CDC_FLAG_MERGE | CDC_FLAG_MERGE_ONLY_ON_SHEET | MergeOptions(r);
+    return flags | SingleFlags(r);
+}
+
+uint32_t m2sTwoSideFlagWord(const CdcsFlagRequest& r, int checkCarrierSheet)
+{
+    const uint32_t sheet = checkCarrierSheet != 0 ? CDC_FLAG_CARRIER_SHEET : 0u;
+    return CDC_FLAG_MERGE | sheet | MergeOptions(r) | SingleFlags(r);
 }
 
 CdcsFrontResult m2sMapAnalysisResult(int32_t result)

@@ -3,6 +3,7 @@
 // LF_STATUS.
 //
 //   m2sFlagWord             the flag word of one carrier-sheet analysis
+//   m2sTwoSideFlagWord      the flag word of a two-side merge
 //   m2sMapAnalysisResult    the table both carrier analysis calls share
 //   m2sMapSideReadResult    the table of the output call for one side
 #pragma once
@@ -23,6 +24,9 @@ struct CdcsFlagRequest {
 // Always the carrier-sheet bit; the merge bits only when merging, side
 // invert only with side recognition off.
 uint32_t m2sFlagWord(const CdcsFlagRequest& request);
+// Always merging (request.merge is not read), whether or not a sheet is
+// recognised; the carrier-sheet bit only when one is looked for.
+uint32_t m2sTwoSideFlagWord(const CdcsFlagRequest& request, int checkCarrierSheet);
 
 struct CdcsFrontResult {
     LF_MSG msg;

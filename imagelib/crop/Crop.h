@@ -49,3 +49,4 @@
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
 #include "crop/CdcsFront.h"
+#include "crop/CdcsMergeTwoSides.h"

@@ -98,6 +98,28 @@ TEST(CdcsFrontFlagWord, MergeBitsOnlyWhenMerging)
     }
 }
 
+TEST(CdcsFrontFlagWord, TwoSideMergeAlwaysMerges)
+{
+    struct Case {
+        const char* name;
+        CdcsFlagRequest request;
+        int check;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"no sheet looked for", {}, 0, 0x400},
+        {"sheet looked for", {}, 1, 0x600},
+        {"invert without recognition off", On({&R::sideInvert}), 0, 0x400},
+        {"all merge options", On({&R::verticalMerge, &R::disableSideRecognize, &R::sideInvert}), 0,
+         0xC0C00},
+        {"crop and deskew", On({&R::crop, &R::deskew, &R::pageMode}), 1, 0x613},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m2sTwoSideFlagWord(c.request, c.check), c.word);
+    }
+}
+
 TEST(CdcsFrontResults, AnalysisTable)
 {
     struct Case {
