@@ -11,8 +11,6 @@
 #include "crop/CdcsFrontRequest.h"
 #include "crop/CdcsReadImage.h"
 
-#include <limits>
-
 namespace {
 
 // Sheet types are bits 0 .. 4; anything wider means none.
@@ -31,35 +29,6 @@ void ClearOneShotModes()
 int64_t PackedLineBytes(int bits, int width)
 {
     return (static_cast<int64_t>(bits) * width + 7) / 8;
-}
-
-void WriteOut(int32_t* p, int32_t value, const char* name)
-{
-    if (p == nullptr)
-        return;
-    *p = value;
-    M2S_LOG("Out: *%s=%d\n", name, value);
-}
-
-// The analysis's checks in their order; the engine's code of the first
-// failure, or 0.
-int32_t CheckAnalysisArguments(const uint8_t* pSrc, const int32_t* pStatus, int bits, int width,
-                               int height, int bytesPerLine, int xDpi, int yDpi)
-{
-    if (pStatus == nullptr || pSrc == nullptr) {
-        M2S_ERROR("Error!! Wrong parameters - Null pointers.\n");
-        return CDC_BAD_PARAMETER;
-    }
-    if (bits != 24 && bits != 8) {
-        M2S_ERROR("Error!! Wrong parameters.\n");
-        return CDC_NOT_SUPPORTED;
-    }
-    if (height < 1 || width < 1 || xDpi < 1 || yDpi < 1 ||
-        bytesPerLine < PackedLineBytes(bits, width)) {
-        M2S_ERROR("Error!! Wrong parameters.\n");
-        return CDC_BAD_PARAMETER;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -167,15 +136,9 @@ LF_MSG m2sCarrierSheet(
     params.nIsFirstDoc = nIsFirstDoc != 0 ? 1 : 0;
     params.lResolutionUnit = lResolutionUnit;
     params.lEOPGapUnits = 0;
-    params.nDoSetPaddedColor = nDoSetPaddedColor;
-    params.byFillR = static_cast<uint8_t>(byFillR);
-    params.byFillG = static_cast<uint8_t>(byFillG);
-    params.byFillB = static_cast<uint8_t>(byFillB);
     params.lOrientationAngle = lOrientationAngle;
-    params.lExtraCrop_Top = lExtraCrop_Top;
-    params.lExtraCrop_Bottom = lExtraCrop_Bottom;
-    params.lExtraCrop_Left = lExtraCrop_Left;
-    params.lExtraCrop_Right = lExtraCrop_Right;
+    m2sSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
+                  lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right);
     params.nFlags = m2sFlagWord(
         {nDoCropping, nDoCropReferFront, nDoDeskewing, nDoDeskewReferFront, nDoKeepShadow,
          nDoSwitchBackground | cdcGetSwitchBgMode(), nDoFillBadPixels, nDoErodeDarkBorder,
@@ -187,8 +150,12 @@ LF_MSG m2sCarrierSheet(
     int requestLines = 0;
     int outWidth = 0;
     int outHeight = 0;
-    int32_t result = CheckAnalysisArguments(pSrc, pStatus, lSrcBitsPerPixel, lSrcWidth, lSrcHeight,
-                                            lSrcBytesPerLine, lXResolution, lYResolution);
+    int32_t result = CDC_BAD_PARAMETER;
+    if (pStatus == nullptr || pSrc == nullptr)
+        M2S_ERROR("Error!! Wrong parameters - Null pointers.\n");
+    else
+        result = m2sCheckStrip(lSrcBitsPerPixel, lSrcWidth, lSrcHeight, lSrcBytesPerLine,
+                               lXResolution, lYResolution);
     if (pStatus == nullptr) {
         ClearOneShotModes();
         M2S_LOG("MSGOut: %d\n", ERR_BADVALUE);
@@ -217,10 +184,10 @@ LF_MSG m2sCarrierSheet(
         *fSkewedAngle = angle;
         M2S_LOG("Out: *fSkewedAngle=%f\n", static_cast<double>(angle));
     }
-    WriteOut(lSrcRequestLines, requestLines, "lSrcRequestLines");
-    WriteOut(lDstWidth, lCSDstWidth, "lDstWidth");
-    WriteOut(lDstHeight, lCSDstHeight, "lDstHeight");
-    WriteOut(pStatus, r.status, "pStatus");
+    m2sWriteOut(lSrcRequestLines, requestLines, "lSrcRequestLines");
+    m2sWriteOut(lDstWidth, lCSDstWidth, "lDstWidth");
+    m2sWriteOut(lDstHeight, lCSDstHeight, "lDstHeight");
+    m2sWriteOut(pStatus, r.status, "pStatus");
     ClearOneShotModes();
     M2S_LOG("MSGOut: %d\n", r.msg);
     return r.msg;
@@ -259,33 +226,22 @@ LF_MSG m2sCSReadImage(uint8_t* pSrc, uint8_t* pSrcReq, uint8_t** pDst, int lSrcB
         M2S_ERROR("Error!! Wrong parameters - Null pointers.\n");
         internal = CDC_BAD_PARAMETER;
         r = {ERR_BADVALUE, SS_BADNIDATA, false};
-    } else if (lSrcBitsPerPixel != 24 && lSrcBitsPerPixel != 8) {
-        M2S_ERROR("Error!! Wrong parameters.\n");
+    } else if (const int32_t refused =
+                   m2sCheckStrip(lSrcBitsPerPixel, lSrcWidth, lSrcHeight, lSrcBytesPerLine,
+                                 lXResolution, lYResolution)) {
+        // Both refusals count as unsupported inside; the caller sees which.
         internal = CDC_NOT_SUPPORTED;
-        r = {ERR_NOTSUPPORT, SS_BADSCANMODE, false};
-    } else if (lSrcWidth < 1 || lXResolution < 1 || lYResolution < 1 ||
-               lSrcBytesPerLine < PackedLineBytes(lSrcBitsPerPixel, lSrcWidth)) {
-        M2S_ERROR("Error!! Wrong parameters.\n");
-        internal = CDC_NOT_SUPPORTED;
-        r = {ERR_BADVALUE, SS_ILLEGALDATA, false};
+        if (refused == CDC_NOT_SUPPORTED)
+            r = {ERR_NOTSUPPORT, SS_BADSCANMODE, false};
+        else
+            r = {ERR_BADVALUE, SS_ILLEGALDATA, false};
     } else {
         if (pSrcReq == nullptr || lSrcHeightReq < 1) {
             pSrcReq = nullptr;
             lSrcHeightReq = 0;
         }
         const int64_t lineBytes = PackedLineBytes(lSrcBitsPerPixel, lCSDstWidth);
-        // Sized in 64 bits: beyond the allocator's reach it fails as a full heap.
-        const uint64_t size =
-            static_cast<uint64_t>(lineBytes) * static_cast<uint64_t>(lCSDstHeight);
-        bool ready = lineBytes <= std::numeric_limits<int32_t>::max();
-        if (ready && *pDst == nullptr) {
-            *pDst = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
-            allocated = *pDst != nullptr;
-            ready = allocated;
-        }
-        if (!ready) {
-            M2S_ERROR("Error!! - Memory allocated. AllocatedSize=%u\n",
-                      static_cast<unsigned>(size));
+        if (!m2sTakeOutputBlock(pDst, lineBytes, lCSDstHeight, &allocated)) {
             internal = CDC_NO_MEMORY;
             r = {ERR_LOWMEMORY, SS_LOWMEMORY, false};
         } else {
@@ -308,7 +264,7 @@ LF_MSG m2sCSReadImage(uint8_t* pSrc, uint8_t* pSrcReq, uint8_t** pDst, int lSrcB
         M2S_LOG("Reset CDCS function.\n");
         LFResetCDCS();
     }
-    WriteOut(pStatus, r.status, "pStatus");
+    m2sWriteOut(pStatus, r.status, "pStatus");
     ClearOneShotModes();
     M2S_LOG("MSGOut: %d\n", r.msg);
     return r.msg;

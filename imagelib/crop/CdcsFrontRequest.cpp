@@ -2,8 +2,12 @@
 // output calls to ERR_LOWMEMORY: callers tell the two apart by status.
 #include "crop/CdcsFrontRequest.h"
 
+#include "crop/CdcAllocate.h"
+#include "crop/CdcLog.h"
 #include "crop/CdcRequest.h"
 #include "crop/CdcResult.h"
+
+#include <limits>
 
 namespace {
 
@@ -100,4 +104,55 @@ CdcsFrontResult m2sMapSideReadResult(int32_t result)
     if (result < 0)
         return {ERR_UNKNOWN, SS_ILLEGALDATA, false};
     return {ERR_SUCCESS, SS_SUCCESS, true};
+}
+
+int32_t m2sCheckStrip(int bits, int width, int height, int bytesPerLine, int xDpi, int yDpi)
+{
+    if (bits != 24 && bits != 8) {
+        CDC_LOG(kCdcLogError, kCdcUnitCsFront, "Error!! Wrong parameters.\n");
+        return CDC_NOT_SUPPORTED;
+    }
+    if (height < 1 || width < 1 || xDpi < 1 || yDpi < 1 ||
+        bytesPerLine < (static_cast<int64_t>(bits) * width + 7) / 8) {
+        CDC_LOG(kCdcLogError, kCdcUnitCsFront, "Error!! Wrong parameters.\n");
+        return CDC_BAD_PARAMETER;
+    }
+    return 0;
+}
+
+void m2sSetOutputs(CDCParameters* params, int paddedColor, int fillR, int fillG, int fillB, int top,
+                   int bottom, int left, int right)
+{
+    params->nDoSetPaddedColor = paddedColor;
+    params->byFillR = static_cast<uint8_t>(fillR);
+    params->byFillG = static_cast<uint8_t>(fillG);
+    params->byFillB = static_cast<uint8_t>(fillB);
+    params->lExtraCrop_Top = top;
+    params->lExtraCrop_Bottom = bottom;
+    params->lExtraCrop_Left = left;
+    params->lExtraCrop_Right = right;
+}
+
+bool m2sTakeOutputBlock(uint8_t** pDst, int64_t lineBytes, int32_t height, bool* allocated)
+{
+    *allocated = false;
+    const uint64_t size = static_cast<uint64_t>(lineBytes) * static_cast<uint64_t>(height);
+    bool usable = lineBytes <= std::numeric_limits<int32_t>::max();
+    if (usable && *pDst == nullptr) {
+        *pDst = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
+        *allocated = *pDst != nullptr;
+        usable = *allocated;
+    }
+    if (!usable)
+        CDC_LOG(kCdcLogError, kCdcUnitCsFront, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                static_cast<unsigned>(size));
+    return usable;
+}
+
+void m2sWriteOut(int32_t* p, int32_t value, const char* name)
+{
+    if (p == nullptr)
+        return;
+    *p = value;
+    CDC_LOG(kCdcLogCall, kCdcUnitCsFront, "Out: *%s=%d\n", name, value);
 }

@@ -6,11 +6,17 @@
 //   m2sTwoSideFlagWord      the flag word of a two-side merge
 //   m2sMapAnalysisResult    the table both carrier analysis calls share
 //   m2sMapSideReadResult    the table of the output call for one side
+//   m2sCheckStrip           depth, size, resolution and line-step checks
+//   m2sSetOutputs           the request's padding and extra crops
+//   m2sTakeOutputBlock      *pDst, or a new block of the output's size
+//   m2sWriteOut             one int32 output, written and logged when given
 #pragma once
 
 #include "lumenforge.h"
 
 #include <cstdint>
+
+struct CDCParameters;
 
 // The switches of one request that reach the flag word; non-zero is on.
 // The one-shot modes count as their switches.
@@ -38,3 +44,21 @@ CdcsFrontResult m2sMapAnalysisResult(int32_t result);
 // A rendered side (CDC_NO_EDGE) keeps the size for another call; a side
 // with no image behind it (CDC_NO_OUTPUT_IMAGE) fails and clears it.
 CdcsFrontResult m2sMapSideReadResult(int32_t result);
+
+// 0, or CDC_NOT_SUPPORTED for a depth other than 8 and 24, or
+// CDC_BAD_PARAMETER for a size or resolution below 1 or a line step that
+// does not hold (bits x width + 7) / 8 bytes; the failure is logged.
+int32_t m2sCheckStrip(int bits, int width, int height, int bytesPerLine, int xDpi, int yDpi);
+
+// Padding mode, fill colour (low byte each) and the four extra crops, in
+// the order top, bottom, left, right.
+void m2sSetOutputs(CDCParameters* params, int paddedColor, int fillR, int fillG, int fillB, int top,
+                   int bottom, int left, int right);
+
+// Keeps a caller's *pDst or allocates lineBytes x height bytes into it
+// (*allocated then true). False, logged, when the block cannot be had; the
+// size is computed in 64 bits and one beyond the allocator's reach fails
+// as an exhausted heap.
+bool m2sTakeOutputBlock(uint8_t** pDst, int64_t lineBytes, int32_t height, bool* allocated);
+
+void m2sWriteOut(int32_t* p, int32_t value, const char* name);

@@ -11,8 +11,6 @@
 #include "crop/CdcsFrontRequest.h"
 #include "crop/CdcsReadImage.h"
 
-#include <limits>
-
 namespace {
 
 #define M2S_LOG(fmt, ...) CDC_LOG(kCdcLogCall, kCdcUnitCsFront, fmt, ##__VA_ARGS__)
@@ -27,26 +25,6 @@ struct MergeOutcome {
     int32_t lineBytes = 0;
 };
 
-// The checks in their order: the engine's code of the first failure, or 0.
-int32_t CheckArguments(const uint8_t* pSrcA, const uint8_t* pSrcB, uint8_t** pDst, int bits,
-                       int width, int height, int bytesPerLine, int xDpi, int yDpi)
-{
-    if (pSrcB == nullptr || pSrcA == nullptr || pDst == nullptr) {
-        M2S_ERROR("Error!! Wrong parameters - Null pointers.\n");
-        return CDC_BAD_PARAMETER;
-    }
-    if (bits != 24 && bits != 8) {
-        M2S_ERROR("Error!! Wrong parameters.\n");
-        return CDC_NOT_SUPPORTED;
-    }
-    if (height < 1 || width < 1 || xDpi < 1 || yDpi < 1 ||
-        bytesPerLine < (static_cast<int64_t>(width) * bits + 7) / 8) {
-        M2S_ERROR("Error!! Wrong parameters.\n");
-        return CDC_BAD_PARAMETER;
-    }
-    return 0;
-}
-
 MergeOutcome Failure(int32_t internal)
 {
     const CdcsFrontResult r = m2sMapAnalysisResult(internal <= 0 ? internal : CDC_FAILED);
@@ -54,14 +32,6 @@ MergeOutcome Failure(int32_t internal)
     out.msg = r.msg;
     out.status = r.status;
     return out;
-}
-
-void WriteOut(int32_t* p, int32_t value, const char* name)
-{
-    if (p == nullptr)
-        return;
-    *p = value;
-    M2S_LOG("Out: *%s=%d\n", name, value);
 }
 
 }  // namespace
@@ -169,16 +139,10 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
     params.nFlags = m2sTwoSideFlagWord(request, nCheckCarrierSheet);
     params.lResolutionUnit = lResolutionUnit;
     params.lEOPGapUnits = 0;
-    params.nDoSetPaddedColor = nDoSetPaddedColor;
-    params.byFillR = static_cast<uint8_t>(byFillR);
-    params.byFillG = static_cast<uint8_t>(byFillG);
-    params.byFillB = static_cast<uint8_t>(byFillB);
     params.nGetRotateAngle = nGetRotateAngle;
     params.lOrientationAngle = nRotateAngle;
-    params.lExtraCrop_Top = lExtraCrop_Top;
-    params.lExtraCrop_Bottom = lExtraCrop_Bottom;
-    params.lExtraCrop_Left = lExtraCrop_Left;
-    params.lExtraCrop_Right = lExtraCrop_Right;
+    m2sSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
+                  lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right);
 
     if (pStatus == nullptr) {
         M2S_ERROR("Error!! Wrong parameters - Null pointers.\n");
@@ -190,8 +154,12 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
 
     MergeOutcome out;
     bool allocated = false;
-    int32_t internal = CheckArguments(pSrcA, pSrcB, pDst, lBitsPerPixel, lWidth, lHeight,
-                                      lBytesPerLine, lXResolution, lYResolution);
+    int32_t internal = CDC_BAD_PARAMETER;
+    if (pSrcB == nullptr || pSrcA == nullptr || pDst == nullptr)
+        M2S_ERROR("Error!! Wrong parameters - Null pointers.\n");
+    else
+        internal = m2sCheckStrip(lBitsPerPixel, lWidth, lHeight, lBytesPerLine, lXResolution,
+                                 lYResolution);
     int ready = 0;
     int lines = 0;
     int width = 0;
@@ -232,17 +200,7 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
         internal = CDC_NO_OUTPUT_SIZE;
     } else if (internal > 0) {
         const int64_t lineBytes = (static_cast<int64_t>(width) * lBitsPerPixel + 7) / 8;
-        // Sized in 64 bits: beyond the allocator's reach it fails as a full heap.
-        const uint64_t size = static_cast<uint64_t>(lineBytes) * static_cast<uint64_t>(height);
-        bool usable = lineBytes <= std::numeric_limits<int32_t>::max();
-        if (usable && *pDst == nullptr) {
-            *pDst = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
-            allocated = *pDst != nullptr;
-            usable = allocated;
-        }
-        if (!usable) {
-            M2S_ERROR("Error!! - Memory allocated. AllocatedSize=%u\n",
-                      static_cast<unsigned>(size));
+        if (!m2sTakeOutputBlock(pDst, lineBytes, height, &allocated)) {
             out.msg = ERR_LOWMEMORY;
             out.status = SS_LOWMEMORY;
         } else {
@@ -265,10 +223,10 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
             M2S_LOG("Out: *pDst=%p\n", static_cast<void*>(*pDst));
         out = Failure(internal);
     }
-    WriteOut(lDstWidth, out.width, "lDstWidth");
-    WriteOut(lDstHeight, out.height, "lDstHeight");
-    WriteOut(lDstBytesPerLine, out.lineBytes, "lDstBytesPerLine");
-    WriteOut(pStatus, out.status, "pStatus");
+    m2sWriteOut(lDstWidth, out.width, "lDstWidth");
+    m2sWriteOut(lDstHeight, out.height, "lDstHeight");
+    m2sWriteOut(lDstBytesPerLine, out.lineBytes, "lDstBytesPerLine");
+    m2sWriteOut(pStatus, out.status, "pStatus");
     cdcSwitchBgMode(0);
     cdcPageMode(0);
     M2S_LOG("MSGOut: %d\n", out.msg);
