@@ -4,6 +4,7 @@
 // nothing asked but the carrier sheet, held whole or handed through).
 #include "AllocatorHooks.h"
 #include "CarrierSides.h"
+#include "CarrierSheet.h"
 #include "CropTestSupport.h"
 
 #include "crop/CdcFront.h"
@@ -147,11 +148,13 @@ TEST(CdcsFrontResults, AnalysisTable)
     }
 }
 
-// One side through m2sCarrierSheet with both one-shot modes set
-// beforehand; the outputs start as sentinels.
+// One side through m2sCarrierSheet with the one-shot page mode set
+// beforehand (a switched background would not hand sides through); the
+// outputs start as sentinels.
 struct SideCall {
-    const Picture& p;
-    int duplex = 1, rear = 0, merge = 1, vertical = 0;
+    const uint8_t* src;
+    int w, h, bytes;
+    int duplex = 1, rear = 0, merge = 1, vertical = 0, crop = 0, dpi = 150;
     int bits = 24, width = -1;
     bool statusOut = true;
 
@@ -160,20 +163,24 @@ struct SideCall {
 
     LF_MSG Call()
     {
-        cdcPageMode(0);
+        cdcPageMode(1);
         cdcSwitchBgMode(0);
-        const int w = width >= 0 ? width : p.w;
         const LF_MSG msg = m2sCarrierSheet(
-            0x1234, 0x5678, const_cast<uint8_t*>(p.px.data()), duplex, rear, 0, rear == 0, 0, 0, 0,
-            0, 0, 0, 1, 0, 0, 0, 0, 0, 0, merge, vertical, 0, 0, 0, 0, 0, bits, w, p.h, p.w * p.b,
-            150, 150, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, &angle, &lines, &outWidth,
-            &outHeight, statusOut ? &status : nullptr);
+            0x1234, 0x5678, const_cast<uint8_t*>(src), duplex, rear, 0, rear == 0, crop, 0, crop, 0,
+            0, 0, 1, 0, 0, crop, 0, 0, 0, merge, vertical, 0, 0, 0, 0, 0, bits,
+            width >= 0 ? width : w, h, w * bytes, dpi, dpi, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20,
+            30, &angle, &lines, &outWidth, &outHeight, statusOut ? &status : nullptr);
         EXPECT_EQ(cdcGetPageMode(), 0);
         EXPECT_EQ(cdcGetSwitchBgMode(), 0);
         EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
         return msg;
     }
 };
+
+SideCall Side(const Picture& p)
+{
+    return SideCall{p.px.data(), p.w, p.h, p.b};
+}
 
 class CdcsFront : public FailingAllocator {
 protected:
@@ -213,7 +220,7 @@ protected:
     // A sheet side analysed without merging: handed through whole.
     void AnalyseSingle()
     {
-        SideCall side{front};
+        SideCall side = Side(front);
         side.duplex = 0;
         side.merge = 0;
         ASSERT_EQ(side.Call(), ERR_SUCCESS);
@@ -228,7 +235,7 @@ TEST_F(CdcsFront, MergedPairFrontHasNoImageRearHasTheMergedSize)
 {
     for (int vertical : {0, 1}) {
         SCOPED_TRACE(vertical != 0 ? "stacked" : "side by side");
-        SideCall a{front};
+        SideCall a = Side(front);
         a.vertical = vertical;
         EXPECT_EQ(a.Call(), ERR_SUCCESS);
         EXPECT_EQ(a.status, SS_SUCCESS) << "104 inside";
@@ -237,7 +244,7 @@ TEST_F(CdcsFront, MergedPairFrontHasNoImageRearHasTheMergedSize)
         EXPECT_EQ(lCSDstWidth, 0);
         EXPECT_NE(csImageA.pBlock, nullptr) << "the front is held";
 
-        SideCall b{rear};
+        SideCall b = Side(rear);
         b.rear = 1;
         b.vertical = vertical;
         EXPECT_EQ(b.Call(), ERR_SUCCESS);
@@ -258,7 +265,7 @@ TEST_F(CdcsFront, MergedPairFrontHasNoImageRearHasTheMergedSize)
 
 TEST_F(CdcsFront, RefusedAnalysesWriteZerosAndKeepTheCarrierState)
 {
-    SideCall held{front};
+    SideCall held = Side(front);
     ASSERT_EQ(held.Call(), ERR_SUCCESS);
     ASSERT_NE(csImageA.pBlock, nullptr);
 
@@ -274,7 +281,7 @@ TEST_F(CdcsFront, RefusedAnalysesWriteZerosAndKeepTheCarrierState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SideCall side{rear};
+        SideCall side = Side(rear);
         side.rear = 1;
         side.bits = c.bits;
         side.width = c.width;
@@ -286,7 +293,7 @@ TEST_F(CdcsFront, RefusedAnalysesWriteZerosAndKeepTheCarrierState)
         EXPECT_NE(csImageA.pBlock, nullptr) << "the held front stays";
     }
 
-    SideCall noStatus{rear};
+    SideCall noStatus = Side(rear);
     noStatus.rear = 1;
     noStatus.statusOut = false;
     EXPECT_EQ(noStatus.Call(), ERR_BADVALUE);
@@ -318,7 +325,7 @@ TEST_F(CdcsFront, SingleSideReadHandsTheSideThrough)
 
 TEST_F(CdcsFront, EmptyStripTouchesNothing)
 {
-    SideCall held{front};
+    SideCall held = Side(front);
     ASSERT_EQ(held.Call(), ERR_SUCCESS);
     lCSDstWidth = 100;  // a kept size beside the held front
     lCSDstHeight = 50;
@@ -338,7 +345,7 @@ TEST_F(CdcsFront, ReadWithoutSizeFailsAndResets)
     EXPECT_EQ(Read(front, &dst, front.h), ERR_UNKNOWN);
     EXPECT_EQ(status, SS_PROCESSFAIL);
 
-    SideCall held{front};
+    SideCall held = Side(front);
     ASSERT_EQ(held.Call(), ERR_SUCCESS);
     ASSERT_NE(csImageA.pBlock, nullptr);
     EXPECT_EQ(Read(front, &dst, front.h), ERR_UNKNOWN);
@@ -413,6 +420,50 @@ TEST_F(CdcsFront, OwnBlockAllocationFailure)
     EXPECT_EQ(dst, nullptr);
     EXPECT_EQ(lCSDstWidth, front.w) << "kept";
     EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+// A drawn duplex carrier sheet of types 1/2 with crop and deskew: the
+// front is recognised and waits for the rear, which reports both sides side
+// by side, each at least as large as the inner document and no larger than
+// the sheet.
+TEST_F(CdcsFront, DuplexCarrierSheetMergesItsInnerDocuments)
+{
+    qtxtest::CarrierSheetSpec spec;
+    spec.type = 1;
+    spec.xDpi = spec.yDpi = 100.0;
+    spec.components = 3;
+    const qtxtest::CarrierPair pair = qtxtest::MakeCarrierPair(spec);
+    const qtxtest::RawImage& f = pair.front.image;
+    const qtxtest::RawImage& r = pair.rear.image;
+    SideCall a{f.pixels.data(), f.width, f.height, 3};
+    a.crop = 1;
+    a.dpi = 100;
+    ASSERT_EQ(a.Call(), ERR_SUCCESS);
+    EXPECT_EQ(a.status, SS_SUCCESS);
+    EXPECT_EQ(a.outWidth, 0);
+    EXPECT_EQ(a.outHeight, 0);
+    EXPECT_EQ(m2sIsCarrierSheet(), 1);
+
+    SideCall b{r.pixels.data(), r.width, r.height, 3};
+    b.crop = 1;
+    b.dpi = 100;
+    b.rear = 1;
+    ASSERT_EQ(b.Call(), ERR_SUCCESS);
+    EXPECT_EQ(b.status, SS_SUCCESS);
+    const double docW = spec.docWidthInch * 100, docH = spec.docHeightInch * 100;
+    EXPECT_GE(b.outWidth, 2 * docW * 0.97);
+    EXPECT_GE(b.outHeight, docH * 0.97);
+    EXPECT_LE(b.outWidth, 2 * spec.sheetWidthInch * 100);
+    EXPECT_LE(b.outHeight, pair.front.sheetLengthInch * 100);
+    EXPECT_EQ(b.outWidth, csImageOut.nWidth);
+    EXPECT_EQ(b.outHeight, csImageOut.nHeight);
+
+    uint8_t* dst = nullptr;
+    int32_t st = 1;
+    EXPECT_EQ(m2sCSReadMergedImage(&dst, 24, &st), ERR_SUCCESS);
+    EXPECT_EQ(st, SS_SUCCESS);
+    EXPECT_NE(dst, nullptr);
+    FreeMemory(dst);
 }
 
 }  // namespace
