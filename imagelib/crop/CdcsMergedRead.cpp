@@ -6,9 +6,8 @@
 #include "crop/CdcLog.h"
 #include "crop/CdcResult.h"
 #include "crop/CdcsAnalysis.h"
+#include "crop/CdcsFrontRequest.h"
 #include "crop/CdcsReadImage.h"
-
-#include <limits>
 
 namespace {
 
@@ -74,18 +73,7 @@ LF_MSG m2sCSReadMergedImage(uint8_t** pDst, int lSrcBitsPerPixel, int32_t* pStat
         r = {CDC_NOT_SUPPORTED, ERR_NOTSUPPORT, SS_BADSCANMODE, false};
     } else {
         const int64_t lineBytes = (int64_t{lSrcBitsPerPixel} * lCSDstWidth + 7) / 8;
-        // Sized in 64 bits: beyond the allocator's reach it fails as a full heap.
-        const uint64_t size =
-            static_cast<uint64_t>(lineBytes) * static_cast<uint64_t>(lCSDstHeight);
-        bool ready = lineBytes <= std::numeric_limits<int32_t>::max();
-        if (ready && *pDst == nullptr) {
-            *pDst = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
-            allocated = *pDst != nullptr;
-            ready = allocated;
-        }
-        if (!ready) {
-            M2S_ERROR("Error!! - Memory allocated. AllocatedSize=%u\n",
-                      static_cast<unsigned>(size));
+        if (!m2sTakeOutputBlock(pDst, lineBytes, lCSDstHeight, &allocated)) {
             r = {CDC_NO_MEMORY, ERR_LOWMEMORY, SS_LOWMEMORY, false};
         } else {
             M2S_LOG("LFReadCDCSMergeImage\n");

@@ -4,7 +4,8 @@
 // the 100-dpi working images, bad sensor columns, the preprocessing of a
 // strip, the edge map, the border searches with their shadow widths, the
 // background of each side, the fill colour, the skew angle and the
-// engine's front (busy mark, one-shot modes, analysis and output calls).
+// engine's front (busy mark, one-shot modes, analysis and output calls)
+// with the carrier-sheet front beside it.
 // Everything else in crop/ is the engine's own.
 #pragma once
 
@@ -47,3 +48,5 @@
 #include "crop/CdcScanInfo.h"
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
+#include "crop/CdcsFront.h"
+#include "crop/CdcsMergeTwoSides.h"

@@ -2,6 +2,8 @@
 // IdentifyProductSetting: the process-wide start and end of the library.
 #include "interface/Interface.h"
 
+#include "crop/Crop.h"
+
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
 #include "frame/ZTresources.h"
@@ -129,7 +131,7 @@ LF_MSG IdentifyProductSetting(const char* pID, const char* pDataFile, LF_STATUS*
         *pStatus = SS_SUCCESS;
     uint32_t carrierSheetType = 0;
     GetRegister(pID, "M2SSHEETTYPE", &carrierSheetType, nullptr, sizeof carrierSheetType);
-    // The crop module hands carrierSheetType to m2sSetCarrierSheetType(1, ...) here.
+    m2sSetCarrierSheetType(1, carrierSheetType);
     MDBG(LF_LV_INTERFACE, "", nullptr, "[%s:%d] %s Out: Success\n", kUnit, __LINE__, __func__);
     return ERR_SUCCESS;
 }

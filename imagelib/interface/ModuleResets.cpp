@@ -13,7 +13,7 @@ void LFResetModules()
 {
     // bgpStop();           background busy mark
     cdcResetCDC();
-    // m2sResetM2S();       carrier sheet and two-side merge
+    m2sResetM2S();  // carrier sheet and two-side merge
     cdcStop();
     jpgEncoderStop();
     jpgFreeSpareSegments();

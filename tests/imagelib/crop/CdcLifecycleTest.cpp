@@ -4,7 +4,11 @@
 #include "CropTestSupport.h"
 #include "EngineCalls.h"
 
+#include "crop/CdcsFront.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,45 @@ TEST(CropEngineLifecycle, StartUpAndShutDownClearIt)
     EXPECT_TRUE(EngineHeld()) << "the count is not yet 0";
     ASSERT_EQ(TerminateLib(), 0);
     EXPECT_TRUE(EngineClear());
+}
+
+// A merged duplex sheet whose front was analysed and is held, waiting for
+// its rear, as a caller that died between the two sides leaves it.
+void HoldCarrierFront(std::vector<uint8_t>& side)
+{
+    constexpr int kWidth = 60, kHeight = 40;
+    side.assign(static_cast<size_t>(kWidth) * kHeight * 3, 0x80);
+    int32_t width = -1, height = -1, lines = 0, status = 1;
+    ASSERT_EQ(m2sCarrierSheet(0, 0, side.data(), 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+                              1, 0, 0, 0, 0, 0, 0, 24, kWidth, kHeight, kWidth * 3, 150, 150, 300,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, nullptr, &lines, &width,
+                              &height, &status),
+              ERR_SUCCESS);
+    ASSERT_EQ(status, SS_SUCCESS);
+    ASSERT_EQ(width, 0) << "the front of a merged sheet has no image of its own";
+    ASSERT_NE(csImageA.pBlock, nullptr);
+}
+
+TEST(CropEngineLifecycle, StartUpAndShutDownDropTheCarrierSheet)
+{
+    std::vector<uint8_t> side;
+    HoldCarrierFront(side);
+    m2sSetCarrierSheetType(1, 5);
+    ASSERT_EQ(InitializeLib(nullptr), 0);
+    EXPECT_EQ(csImageA.pBlock, nullptr);
+    EXPECT_EQ(csImageInfo.lBytesPerPixel, 0);
+    EXPECT_EQ(m2sSetCarrierSheetType(0, 0), 0) << "the product setting's type is 0";
+
+    HoldCarrierFront(side);
+    m2sSetCarrierSheetType(1, 5);
+    ASSERT_EQ(InitializeLib(nullptr), 0);
+    EXPECT_NE(csImageA.pBlock, nullptr) << "a second InitializeLib leaves the sheet alone";
+    EXPECT_EQ(m2sSetCarrierSheetType(0, 0), 0) << "but hands over the type again";
+    ASSERT_EQ(TerminateLib(), 0);
+    EXPECT_NE(csImageA.pBlock, nullptr) << "the count is not yet 0";
+    ASSERT_EQ(TerminateLib(), 0);
+    EXPECT_EQ(csImageA.pBlock, nullptr);
+    EXPECT_EQ(m2sIsCarrierSheet(), 0);
 }
 
 }  // namespace
