@@ -8,6 +8,7 @@
 #include "crop/CdcBorderFinish.h"
 #include "crop/CdcFixedPoint.h"
 #include "crop/CdcLog.h"
+#include "crop/CdcOutputSize.h"
 #include "crop/CdcRecordSets.h"
 #include "crop/CdcRequestLines.h"
 #include "crop/CdcResult.h"
@@ -60,10 +61,10 @@ int cdcsSetCSParameters(int rear, int sheetType, int /*invert*/, int merge, int 
     const int side = rear != 0 ? 1 : 0;
     const int32_t res = info.SampleResolution;
     const bool recognised = sheetType != 0;
-    const auto leastHeight =
-        static_cast<int32_t>((recognised ? kCdcsSheetLeastHeightInch : kCdcsLeastExtentInch) * res);
-    const auto leastWidth =
-        static_cast<int32_t>((recognised ? kCdcsSheetLeastWidthInch : kCdcsLeastExtentInch) * res);
+    const auto leastHeight = static_cast<int32_t>(
+        (recognised ? kCdcsSheetLeastHeightInch : kCdcMinimumDocumentInch) * res);
+    const auto leastWidth = static_cast<int32_t>(
+        (recognised ? kCdcsSheetLeastWidthInch : kCdcMinimumDocumentInch) * res);
     const int32_t M = merge != 0 ? static_cast<int32_t>(res * margin) : 0;
     CDC_LOG(kCdcLogHelper, kCdcUnitCSCropDeskew, "In\n");
 

@@ -11,10 +11,10 @@
 #pragma once
 
 // Least top-to-bottom and left-to-right extents (inch) of a document on a
-// recognised sheet, and of one without a sheet.
+// recognised sheet; without a sheet both are the engine's least document
+// edge (kCdcMinimumDocumentInch).
 constexpr float kCdcsSheetLeastHeightInch = 0.9f;
 constexpr float kCdcsSheetLeastWidthInch = 1.0f;
-constexpr float kCdcsLeastExtentInch = 0.8f;
 
 // CDC_SUCCESS, or CDC_WARNING (document too small: the side's nNeedReset
 // set, the short direction's points and dBottomGap as they came, request

@@ -4,6 +4,7 @@
 // record-set selector after every call, failed allocations included.
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
+#include "CarrierSheet.h"
 #include "DebugFixture.h"
 #include "EngineCalls.h"
 
@@ -167,6 +168,17 @@ TEST_F(CdcsCarrierSheet, NothingRequestedHandsTheSideThroughWhole)
     EXPECT_EQ(csImageInfo.lXResolution, 150);
     EXPECT_EQ(LFIsCarrierSheet(), 0);
     EXPECT_EQ(csImageA.nIsReady, 0) << "a single side is not held";
+    EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
+
+    // The side reads back byte for byte.
+    const int step = 70 * 3;
+    std::vector<uint8_t> out(static_cast<size_t>(step) * 30, 0xAB);
+    ASSERT_EQ(LFReadCDCSImage(strip.data(), nullptr, out.data(), 8, 3, 70, 30, 0, strip.step, step),
+              CDC_SUCCESS);
+    for (int y = 0; y < 30; ++y)
+        ASSERT_TRUE(
+            std::equal(out.begin() + y * step, out.begin() + (y + 1) * step, strip.Pixel(0, y)))
+            << y;
     EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
 }
 
@@ -408,6 +420,67 @@ TEST_F(CdcsCarrierSheet, ResetClearsTheSheetAndSelectsTheNormalSet)
     EXPECT_EQ(cdcGetCDCInfo()->nNeedReset[0], 1) << "the normal set is untouched";
     CdcCarrierSetScope carrier;
     EXPECT_EQ(cdcGetCDCInfo()->nNeedReset[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn carrier sheets (the fixture kit's, 150 dpi, type 1 on the short
+// sheet) through the whole analysis.
+class CdcsCarrierSheetDrawn : public CdcsCarrierSheet {
+protected:
+    static qtxtest::CarrierSheetSpec ShortSheet()
+    {
+        qtxtest::CarrierSheetSpec spec;
+        spec.type = 1;
+        spec.a5 = true;
+        spec.pageHeightInch = 7.5;
+        spec.docTopInch = qtxtest::carrier::kPatternHeightTypes125 + qtxtest::carrier::kBarInch;
+        spec.docWidthInch = 6.0;
+        spec.docHeightInch = 3.0;
+        return spec;
+    }
+};
+
+TEST_F(CdcsCarrierSheetDrawn, TheDocumentInsideARecognisedSheetIsCropped)
+{
+    const qtxtest::CarrierSheetSpec spec = ShortSheet();
+    const qtxtest::CarrierSheet sheet = qtxtest::MakeCarrierSheet(spec);
+    SideCall call(sheet.image, kCarrier | kCropDeskew | CDC_FLAG_A5_SHEET);
+    call.sheet.nIsDuplex = 0;
+    EXPECT_EQ(call.Call(), CDC_SUCCESS);
+    EXPECT_EQ(call.ready, 1);
+    EXPECT_EQ(LFIsCarrierSheet(), 1);
+    EXPECT_EQ(csImageInfo.nPassThrough, 0);
+    // Across, the document is found inside the sheet; down, the output
+    // starts below the header and ends no lower than the sheet.
+    EXPECT_NEAR(call.outWidth, spec.docWidthInch * spec.xDpi, 8);
+    EXPECT_GE(call.outHeight, spec.docHeightInch * spec.yDpi);
+    EXPECT_LE(call.outHeight, (sheet.sheetHeightInch - sheet.patternHeightInch) * spec.yDpi);
+    EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
+}
+
+TEST_F(CdcsCarrierSheetDrawn, ASheetCutBelowItsHeaderIsTooSmall)
+{
+    qtxtest::CarrierSheetSpec spec = ShortSheet();
+    spec.document = false;
+    spec.pageHeightInch = spec.sheetTopInch + 0.93;
+    const qtxtest::CarrierSheet sheet = qtxtest::MakeCarrierSheet(spec);
+    nDebugLevel = 1;
+    SideCall call(sheet.image, kCarrier | kCropDeskew);
+    call.sheet.nIsDuplex = 0;
+    // The engine finds the cut sheet, the crop inside it and the corners
+    // find it too short: the side is handed out whole and starts over.
+    EXPECT_EQ(call.Call(), CDC_NO_EDGE);
+    EXPECT_EQ(call.outWidth, sheet.image.width);
+    EXPECT_EQ(call.outHeight, sheet.image.height);
+    EXPECT_EQ(LFIsCarrierSheet(), 1);
+    EXPECT_EQ(call.lines, 0);
+    CdcCarrierSetScope carrier;
+    EXPECT_EQ(cdcGetCDCInfo()->nNeedReset[0], 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("cdcsSetCSParameters Warning!! Too small document.\n"), std::string::npos);
 }
 
 }  // namespace
