@@ -453,11 +453,10 @@ TEST_F(CdcsCarrierSheetDrawn, TheDocumentInsideARecognisedSheetIsCropped)
     EXPECT_EQ(call.ready, 1);
     EXPECT_EQ(LFIsCarrierSheet(), 1);
     EXPECT_EQ(csImageInfo.nPassThrough, 0);
-    // Across, the document is found inside the sheet; down, the output
-    // starts below the header and ends no lower than the sheet.
+    // The document is found inside the sheet, across and down: its size
+    // less the trims (0.04 inch, 6 pixels) and a pixel or two of edge.
     EXPECT_NEAR(call.outWidth, spec.docWidthInch * spec.xDpi, 8);
-    EXPECT_GE(call.outHeight, spec.docHeightInch * spec.yDpi);
-    EXPECT_LE(call.outHeight, (sheet.sheetHeightInch - sheet.patternHeightInch) * spec.yDpi);
+    EXPECT_NEAR(call.outHeight, spec.docHeightInch * spec.yDpi, 8);
     EXPECT_EQ(cdcGetCarrierSheetMode(), 0);
 }
 
