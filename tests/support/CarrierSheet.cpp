@@ -98,11 +98,15 @@ std::string CarrierSheetSpec::Describe() const
       << ", " << sheetTopInch << ") on a " << pageWidthInch << "x" << pageHeightInch << " in page, "
       << xDpi << "x" << yDpi << " dpi, " << components << " comp, background " << backgroundLevel
       << ", document " << document << " " << docWidthInch << "x" << docHeightInch << " at ("
-      << docLeftInch << ", " << docTopInch << ") turned " << docAngleDeg << ", seed " << seed;
+      << docLeftInch << ", " << docTopInch << ") turned " << docAngleDeg
+      << (blankRearDocument ? ", blank rear document" : "") << ", seed " << seed;
     return s.str();
 }
 
-CarrierSheet MakeCarrierSheet(const CarrierSheetSpec& spec)
+namespace {
+
+// The sheet as the spec draws it; content: the document carries content.
+CarrierSheet DrawCarrierSheet(const CarrierSheetSpec& spec, bool content)
 {
     if (spec.type < 1 || spec.type > 5 || spec.xDpi < 1.0 || spec.yDpi < 1.0)
         throw std::invalid_argument("unusable spec: " + spec.Describe());
@@ -139,13 +143,20 @@ CarrierSheet MakeCarrierSheet(const CarrierSheetSpec& spec)
                      out.documentAngleDeg};
         doc.fill =
             RasterFill(PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi, spec.yDpi,
-                                     spec.components, true, kPaperMarginInch, spec.seed),
+                                     spec.components, content, kPaperMarginInch, spec.seed),
                        spec.xDpi, spec.yDpi);
         scene.layers.push_back(doc);
         out.documentCorners = PlacementCorners(doc.where, spec.xDpi, spec.yDpi);
     }
     out.image = RenderScene(scene).image;
     return out;
+}
+
+}  // namespace
+
+CarrierSheet MakeCarrierSheet(const CarrierSheetSpec& spec)
+{
+    return DrawCarrierSheet(spec, true);
 }
 
 CarrierPair MakeCarrierPair(const CarrierSheetSpec& spec)
@@ -155,7 +166,8 @@ CarrierPair MakeCarrierPair(const CarrierSheetSpec& spec)
     CarrierSheet& rear = pair.rear;
     rear = pair.front;
     const int width = pair.front.image.width;
-    rear.image = MirrorLeftRight(pair.front.image);
+    rear.image = MirrorLeftRight(spec.blankRearDocument ? DrawCarrierSheet(spec, false).image
+                                                        : pair.front.image);
     rear.angleDeg = -pair.front.angleDeg;
     rear.documentAngleDeg = -pair.front.documentAngleDeg;
     rear.sheetCorners = MirrorQuad(pair.front.sheetCorners, width);

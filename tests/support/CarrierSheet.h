@@ -65,6 +65,9 @@ struct CarrierSheetSpec {
     double docLeftInch = 0.5, docTopInch = 1.5;  // in the sheet's frame
     double docWidthInch = 8.0, docHeightInch = 10.0;
     double docAngleDeg = 0.0;  // its own skew on top of the sheet's
+    // MakeCarrierPair: the rear's document is bare paper, so that the two
+    // sides' documents tell apart in a merged image.
+    bool blankRearDocument = false;
     uint64_t seed = 1;
 
     std::string Describe() const;
@@ -89,7 +92,8 @@ struct CarrierSheet {
 CarrierSheet MakeCarrierSheet(const CarrierSheetSpec& spec);
 
 // Front and rear of a duplex pair; the rear is the front mirrored left to
-// right (angles negated, corners mirrored).
+// right (angles negated, corners mirrored), its document without content
+// when spec.blankRearDocument.
 struct CarrierPair {
     CarrierSheet front;
     CarrierSheet rear;

@@ -1,8 +1,10 @@
 // Carrier headers read back with the run-length measurer match the header
 // templates cell by cell, with the bar and the band where they belong.
 #include "CarrierSheet.h"
+#include "PictureLayout.h"
 #include "RunLengths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -19,7 +21,7 @@ CarrierSheetSpec HeaderStrip(int type, bool reversed)
     s.type = type;
     s.reversed = reversed;
     s.pageHeightInch = 1.6;
-    s.sheetLeftInch = 0.35; // the pattern starts on a whole pixel
+    s.sheetLeftInch = 0.35;  // the pattern starts on a whole pixel
     s.backgroundLevel = background_level::kLight;
     s.document = false;
     return s;
@@ -136,4 +138,39 @@ TEST(CarrierSheet, BandOfTypes3And4LiesBetweenItsStatedDistances)
         EXPECT_NEAR(runs[2].start + runs[2].length - top, 0.415 * dpi, 1.0);
         EXPECT_NEAR(runs[4].start - top, 0.475 * dpi, 1.0);
     }
+}
+
+TEST(CarrierSheet, BlankRearDocumentDiffersFromTheMirroredFrontOnlyInsideTheDocument)
+{
+    CarrierSheetSpec spec;
+    spec.xDpi = spec.yDpi = 50.0;
+    spec.blankRearDocument = true;
+    const CarrierPair pair = MakeCarrierPair(spec);
+    SCOPED_TRACE(spec.Describe());
+    const RawImage mirrored = MirrorLeftRight(pair.front.image);
+    const RawImage& rear = pair.rear.image;
+    ASSERT_EQ(rear.pixels.size(), mirrored.pixels.size());
+    // The rear's upright document box in its own (mirrored) pixels: grown
+    // by two pixels it holds every drawn document pixel, shrunk by two only
+    // the document's own.
+    const Quad& d = pair.rear.documentCorners;
+    const double left = std::min(d[0].x, d[1].x), right = std::max(d[0].x, d[1].x);
+    const double top = d[0].y, bottom = d[2].y;
+    auto within = [&](int x, int y, double by) {
+        return x >= left - by && x < right + by && y >= top - by && y < bottom + by;
+    };
+    int outsideDiffer = 0, rearBelowPaper = 0, frontInk = 0;
+    for (int y = 0; y < rear.height; ++y)
+        for (int x = 0; x < rear.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * rear.width + x;
+            if (!within(x, y, 2))
+                outsideDiffer += rear.pixels[i] != mirrored.pixels[i] ? 1 : 0;
+            if (within(x, y, -2)) {
+                rearBelowPaper += rear.pixels[i] < kPaperLow ? 1 : 0;
+                frontInk += mirrored.pixels[i] < 128 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(outsideDiffer, 0);
+    EXPECT_EQ(rearBelowPaper, 0) << "the rear's document is bare paper";
+    EXPECT_GT(frontInk, 1000) << "the front's document carries content";
 }
