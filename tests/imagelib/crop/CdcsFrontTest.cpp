@@ -156,6 +156,8 @@ struct SideCall {
     int w, h, bytes;
     int duplex = 1, rear = 0, merge = 1, vertical = 0, crop = 0, dpi = 150;
     int bits = 24, width = -1;
+    int firstDoc = -1;  // -1: the front of a sheet is the first document
+    int disableSideRecognize = 0, sideInvert = 0;
     bool statusOut = true;
 
     float angle = -1.0f;
@@ -166,8 +168,9 @@ struct SideCall {
         cdcPageMode(1);
         cdcSwitchBgMode(0);
         const LF_MSG msg = m2sCarrierSheet(
-            0x1234, 0x5678, const_cast<uint8_t*>(src), duplex, rear, 0, rear == 0, crop, 0, crop, 0,
-            0, 0, 1, 0, 0, crop, 0, 0, 0, merge, vertical, 0, 0, 0, 0, 0, bits,
+            0x1234, 0x5678, const_cast<uint8_t*>(src), duplex, rear, 0,
+            firstDoc >= 0 ? firstDoc : rear == 0, crop, 0, crop, 0, 0, 0, 1, 0, 0, crop, 0, 0, 0,
+            merge, vertical, disableSideRecognize, sideInvert, 0, 0, 0, bits,
             width >= 0 ? width : w, h, w * bytes, dpi, dpi, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20,
             30, &angle, &lines, &outWidth, &outHeight, statusOut ? &status : nullptr);
         EXPECT_EQ(cdcGetPageMode(), 0);
@@ -422,48 +425,116 @@ TEST_F(CdcsFront, OwnBlockAllocationFailure)
     EXPECT_EQ(LiveBlocks(), 0u);
 }
 
-// A drawn duplex carrier sheet of types 1/2 with crop and deskew: the
-// front is recognised and waits for the rear, which reports both sides side
-// by side, each at least as large as the inner document and no larger than
-// the sheet.
-TEST_F(CdcsFront, DuplexCarrierSheetMergesItsInnerDocuments)
+// Ink pixels (a channel below 128, far below paper and the sheet's body)
+// in the box [x0, x1) x [y0, y1) of an RGB image.
+int64_t ContentPixels(const uint8_t* px, int width, int x0, int y0, int x1, int y1)
 {
+    constexpr int kInk = 128;
+    int64_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = px + (static_cast<size_t>(y) * width + x) * 3;
+            n += (p[0] < kInk || p[1] < kInk || p[2] < kInk) ? 1 : 0;
+        }
+    return n;
+}
+
+// A drawn duplex carrier sheet of types 1/2 with crop and deskew, scanned
+// as the first sheet of a job (both sides first documents): the front is
+// recognised and waits for the rear, which reports both inner documents
+// merged. The front's document carries content and the rear's is bare
+// paper, so the merged image shows which side lies first: the front unless
+// the sides are inverted, by the caller (side recognition off) or by a
+// sheet whose header reads reversed.
+//
+// Each side spans the document's width less 0.02 inch on either edge,
+// and from 0.04 inch below the sheet's header, which the crop inside the
+// sheet never searches again, down to 0.02 inch above the document's
+// bottom: the document starts docTopInch - 0.835 inch below the header,
+// so that band of sheet lies above it.
+TEST_F(CdcsFront, DuplexCarrierSheetMergesItsInnerDocumentsInSideOrder)
+{
+    constexpr int kDpi = 100;
+    struct Case {
+        const char* name;
+        int vertical, disableRecognize, invert;
+        bool reversed;
+        bool frontFirst;
+    };
+    const Case cases[] = {
+        {"side by side", 0, 0, 0, false, true},
+        {"side by side, invert without recognition off", 0, 0, 1, false, true},
+        {"side by side, caller inverts", 0, 1, 1, false, false},
+        {"side by side, recognition off without invert", 0, 1, 0, false, true},
+        {"side by side, sheet reversed", 0, 0, 0, true, false},
+        {"stacked", 1, 0, 0, false, true},
+        {"stacked, caller inverts", 1, 1, 1, false, false},
+    };
     qtxtest::CarrierSheetSpec spec;
     spec.type = 1;
-    spec.xDpi = spec.yDpi = 100.0;
+    spec.xDpi = spec.yDpi = kDpi;
     spec.components = 3;
-    const qtxtest::CarrierPair pair = qtxtest::MakeCarrierPair(spec);
-    const qtxtest::RawImage& f = pair.front.image;
-    const qtxtest::RawImage& r = pair.rear.image;
-    SideCall a{f.pixels.data(), f.width, f.height, 3};
-    a.crop = 1;
-    a.dpi = 100;
-    ASSERT_EQ(a.Call(), ERR_SUCCESS);
-    EXPECT_EQ(a.status, SS_SUCCESS);
-    EXPECT_EQ(a.outWidth, 0);
-    EXPECT_EQ(a.outHeight, 0);
-    EXPECT_EQ(m2sIsCarrierSheet(), 1);
+    spec.blankRearDocument = true;
+    const qtxtest::CarrierPair upright = qtxtest::MakeCarrierPair(spec);
+    spec.reversed = true;
+    const qtxtest::CarrierPair reversed = qtxtest::MakeCarrierPair(spec);
+    for (const Case& c : cases) {
+        const qtxtest::CarrierPair& pair = c.reversed ? reversed : upright;
+        SCOPED_TRACE(testing::Message() << c.name << ": " << pair.front.spec.Describe());
+        const qtxtest::RawImage& f = pair.front.image;
+        const qtxtest::RawImage& r = pair.rear.image;
 
-    SideCall b{r.pixels.data(), r.width, r.height, 3};
-    b.crop = 1;
-    b.dpi = 100;
-    b.rear = 1;
-    ASSERT_EQ(b.Call(), ERR_SUCCESS);
-    EXPECT_EQ(b.status, SS_SUCCESS);
-    const double docW = spec.docWidthInch * 100, docH = spec.docHeightInch * 100;
-    EXPECT_GE(b.outWidth, 2 * docW * 0.97);
-    EXPECT_GE(b.outHeight, docH * 0.97);
-    EXPECT_LE(b.outWidth, 2 * spec.sheetWidthInch * 100);
-    EXPECT_LE(b.outHeight, pair.front.sheetLengthInch * 100);
-    EXPECT_EQ(b.outWidth, csImageOut.nWidth);
-    EXPECT_EQ(b.outHeight, csImageOut.nHeight);
+        SideCall a{f.pixels.data(), f.width, f.height, 3};
+        a.crop = 1;
+        a.dpi = kDpi;
+        a.vertical = c.vertical;
+        a.disableSideRecognize = c.disableRecognize;
+        a.sideInvert = c.invert;
+        ASSERT_EQ(a.Call(), ERR_SUCCESS);
+        EXPECT_EQ(a.status, SS_SUCCESS);
+        EXPECT_EQ(a.outWidth, 0);
+        EXPECT_EQ(a.outHeight, 0);
+        EXPECT_EQ(m2sIsCarrierSheet(), 1);
 
-    uint8_t* dst = nullptr;
-    int32_t st = 1;
-    EXPECT_EQ(m2sCSReadMergedImage(&dst, 24, &st), ERR_SUCCESS);
-    EXPECT_EQ(st, SS_SUCCESS);
-    EXPECT_NE(dst, nullptr);
-    FreeMemory(dst);
+        SideCall b{r.pixels.data(), r.width, r.height, 3};
+        b.crop = 1;
+        b.dpi = kDpi;
+        b.rear = 1;
+        b.firstDoc = 1;
+        b.vertical = c.vertical;
+        b.disableSideRecognize = c.disableRecognize;
+        b.sideInvert = c.invert;
+        ASSERT_EQ(b.Call(), ERR_SUCCESS);
+        EXPECT_EQ(b.status, SS_SUCCESS);
+        const double sideW = (spec.docWidthInch - 2 * 0.02) * kDpi;
+        const double sideH = (spec.docTopInch + spec.docHeightInch -
+                              qtxtest::carrier::kPatternHeightTypes125 - 0.04 - 0.02) *
+                             kDpi;
+        constexpr double kTolerance = 3.0;
+        EXPECT_NEAR(b.outWidth, (c.vertical != 0 ? 1 : 2) * sideW, 2 * kTolerance);
+        EXPECT_NEAR(b.outHeight, (c.vertical != 0 ? 2 : 1) * sideH, 2 * kTolerance);
+        EXPECT_EQ(b.outWidth, csImageOut.nWidth);
+        EXPECT_EQ(b.outHeight, csImageOut.nHeight);
+
+        uint8_t* dst = nullptr;
+        int32_t st = 1;
+        ASSERT_EQ(m2sCSReadMergedImage(&dst, 24, &st), ERR_SUCCESS);
+        EXPECT_EQ(st, SS_SUCCESS);
+        ASSERT_NE(dst, nullptr);
+        // The two halves less a margin that keeps the documents' edges,
+        // the bar and any padding out.
+        const int W = b.outWidth, H = b.outHeight, m = kDpi * 3 / 10;
+        const int64_t first = c.vertical != 0 ? ContentPixels(dst, W, m, m, W - m, H / 2 - m)
+                                              : ContentPixels(dst, W, m, m, W / 2 - m, H - m);
+        const int64_t second = c.vertical != 0 ? ContentPixels(dst, W, m, H / 2 + m, W - m, H - m)
+                                               : ContentPixels(dst, W, W / 2 + m, m, W - m, H - m);
+        const int64_t front = c.frontFirst ? first : second;
+        const int64_t rear = c.frontFirst ? second : first;
+        EXPECT_GT(front, 10000) << "the front's document shows its content";
+        EXPECT_EQ(rear, 0) << "the rear's document is bare paper";
+        FreeMemory(dst);
+        m2sResetM2S();
+    }
 }
 
 }  // namespace
