@@ -1,6 +1,7 @@
 // Start-up and shut-down, the INI reader, the debug settings and their
 // helpers.
 #include "DebugFixture.h"
+#include "StartUpFolder.h"
 
 #include "interface/Interface.h"
 #include "frame/Multistream.h"
@@ -26,30 +27,19 @@ void RecordReset()
 
 // Runs in a folder of its own and puts back the working folder, the debug
 // settings and the reset seam afterwards.
-class Lifecycle : public DebugFolderTest {
+class Lifecycle : public StartUpFolderTest {
 protected:
     void SetUp() override
     {
-        DebugFolderTest::SetUp();
-        ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        StartUpFolderTest::SetUp();
         g_resets.clear();
         g_lfResetModules = RecordReset;
     }
     void TearDown() override
     {
         g_lfResetModules = LFResetModules;
-        while (nLFInitializeCount > 0)
-            TerminateLib();
-        EXPECT_EQ(chdir(previous_), 0);
-        DebugFolderTest::TearDown();
+        StartUpFolderTest::TearDown();
     }
-    void WriteIni(const std::string& text, mode_t mode = 0600)
-    {
-        qtxtest::WriteFile(folder.file("Lumenforge.ini"), text);
-        ASSERT_EQ(chmod(folder.file("Lumenforge.ini").c_str(), mode), 0);
-    }
-    char previous_[PATH_MAX];
 };
 
 TEST_F(Lifecycle, CountAndResetSequence)
