@@ -3,11 +3,13 @@
 // inside the engine leaves them set); the calls in between do not.
 #include "CropTestSupport.h"
 #include "EngineCalls.h"
+#include "StartUpFolder.h"
 
 #include "crop/CdcsFront.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -90,6 +92,21 @@ TEST(CropEngineLifecycle, StartUpAndShutDownDropTheCarrierSheet)
     ASSERT_EQ(TerminateLib(), 0);
     EXPECT_EQ(csImageA.pBlock, nullptr);
     EXPECT_EQ(m2sIsCarrierSheet(), 0);
+}
+
+// With logging on from the start-up's INI file, the start-up logs the
+// sheet type it hands over.
+class CropEngineStartUpLog : public StartUpFolderTest {};
+
+TEST_F(CropEngineStartUpLog, StartUpLogsTheSheetTypeItHandsOver)
+{
+    WriteIni("DEBUGLEVEL=2\nDEBUGPATH=" + folder.path() + "\n");
+    m2sSetCarrierSheetType(1, 5);
+    ASSERT_EQ(InitializeLib(nullptr), 0);
+    EXPECT_EQ(m2sSetCarrierSheetType(0, 0), 0);
+    const std::string log = Text("DebugLog.Log");
+    EXPECT_NE(log.find("m2sSetCarrierSheetType : CarrierSheetType=0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CarrierSheetType=5"), std::string::npos);
 }
 
 }  // namespace
