@@ -447,40 +447,47 @@ int64_t ContentPixels(const uint8_t* px, int width, int x0, int y0, int x1, int 
 // the sides are inverted, by the caller (side recognition off) or by a
 // sheet whose header reads reversed.
 //
-// Each side spans the document's width less 0.02 inch on either edge,
-// and from 0.04 inch below the sheet's header, which the crop inside the
-// sheet never searches again, down to 0.02 inch above the document's
-// bottom: the document starts docTopInch - 0.835 inch below the header,
-// so that band of sheet lies above it.
+// Each side spans the document's width less 0.02 inch on either edge, and
+// from 0.04 inch below the sheet's header, which the crop inside the sheet
+// never searches again, down to 0.02 inch above the document's bottom: a
+// document that starts lower than right below the header keeps the band
+// of sheet above it.
 TEST_F(CdcsFront, DuplexCarrierSheetMergesItsInnerDocumentsInSideOrder)
 {
     constexpr int kDpi = 100;
+    enum Sheet { kUpright, kReversed, kAgainstHeader };
     struct Case {
         const char* name;
         int vertical, disableRecognize, invert;
-        bool reversed;
+        Sheet sheet;
         bool frontFirst;
     };
     const Case cases[] = {
-        {"side by side", 0, 0, 0, false, true},
-        {"side by side, invert without recognition off", 0, 0, 1, false, true},
-        {"side by side, caller inverts", 0, 1, 1, false, false},
-        {"side by side, recognition off without invert", 0, 1, 0, false, true},
-        {"side by side, sheet reversed", 0, 0, 0, true, false},
-        {"stacked", 1, 0, 0, false, true},
-        {"stacked, caller inverts", 1, 1, 1, false, false},
+        {"side by side", 0, 0, 0, kUpright, true},
+        {"side by side, invert without recognition off", 0, 0, 1, kUpright, true},
+        {"side by side, caller inverts", 0, 1, 1, kUpright, false},
+        {"side by side, sheet reversed", 0, 0, 0, kReversed, false},
+        {"side by side, sheet reversed, recognition off", 0, 1, 0, kReversed, true},
+        {"side by side, document against the header", 0, 0, 0, kAgainstHeader, true},
+        {"stacked", 1, 0, 0, kUpright, true},
+        {"stacked, caller inverts", 1, 1, 1, kUpright, false},
     };
     qtxtest::CarrierSheetSpec spec;
     spec.type = 1;
     spec.xDpi = spec.yDpi = kDpi;
     spec.components = 3;
     spec.blankRearDocument = true;
-    const qtxtest::CarrierPair upright = qtxtest::MakeCarrierPair(spec);
-    spec.reversed = true;
-    const qtxtest::CarrierPair reversed = qtxtest::MakeCarrierPair(spec);
+    qtxtest::CarrierSheetSpec reversed = spec;
+    reversed.reversed = true;
+    qtxtest::CarrierSheetSpec againstHeader = spec;
+    againstHeader.docTopInch = qtxtest::carrier::kPatternHeightTypes125 + 0.07;
+    const qtxtest::CarrierPair pairs[] = {qtxtest::MakeCarrierPair(spec),
+                                          qtxtest::MakeCarrierPair(reversed),
+                                          qtxtest::MakeCarrierPair(againstHeader)};
     for (const Case& c : cases) {
-        const qtxtest::CarrierPair& pair = c.reversed ? reversed : upright;
-        SCOPED_TRACE(testing::Message() << c.name << ": " << pair.front.spec.Describe());
+        const qtxtest::CarrierPair& pair = pairs[c.sheet];
+        const qtxtest::CarrierSheetSpec& drawn = pair.front.spec;
+        SCOPED_TRACE(testing::Message() << c.name << ": " << drawn.Describe());
         const qtxtest::RawImage& f = pair.front.image;
         const qtxtest::RawImage& r = pair.rear.image;
 
@@ -506,8 +513,8 @@ TEST_F(CdcsFront, DuplexCarrierSheetMergesItsInnerDocumentsInSideOrder)
         b.sideInvert = c.invert;
         ASSERT_EQ(b.Call(), ERR_SUCCESS);
         EXPECT_EQ(b.status, SS_SUCCESS);
-        const double sideW = (spec.docWidthInch - 2 * 0.02) * kDpi;
-        const double sideH = (spec.docTopInch + spec.docHeightInch -
+        const double sideW = (drawn.docWidthInch - 2 * 0.02) * kDpi;
+        const double sideH = (drawn.docTopInch + drawn.docHeightInch -
                               qtxtest::carrier::kPatternHeightTypes125 - 0.04 - 0.02) *
                              kDpi;
         constexpr double kTolerance = 3.0;
