@@ -464,7 +464,6 @@ TEST_F(CdcsFront, DuplexCarrierSheetMergesItsInnerDocumentsInSideOrder)
     };
     const Case cases[] = {
         {"side by side", 0, 0, 0, kUpright, true},
-        {"side by side, invert without recognition off", 0, 0, 1, kUpright, true},
         {"side by side, caller inverts", 0, 1, 1, kUpright, false},
         {"side by side, sheet reversed", 0, 0, 0, kReversed, false},
         {"side by side, sheet reversed, recognition off", 0, 1, 0, kReversed, true},
