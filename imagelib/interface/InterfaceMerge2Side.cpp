@@ -85,15 +85,6 @@ int32_t nDoCheckState = 0;    // the carrier-sheet type was set
 int32_t nHasInitialized = 0;  // a call has ended
 MergeJobSettings jobSettings;
 
-// Takes the crop engine's busy mark for the life of the object.
-class CropEngineHold {
-public:
-    CropEngineHold() { cdcRun(); }
-    ~CropEngineHold() { cdcStop(); }
-    CropEngineHold(const CropEngineHold&) = delete;
-    CropEngineHold& operator=(const CropEngineHold&) = delete;
-};
-
 // NIDATA.Model with its zero, for the lookups that read it as text.
 struct ModelText {
     explicit ModelText(const NIDATA& ni) { std::memcpy(text, ni.Model, sizeof ni.Model); }
@@ -331,7 +322,7 @@ LF_MSG Merge2Side(void* pSrc, void** ppDes, NIDATA* pNi, void* pSrc2, LF_STATUS*
     LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
     call.LogIn();
     {
-        CropEngineHold hold;
+        CdcEngineHold hold;
         call.Log(LF_LV_INTERFACE, __LINE__, " In: pSrc=%p, pDes=%p, pNi=%p, pSrc2=%p\n", pSrc,
                  static_cast<void*>(ppDes), static_cast<void*>(pNi), pSrc2);
         if (call.CheckNidata()) {
