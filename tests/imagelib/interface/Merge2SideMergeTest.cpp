@@ -132,7 +132,7 @@ TEST_F(Merge2SideMerge, MissingRearIsRefusedByTheMerge)
         ERR_BADVALUE);
     EXPECT_EQ(status, SS_ILLEGALDATA);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 0u);
     const std::string log = Text("DebugLog.Log");
     EXPECT_NE(log.find("Error!! Wrong parameters - Null pointers."), std::string::npos);
     EXPECT_NE(log.find("Merge2Side Reset.\n"), std::string::npos);

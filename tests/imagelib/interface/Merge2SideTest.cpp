@@ -414,8 +414,8 @@ TEST_F(Merge2SideCall, ResultsAndLogLines)
     EXPECT_EQ(Call(), ERR_SUCCESS);
     EXPECT_EQ(status, SS_WARNING);
     EXPECT_EQ(out, merged.data());
-    EXPECT_EQ(ni.OutImage.ImageWidth, 80u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 30u);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 80u);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, 30u);
     EXPECT_EQ(cdcGetPageMode(), 1) << "no reset after success";
     EXPECT_FALSE(cdcIsRunning());
     const std::string log = Log();
