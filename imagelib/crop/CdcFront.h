@@ -3,6 +3,7 @@
 //
 //   cdcRun / cdcStop                     take and release the engine's busy
 //                                        mark (10-microsecond waits)
+//   CdcEngineHold                        the same for a scope
 //   cdcPageMode / cdcSwitchBgMode        one-shot modes for the next analysis,
 //   cdcGetPageMode / cdcGetSwitchBgMode  output or reset, which clears both
 //   cdcResetCDC                          engine reset of the selected set
@@ -31,6 +32,15 @@ void cdcRun();
 void cdcStop();
 // Whether a caller holds the engine.
 bool cdcIsRunning();
+
+// Holds the engine's busy mark for the life of the object.
+class CdcEngineHold {
+public:
+    CdcEngineHold() { cdcRun(); }
+    ~CdcEngineHold() { cdcStop(); }
+    CdcEngineHold(const CdcEngineHold&) = delete;
+    CdcEngineHold& operator=(const CdcEngineHold&) = delete;
+};
 
 // Store 1 for a non-zero flag, else 0, and return the stored value.
 int cdcPageMode(int flag);

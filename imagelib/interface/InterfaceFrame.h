@@ -94,7 +94,7 @@ public:
     LF_MSG msg = ERR_SUCCESS;
     LF_STATUS status = SS_SUCCESS;
 
-private:
+    // "LF<function>_XXXX_<suffix>.tif" of width x height, with pNi and data.
     void Dump(const void* pData, uint32_t width, uint32_t height, const char* pSuffix) const;
 };
 

@@ -4,19 +4,6 @@
 
 namespace croptest {
 
-namespace {
-
-// Holds the engine's busy mark for one call.
-class EngineHold {
-public:
-    EngineHold() { cdcRun(); }
-    ~EngineHold() { cdcStop(); }
-    EngineHold(const EngineHold&) = delete;
-    EngineHold& operator=(const EngineHold&) = delete;
-};
-
-}  // namespace
-
 uint8_t* StripView::Data() const
 {
     // The front takes writable pointers but only reads the strip.
@@ -34,7 +21,7 @@ FrontAnalysis StripAnalysis(const StripView& strip, int dpi)
 
 LF_MSG AnalyseHeld(FrontAnalysis& call)
 {
-    EngineHold hold;
+    CdcEngineHold hold;
     return call.Call();
 }
 
@@ -46,7 +33,7 @@ FetchedOutput FetchOutput(const StripView& strip, const StripView& next, int req
     const int reqLines = next.image == nullptr ? 0 : std::min(requestLines, next.count);
     uint8_t* block = nullptr;
     {
-        EngineHold hold;
+        CdcEngineHold hold;
         o.msg = cdcReadImage(strip.Data(), reqLines > 0 ? next.Data() : nullptr, &block,
                              8 * components, strip.image->width, strip.count, reqLines,
                              strip.Step(), dpi, dpi, &o.status);
