@@ -480,4 +480,172 @@ TEST_F(StripCrop, ReadRefusalsAndReaderFailuresResetTheEngine)
     EXPECT_EQ(engine.resetCDCCount, 1);
 }
 
+TEST_F(StripCrop, AutoCropAndMerge2SideChooseTheEngineAndItsFlags)
+{
+    struct Expect {
+        bool carrier;
+        int duplex, rear, crop, referFront, a5;
+        int merge, vertical, noRecognition, invert, frontTurn, rearTurn, noFlip;
+    };
+    struct Case {
+        const char* what;
+        uint8_t scanType;
+        uint16_t curPages;
+        uint8_t autoCrop, merge2Side;
+        Expect e;
+    };
+    // Rotate 3: lOrientationAngle 90, which bit 0x20 hands to the side.
+    const Case cases[] = {
+        {"plain, crop", 1, 1, 0x11, 0, {false, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"carrier twin", 1, 1, 0x01, 0, {true, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"carrier, A5 bit set", 1, 1, 0x09, 0, {true, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"carrier, no crop", 1, 1, 0x00, 0, {true, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"duplex 0x51", 2, 1, 0x51, 0, {false, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"duplex 0x11", 2, 1, 0x11, 0, {false, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"duplex, no crop", 2, 1, 0x50, 0, {false, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"rear only", 3, 1, 0x11, 0, {false, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"plain duplex ignores merging",
+         2,
+         1,
+         0x11,
+         0xFF,
+         {false, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"carrier simplex ignores merging",
+         1,
+         1,
+         0x01,
+         0xFF,
+         {true, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"merge", 2, 1, 0x01, 0x01, {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"vertical merge", 2, 1, 0x01, 0x81, {true, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {"recognition off", 2, 1, 0x01, 0x09, {true, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0}},
+        {"invert", 2, 1, 0x01, 0x19, {true, 1, 0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0}},
+        {"invert needs recognition off",
+         2,
+         1,
+         0x01,
+         0x11,
+         {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"front turn", 2, 1, 0x01, 0x21, {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 90, 0, 0}},
+        {"rear turn", 2, 2, 0x01, 0x21, {true, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 90, 0}},
+        {"vertical, no flip", 2, 1, 0x01, 0xA1, {true, 1, 0, 1, 1, 1, 1, 1, 0, 0, 90, 0, 1}},
+        {"vertical, no flip by 0x40", 2, 1, 0x01, 0xC1, {true, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1}},
+        {"no flip needs vertical", 2, 1, 0x01, 0x41, {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"side bits without merge", 2, 1, 0x01, 0x98, {true, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0}},
+    };
+    ni.OutImage.Rotate = 3;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ni.InImage.ScanType = k.scanType;
+        ni.OutImage.AutoCrop = k.autoCrop;
+        ni.OutImage.Merge2Side = k.merge2Side;
+        for (uint16_t page = 1; page <= k.curPages; ++page) {
+            ni.InImage.CurPages = page;
+            ASSERT_EQ(Analyse(), ERR_SUCCESS);
+        }
+        const CropAnalysisCall& c = engine.analyses.back();
+        const Expect& e = k.e;
+        EXPECT_EQ(c.carrierSheet, e.carrier);
+        EXPECT_EQ(c.nIsDuplex, e.duplex);
+        EXPECT_EQ(c.nIsRearSide, e.rear);
+        EXPECT_EQ(c.nDoCropping, e.crop);
+        EXPECT_EQ(c.nDoCropReferFront, e.referFront);
+        EXPECT_EQ(c.nIsA5Sheet, e.a5);
+        EXPECT_EQ(c.nIsMergeMode, e.merge);
+        EXPECT_EQ(c.nIsVerticalMerge, e.vertical);
+        EXPECT_EQ(c.nDisableSideRecognize, e.noRecognition);
+        EXPECT_EQ(c.nDoSideInvert, e.invert);
+        EXPECT_EQ(c.nFrontRotateAngle, e.frontTurn);
+        EXPECT_EQ(c.nRearRotateAngle, e.rearTurn);
+        EXPECT_EQ(c.nFrontVerticalNoFlip, e.noFlip);
+        EXPECT_EQ(c.lOrientationAngle, 90);
+        EXPECT_EQ(c.lEOPGap, 0);
+    }
+}
+
+TEST_F(StripCrop, TheFrontOfAMergedCarrierSheetYieldsNoImage)
+{
+    struct Case {
+        const char* what;
+        uint8_t autoCrop, merge2Side;
+        int isSheet;
+        uint16_t curPages;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"merged front", 0x01, 0x01, 1, 1, true},       {"merged rear", 0x01, 0x01, 1, 2, false},
+        {"next sheet's front", 0x01, 0x01, 1, 3, true}, {"no sheet found", 0x01, 0x01, 0, 1, false},
+        {"merge off", 0x01, 0x00, 1, 1, false},         {"plain engine", 0x11, 0x01, 1, 1, false},
+    };
+    ni.InImage.ScanType = 2;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ni.OutImage.AutoCrop = k.autoCrop;
+        ni.OutImage.Merge2Side = k.merge2Side;
+        engine.isCarrierSheet = k.isSheet;
+        engine.defaultAnalysis = {ERR_SUCCESS, SS_SUCCESS, 0.5f, 0, 50, 60};
+        for (uint16_t page = 1; page <= k.curPages; ++page) {
+            ni.InImage.CurPages = page;
+            ASSERT_EQ(Analyse(), ERR_SUCCESS);
+        }
+        EXPECT_EQ(status, k.blank ? SS_BLANKPAGE : SS_SUCCESS);
+        EXPECT_EQ(ni.OutImage.ImageWidth, k.blank ? 0u : 50u);
+        EXPECT_EQ(ni.OutImage.ImageHeight, k.blank ? 0u : 60u);
+        EXPECT_EQ(angle, 0.5f);
+        EXPECT_EQ(engine.resetCDCCount, 0);
+    }
+}
+
+TEST_F(StripCrop, ReadChoosesTheReaderBySideAndSheet)
+{
+    enum Want { None, Plain, Side, Merged };
+    struct Case {
+        const char* what;
+        uint8_t scanType;
+        uint16_t curPages;
+        uint8_t autoCrop, merge2Side;
+        int isSheet;
+        Want want;
+    };
+    const Case cases[] = {
+        {"plain front", 1, 1, 0x11, 0x01, 1, Plain},
+        {"carrier front", 1, 1, 0x01, 0x01, 1, Side},
+        {"carrier rear", 3, 2, 0x01, 0x01, 1, Side},
+        {"plain duplex", 2, 2, 0x11, 0x01, 1, Plain},
+        {"duplex, merge off", 2, 1, 0x01, 0x00, 1, Side},
+        {"duplex, no sheet", 2, 2, 0x01, 0x01, 0, Side},
+        {"merged front", 2, 1, 0x01, 0x01, 1, None},
+        {"merged rear", 2, 2, 0x01, 0x01, 1, Merged},
+        {"next merged front", 2, 3, 0x01, 0x01, 1, None},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        engine.reads.clear();
+        engine.isCarrierSheet = k.isSheet;
+        ni.InImage.ScanType = k.scanType;
+        ni.InImage.CurPages = k.curPages;
+        ni.OutImage.AutoCrop = k.autoCrop;
+        ni.OutImage.Merge2Side = k.merge2Side;
+        ni.OutImage.ImageWidth = 70;
+        ni.OutImage.ImageHeight = 80;
+        EXPECT_EQ(Read(nullptr, 3), ERR_SUCCESS);
+        if (k.want == None) {
+            EXPECT_TRUE(engine.reads.empty());
+            EXPECT_EQ(status, SS_BLANKPAGE);
+            EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
+            EXPECT_EQ(ni.OutImage.ImageHeight, 0u);
+            continue;
+        }
+        ASSERT_EQ(engine.reads.size(), 1u);
+        const CropReader reader = k.want == Plain  ? CropReader::Plain
+                                  : k.want == Side ? CropReader::CarrierSide
+                                                   : CropReader::Merged;
+        EXPECT_EQ(engine.reads[0].reader, reader);
+        EXPECT_EQ(engine.reads[0].lSrcBitsPerPixel, 8);
+        EXPECT_EQ(status, SS_SUCCESS);
+        EXPECT_EQ(ni.OutImage.ImageWidth, 70u);
+    }
+    EXPECT_EQ(engine.resetCDCCount, 0);
+}
+
 }  // namespace
