@@ -123,30 +123,26 @@ void SampleLuminance(const Source& src, const ColumnOffsets& columns, const CdcR
 void SampleChrominance(const Source& src, const ColumnOffsets& columns, const uint8_t* magnitude,
                        const CdcResizeStepping& step, bool oneLine, const Target& out)
 {
-    const CdcColourTables colours;
-    const int32_t* near = columns.Near();
     const auto rowLines = [&](int32_t i) {
         Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
         if (oneLine)
             l.far = l.near;
         return l;
     };
-    const int32_t lineBytes = src.width * src.bytesPerPixel;
+    CdcSampleRowJob job{};
+    job.near = columns.Near();
+    job.lineBytes = src.width * src.bytesPerPixel;
+    job.count = out.width;
+    job.magnitude = magnitude;
     Neighbours l = rowLines(0);
     for (int32_t i = 0; i < out.lines; ++i) {
-        const uint8_t* upper = src.lines[l.near];
-        const uint8_t* lower = src.lines[l.far];
-        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+        job.upper = src.lines[l.near];
+        job.lower = src.lines[l.far];
+        job.out = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
         l = rowLines(i + 1);
-        PrefetchLine(src.lines[l.near], lineBytes);
-        PrefetchLine(src.lines[l.far], lineBytes);
-        for (int32_t j = 0; j < out.width; ++j) {
-            const uint8_t* a = upper + near[j];
-            const uint8_t* b = lower + near[j];
-            const int32_t cb = (colours.Cb(a) + colours.Cb(b)) >> 1;
-            const int32_t cr = (colours.Cr(a) + colours.Cr(b)) >> 1;
-            row[j] = magnitude[cb * cb + cr * cr];
-        }
+        PrefetchLine(src.lines[l.near], job.lineBytes);
+        PrefetchLine(src.lines[l.far], job.lineBytes);
+        cdcSampleRow(CdcSampleKind::Chrominance, job);
     }
 }
 
