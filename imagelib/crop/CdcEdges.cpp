@@ -1,6 +1,7 @@
 // Method: each operator is one pass over the sample in integer arithmetic.
 // cdcGetDocEdges keeps the horizontal differences of three rows in a ring
-// so that each row's differences are computed once.
+// so that each row's differences are computed once, and likewise the
+// background test's off-background flags.
 #include "crop/CdcEdges.h"
 
 #include "crop/CdcAllocate.h"
@@ -250,13 +251,36 @@ void MarkLinePairBackground(const Plane& s, const EdgeMap& e, int32_t width, int
     }
 }
 
-bool OffBackground(const Plane& s, int32_t x, int32_t y, const Background& b)
+// 1 where row y's pixel of columns [x0, x1) is off the background level,
+// else 0.
+void OffBackgroundRow(const Plane& s, int32_t y, int32_t x0, int32_t x1, const Background& b,
+                      uint8_t* flags)
 {
-    return std::abs(b.level - s.At(x, y)) > b.diff + 8;
+    const uint8_t* row = s.p + static_cast<size_t>(y) * s.step;
+    const int32_t limit = b.diff + 8;
+    for (int32_t x = x0; x < x1; ++x)
+        flags[x] = std::abs(b.level - int32_t{row[x]}) > limit ? 1 : 0;
 }
 
+// Middle-zone pixels [x0, x1) of a row that are not yet edge points, off
+// the background and have enough off-background neighbours among the flags
+// of the rows above, own and below; written as selects so that the loop
+// vectorises.
+void MarkOffBackgroundRun(const uint8_t* above, const uint8_t* own, const uint8_t* below,
+                          int32_t x0, int32_t x1, uint8_t* edgeRow)
+{
+    for (int32_t x = x0; x < x1; ++x) {
+        const int32_t n = above[x - 1] + above[x] + above[x + 1] + own[x - 1] + own[x + 1] +
+                          below[x - 1] + below[x] + below[x + 1];
+        const bool mark =
+            own[x] != 0 && n >= kOffBackgroundNeighbours && edgeRow[x] < kCdcEdgePoint;
+        edgeRow[x] |= mark ? kCdcEdgeBackground : 0;
+    }
+}
+
+// scratch: 3 x width bytes for the off-background flags of three rows.
 void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& e, int32_t width,
-                         int32_t height, int32_t band, const Background& b)
+                         int32_t height, int32_t band, const Background& b, uint8_t* scratch)
 {
     const int32_t t6 = 6 * b.diff + 60;
     const auto mark = [&](int32_t x, int32_t y, int32_t level, int32_t sum) {
@@ -270,18 +294,21 @@ void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& 
     for (int32_t x = band; x < middleEnd; ++x)
         mark(x, 0, b.level, BoxSum(s, x - 1, x + 1, 0, 1));
     cdcLogLine(site, kCdcLogStage, "Main side\n");
+    // Flags of rows y - 1, y and y + 1 over the middle zone and the column
+    // beside it each side, each row's found once.
+    uint8_t* flags[3] = {scratch, scratch + width, scratch + 2 * width};
+    const bool middle = band < middleEnd;
+    if (middle) {
+        OffBackgroundRow(s, 0, band - 1, middleEnd + 1, b, flags[0]);
+        OffBackgroundRow(s, 1, band - 1, middleEnd + 1, b, flags[1]);
+    }
     for (int32_t y = 1; y + 1 < height; ++y) {
         for (int32_t x = 0; x < std::min(band, width - 1); ++x)
             mark(x, y, b.left, BoxSum(s, x, x + 1, y - 1, y + 1));
-        for (int32_t x = band; x < middleEnd; ++x) {
-            if (e.At(x, y) >= kCdcEdgePoint || !OffBackground(s, x, y, b))
-                continue;
-            int32_t n = 0;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    n += (dx != 0 || dy != 0) && OffBackground(s, x + dx, y + dy, b);
-            if (n >= kOffBackgroundNeighbours)
-                e.At(x, y) |= kCdcEdgeBackground;
+        if (middle) {
+            OffBackgroundRow(s, y + 1, band - 1, middleEnd + 1, b, flags[2]);
+            MarkOffBackgroundRun(flags[0], flags[1], flags[2], band, middleEnd, &e.At(0, y));
+            std::rotate(flags, flags + 1, flags + 3);
         }
         for (int32_t x = std::max(width - band, 1); x < width; ++x)
             mark(x, y, b.right, BoxSum(s, x - 1, x, y - 1, y + 1));
@@ -325,6 +352,8 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
                                    DoDetectHorizontal != 0};
     CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Edge detection.\n");
     MarkDocGradients(s, e, width, height, settings, ring.get());
+    // The gradients' ring (24 x width bytes) is free from here on and
+    // serves the background test as its flag rows.
 
     if (backgroundTest) {
         CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Find the edge points of the borders of the image.\n");
@@ -333,7 +362,8 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
                                    pnSmpLineComBg);
         else
             MarkLevelBackground(site, s, e, width, height, band,
-                                {backgroundVal, backgroundValL, backgroundValR, BackgroundLumDiff});
+                                {backgroundVal, backgroundValL, backgroundValR, BackgroundLumDiff},
+                                reinterpret_cast<uint8_t*>(ring.get()));
     }
     return cdcLogResult(site, CDC_SUCCESS);
 }
