@@ -1,12 +1,13 @@
 // Luminance and chrominance sample rows with AVX2, eight samples a step,
 // byte for byte cdcSampleRowScalar.
 //
-// Method: each neighbour of eight samples is one gather of four bytes at
-// the samples' byte offsets. Grey keeps the low byte; colour keeps R, G, B,
-// whose luminance tables are linear (entry v is v x weight), so two
-// multiply-adds of 16-bit pairs (R, B) and (G, 0) give the tables' sum;
-// Cb and Cr likewise, and their magnitude is one more gather from Q.
-// A gather reads four bytes, so the run stops at the first eight samples
+// Method: each neighbour of eight samples is gathered as eight loads of
+// four bytes at the samples' byte offsets, which the processors at hand
+// run faster than the gather instruction. Grey keeps the low byte; colour
+// keeps R, G, B, whose luminance tables are linear (entry v is v x
+// weight), so two multiply-adds of 16-bit pairs (R, B) and (G, 0) give the
+// tables' sum; Cb and Cr likewise, and their magnitude is one gather from
+// Q. A load reads four bytes, so the run stops at the first eight samples
 // whose reads would pass lineBytes; the scalar reference ends the row.
 #include "crop/CdcSampleRow.h"
 
@@ -26,9 +27,20 @@ constexpr int32_t kGatherBytes = 4;
 constexpr int32_t kLargestMagnitudeIndex = 2 * 128 * 128;
 static_assert(kLargestMagnitudeIndex + kGatherBytes <= kCdcChromaTableSize);
 
-__attribute__((target("avx2"))) inline __m256i Gather(const uint8_t* line, __m256i offsets)
+inline int32_t Load4(const uint8_t* p)
 {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), offsets, 1);
+    int32_t v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The four bytes at each of eight byte offsets of a line.
+__attribute__((target("avx2"))) inline __m256i Gather(const uint8_t* line, const int32_t* offsets)
+{
+    return _mm256_setr_epi32(Load4(line + offsets[0]), Load4(line + offsets[1]),
+                             Load4(line + offsets[2]), Load4(line + offsets[3]),
+                             Load4(line + offsets[4]), Load4(line + offsets[5]),
+                             Load4(line + offsets[6]), Load4(line + offsets[7]));
 }
 
 // R x wR + G x wG + B x wB of each pixel's R, G, B bytes; the weights are
@@ -79,13 +91,15 @@ __attribute__((target("avx2"))) int32_t SampleRunAs(const CdcSampleRowJob& job)
         }
         if (!_mm256_testz_si256(beyond, beyond))
             break;
-        __m256i sum = _mm256_add_epi32(Luminance<Colour>(Gather(job.upper, near)),
-                                       Luminance<Colour>(Gather(job.lower, near)));
+        const int32_t* nearAt = job.near + j;
+        const int32_t* farAt = job.far + j;
+        __m256i sum = _mm256_add_epi32(Luminance<Colour>(Gather(job.upper, nearAt)),
+                                       Luminance<Colour>(Gather(job.lower, nearAt)));
         if constexpr (LinePair) {
             sum = _mm256_srli_epi32(sum, 1);
         } else {
-            sum = _mm256_add_epi32(sum, Luminance<Colour>(Gather(job.upper, far)));
-            sum = _mm256_add_epi32(sum, Luminance<Colour>(Gather(job.lower, far)));
+            sum = _mm256_add_epi32(sum, Luminance<Colour>(Gather(job.upper, farAt)));
+            sum = _mm256_add_epi32(sum, Luminance<Colour>(Gather(job.lower, farAt)));
             sum = _mm256_srli_epi32(sum, 2);
         }
         StoreBytes(job.out + j, sum);
@@ -114,14 +128,15 @@ __attribute__((target("avx2"))) int32_t ChromaRun(const CdcSampleRowJob& job)
         const __m256i beyond = _mm256_cmpgt_epi32(near, lastOffset);
         if (!_mm256_testz_si256(beyond, beyond))
             break;
-        const __m256i upper = Gather(job.upper, near);
-        const __m256i lower = Gather(job.lower, near);
+        const __m256i upper = Gather(job.upper, job.near + j);
+        const __m256i lower = Gather(job.lower, job.near + j);
         const __m256i cb = _mm256_srai_epi32(_mm256_add_epi32(Cb(upper), Cb(lower)), 1);
         const __m256i cr = _mm256_srai_epi32(_mm256_add_epi32(Cr(upper), Cr(lower)), 1);
         const __m256i index =
             _mm256_add_epi32(_mm256_mullo_epi32(cb, cb), _mm256_mullo_epi32(cr, cr));
-        const __m256i magnitude =
-            _mm256_and_si256(Gather(job.magnitude, index), _mm256_set1_epi32(0xFF));
+        const __m256i magnitude = _mm256_and_si256(
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(job.magnitude), index, 1),
+            _mm256_set1_epi32(0xFF));
         StoreBytes(job.out + j, magnitude);
     }
     return j;

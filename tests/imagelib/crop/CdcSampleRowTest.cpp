@@ -54,9 +54,8 @@ enum class Fill { Noise, White, OnlyR, OnlyG, OnlyB };
 
 std::vector<uint8_t> Line(int32_t bytes, Fill fill, std::mt19937& rng)
 {
-    // Exactly the readable bytes: a scalar read past them shows under
-    // ASan (gathers are not instrumented; the vector run's stop is checked
-    // apart).
+    // Exactly the readable bytes: a read past them shows under ASan, the
+    // vector runs' pixel loads included.
     std::vector<uint8_t> line(static_cast<size_t>(bytes));
     for (int32_t i = 0; i < bytes; ++i) {
         const uint8_t value = static_cast<uint8_t>(rng());
