@@ -4,6 +4,7 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "crop/CdcVectorChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,54 @@ TEST(CdcGetDocEdges, OffBackgroundRuleOverTheMiddleZone)
             }
         if (c.width > 2 * band + 4 && c.height > 6) {
             EXPECT_GT(marked, 0) << "the picture exercises the rule";
+        }
+    }
+}
+
+// The AVX2 build of the gradient and level-background passes against the
+// baseline build, byte for byte: widths around the vector widths, both
+// band widths, horizontal steps on and off, a map with marks already set.
+TEST(CdcGetDocEdges, VectorPassesMatchTheBaseline)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int width : {5, 6, 17, 31, 32, 33, 63, 64, 65, 100, 131}) {
+        for (int horizontal : {0, 1}) {
+            for (int sideRange : {0, 7}) {
+                SCOPED_TRACE(testing::Message() << width << " wide, horizontal " << horizontal
+                                                << ", side range " << sideRange);
+                const int height = 9 + width % 7;
+                Picture p(width, height, 100);
+                // Blobs with soft steps of every size, and noise.
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int blob = ((x / 5 + y / 4) % 3) * 40;
+                        p.S(x, y) = static_cast<uint8_t>(60 + blob + static_cast<int>(next() % 25));
+                    }
+                for (auto& b : p.edge)
+                    b = next() % 9 == 0 ? static_cast<uint8_t>(next() % 256) : 0;
+                DocEdgeArgs a;
+                a.horizontal = horizontal;
+                a.sideEven = sideRange == 0;
+                a.sideRange = sideRange;
+                a.bgReady = 1;
+                a.level = a.levelL = a.levelR = 100;
+                a.diff = 6;
+                a.vdiff = 9;
+                Picture maps[2] = {p, p};
+                for (bool vectors : {false, true}) {
+                    cdcAllowVectorPaths(vectors);
+                    ASSERT_EQ(DocEdges(maps[vectors], a), CDC_SUCCESS);
+                }
+                cdcAllowVectorPaths(true);
+                EXPECT_EQ(maps[1].edge, maps[0].edge);
+                EXPECT_NE(maps[0].edge, p.edge) << "the picture has edges to mark";
+            }
         }
     }
 }
