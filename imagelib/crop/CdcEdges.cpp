@@ -148,10 +148,12 @@ int MarkChroma(const CdcLogSite& site, const uint8_t* chroma, int32_t width, int
 // [width + x].
 CDC_PASS_INLINE void RowDifferences(const Plane& s, int32_t y, int32_t width, int32_t* out)
 {
+    // Read through a row pointer, so that the loops vectorise.
+    const uint8_t* row = s.p + static_cast<size_t>(y) * s.step;
     for (int32_t x = 1; x + 1 < width; ++x)
-        out[x] = s.At(x + 1, y) - s.At(x - 1, y);
+        out[x] = int32_t{row[x + 1]} - int32_t{row[x - 1]};
     for (int32_t x = 2; x + 2 < width; ++x)
-        out[width + x] = s.At(x + 2, y) - s.At(x - 2, y);
+        out[width + x] = int32_t{row[x + 2]} - int32_t{row[x - 2]};
 }
 
 struct DocEdgeSettings {
