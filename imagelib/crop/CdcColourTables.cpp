@@ -14,12 +14,12 @@ CdcColourTables::CdcColourTables()
         lumR[v] = kCdcLumWeightR * v;
         lumG[v] = kCdcLumWeightG * v;
         lumB[v] = kCdcLumWeightB * v;
-        cbR[v] = -172 * v;
-        cbG[v] = -338 * v;
-        cbB[v] = 510 * v;
-        crR[v] = 512 * v;
-        crG[v] = -429 * v;
-        crB[v] = -82 * v;
+        cbR[v] = kCdcCbWeightR * v;
+        cbG[v] = kCdcCbWeightG * v;
+        cbB[v] = kCdcCbWeightB * v;
+        crR[v] = kCdcCrWeightR * v;
+        crG[v] = kCdcCrWeightG * v;
+        crB[v] = kCdcCrWeightB * v;
     }
 }
 

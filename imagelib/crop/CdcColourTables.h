@@ -18,6 +18,14 @@ constexpr int32_t kCdcLumWeightR = 306;
 constexpr int32_t kCdcLumWeightG = 601;
 constexpr int32_t kCdcLumWeightB = 116;
 constexpr int32_t kCdcLumShift = 10;
+// Cb and Cr weights of R, G and B, in 1/1024 (an arithmetic shift).
+constexpr int32_t kCdcCbWeightR = -172;
+constexpr int32_t kCdcCbWeightG = -338;
+constexpr int32_t kCdcCbWeightB = 510;
+constexpr int32_t kCdcCrWeightR = 512;
+constexpr int32_t kCdcCrWeightG = -429;
+constexpr int32_t kCdcCrWeightB = -82;
+constexpr int32_t kCdcChromaShift = 10;
 
 struct CdcColourTables {
     int32_t lumR[256], lumG[256], lumB[256];
@@ -30,8 +38,14 @@ struct CdcColourTables {
     {
         return (lumR[rgb[0]] + lumG[rgb[1]] + lumB[rgb[2]]) >> kCdcLumShift;
     }
-    int32_t Cb(const uint8_t* rgb) const { return (cbR[rgb[0]] + cbG[rgb[1]] + cbB[rgb[2]]) >> 10; }
-    int32_t Cr(const uint8_t* rgb) const { return (crR[rgb[0]] + crG[rgb[1]] + crB[rgb[2]]) >> 10; }
+    int32_t Cb(const uint8_t* rgb) const
+    {
+        return (cbR[rgb[0]] + cbG[rgb[1]] + cbB[rgb[2]]) >> kCdcChromaShift;
+    }
+    int32_t Cr(const uint8_t* rgb) const
+    {
+        return (crR[rgb[0]] + crG[rgb[1]] + crB[rgb[2]]) >> kCdcChromaShift;
+    }
 };
 
 // Fills a caller's block of kCdcChromaTableSize bytes with Q.

@@ -1,12 +1,17 @@
 // Method: each operator is one pass over the sample in integer arithmetic.
 // cdcGetDocEdges keeps the horizontal differences of three rows in a ring
-// so that each row's differences are computed once.
+// so that each row's differences are computed once, and likewise the
+// background test's off-background flags. Its gradient and level-background
+// passes are compiled twice, for the baseline processor and for AVX2 (the
+// same source, so byte for byte the same marks), and run on AVX2 when the
+// crop engine's vector paths are on.
 #include "crop/CdcEdges.h"
 
 #include "crop/CdcAllocate.h"
 #include "crop/CdcFixedPoint.h"
 #include "crop/CdcLog.h"
 #include "crop/CdcResult.h"
+#include "crop/CdcVectorChoice.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +27,15 @@ constexpr int32_t kBrightOverBackground = 34;
 // A middle pixel off the background needs this many such neighbours.
 constexpr int32_t kOffBackgroundNeighbours = 4;
 
+// The passes' loops are inlined into both builds of each pass, so that the
+// AVX2 build vectorises them with AVX2.
+#define CDC_PASS_INLINE inline __attribute__((always_inline))
+#if defined(__x86_64__)
+#define CDC_AVX2_PASS __attribute__((target("avx2")))
+#else
+#define CDC_AVX2_PASS
+#endif
+
 struct Plane {
     const uint8_t* p;
     int32_t step;
@@ -34,7 +48,7 @@ struct EdgeMap {
     uint8_t& At(int32_t x, int32_t y) const { return p[static_cast<size_t>(y) * step + x]; }
 };
 
-int32_t V3(const Plane& s, int32_t x, int32_t y)
+CDC_PASS_INLINE int32_t V3(const Plane& s, int32_t x, int32_t y)
 {
     int32_t sum = 0;
     for (int32_t d = -1; d <= 1; ++d)
@@ -57,7 +71,7 @@ int32_t H(const Plane& s, int32_t x, int32_t y, int32_t reach)
 }
 
 // Sum of the sample over columns [x0, x1] and rows [y0, y1].
-int32_t BoxSum(const Plane& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+CDC_PASS_INLINE int32_t BoxSum(const Plane& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     int32_t sum = 0;
     for (int32_t y = y0; y <= y1; ++y)
@@ -132,12 +146,14 @@ int MarkChroma(const CdcLogSite& site, const uint8_t* chroma, int32_t width, int
 
 // Horizontal differences of one row: H3 terms at [x], H5 terms at
 // [width + x].
-void RowDifferences(const Plane& s, int32_t y, int32_t width, int32_t* out)
+CDC_PASS_INLINE void RowDifferences(const Plane& s, int32_t y, int32_t width, int32_t* out)
 {
+    // Read through a row pointer, so that the loops vectorise.
+    const uint8_t* row = s.p + static_cast<size_t>(y) * s.step;
     for (int32_t x = 1; x + 1 < width; ++x)
-        out[x] = s.At(x + 1, y) - s.At(x - 1, y);
+        out[x] = int32_t{row[x + 1]} - int32_t{row[x - 1]};
     for (int32_t x = 2; x + 2 < width; ++x)
-        out[width + x] = s.At(x + 2, y) - s.At(x - 2, y);
+        out[width + x] = int32_t{row[x + 2]} - int32_t{row[x - 2]};
 }
 
 struct DocEdgeSettings {
@@ -149,7 +165,7 @@ struct DocEdgeSettings {
 
 // Mark of a step g (with its wider twin g5) against the strong, medium and
 // low thresholds; written as selects so that the row loops vectorise.
-inline uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const StepThresholds& k)
+CDC_PASS_INLINE uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const StepThresholds& k)
 {
     const uint8_t medium = (g > k.medium) | (g5 > k.medium) ? kCdcEdgeMedium : 0;
     const uint8_t mark = g > strong ? kCdcEdgeStrong : medium;
@@ -160,9 +176,9 @@ inline uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const StepThresho
 // horizontal steps of the three rows' differences mark what the vertical
 // ones leave unmarked.
 template <bool Horizontal>
-void MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* const* rows,
-                     int32_t width, const DocEdgeSettings& k, int32_t x0, int32_t x1,
-                     uint8_t* edgeRow)
+CDC_PASS_INLINE void
+MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* const* rows, int32_t width,
+                const DocEdgeSettings& k, int32_t x0, int32_t x1, uint8_t* edgeRow)
 {
     const int32_t m = k.vertical.strong;
     const int32_t* r0 = rows[0];
@@ -187,8 +203,8 @@ void MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* cons
     }
 }
 
-void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
-                      const DocEdgeSettings& k, int32_t* ring)
+CDC_PASS_INLINE void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width,
+                                      int32_t height, const DocEdgeSettings& k, int32_t* ring)
 {
     const int32_t m = k.vertical.strong;
     int32_t* rows[3] = {ring, ring + 2 * width, ring + 4 * width};
@@ -250,13 +266,38 @@ void MarkLinePairBackground(const Plane& s, const EdgeMap& e, int32_t width, int
     }
 }
 
-bool OffBackground(const Plane& s, int32_t x, int32_t y, const Background& b)
+// 1 where row y's pixel of columns [x0, x1) is off the background level,
+// else 0.
+CDC_PASS_INLINE void OffBackgroundRow(const Plane& s, int32_t y, int32_t x0, int32_t x1,
+                                      const Background& b, uint8_t* flags)
 {
-    return std::abs(b.level - s.At(x, y)) > b.diff + 8;
+    const uint8_t* row = s.p + static_cast<size_t>(y) * s.step;
+    const int32_t limit = b.diff + 8;
+    for (int32_t x = x0; x < x1; ++x)
+        flags[x] = std::abs(b.level - int32_t{row[x]}) > limit ? 1 : 0;
 }
 
-void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& e, int32_t width,
-                         int32_t height, int32_t band, const Background& b)
+// Middle-zone pixels [x0, x1) of a row that are not yet edge points, off
+// the background and have enough off-background neighbours among the flags
+// of the rows above, own and below; written as selects so that the loop
+// vectorises.
+CDC_PASS_INLINE void MarkOffBackgroundRun(const uint8_t* above, const uint8_t* own,
+                                          const uint8_t* below, int32_t x0, int32_t x1,
+                                          uint8_t* edgeRow)
+{
+    for (int32_t x = x0; x < x1; ++x) {
+        const int32_t n = above[x - 1] + above[x] + above[x + 1] + own[x - 1] + own[x + 1] +
+                          below[x - 1] + below[x] + below[x + 1];
+        const bool mark =
+            own[x] != 0 && n >= kOffBackgroundNeighbours && edgeRow[x] < kCdcEdgePoint;
+        edgeRow[x] |= mark ? kCdcEdgeBackground : 0;
+    }
+}
+
+// scratch: 3 x width bytes for the off-background flags of three rows.
+CDC_PASS_INLINE void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& e,
+                                         int32_t width, int32_t height, int32_t band,
+                                         const Background& b, uint8_t* scratch)
 {
     const int32_t t6 = 6 * b.diff + 60;
     const auto mark = [&](int32_t x, int32_t y, int32_t level, int32_t sum) {
@@ -270,18 +311,21 @@ void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& 
     for (int32_t x = band; x < middleEnd; ++x)
         mark(x, 0, b.level, BoxSum(s, x - 1, x + 1, 0, 1));
     cdcLogLine(site, kCdcLogStage, "Main side\n");
+    // Flags of rows y - 1, y and y + 1 over the middle zone and the column
+    // beside it each side, each row's found once.
+    uint8_t* flags[3] = {scratch, scratch + width, scratch + 2 * width};
+    const bool middle = band < middleEnd;
+    if (middle) {
+        OffBackgroundRow(s, 0, band - 1, middleEnd + 1, b, flags[0]);
+        OffBackgroundRow(s, 1, band - 1, middleEnd + 1, b, flags[1]);
+    }
     for (int32_t y = 1; y + 1 < height; ++y) {
         for (int32_t x = 0; x < std::min(band, width - 1); ++x)
             mark(x, y, b.left, BoxSum(s, x, x + 1, y - 1, y + 1));
-        for (int32_t x = band; x < middleEnd; ++x) {
-            if (e.At(x, y) >= kCdcEdgePoint || !OffBackground(s, x, y, b))
-                continue;
-            int32_t n = 0;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    n += (dx != 0 || dy != 0) && OffBackground(s, x + dx, y + dy, b);
-            if (n >= kOffBackgroundNeighbours)
-                e.At(x, y) |= kCdcEdgeBackground;
+        if (middle) {
+            OffBackgroundRow(s, y + 1, band - 1, middleEnd + 1, b, flags[2]);
+            MarkOffBackgroundRun(flags[0], flags[1], flags[2], band, middleEnd, &e.At(0, y));
+            std::rotate(flags, flags + 1, flags + 3);
         }
         for (int32_t x = std::max(width - band, 1); x < width; ++x)
             mark(x, y, b.right, BoxSum(s, x - 1, x, y - 1, y + 1));
@@ -289,6 +333,32 @@ void MarkLevelBackground(const CdcLogSite& site, const Plane& s, const EdgeMap& 
     cdcLogLine(site, kCdcLogStage, "Bottom side\n");
     for (int32_t x = band; x < middleEnd; ++x)
         mark(x, height - 1, b.level, BoxSum(s, x - 1, x + 1, height - 2, height - 1));
+}
+
+void MarkDocGradientsBaseline(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
+                              const DocEdgeSettings& k, int32_t* ring)
+{
+    MarkDocGradients(s, e, width, height, k, ring);
+}
+
+void MarkLevelBackgroundBaseline(const CdcLogSite& site, const Plane& s, const EdgeMap& e,
+                                 int32_t width, int32_t height, int32_t band, const Background& b,
+                                 uint8_t* scratch)
+{
+    MarkLevelBackground(site, s, e, width, height, band, b, scratch);
+}
+
+CDC_AVX2_PASS void MarkDocGradientsAvx2(const Plane& s, const EdgeMap& e, int32_t width,
+                                        int32_t height, const DocEdgeSettings& k, int32_t* ring)
+{
+    MarkDocGradients(s, e, width, height, k, ring);
+}
+
+CDC_AVX2_PASS void MarkLevelBackgroundAvx2(const CdcLogSite& site, const Plane& s, const EdgeMap& e,
+                                           int32_t width, int32_t height, int32_t band,
+                                           const Background& b, uint8_t* scratch)
+{
+    MarkLevelBackground(site, s, e, width, height, band, b, scratch);
 }
 
 }  // namespace
@@ -324,7 +394,11 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
                                    StepThresholds(BackgroundLumVDiff, 2.6), band,
                                    DoDetectHorizontal != 0};
     CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Edge detection.\n");
-    MarkDocGradients(s, e, width, height, settings, ring.get());
+    const bool avx2 = cdcVectorPathsOn();
+    (avx2 ? MarkDocGradientsAvx2 : MarkDocGradientsBaseline)(s, e, width, height, settings,
+                                                             ring.get());
+    // The gradients' ring (24 x width bytes) is free from here on and
+    // serves the background test as its flag rows.
 
     if (backgroundTest) {
         CDC_LOG(kCdcLogStage, kCdcUnitEdges, "Find the edge points of the borders of the image.\n");
@@ -332,8 +406,10 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
             MarkLinePairBackground(s, e, width, height, BackgroundLumDiff, pnSmpLineBg,
                                    pnSmpLineComBg);
         else
-            MarkLevelBackground(site, s, e, width, height, band,
-                                {backgroundVal, backgroundValL, backgroundValR, BackgroundLumDiff});
+            (avx2 ? MarkLevelBackgroundAvx2 : MarkLevelBackgroundBaseline)(
+                site, s, e, width, height, band,
+                {backgroundVal, backgroundValL, backgroundValR, BackgroundLumDiff},
+                reinterpret_cast<uint8_t*>(ring.get()));
     }
     return cdcLogResult(site, CDC_SUCCESS);
 }

@@ -91,61 +91,51 @@ void PrefetchLine(const uint8_t* line, int32_t bytes)
         __builtin_prefetch(line + b);
 }
 
-// Four-neighbour mean, or with linePair the mean of two lines of one column.
-void SampleLuminance(const Source& src, const ColumnOffsets& columns, const CdcResizeStepping& step,
-                     bool linePair, const Target& out)
+// One sample a row is made of: its kind (CdcSampleRow) and where it goes.
+struct RowPass {
+    CdcSampleKind kind;
+    Target out;
+    const uint8_t* magnitude;  // Chrominance only
+};
+
+CdcSampleKind LuminanceKind(const Source& src, bool linePair)
 {
-    const bool grey = src.bytesPerPixel == 1;
-    const CdcSampleKind kind =
-        grey ? (linePair ? CdcSampleKind::GreyLinePair : CdcSampleKind::Grey)
-             : (linePair ? CdcSampleKind::ColourLinePair : CdcSampleKind::Colour);
-    CdcSampleRowJob job{};
-    job.near = columns.Near();
-    job.far = columns.Far();
-    job.lineBytes = src.width * src.bytesPerPixel;
-    job.count = out.width;
-    Neighbours l = Clamped(0, step.shift, src.lineCount);
-    for (int32_t i = 0; i < out.lines; ++i) {
-        job.upper = src.lines[l.near];
-        job.lower = src.lines[l.far];
-        job.out = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
-        // The next row's lines are fetched while this one is sampled: rows
-        // lie lines apart, beyond the reach of the processor's own fetching.
-        l = Clamped((i + 1) * step.stepY, step.shift, src.lineCount);
-        PrefetchLine(src.lines[l.near], job.lineBytes);
-        PrefetchLine(src.lines[l.far], job.lineBytes);
-        cdcSampleRow(kind, job);
-    }
+    if (src.bytesPerPixel == 1)
+        return linePair ? CdcSampleKind::GreyLinePair : CdcSampleKind::Grey;
+    return linePair ? CdcSampleKind::ColourLinePair : CdcSampleKind::Colour;
 }
 
-// Magnitude of the mean Cb and Cr of lines l and l + 1 of one column; with
-// oneLine only line l is read.
-void SampleChrominance(const Source& src, const ColumnOffsets& columns, const uint8_t* magnitude,
-                       const CdcResizeStepping& step, bool oneLine, const Target& out)
+// The passes' rows from lines l and l + 1 (with oneLine l only), all
+// passes of a row before the next row: the two lines are fetched from
+// memory once for the luminance and the chrominance.
+void SampleRows(const Source& src, const ColumnOffsets& columns, const CdcResizeStepping& step,
+                bool oneLine, const RowPass* passes, int32_t passCount)
 {
-    const CdcColourTables colours;
-    const int32_t* near = columns.Near();
     const auto rowLines = [&](int32_t i) {
         Neighbours l = Clamped(i * step.stepY, step.shift, src.lineCount);
         if (oneLine)
             l.far = l.near;
         return l;
     };
-    const int32_t lineBytes = src.width * src.bytesPerPixel;
+    CdcSampleRowJob job{};
+    job.near = columns.Near();
+    job.far = columns.Far();
+    job.lineBytes = src.width * src.bytesPerPixel;
+    job.count = passes[0].out.width;
     Neighbours l = rowLines(0);
-    for (int32_t i = 0; i < out.lines; ++i) {
-        const uint8_t* upper = src.lines[l.near];
-        const uint8_t* lower = src.lines[l.far];
-        uint8_t* row = out.pixels + static_cast<size_t>(i) * out.bytesPerLine;
+    for (int32_t i = 0; i < passes[0].out.lines; ++i) {
+        job.upper = src.lines[l.near];
+        job.lower = src.lines[l.far];
+        // The next row's lines are fetched while this one is sampled: rows
+        // lie lines apart, beyond the reach of the processor's own fetching.
         l = rowLines(i + 1);
-        PrefetchLine(src.lines[l.near], lineBytes);
-        PrefetchLine(src.lines[l.far], lineBytes);
-        for (int32_t j = 0; j < out.width; ++j) {
-            const uint8_t* a = upper + near[j];
-            const uint8_t* b = lower + near[j];
-            const int32_t cb = (colours.Cb(a) + colours.Cb(b)) >> 1;
-            const int32_t cr = (colours.Cr(a) + colours.Cr(b)) >> 1;
-            row[j] = magnitude[cb * cb + cr * cr];
+        PrefetchLine(src.lines[l.near], job.lineBytes);
+        PrefetchLine(src.lines[l.far], job.lineBytes);
+        for (int32_t p = 0; p < passCount; ++p) {
+            const RowPass& pass = passes[p];
+            job.out = pass.out.pixels + static_cast<size_t>(i) * pass.out.bytesPerLine;
+            job.magnitude = pass.magnitude;
+            cdcSampleRow(pass.kind, job);
         }
     }
 }
@@ -252,10 +242,10 @@ int ResizeOneBlock(const CdcLogSite& site, bool chrominance, const uint8_t* pSrc
     const Target out{pDst, outWidth, outLines, outBytesPerLine};
     const CdcResizeStepping step = cdcResizeStepping(fScaleX, fScaleY);
     columns.Fill(src, step);
-    if (chrominance)
-        SampleChrominance(src, columns, magnitude, step, true, out);
-    else
-        SampleLuminance(src, columns, step, false, out);
+    // A chrominance sample reads one line a row.
+    const RowPass pass{chrominance ? CdcSampleKind::Chrominance : LuminanceKind(src, false), out,
+                       magnitude};
+    SampleRows(src, columns, step, chrominance, &pass, 1);
     FreeMemory(ownMap);
     FreeMemory(magnitude);
     return cdcLogResult(site, CDC_SUCCESS);
@@ -393,11 +383,11 @@ int cdcResizeFromTwoInputs(int doChrominance, const uint8_t* pPrev, const uint8_
     if (IsSampledDepth(bitsPerPixel)) {
         const Source src{lines, map, bitsPerPixel / 8, srcWidth, total};
         columns.Fill(src, step);
-        SampleLuminance(src, columns, step, IsLinePair != 0,
-                        {pLum, outWidth, outLines, outBytesPerLine});
-        if (withChrominance)
-            SampleChrominance(src, columns, magnitude, step, false,
-                              {pChr, outWidth, outLines, outBytesPerLine});
+        const Target lum{pLum, outWidth, outLines, outBytesPerLine};
+        const RowPass passes[2] = {
+            {LuminanceKind(src, IsLinePair != 0), lum, nullptr},
+            {CdcSampleKind::Chrominance, {pChr, outWidth, outLines, outBytesPerLine}, magnitude}};
+        SampleRows(src, columns, step, false, passes, withChrominance ? 2 : 1);
     }
     FreeMemory(magnitude);
     FreeMemory(table);

@@ -46,6 +46,18 @@ void SampleRowAs(const CdcSampleRowJob& job, int32_t first)
     }
 }
 
+void SampleChromaRow(const CdcSampleRowJob& job, int32_t first)
+{
+    const CdcColourTables& colours = Colours();
+    for (int32_t j = first; j < job.count; ++j) {
+        const uint8_t* a = job.upper + job.near[j];
+        const uint8_t* b = job.lower + job.near[j];
+        const int32_t cb = (colours.Cb(a) + colours.Cb(b)) >> 1;
+        const int32_t cr = (colours.Cr(a) + colours.Cr(b)) >> 1;
+        job.out[j] = job.magnitude[cb * cb + cr * cr];
+    }
+}
+
 }  // namespace
 
 void cdcSampleRowScalar(CdcSampleKind kind, const CdcSampleRowJob& job, int32_t first)
@@ -59,6 +71,8 @@ void cdcSampleRowScalar(CdcSampleKind kind, const CdcSampleRowJob& job, int32_t 
         return SampleRowAs<3, false>(job, first);
     case CdcSampleKind::ColourLinePair:
         return SampleRowAs<3, true>(job, first);
+    case CdcSampleKind::Chrominance:
+        return SampleChromaRow(job, first);
     }
 }
 

@@ -1,4 +1,5 @@
-// CdcSampleRow - one row of the luminance sample from two source lines.
+// CdcSampleRow - one row of the luminance or chrominance sample from two
+// source lines.
 //
 //   cdcSampleRow         the row, on the AVX2 path when it is on
 //   cdcSampleRowScalar   the scalar reference
@@ -8,12 +9,14 @@
 // neighbours, far[j]) of the upper and lower lines: grey bytes, or R, G, B
 // whose luminance is that of CdcColourTables. A four-neighbour sample is
 // the mean of four luminances, a line-pair sample the mean of upper and
-// lower at near[j]; means are truncated.
+// lower at near[j]; means are truncated. A chrominance sample is
+// Q[cb^2 + cr^2] of the mean Cb and Cr of upper and lower at near[j]
+// (CdcColourTables), the means shifted arithmetically.
 #pragma once
 
 #include <cstdint>
 
-enum class CdcSampleKind { Grey, GreyLinePair, Colour, ColourLinePair };
+enum class CdcSampleKind { Grey, GreyLinePair, Colour, ColourLinePair, Chrominance };
 
 struct CdcSampleRowJob {
     const uint8_t* upper;
@@ -23,6 +26,7 @@ struct CdcSampleRowJob {
     int32_t lineBytes;    // bytes of a line that may be read: width x depth
     int32_t count;        // samples of the row
     uint8_t* out;
+    const uint8_t* magnitude;  // Chrominance: Q, kCdcChromaTableSize bytes
 };
 
 void cdcSampleRow(CdcSampleKind kind, const CdcSampleRowJob& job);

@@ -4,10 +4,13 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "crop/CdcVectorChoice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -137,6 +140,118 @@ TEST(CdcGetDocEdges, OffBackgroundPatchesAreMarked)
     a.bgReady = 0;
     ASSERT_EQ(DocEdges(q, a), CDC_SUCCESS);
     EXPECT_EQ(q.E(15, 9), 0);
+}
+
+// The middle zone's background rule pixel by pixel, as written: a pixel
+// not yet an edge point is marked when it and at least four of its eight
+// neighbours differ from the level by more than D + 8. Drawn blobs of
+// several levels with speckle, at widths around the side bands, both
+// band widths, levels near the limit.
+TEST(CdcGetDocEdges, OffBackgroundRuleOverTheMiddleZone)
+{
+    struct Case {
+        int width, height, sideEven, sideRange, level, diff;
+    };
+    const Case cases[] = {{5, 4, 1, 0, 100, 5},   {6, 7, 0, 3, 100, 5},   {37, 23, 1, 0, 90, 8},
+                          {40, 17, 0, 6, 120, 3}, {64, 33, 0, 2, 60, 12}, {9, 9, 0, 5, 100, 5}};
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", band " << c.sideEven
+                                        << "/" << c.sideRange);
+        Picture p(c.width, c.height, static_cast<uint8_t>(c.level));
+        // Blobs off the level, pixels right at the limit, single speckles.
+        const int limit = c.diff + 8;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int blob = ((x / 4 + y / 3) % 3 == 0) ? 2 * limit : 0;
+                const int jitter = static_cast<int>(next() % 5) - 2;
+                int v = c.level + blob + (next() % 11 == 0 ? limit + jitter : jitter);
+                if (next() % 7 == 0)
+                    v = c.level - limit - static_cast<int>(next() % 2);
+                p.S(x, y) = static_cast<uint8_t>(std::clamp(v, 0, 255));
+            }
+        DocEdgeArgs a;
+        a.sideEven = c.sideEven;
+        a.sideRange = c.sideRange;
+        a.level = a.levelL = a.levelR = c.level;
+        a.diff = c.diff;
+        a.bgReady = 1;
+        Picture gradients = p;
+        a.useBackground = 0;
+        ASSERT_EQ(DocEdges(gradients, a), CDC_SUCCESS);
+        a.useBackground = 1;
+        ASSERT_EQ(DocEdges(p, a), CDC_SUCCESS);
+
+        const int band = c.sideEven != 0 || c.sideRange < 2 ? 2 : c.sideRange;
+        const auto off = [&](int x, int y) { return std::abs(c.level - p.S(x, y)) > limit; };
+        int marked = 0;
+        for (int y = 1; y + 1 < c.height; ++y)
+            for (int x = band; x < c.width - band; ++x) {
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        n += (dx != 0 || dy != 0) && off(x + dx, y + dy);
+                const uint8_t before = gradients.E(x, y);
+                const bool mark = before < 16 && off(x, y) && n >= 4;
+                marked += mark;
+                EXPECT_EQ(p.E(x, y), mark ? before | 0x20 : before) << x << ", " << y;
+            }
+        if (c.width > 2 * band + 4 && c.height > 6) {
+            EXPECT_GT(marked, 0) << "the picture exercises the rule";
+        }
+    }
+}
+
+// The AVX2 build of the gradient and level-background passes against the
+// baseline build, byte for byte: widths around the vector widths, both
+// band widths, horizontal steps on and off, a map with marks already set.
+TEST(CdcGetDocEdges, VectorPassesMatchTheBaseline)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int width : {5, 6, 17, 31, 32, 33, 63, 64, 65, 100, 131}) {
+        for (int horizontal : {0, 1}) {
+            for (int sideRange : {0, 7}) {
+                SCOPED_TRACE(testing::Message() << width << " wide, horizontal " << horizontal
+                                                << ", side range " << sideRange);
+                const int height = 9 + width % 7;
+                Picture p(width, height, 100);
+                // Blobs with soft steps of every size, and noise.
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int blob = ((x / 5 + y / 4) % 3) * 40;
+                        p.S(x, y) = static_cast<uint8_t>(60 + blob + static_cast<int>(next() % 25));
+                    }
+                for (auto& b : p.edge)
+                    b = next() % 9 == 0 ? static_cast<uint8_t>(next() % 256) : 0;
+                DocEdgeArgs a;
+                a.horizontal = horizontal;
+                a.sideEven = sideRange == 0;
+                a.sideRange = sideRange;
+                a.bgReady = 1;
+                a.level = a.levelL = a.levelR = 100;
+                a.diff = 6;
+                a.vdiff = 9;
+                Picture maps[2] = {p, p};
+                for (bool vectors : {false, true}) {
+                    cdcAllowVectorPaths(vectors);
+                    ASSERT_EQ(DocEdges(maps[vectors], a), CDC_SUCCESS);
+                }
+                cdcAllowVectorPaths(true);
+                EXPECT_EQ(maps[1].edge, maps[0].edge);
+                EXPECT_NE(maps[0].edge, p.edge) << "the picture has edges to mark";
+            }
+        }
+    }
 }
 
 TEST(CdcGetDocEdges, LinePairsCompareWithBothProfiles)

@@ -1,14 +1,18 @@
-// The AVX2 luminance sample rows against the scalar reference, byte for
-// byte: grey and colour, four neighbours and line pairs, row lengths around
-// the vector width, odd offsets, reads up to the last column, each colour
-// weight alone, and whole samples through cdcResizeFromTwoInputs with the
-// vector paths on and off.
+// The AVX2 sample rows against the scalar reference, byte for byte: grey
+// and colour luminance, four neighbours and line pairs, and chrominance;
+// row lengths around the vector width, odd offsets, reads up to the last
+// column, each colour channel alone, and whole samples through
+// cdcResizeFromTwoInputs and cdcResizeChrominance with the vector paths on
+// and off.
+#include "crop/CdcColourTables.h"
 #include "crop/CdcResize.h"
 #include "crop/CdcSampleRow.h"
 #include "crop/CdcVectorChoice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -29,7 +33,20 @@ struct KindCase {
 constexpr KindCase kKinds[] = {{CdcSampleKind::Grey, 1, "grey"},
                                {CdcSampleKind::GreyLinePair, 1, "grey line pairs"},
                                {CdcSampleKind::Colour, 3, "colour"},
-                               {CdcSampleKind::ColourLinePair, 3, "colour line pairs"}};
+                               {CdcSampleKind::ColourLinePair, 3, "colour line pairs"},
+                               {CdcSampleKind::Chrominance, 3, "chrominance"}};
+
+// The magnitude table Q, exactly its size: a read past it shows under ASan
+// on the scalar path.
+const std::vector<uint8_t>& Magnitudes()
+{
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> q(kCdcChromaTableSize);
+        cdcFillChromaMagnitudeTable(q.data());
+        return q;
+    }();
+    return table;
+}
 
 // Pixel byte classes: noise, every byte 255, and one colour channel
 // sweeping 0..255 with the others 0.
@@ -37,9 +54,8 @@ enum class Fill { Noise, White, OnlyR, OnlyG, OnlyB };
 
 std::vector<uint8_t> Line(int32_t bytes, Fill fill, std::mt19937& rng)
 {
-    // Exactly the readable bytes: a scalar read past them shows under
-    // ASan (gathers are not instrumented; the vector run's stop is checked
-    // apart).
+    // Exactly the readable bytes: a read past them shows under ASan, the
+    // vector runs' pixel loads included.
     std::vector<uint8_t> line(static_cast<size_t>(bytes));
     for (int32_t i = 0; i < bytes; ++i) {
         const uint8_t value = static_cast<uint8_t>(rng());
@@ -88,7 +104,7 @@ TEST(CdcSampleRowAvx2, MatchesTheScalarReference)
                 near[count / 2] = far[count - 1] = (columns - 1) * k.depth;
 
                 CdcSampleRowJob job{upper.data(), lower.data(), near.data(), far.data(),
-                                    lineBytes,    count,        nullptr};
+                                    lineBytes,    count,        nullptr,     Magnitudes().data()};
                 std::vector<uint8_t> scalar(count, 0xA5), vector(count, 0x5A);
                 job.out = scalar.data();
                 cdcSampleRowScalar(k.kind, job, 0);
@@ -120,8 +136,8 @@ TEST(CdcSampleRowAvx2, RunsEveryWholeVectorOfSafeReads)
             far[j] = (2 * j + 1) * k.depth;
         }
         std::vector<uint8_t> scalar(count), vector(count);
-        CdcSampleRowJob job{upper.data(), lower.data(), near.data(),  far.data(),
-                            lineBytes,    count,        scalar.data()};
+        CdcSampleRowJob job{upper.data(), lower.data(), near.data(),   far.data(),
+                            lineBytes,    count,        scalar.data(), Magnitudes().data()};
         cdcSampleRowScalar(k.kind, job, 0);
         job.out = vector.data();
         const int32_t done = cdcSampleRowAvx2(k.kind, job);
@@ -131,9 +147,10 @@ TEST(CdcSampleRowAvx2, RunsEveryWholeVectorOfSafeReads)
     }
 }
 
-// Whole samples, grey and colour, at scales that step in whole and in
-// fractional pixels, through a map with redirected columns, from a strip
-// that starts at an odd address.
+// Whole samples, grey and colour (with its chrominance), at scales that
+// step in whole and in fractional pixels, through a map with redirected
+// columns, from a strip that starts at an odd address; the colour strip
+// also as one block through cdcResizeChrominance.
 TEST(CdcSampleRowAvx2, WholeSamplesMatchWithVectorsOff)
 {
     if (!HasAvx2())
@@ -154,26 +171,46 @@ TEST(CdcSampleRowAvx2, WholeSamplesMatchWithVectorsOff)
                 std::vector<uint16_t> map(width + 8);
                 for (int32_t x = 0; x < width + 8; ++x)
                     map[x] = static_cast<uint16_t>(x < width ? x : width - 1);
+                // Redirected away from the last column, whose reads end
+                // the vector runs early.
                 for (int32_t x : {0, 7, 8, 100, width - 2})
-                    map[x] = static_cast<uint16_t>(width - 1 - x % 3);
+                    map[x] = static_cast<uint16_t>(width - 2 - x % 3);
                 int outWidth = 0, outLines = 0, extra = 0;
                 ASSERT_EQ(cdcGetResizeInfo(width, prev + lines, prev, &outWidth, &outLines, &extra,
                                            scale, scale),
                           1);
-                std::vector<uint8_t> results[2];
+                const bool colour = depth == 3;
+                const size_t samples = static_cast<size_t>(outWidth) * outLines;
+                // Luminance, chrominance of both blocks, chrominance of the strip.
+                std::vector<uint8_t> lum[2], chr[2], stripChr[2];
                 for (bool vectors : {false, true}) {
-                    std::vector<uint8_t>& lum = results[vectors];
-                    lum.assign(static_cast<size_t>(outWidth) * outLines, 0);
+                    lum[vectors].assign(samples, 0);
+                    chr[vectors].assign(samples, 0);
+                    stripChr[vectors].assign(samples, 0);
                     cdcAllowVectorPaths(vectors);
-                    EXPECT_EQ(cdcResizeFromTwoInputs(0, carried.data() + 1, strip.data() + 1,
-                                                     map.data(), lum.data(), nullptr, linePair,
-                                                     nullptr, nullptr, nullptr, nullptr, 8 * depth,
-                                                     width, prev, lines, step, outWidth, outLines,
-                                                     outWidth, 100, scale, scale),
+                    EXPECT_EQ(cdcResizeFromTwoInputs(
+                                  colour, carried.data() + 1, strip.data() + 1, map.data(),
+                                  lum[vectors].data(), chr[vectors].data(), linePair, nullptr,
+                                  nullptr, nullptr, nullptr, 8 * depth, width, prev, lines, step,
+                                  outWidth, outLines, outWidth, 100, scale, scale),
                               1);
+                    if (colour) {
+                        EXPECT_EQ(cdcResizeChrominance(strip.data() + 1, map.data(),
+                                                       stripChr[vectors].data(), 24, width, lines,
+                                                       step, outWidth, outLines - 2, outWidth, 100,
+                                                       scale, scale),
+                                  1);
+                    }
                 }
                 cdcAllowVectorPaths(true);
-                EXPECT_EQ(results[1], results[0]);
+                EXPECT_EQ(lum[1], lum[0]);
+                EXPECT_EQ(chr[1], chr[0]);
+                EXPECT_EQ(stripChr[1], stripChr[0]);
+                if (colour) {
+                    // Noise has chrominance: the sample is not left blank.
+                    EXPECT_NE(std::count(chr[0].begin(), chr[0].end(), 0),
+                              static_cast<std::ptrdiff_t>(samples));
+                }
             }
         }
     }
