@@ -82,8 +82,8 @@ TEST_F(WholePageCrop, ResetsThenAnalysisAndReadEachAfterTheOneShotModes)
         EXPECT_EQ(f.call(page.data(), &out, &page.ni, &angle, &status), ERR_SUCCESS) << f.name;
         EXPECT_EQ(status, SS_SUCCESS) << f.name;
         EXPECT_EQ(out, output) << f.name;
-        EXPECT_EQ(page.ni.OutImage.ImageWidth, 20u) << f.name;
-        EXPECT_EQ(page.ni.OutImage.ImageHeight, 10u) << f.name;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 20u) << f.name;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, 10u) << f.name;
         EXPECT_EQ(angle, 12.5f) << f.name << ": the angle is the multi-document road's";
 
         const auto expected =
@@ -124,8 +124,8 @@ TEST_F(WholePageCrop, MergedSheetFront)
         EXPECT_EQ(f.call(page.data(), &out, &page.ni, nullptr, &status), ERR_SUCCESS) << f.name;
         EXPECT_EQ(status, SS_BLANKPAGE) << f.name;
         EXPECT_EQ(out, nullptr) << f.name;
-        EXPECT_EQ(page.ni.OutImage.ImageWidth, 0u) << f.name;
-        EXPECT_EQ(page.ni.OutImage.ImageHeight, 0u) << f.name;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 0u) << f.name;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, 0u) << f.name;
         auto expected = Concat(kResets, ModesThen(f.switchBackground, Event::Analysis));
         if (f.switchBackground != 0) {
             // GetDeskewCropContImage runs; the merged front reads nothing.
@@ -242,7 +242,7 @@ TEST_F(WholePageCrop, FlatbedPageIsRefused)
             EXPECT_EQ(status, SS_ILLEGALDATA) << what;
             EXPECT_EQ(out, &earlier) << what;
             EXPECT_EQ(angle, 3.5f) << what;
-            EXPECT_EQ(page.ni.OutImage.ImageWidth, 7u) << what;
+            EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 7u) << what;
             EXPECT_TRUE(fake.steps.empty()) << what;
 
             // The checks come first.
