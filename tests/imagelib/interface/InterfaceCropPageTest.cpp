@@ -12,6 +12,7 @@
 #include "OutputPlacement.h"
 #include "PictureLayout.h"
 #include "ScannerPage.h"
+#include "TestPage.h"
 
 #include "crop/Crop.h"
 #include "frame/Public.h"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -29,19 +29,11 @@ constexpr int kDpi = 300;
 
 NIDATA PageRecord(const RawImage& image, uint8_t scanType, uint16_t curPages, uint8_t autoCrop)
 {
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    std::strcpy(ni.Model, "00000000");
+    NIDATA ni = lftest::MakePageRecord(static_cast<uint8_t>(8 * image.components),
+                                       static_cast<uint32_t>(image.width),
+                                       static_cast<uint32_t>(image.height), kDpi);
     ni.InImage.ScanType = scanType;
-    ni.InImage.ScanMode = image.components == 3 ? 4 : 2;
-    ni.InImage.BitsPerPixel = static_cast<uint8_t>(8 * image.components);
-    ni.InImage.SamplePerPixel = static_cast<uint8_t>(image.components);
-    ni.InImage.Pixel = static_cast<uint32_t>(image.width);
-    ni.InImage.Line = static_cast<uint32_t>(image.height);
-    ni.InImage.BytesPerLine = static_cast<uint32_t>(image.width * image.components);
     ni.InImage.CurPages = curPages;
-    ni.InImage.XRes = kDpi;
-    ni.InImage.YRes = kDpi;
     ni.OutImage.AutoCrop = autoCrop;
     ni.OutImage.Rotate = 1;
     return ni;

@@ -2,6 +2,7 @@
 // (cdcRun) waits until that thread releases it (cdcStop), then runs; the
 // scripted engine notes whether it was reached while the engine was held.
 #include "CropEngineFake.h"
+#include "TestPage.h"
 
 #include "interface/CropEngineSeam.h"
 
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -69,17 +69,9 @@ TEST(StripCropThreads, ACallWaitsWhileAnotherThreadHoldsTheEngine)
     g_lfCropEngine.cropDeskewCont = NotingAnalysis;
     g_lfCropEngine.readImage = NotingRead;
 
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    std::strcpy(ni.Model, "00000000");
+    NIDATA ni = lftest::MakePageRecord(8, 4, 3, 300);
     ni.InImage.ScanType = 1;
-    ni.InImage.ScanMode = 2;
-    ni.InImage.BitsPerPixel = 8;
-    ni.InImage.Pixel = 4;
-    ni.InImage.Line = 3;
-    ni.InImage.BytesPerLine = 4;
     ni.InImage.CurPages = 1;
-    ni.InImage.XRes = ni.InImage.YRes = 300;
     ni.OutImage.AutoCrop = 0x11;
     ni.OutImage.Rotate = 1;
     std::vector<uint8_t> page(12, 200);
