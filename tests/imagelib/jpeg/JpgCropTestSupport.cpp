@@ -34,6 +34,30 @@ qtxtest::RawImage ToRawImage(const lftest::TestPage& page)
     return image;
 }
 
+qtxtest::RawImage Slice(const qtxtest::RawImage& image, int first, int count)
+{
+    qtxtest::RawImage out = image;
+    const size_t row = static_cast<size_t>(image.width) * image.components;
+    out.height = count;
+    out.pixels.assign(image.pixels.begin() + static_cast<ptrdiff_t>(row * first),
+                      image.pixels.begin() + static_cast<ptrdiff_t>(row * (first + count)));
+    return out;
+}
+
+Bytes Encode(const qtxtest::RawImage& image, int dpi)
+{
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    LF_STATUS status = 0;
+    if (jpgEncoder(image.pixels.data(), &out, kJpgCropQualityCode, 8 * image.components,
+                   image.width, image.height, image.width * image.components, dpi, dpi, &size,
+                   &status) != ERR_SUCCESS)
+        throw std::runtime_error("encoding failed");
+    Bytes stream(out, out + size);
+    FreeMemory(out);
+    return stream;
+}
+
 qtxtest::RawImage Cut(const qtxtest::RawImage& page, const JpgCropBox& box)
 {
     qtxtest::RawImage out;

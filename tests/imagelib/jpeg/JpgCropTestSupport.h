@@ -24,6 +24,12 @@ lftest::TestPage FlatDocumentPage(int bits, int width, int height, const LFRect&
 // The pixels of a test page as an oracle image (rows packed).
 qtxtest::RawImage ToRawImage(const lftest::TestPage& page);
 
+// Rows [first, first + count) of an image.
+qtxtest::RawImage Slice(const qtxtest::RawImage& image, int first, int count);
+// An image through our encoder at the crop's quality code, dpi in both
+// directions; throws when the encoder fails.
+Bytes Encode(const qtxtest::RawImage& image, int dpi = 200);
+
 // The whole page cut to a box.
 qtxtest::RawImage Cut(const qtxtest::RawImage& page, const JpgCropBox& box);
 
