@@ -49,4 +49,5 @@
 #include "crop/CdcShadowWidth.h"
 #include "crop/CdcSkewAngle.h"
 #include "crop/CdcsFront.h"
+#include "crop/CdcsMergedRead.h"
 #include "crop/CdcsMergeTwoSides.h"

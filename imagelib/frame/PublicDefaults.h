@@ -17,6 +17,9 @@
 enum {
     LF_IPDEF_RESET = 0,
     LF_IPDEF_AUTOCOLOR_THRESHOLD = 8,
+    LF_IPDEF_CROP_SWITCHES = 19,  // 19-23: keep shadow, switch background, page
+                                  // mode, background luminance and chrominance
+    LF_IPDEF_CROP_SHADOWS = 26,   // 26-33: front then rear top, left, right, bottom
     LF_IPDEF_PRODUCT_MATCH = 34,
     LF_IPDEF_BW_DYTHRESHOLD = 40,
     LF_IPDEF_BW_STATFLAG = 41,

@@ -60,12 +60,13 @@ bool LFPageCall::CheckNidata()
     return Fail(ERR_BADVALUE, SS_BADNIDATA);
 }
 
-void LFPageCall::Dump(const void* pData, uint32_t width, uint32_t height, const char* pSuffix) const
+void LFPageCall::DumpNamed(const char* pName, const void* pData, uint32_t width, uint32_t height,
+                           const char* pSuffix) const
 {
     if (pNi == nullptr || pData == nullptr || (nDebugLevel & LF_DEBUG_DUMPS) == 0)
         return;
     char name[192];
-    const int n = std::snprintf(name, sizeof name, "LF%s_%04u_%s.tif", pFunction,
+    const int n = std::snprintf(name, sizeof name, "LF%s_%04u_%s.tif", pName,
                                 static_cast<unsigned>(pNi->InImage.CurPages % 10000), pSuffix);
     if (n < 0 || static_cast<size_t>(n) >= sizeof name)
         return;  // a name that does not fit is not dumped
@@ -78,6 +79,13 @@ void LFPageCall::DumpSource(const void* pData, const char* pSuffix) const
     if (pNi == nullptr)
         return;
     Dump(pData, pNi->InImage.Pixel, pNi->InImage.Line, pSuffix);
+    LogSourceDetails();
+}
+
+void LFPageCall::LogSourceDetails() const
+{
+    if (pNi == nullptr)
+        return;
     Log(LF_LV_DETAIL, __LINE__, " In: pNi->InImage.ScanType=%p, pNi->InImage.ScanMode=%p\n",
         AsPointer(pNi->InImage.ScanType), AsPointer(pNi->InImage.ScanMode));
     Log(LF_LV_DETAIL, __LINE__, " In: pNi->InImage.CurPages=%d\n", pNi->InImage.CurPages);

@@ -29,7 +29,9 @@
 
 #include "lumenforge.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 // InImage.ScanMode: its mode bits (1 black and white, 2 grey, 4 colour),
@@ -37,6 +39,21 @@
 constexpr uint8_t kLFScanModeBits = 7;
 constexpr uint8_t kLFBlackAndWhiteScanMode = 1;
 constexpr uint8_t kLFColourScanMode = 4;
+
+// A 32-bit size or count as the modules' int32_t arguments take it; larger
+// values stop at INT32_MAX, which the modules refuse as a bad geometry.
+inline int32_t LFClampToInt32(uint64_t value)
+{
+    return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+// The source's line length: at least its packed width, BytesPerLine when
+// that is more.
+inline int32_t LFSourceBytesPerLine(const NIDATA_INIMAGE& in)
+{
+    const uint64_t packed = (static_cast<uint64_t>(in.BitsPerPixel) * in.Pixel + 7) / 8;
+    return LFClampToInt32(std::max<uint64_t>(packed, in.BytesPerLine));
+}
 
 struct LFPageChecks {
     bool needSource = true;       // missing pSrc: -1018 / -4007
@@ -61,6 +78,12 @@ public:
     // Dumps an input as "LF<function>_XXXX_<suffix>.tif" (XXXX: the page
     // number's last four digits), with the ScanType/ScanMode/CurPages lines.
     void DumpSource(const void* pData, const char* pSuffix = "pSrc") const;
+    // The ScanType/ScanMode and CurPages lines alone.
+    void LogSourceDetails() const;
+    // Dumps an image as "LF<pName>_XXXX_<suffix>.tif", for calls whose
+    // dumps carry another function's name.
+    void DumpNamed(const char* pName, const void* pData, uint32_t width, uint32_t height,
+                   const char* pSuffix) const;
     bool CheckBuffers(bool needSource, bool needDestination);
     bool CheckGrayOrColour();
     bool CheckDepth8or24();
@@ -95,7 +118,10 @@ public:
     LF_STATUS status = SS_SUCCESS;
 
 private:
-    void Dump(const void* pData, uint32_t width, uint32_t height, const char* pSuffix) const;
+    void Dump(const void* pData, uint32_t width, uint32_t height, const char* pSuffix) const
+    {
+        DumpNamed(pFunction, pData, width, height, pSuffix);
+    }
 };
 
 template <typename Body>

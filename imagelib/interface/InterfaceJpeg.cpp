@@ -229,19 +229,12 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
             if (quality < 0 && c.msg == ERR_SUCCESS)
                 c.Fail(ERR_BADVALUE, SS_BADSCANMODE);
             if (quality >= 0) {
-                const int64_t packed = (static_cast<int64_t>(in.BitsPerPixel) * in.Pixel + 7) / 8;
-                const int64_t bytesPerLine =
-                    std::min<int64_t>(std::max<int64_t>(packed, in.BytesPerLine),
-                                      std::numeric_limits<int32_t>::max());
-                const auto clamp32 = [](uint32_t v) {
-                    return static_cast<int32_t>(
-                        std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
-                };
                 auto* pOut = static_cast<uint8_t*>(*ppDes);
                 LF_STATUS status = SS_SUCCESS;
                 const LF_MSG msg = jpgEncoder(static_cast<const uint8_t*>(pSrc), &pOut, quality,
-                                              in.BitsPerPixel, clamp32(in.Pixel), clamp32(in.Line),
-                                              static_cast<int32_t>(bytesPerLine), in.XRes, in.YRes,
+                                              in.BitsPerPixel, LFClampToInt32(in.Pixel),
+                                              LFClampToInt32(in.Line), LFSourceBytesPerLine(in),
+                                              in.XRes, in.YRes,
                                               &size, &status);
                 *ppDes = pOut;
                 *pulJFIFSize = size;
