@@ -6,8 +6,9 @@
 // Method: a page that asks for nothing new (no crop or rotation, the same
 // output kind, no new quality) is copied. A page of 42 inches or more goes
 // to the JPEG-domain crop without being decoded. Otherwise a JFIF page is
-// decoded whole through the exported JpegDecoder, its rows are copied into
-// the output rows, and JFIF output is encoded again through the exported
+// decoded whole through the exported JpegDecoder, cropped through the
+// exported crop calls (see JpgCropEngine.cpp) or only copied into the
+// output rows, and JFIF output is encoded again through the exported
 // JpegEncoder. When memory runs short on that road the JPEG-domain crop
 // produces the page instead and the status says so. The JPEG-domain crop
 // runs with both codec busy marks held; the exported codec calls take
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <limits>
 
+#include "jpeg/JpgCropEngine.h"
 #include "jpeg/JpgCropOutput.h"
 #include "jpeg/JpgCropPipeline.h"
 #include "jpeg/JpgDecoderFront.h"
@@ -27,11 +29,6 @@ namespace {
 constexpr const char* kUnit = kJpgUnitCrop;
 // Pages this long are never decoded whole.
 constexpr double kJpegDomainInches = 42.0;
-
-// Rows of the previous page's request strip that each side's crop engine
-// took; they begin the side's next page. Cleared by a first page.
-int32_t lSrcRequestLinesF = 0;
-int32_t lSrcRequestLinesR = 0;
 
 struct Page {
     bool jpeg = false;
@@ -47,17 +44,24 @@ public:
     PageCrop(void** ppDes, uint32_t* pulDesJFIFSize, NIDATA* pNi)
         : ppDes_(ppDes), pulDesJFIFSize_(pulDesJFIFSize), ni_(*pNi)
     {}
-    ~PageCrop() { FreeMemory(scratch_); }
+    ~PageCrop()
+    {
+        FreeMemory(scratch_);
+        FreeMemory(decoded_);
+    }
     PageCrop(const PageCrop&) = delete;
     PageCrop& operator=(const PageCrop&) = delete;
 
-    JpgFrontResult Run(int32_t lIsContScan, uint8_t* pSrc, uint32_t ulSrcJFIFSize,
-                       const void* pSrcRequest, uint32_t ulSrcRequestJFIFSize);
+    JpgFrontResult Run(uint8_t* pSrc, uint32_t ulSrcJFIFSize, const JpgCropRequest& request);
 
 private:
-    JpgFrontResult ReadPage(int32_t lIsContScan, uint8_t* pSrc, uint32_t ulSrcJFIFSize,
-                            const void* pSrcRequest, uint32_t ulSrcRequestJFIFSize);
+    JpgFrontResult ReadPage(uint8_t* pSrc, uint32_t ulSrcJFIFSize, const JpgCropRequest& request);
     JpgFrontResult PassThrough();
+    // The JFIF page's rows into `target` (height x packed row).
+    JpgFrontResult DecodePage(uint8_t* target);
+    // Decoded road with crop or rotation; the low-memory answer asks for
+    // the fall-back.
+    JpgFrontResult CropWithEngine(const JpgCropRequest& request);
     // Decoded road without crop or rotation; the low-memory answer asks
     // for the fall-back.
     JpgFrontResult DecodeAndFormat();
@@ -78,6 +82,7 @@ private:
     Page page_;
     JpgCropOutputFormat out_{false, kJpgCropKeepQuality};
     uint8_t* scratch_ = nullptr;
+    uint8_t* decoded_ = nullptr;  // the JFIF page's rows on the crop road
     bool ownsOutput_ = false;
 };
 
@@ -96,15 +101,15 @@ int64_t PackedRow(int32_t bits, int64_t width)
     return (bits * width + 7) / 8;
 }
 
-JpgFrontResult PageCrop::ReadPage(int32_t lIsContScan, uint8_t* pSrc, uint32_t ulSrcJFIFSize,
-                                  const void* pSrcRequest, uint32_t ulSrcRequestJFIFSize)
+JpgFrontResult PageCrop::ReadPage(uint8_t* pSrc, uint32_t ulSrcJFIFSize,
+                                  const JpgCropRequest& request)
 {
     NIDATA_INIMAGE& in = ni_.InImage;
     page_.data = pSrc;
     page_.jpeg = (in.ScanMode & kJpgScanModeJpeg) != 0;
     if (page_.jpeg) {
-        if (ulSrcJFIFSize == 0 ||
-            (lIsContScan != 0 && pSrcRequest != nullptr && ulSrcRequestJFIFSize == 0)) {
+        if (ulSrcJFIFSize == 0 || (request.lIsContScan != 0 && request.pSrcRequest != nullptr &&
+                                   request.ulSrcRequestJFIFSize == 0)) {
             JPG_LOG(kJpgLogError, kUnit, "Error!!Bad value: ulSrcJFIFSize=%u\n", ulSrcJFIFSize);
             return BadValue();
         }
@@ -192,6 +197,50 @@ JpgFrontResult PageCrop::PassThrough()
     return {ERR_SUCCESS, SS_SUCCESS};
 }
 
+JpgFrontResult PageCrop::DecodePage(uint8_t* target)
+{
+    JPG_LOG(kJpgLogFront, kUnit, "AllocateMemory. pSrcMem=%p, Size=%u.\n",
+            static_cast<void*>(target), static_cast<unsigned>(page_.height * page_.rowSize));
+    NIDATA decode{};
+    decode.Size = sizeof(NIDATA);
+    uint32_t jfifSize = page_.jfifSize;
+    void* decoded = target;
+    LF_STATUS status = SS_SUCCESS;
+    const LF_MSG msg = JpegDecoder(page_.data, &decoded, &decode, &jfifSize, &status);
+    if (msg != ERR_SUCCESS && msg != ERR_LOWMEMORY)
+        JPG_LOG(kJpgLogError, kUnit, "Error!! Out=0x%d, Status=0x%d\n", msg, status);
+    return {msg, status};
+}
+
+JpgFrontResult PageCrop::CropWithEngine(const JpgCropRequest& request)
+{
+    uint8_t* rows = page_.data;
+    if (page_.jpeg) {
+        decoded_ = jpgCropAllocate(static_cast<uint64_t>(page_.height) * page_.rowSize);
+        if (decoded_ == nullptr)
+            return LowMemory();
+        const JpgFrontResult r = DecodePage(decoded_);
+        if (r.msg != ERR_SUCCESS)
+            return r;
+        rows = decoded_;
+        // The engine reads the decoded rows, packed.
+        ni_.InImage.BytesPerLine = static_cast<uint32_t>(page_.rowSize);
+    }
+    const bool hadOutput = *ppDes_ != nullptr;
+    void* scratch = nullptr;
+    const JpgFrontResult r =
+        jpgCropThroughEngine(request, page_.jpeg, rows, &ni_, out_.jpeg ? &scratch : ppDes_);
+    if (out_.jpeg)
+        scratch_ = static_cast<uint8_t*>(scratch);
+    else if (!hadOutput && *ppDes_ != nullptr)
+        ownsOutput_ = true;
+    FreeMemory(decoded_);
+    decoded_ = nullptr;
+    if (r.msg == ERR_SUCCESS && !out_.jpeg)
+        ni_.OutImage.OutMode |= jpgCropOutMode(page_.Channels(), false);
+    return r;
+}
+
 JpgFrontResult PageCrop::DecodeAndFormat()
 {
     const int64_t outRow = PackedRow(page_.bits, page_.width);
@@ -200,18 +249,9 @@ JpgFrontResult PageCrop::DecodeAndFormat()
     if (target == nullptr)
         return LowMemory();
     if (page_.jpeg) {
-        JPG_LOG(kJpgLogFront, kUnit, "AllocateMemory. pSrcMem=%p, Size=%u.\n",
-                static_cast<void*>(target), static_cast<unsigned>(size));
-        NIDATA decode{};
-        decode.Size = sizeof(NIDATA);
-        uint32_t jfifSize = page_.jfifSize;
-        void* decoded = target;
-        LF_STATUS status = SS_SUCCESS;
-        const LF_MSG msg = JpegDecoder(page_.data, &decoded, &decode, &jfifSize, &status);
-        if (msg != ERR_SUCCESS) {
-            JPG_LOG(kJpgLogError, kUnit, "Error!! Out=0x%d, Status=0x%d\n", msg, status);
-            return {msg, status};
-        }
+        const JpgFrontResult r = DecodePage(target);
+        if (r.msg != ERR_SUCCESS)
+            return r;
     } else {
         const size_t copy = static_cast<size_t>(std::min(page_.rowSize, outRow));
         for (int32_t y = 0; y < page_.height; ++y)
@@ -277,6 +317,8 @@ JpgFrontResult PageCrop::FallBack()
     JPG_LOG(kJpgLogError, kUnit, "Jpeg low memory.\n");
     FreeMemory(scratch_);
     scratch_ = nullptr;
+    FreeMemory(decoded_);
+    decoded_ = nullptr;
     DropOwnOutput();
     JpgFrontResult r = DomainCrop();
     if (r.msg == ERR_SUCCESS)
@@ -284,13 +326,11 @@ JpgFrontResult PageCrop::FallBack()
     return r;
 }
 
-JpgFrontResult PageCrop::Run(int32_t lIsContScan, uint8_t* pSrc, uint32_t ulSrcJFIFSize,
-                             const void* pSrcRequest, uint32_t ulSrcRequestJFIFSize)
+JpgFrontResult PageCrop::Run(uint8_t* pSrc, uint32_t ulSrcJFIFSize, const JpgCropRequest& request)
 {
     if (ni_.InImage.CurPages < 2)
-        lSrcRequestLinesF = lSrcRequestLinesR = 0;
-    JpgFrontResult r =
-        ReadPage(lIsContScan, pSrc, ulSrcJFIFSize, pSrcRequest, ulSrcRequestJFIFSize);
+        jpgCropClearRequestCounters();
+    JpgFrontResult r = ReadPage(pSrc, ulSrcJFIFSize, request);
     if (r.msg != ERR_SUCCESS)
         return r;
     out_ = jpgCropOutputFormat(ni_, page_.Channels());
@@ -304,16 +344,18 @@ JpgFrontResult PageCrop::Run(int32_t lIsContScan, uint8_t* pSrc, uint32_t ulSrcJ
         return PassThrough();
     if (static_cast<double>(page_.height) / page_.yRes >= kJpegDomainInches)
         return DomainCrop();
-    if (cropOrRotate) {
-        // The crop engine's calls are not part of this library yet.
-        JPG_LOG(kJpgLogError, kUnit, "Error!!Crop and deskew not available.\n");
-        return {ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED};
-    }
-    r = DecodeAndFormat();
+    r = cropOrRotate ? CropWithEngine(request) : DecodeAndFormat();
     if (r.msg == ERR_LOWMEMORY)
         return FallBack();
-    if (r.msg == ERR_SUCCESS && out_.jpeg)
+    // An engine that delivers no image (the front of a merged sheet) leaves
+    // nothing to encode; its status stands.
+    const bool hasImage = ni_.OutImage.ImageWidth > 0 && ni_.OutImage.ImageHeight > 0;
+    if (r.msg == ERR_SUCCESS && out_.jpeg && hasImage) {
+        const LF_STATUS engineStatus = r.status;
         r = Encode();
+        if (r.msg == ERR_SUCCESS)
+            r.status = engineStatus;
+    }
     if (r.msg != ERR_SUCCESS)
         DropOwnOutput();
     return r;
@@ -337,8 +379,8 @@ LF_MSG jpgLFJpegCrop(int32_t lIsContScan, void* pSrc, uint32_t ulSrcJFIFSize, vo
         r = {ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER};
     } else {
         PageCrop crop(ppDes, pulDesJFIFSize, pNi);
-        r = crop.Run(lIsContScan, static_cast<uint8_t*>(pSrc), ulSrcJFIFSize, pSrcRequest,
-                     ulSrcRequestJFIFSize);
+        r = crop.Run(static_cast<uint8_t*>(pSrc), ulSrcJFIFSize,
+                     {lIsContScan, pSrcRequest, ulSrcRequestJFIFSize, lSrcRequestLines});
     }
     if (pStatus != nullptr)
         *pStatus = r.status;
