@@ -139,7 +139,7 @@ TEST_F(JpegCropCalls, FirstCallWithOutputIsAWholePage)
         ASSERT_EQ(r.msg, ERR_SUCCESS);
         EXPECT_EQ(r.status, SS_SUCCESS);
         EXPECT_EQ(r.stripHeight, strip_.height);
-        EXPECT_EQ(r.ni.OutImage.OutMode, 0x02);
+        EXPECT_EQ(+r.ni.OutImage.OutMode, 0x02);
         EXPECT_TRUE(r.out == strip_.pixels);
         EXPECT_EQ(Side(kFront).pFirst, nullptr);
     }
@@ -231,7 +231,7 @@ TEST_F(JpegCropHandOut, ThreeChunksGoOutUnchanged)
         ASSERT_EQ(r.msg, ERR_SUCCESS);
         EXPECT_EQ(r.status, strip < 2 ? SS_MORESTRIPS : SS_SUCCESS);
         EXPECT_EQ(r.stripHeight, kRows[strip]);
-        EXPECT_EQ(r.ni.OutImage.OutMode, 0x82);
+        EXPECT_EQ(+r.ni.OutImage.OutMode, 0x82);
         EXPECT_EQ(+r.ni.OutImage.ImageWidth, 320u);
         EXPECT_EQ(+r.ni.OutImage.ImageHeight, 448u);
         EXPECT_EQ(+r.ni.InImage.Line, 448u) << "InImage describes the collected page";
@@ -262,7 +262,7 @@ TEST_F(JpegCropHandOut, JpegSideOutAsRawStrips)
         ASSERT_EQ(r.msg, ERR_SUCCESS);
         EXPECT_EQ(r.status, strip < 2 ? SS_MORESTRIPS : SS_SUCCESS);
         EXPECT_EQ(r.stripHeight, kRows[strip]);
-        EXPECT_EQ(r.ni.OutImage.OutMode, 0x02);
+        EXPECT_EQ(+r.ni.OutImage.OutMode, 0x02);
         joined.pixels.insert(joined.pixels.end(), r.out.begin(), r.out.end());
     }
     EXPECT_GE(qtxtest::Psnr(joined, page_), 30.0);

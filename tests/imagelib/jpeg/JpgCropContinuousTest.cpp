@@ -131,7 +131,7 @@ TEST_F(JpgCropContinuous, RawPagesSkipTheRowsTakenBefore)
         EXPECT_EQ(r.lSrcHeightReq, s.takenAfter);
         EXPECT_EQ(r.pSrcReq, request.data());
         EXPECT_EQ(+ni.InImage.Line, static_cast<uint32_t>(kHeight)) << "restored";
-        EXPECT_EQ(ni.OutImage.OutMode, 0x02);
+        EXPECT_EQ(+ni.OutImage.OutMode, 0x02);
         EXPECT_TRUE(output == delivered_.pixels);
     }
 
@@ -201,7 +201,7 @@ TEST_F(JpgCropContinuous, EngineLowMemoryFallsBackToTheJpegDomainCrop)
     const CropCall alone = croptest::CropPage(image, page, 150, false, kJpgCropQualityCode);
     EXPECT_EQ(+ni.OutImage.ImageWidth, static_cast<uint32_t>(alone.width));
     EXPECT_EQ(+ni.OutImage.ImageHeight, static_cast<uint32_t>(alone.height));
-    EXPECT_EQ(ni.OutImage.OutMode, 0x02);
+    EXPECT_EQ(+ni.OutImage.OutMode, 0x02);
 }
 
 // The real engine: a page skewed 2.5 degrees at 300 dpi, grey and colour,
@@ -251,12 +251,12 @@ TEST(JpgCropContinuousEngine, SkewedPageJpegOutputAgainstRawOutput)
             FreeMemory(out);
         }
         const NIDATA& raw = nis[0];
-        EXPECT_EQ(raw.OutImage.ImageWidth, nis[1].OutImage.ImageWidth);
-        EXPECT_EQ(raw.OutImage.ImageHeight, nis[1].OutImage.ImageHeight);
+        EXPECT_EQ(+raw.OutImage.ImageWidth, +nis[1].OutImage.ImageWidth);
+        EXPECT_EQ(+raw.OutImage.ImageHeight, +nis[1].OutImage.ImageHeight);
         // The deskewed document, about 2.5 x 3 inches (its skewed bounding
         // box would be 789 x 933).
-        EXPECT_NEAR(raw.OutImage.ImageWidth, 750.0, 8.0);
-        EXPECT_NEAR(raw.OutImage.ImageHeight, 900.0, 8.0);
+        EXPECT_NEAR(+raw.OutImage.ImageWidth, 750.0, 8.0);
+        EXPECT_NEAR(+raw.OutImage.ImageHeight, 900.0, 8.0);
         qtxtest::RawImage rawImage;
         rawImage.width = static_cast<int>(raw.OutImage.ImageWidth);
         rawImage.height = static_cast<int>(raw.OutImage.ImageHeight);
@@ -330,10 +330,10 @@ TEST(JpgCropContinuousEngine, TwoChunkSideIsCroppedAsOnePage)
             JpegCropCont(nullptr, nullptr, &reset, nullptr, nullptr, 0, nullptr, 0, 0, nullptr),
             ERR_SUCCESS);
     }
-    EXPECT_NEAR(nis[0].OutImage.ImageWidth, 375.0, 5.0);
-    EXPECT_NEAR(nis[0].OutImage.ImageHeight, 450.0, 5.0);
-    EXPECT_EQ(nis[0].OutImage.ImageWidth, nis[1].OutImage.ImageWidth);
-    EXPECT_EQ(nis[0].OutImage.ImageHeight, nis[1].OutImage.ImageHeight);
+    EXPECT_NEAR(+nis[0].OutImage.ImageWidth, 375.0, 5.0);
+    EXPECT_NEAR(+nis[0].OutImage.ImageHeight, 450.0, 5.0);
+    EXPECT_EQ(+nis[0].OutImage.ImageWidth, +nis[1].OutImage.ImageWidth);
+    EXPECT_EQ(+nis[0].OutImage.ImageHeight, +nis[1].OutImage.ImageHeight);
     qtxtest::RawImage raw;
     raw.width = static_cast<int>(nis[0].OutImage.ImageWidth);
     raw.height = static_cast<int>(nis[0].OutImage.ImageHeight);

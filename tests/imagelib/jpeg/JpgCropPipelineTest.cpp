@@ -142,7 +142,7 @@ TEST(JpgCropPage, PassThroughCopiesThePage)
         EXPECT_EQ(r.status, SS_SUCCESS);
         EXPECT_TRUE(r.out == stream);
         EXPECT_EQ(r.jfifSize, stream.size());
-        EXPECT_EQ(r.ni.OutImage.OutMode, ModeOf(components) | 0x80);
+        EXPECT_EQ(+r.ni.OutImage.OutMode, ModeOf(components) | 0x80);
         EXPECT_EQ(+r.ni.OutImage.ImageWidth, 203u);
         EXPECT_EQ(+r.ni.OutImage.ImageHeight, 77u);
         EXPECT_EQ(+r.ni.InImage.YRes, kDpi) << "the stream's geometry is written back";
@@ -160,7 +160,7 @@ TEST(JpgCropPage, PassThroughCopiesThePage)
         EXPECT_EQ(status, SS_SUCCESS);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(0, std::memcmp(out, raw.data(), raw.size()));
-        EXPECT_EQ(ni.OutImage.OutMode, ModeOf(components));
+        EXPECT_EQ(+ni.OutImage.OutMode, ModeOf(components));
         FreeMemory(out);
     }
 }
@@ -178,7 +178,7 @@ TEST(JpgCropPage, FormatChangesWithoutCrop)
         ASSERT_EQ(r.msg, ERR_SUCCESS);
         EXPECT_EQ(r.status, SS_SUCCESS);
         EXPECT_EQ(r.jfifSize, 0u);
-        EXPECT_EQ(r.ni.OutImage.OutMode, ModeOf(components));
+        EXPECT_EQ(+r.ni.OutImage.OutMode, ModeOf(components));
         EXPECT_TRUE(r.out == DecodeOwn(stream).pixels);
 
         // Raw rows of a padded stride out as JPEG, and JPEG re-encoded.
@@ -269,7 +269,7 @@ TEST(JpgCropPage, PagesOf42InchesAreCroppedInTheJpegDomain)
         EXPECT_TRUE(r.out == alone.output);
         EXPECT_EQ(+r.ni.OutImage.ImageWidth, static_cast<uint32_t>(alone.width));
         EXPECT_EQ(+r.ni.OutImage.ImageHeight, static_cast<uint32_t>(alone.height));
-        EXPECT_EQ(r.ni.OutImage.OutMode, 0x82);
+        EXPECT_EQ(+r.ni.OutImage.OutMode, 0x82);
         // The box around the document, at most a few half windows wider.
         EXPECT_GE(alone.width, document.right - document.left);
         EXPECT_LE(alone.width, document.right - document.left + 6);
@@ -281,7 +281,7 @@ TEST(JpgCropPage, PagesOf42InchesAreCroppedInTheJpegDomain)
     ni.OutImage.AutoCrop = 1;
     const PageResult raw = CropOnePage(stream, ni, true);
     ASSERT_EQ(raw.msg, ERR_SUCCESS);
-    EXPECT_EQ(raw.ni.OutImage.OutMode, 0x02);
+    EXPECT_EQ(+raw.ni.OutImage.OutMode, 0x02);
     PageResult jpeg;
     jpeg.ni = raw.ni;
     jpeg.out = alone.output;
@@ -341,7 +341,7 @@ TEST_F(JpgCropFallBack, ShortMemoryFallsBackToTheJpegDomainCrop)
     const qtxtest::RawImage image = Gradients(70, 60, 3);
     const Bytes stream = Encode(image, kDpi);
     const PageResult raw = FailEachAllocation(stream, PageRecord(image, true, kDpi), true);
-    EXPECT_EQ(raw.ni.OutImage.OutMode, 0x04);
+    EXPECT_EQ(+raw.ni.OutImage.OutMode, 0x04);
     EXPECT_EQ(+raw.ni.OutImage.ImageWidth, 70u);
     EXPECT_EQ(+raw.ni.OutImage.ImageHeight, 60u);
     EXPECT_GE(qtxtest::Psnr(AsImage(raw), DecodeOwn(stream)), 40.0);
@@ -349,7 +349,7 @@ TEST_F(JpgCropFallBack, ShortMemoryFallsBackToTheJpegDomainCrop)
     NIDATA ni = PageRecord(image, true, kDpi);
     AskJpeg(&ni, kJpgCropQualityCode);
     const PageResult jpeg = FailEachAllocation(stream, ni, true);
-    EXPECT_EQ(jpeg.ni.OutImage.OutMode, 0x84);
+    EXPECT_EQ(+jpeg.ni.OutImage.OutMode, 0x84);
     EXPECT_EQ(jpeg.jfifSize, jpeg.out.size());
     EXPECT_GE(qtxtest::Psnr(ReadJpegOutput(jpeg), AsImage(raw)), 30.0);
 }
@@ -388,8 +388,8 @@ TEST_F(JpgCropFallBack, OutputQualityAgainstTheRawOutputOfTheSameRoad)
 
             const PageResult domainRaw = FailEachAllocation(stream, rawAsk, true);
             const PageResult domainJpeg = FailEachAllocation(stream, jpegAsk, true);
-            EXPECT_EQ(domainRaw.ni.OutImage.ImageWidth, domainJpeg.ni.OutImage.ImageWidth);
-            EXPECT_EQ(domainRaw.ni.OutImage.ImageHeight, domainJpeg.ni.OutImage.ImageHeight);
+            EXPECT_EQ(+domainRaw.ni.OutImage.ImageWidth, +domainJpeg.ni.OutImage.ImageWidth);
+            EXPECT_EQ(+domainRaw.ni.OutImage.ImageHeight, +domainJpeg.ni.OutImage.ImageHeight);
             EXPECT_GE(qtxtest::Psnr(ReadJpegOutput(domainJpeg), AsImage(domainRaw)), 30.0);
         }
     }
