@@ -2,6 +2,7 @@
 // the arguments they pass, the outputs they write back, their refusals and
 // the engine's reset and busy mark on every path.
 #include "CropEngineFake.h"
+#include "TestPage.h"
 
 #include "interface/CropEngineSeam.h"
 
@@ -25,18 +26,9 @@ protected:
     void SetUp() override
     {
         ++testsInProcess;
-        ni.Size = sizeof ni;
         std::strcpy(ni.Model, "1A2Bc3d4");
         ni.InImage.ScanType = 1;
-        ni.InImage.ScanMode = 2;
-        ni.InImage.BitsPerPixel = 8;
-        ni.InImage.SamplePerPixel = 1;
-        ni.InImage.Pixel = kWidth;
-        ni.InImage.Line = kHeight;
         ni.InImage.CurPages = 1;
-        ni.InImage.XRes = 300;
-        ni.InImage.YRes = 300;
-        ni.InImage.BytesPerLine = kWidth;
         ni.OutImage.AutoCrop = 0x11;
         ni.OutImage.Rotate = 1;
     }
@@ -60,7 +52,7 @@ protected:
 
     static inline int testsInProcess = 0;
     lftest::CropEngineFake engine;
-    NIDATA ni{};
+    NIDATA ni = lftest::MakePageRecord(8, kWidth, kHeight, 300);
     std::vector<uint8_t> page = std::vector<uint8_t>(kWidth * kHeight * 3, 200);
     void* pOut = nullptr;
     float angle = -1.0f;
@@ -504,28 +496,13 @@ TEST_F(StripCrop, AutoCropAndMerge2SideChooseTheEngineAndItsFlags)
         {"duplex 0x11", 2, 1, 0x11, 0, {false, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"duplex, no crop", 2, 1, 0x50, 0, {false, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"rear only", 3, 1, 0x11, 0, {false, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"plain duplex ignores merging",
-         2,
-         1,
-         0x11,
-         0xFF,
-         {false, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"carrier simplex ignores merging",
-         1,
-         1,
-         0x01,
-         0xFF,
-         {true, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"plain duplex, no merge", 2, 1, 0x11, 0xFF, {false, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"carrier simplex, no merge", 1, 1, 0x01, 0xFF, {true, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
         {"merge", 2, 1, 0x01, 0x01, {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
         {"vertical merge", 2, 1, 0x01, 0x81, {true, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
         {"recognition off", 2, 1, 0x01, 0x09, {true, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0}},
         {"invert", 2, 1, 0x01, 0x19, {true, 1, 0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0}},
-        {"invert needs recognition off",
-         2,
-         1,
-         0x01,
-         0x11,
-         {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"invert needs 0x09", 2, 1, 0x01, 0x11, {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
         {"front turn", 2, 1, 0x01, 0x21, {true, 1, 0, 1, 1, 1, 1, 0, 0, 0, 90, 0, 0}},
         {"rear turn", 2, 2, 0x01, 0x21, {true, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 90, 0}},
         {"vertical, no flip", 2, 1, 0x01, 0xA1, {true, 1, 0, 1, 1, 1, 1, 1, 0, 0, 90, 0, 1}},

@@ -44,19 +44,18 @@ LF_MSG AnswerRead(const CropReadCall& call, uint8_t** pDst, int32_t* pStatus)
     return answer.msg;
 }
 
-LF_MSG FakeCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRearSide,
-                          int nDoInternalSettings, int nIsFirstDoc, int nDoCropping,
-                          int nDoCropReferFront, int nDoDeskewing, int nDoDeskewReferFront,
-                          int nDoKeepShadow, int nDoSwitchBackground, int nDoSetPaddedColor,
-                          int nDoFillBadPixels, int nDoErodeDarkBorder, int nIsPageMode,
-                          int nDoUseBackgroundLum, int nDoUseBackgroundChr, int lSrcBitsPerPixel,
-                          int lSrcWidth, int lSrcHeight, int lSrcBytesPerLine, int lXResolution,
-                          int lYResolution, int lEOPGap, int lResolutionUnit, int lExtraCrop_Top,
-                          int lExtraCrop_Bottom, int lExtraCrop_Left, int lExtraCrop_Right,
-                          int lShadow_Top, int lShadow_Bottom, int lShadow_Left, int lShadow_Right,
-                          int lOrientationAngle, uint8_t byFillR, uint8_t byFillG, uint8_t byFillB,
-                          float* fSkewedAngle, int32_t* lSrcRequestLines, int32_t* lDstWidth,
-                          int32_t* lDstHeight, int32_t* pStatus)
+// The arguments both analyses take, in the plain engine's order.
+CropAnalysisCall
+CommonArguments(int wVID, int wPID, uint8_t* pSrc, int nIsRearSide, int nDoInternalSettings,
+                int nIsFirstDoc, int nDoCropping, int nDoCropReferFront, int nDoDeskewing,
+                int nDoDeskewReferFront, int nDoKeepShadow, int nDoSwitchBackground,
+                int nDoSetPaddedColor, int nDoFillBadPixels, int nDoErodeDarkBorder,
+                int nIsPageMode, int nDoUseBackgroundLum, int nDoUseBackgroundChr,
+                int lSrcBitsPerPixel, int lSrcWidth, int lSrcHeight, int lSrcBytesPerLine,
+                int lXResolution, int lYResolution, int lResolutionUnit, int lExtraCrop_Top,
+                int lExtraCrop_Bottom, int lExtraCrop_Left, int lExtraCrop_Right, int lShadow_Top,
+                int lShadow_Bottom, int lShadow_Left, int lShadow_Right, int lOrientationAngle,
+                int byFillR, int byFillG, int byFillB, const float* fSkewedAngle)
 {
     CropAnalysisCall c;
     c.wVID = wVID;
@@ -83,7 +82,6 @@ LF_MSG FakeCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRe
     c.lSrcBytesPerLine = lSrcBytesPerLine;
     c.lXResolution = lXResolution;
     c.lYResolution = lYResolution;
-    c.lEOPGap = lEOPGap;
     c.lResolutionUnit = lResolutionUnit;
     c.lExtraCrop_Top = lExtraCrop_Top;
     c.lExtraCrop_Bottom = lExtraCrop_Bottom;
@@ -98,6 +96,32 @@ LF_MSG FakeCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRe
     c.byFillG = byFillG;
     c.byFillB = byFillB;
     c.angleOut = fSkewedAngle != nullptr;
+    return c;
+}
+
+LF_MSG FakeCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRearSide,
+                          int nDoInternalSettings, int nIsFirstDoc, int nDoCropping,
+                          int nDoCropReferFront, int nDoDeskewing, int nDoDeskewReferFront,
+                          int nDoKeepShadow, int nDoSwitchBackground, int nDoSetPaddedColor,
+                          int nDoFillBadPixels, int nDoErodeDarkBorder, int nIsPageMode,
+                          int nDoUseBackgroundLum, int nDoUseBackgroundChr, int lSrcBitsPerPixel,
+                          int lSrcWidth, int lSrcHeight, int lSrcBytesPerLine, int lXResolution,
+                          int lYResolution, int lEOPGap, int lResolutionUnit, int lExtraCrop_Top,
+                          int lExtraCrop_Bottom, int lExtraCrop_Left, int lExtraCrop_Right,
+                          int lShadow_Top, int lShadow_Bottom, int lShadow_Left, int lShadow_Right,
+                          int lOrientationAngle, uint8_t byFillR, uint8_t byFillG, uint8_t byFillB,
+                          float* fSkewedAngle, int32_t* lSrcRequestLines, int32_t* lDstWidth,
+                          int32_t* lDstHeight, int32_t* pStatus)
+{
+    CropAnalysisCall c = CommonArguments(
+        wVID, wPID, pSrc, nIsRearSide, nDoInternalSettings, nIsFirstDoc, nDoCropping,
+        nDoCropReferFront, nDoDeskewing, nDoDeskewReferFront, nDoKeepShadow, nDoSwitchBackground,
+        nDoSetPaddedColor, nDoFillBadPixels, nDoErodeDarkBorder, nIsPageMode, nDoUseBackgroundLum,
+        nDoUseBackgroundChr, lSrcBitsPerPixel, lSrcWidth, lSrcHeight, lSrcBytesPerLine,
+        lXResolution, lYResolution, lResolutionUnit, lExtraCrop_Top, lExtraCrop_Bottom,
+        lExtraCrop_Left, lExtraCrop_Right, lShadow_Top, lShadow_Bottom, lShadow_Left, lShadow_Right,
+        lOrientationAngle, byFillR, byFillG, byFillB, fSkewedAngle);
+    c.lEOPGap = lEOPGap;
     return Answer(c, fSkewedAngle, lSrcRequestLines, lDstWidth, lDstHeight, pStatus);
 }
 
@@ -115,27 +139,16 @@ LF_MSG FakeCarrierSheet(
     int byFillR, int byFillG, int byFillB, float* fSkewedAngle, int32_t* lSrcRequestLines,
     int32_t* lDstWidth, int32_t* lDstHeight, int32_t* pStatus)
 {
-    CropAnalysisCall c;
+    CropAnalysisCall c = CommonArguments(
+        wVID, wPID, pSrc, nIsRearSide, nDoInternalSettings, nIsFirstDoc, nDoCropping,
+        nDoCropReferFront, nDoDeskewing, nDoDeskewReferFront, nDoKeepShadow, nDoSwitchBackground,
+        nDoSetPaddedColor, nDoFillBadPixels, nDoErodeDarkBorder, nIsPageMode, nDoUseBackgroundLum,
+        nDoUseBackgroundChr, lSrcBitsPerPixel, lSrcWidth, lSrcHeight, lSrcBytesPerLine,
+        lXResolution, lYResolution, lResolutionUnit, lExtraCrop_Top, lExtraCrop_Bottom,
+        lExtraCrop_Left, lExtraCrop_Right, lShadow_Top, lShadow_Bottom, lShadow_Left, lShadow_Right,
+        lOrientationAngle, byFillR, byFillG, byFillB, fSkewedAngle);
     c.carrierSheet = true;
-    c.wVID = wVID;
-    c.wPID = wPID;
-    c.pSrc = pSrc;
     c.nIsDuplex = nIsDuplex;
-    c.nIsRearSide = nIsRearSide;
-    c.nDoInternalSettings = nDoInternalSettings;
-    c.nIsFirstDoc = nIsFirstDoc;
-    c.nDoCropping = nDoCropping;
-    c.nDoCropReferFront = nDoCropReferFront;
-    c.nDoDeskewing = nDoDeskewing;
-    c.nDoDeskewReferFront = nDoDeskewReferFront;
-    c.nDoKeepShadow = nDoKeepShadow;
-    c.nDoSwitchBackground = nDoSwitchBackground;
-    c.nDoSetPaddedColor = nDoSetPaddedColor;
-    c.nDoFillBadPixels = nDoFillBadPixels;
-    c.nDoErodeDarkBorder = nDoErodeDarkBorder;
-    c.nIsPageMode = nIsPageMode;
-    c.nDoUseBackgroundLum = nDoUseBackgroundLum;
-    c.nDoUseBackgroundChr = nDoUseBackgroundChr;
     c.nIsA5Sheet = nIsA5Sheet;
     c.nIsMergeMode = nIsMergeMode;
     c.nIsVerticalMerge = nIsVerticalMerge;
@@ -144,26 +157,6 @@ LF_MSG FakeCarrierSheet(
     c.nFrontRotateAngle = nFrontRotateAngle;
     c.nRearRotateAngle = nRearRotateAngle;
     c.nFrontVerticalNoFlip = nFrontVerticalNoFlip;
-    c.lSrcBitsPerPixel = lSrcBitsPerPixel;
-    c.lSrcWidth = lSrcWidth;
-    c.lSrcHeight = lSrcHeight;
-    c.lSrcBytesPerLine = lSrcBytesPerLine;
-    c.lXResolution = lXResolution;
-    c.lYResolution = lYResolution;
-    c.lResolutionUnit = lResolutionUnit;
-    c.lExtraCrop_Top = lExtraCrop_Top;
-    c.lExtraCrop_Bottom = lExtraCrop_Bottom;
-    c.lExtraCrop_Left = lExtraCrop_Left;
-    c.lExtraCrop_Right = lExtraCrop_Right;
-    c.lShadow_Top = lShadow_Top;
-    c.lShadow_Bottom = lShadow_Bottom;
-    c.lShadow_Left = lShadow_Left;
-    c.lShadow_Right = lShadow_Right;
-    c.lOrientationAngle = lOrientationAngle;
-    c.byFillR = byFillR;
-    c.byFillG = byFillG;
-    c.byFillB = byFillB;
-    c.angleOut = fSkewedAngle != nullptr;
     return Answer(c, fSkewedAngle, lSrcRequestLines, lDstWidth, lDstHeight, pStatus);
 }
 
