@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "AllocationMeter.h"
 #include "HeapPageBlocks.h"
+#include "RoadMeasure.h"
 #include "ScannerPage.h"
 #include "jpeg/JpgCropBox.h"
 #include "jpeg/JpgDecoderFront.h"
@@ -73,27 +73,6 @@ const Page& GetPage()
                 .msg != ERR_SUCCESS)
         throw std::runtime_error("box search failed");
     return page;
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct Run {
-    double seconds;
-    int64_t peak;
-};
-
-template <typename F>
-Run Measure(F&& road)
-{
-    const int64_t start = AllocationMeter::StartPeak();
-    const double t0 = ThreadCpuSeconds();
-    road();
-    return {ThreadCpuSeconds() - t0, AllocationMeter::peak - start};
 }
 
 Run JpegCrop(const Page& page)
