@@ -20,6 +20,7 @@ LF_MSG Answer(const CropAnalysisCall& call, float* fSkewedAngle, int32_t* lSrcRe
               int32_t* lDstWidth, int32_t* lDstHeight, int32_t* pStatus)
 {
     g_fake->analyses.push_back(call);
+    g_fake->steps.push_back({CropEngineEvent::Analysis, 0});
     const CropAnalysisAnswer answer = TakeAnalysisAnswer();
     if (fSkewedAngle != nullptr)
         *fSkewedAngle = answer.angle;
@@ -33,6 +34,7 @@ LF_MSG Answer(const CropAnalysisCall& call, float* fSkewedAngle, int32_t* lSrcRe
 LF_MSG AnswerRead(const CropReadCall& call, uint8_t** pDst, int32_t* pStatus)
 {
     g_fake->reads.push_back(call);
+    g_fake->steps.push_back({CropEngineEvent::Read, 0});
     CropReadAnswer answer = g_fake->defaultRead;
     if (!g_fake->readAnswers.empty()) {
         answer = g_fake->readAnswers.front();
@@ -211,23 +213,27 @@ LF_MSG FakeCSReadMergedImage(uint8_t** pDst, int lSrcBitsPerPixel, int32_t* pSta
 void FakeResetCDC()
 {
     ++g_fake->resetCDCCount;
+    g_fake->steps.push_back({CropEngineEvent::ResetCDC, 0});
 }
 
 int FakeResetM2S()
 {
     ++g_fake->resetM2SCount;
+    g_fake->steps.push_back({CropEngineEvent::ResetM2S, 0});
     return 0;
 }
 
 int FakePageMode(int flag)
 {
     g_fake->pageModeFlags.push_back(flag);
+    g_fake->steps.push_back({CropEngineEvent::PageMode, flag});
     return flag != 0 ? 1 : 0;
 }
 
 int FakeSwitchBgMode(int flag)
 {
     g_fake->switchBgModeFlags.push_back(flag);
+    g_fake->steps.push_back({CropEngineEvent::SwitchBgMode, flag});
     return flag != 0 ? 1 : 0;
 }
 

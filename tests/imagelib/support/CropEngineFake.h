@@ -65,6 +65,19 @@ struct CropReadAnswer {
     uint8_t* pImage = nullptr;
 };
 
+// One call into the stand-in, in the order the calls came.
+enum class CropEngineEvent { ResetCDC, ResetM2S, PageMode, SwitchBgMode, Analysis, Read };
+
+struct CropEngineStep {
+    CropEngineEvent event;
+    int flag;  // the one-shot modes' argument; 0 for the other calls
+};
+
+inline bool operator==(const CropEngineStep& a, const CropEngineStep& b)
+{
+    return a.event == b.event && a.flag == b.flag;
+}
+
 class CropEngineFake {
 public:
     CropEngineFake();
@@ -87,6 +100,8 @@ public:
     std::vector<int> pageModeFlags;                           // cdcPageMode's arguments
     std::vector<int> switchBgModeFlags;                       // cdcSwitchBgMode's arguments
     std::vector<std::pair<int, unsigned>> carrierSheetTypes;  // (set, type)
+    // Resets, one-shot modes, analyses and reads in their order.
+    std::vector<CropEngineStep> steps;
 };
 
 }  // namespace lftest
