@@ -3,9 +3,10 @@
 // Page: A4 at 300 dpi in colour turned 2.5 degrees on a dark background
 // (cropbench::Page), as a JFIF stream at the crop's quality code 44; output
 // JPEG at code 44, crop and deskew asked. DecodeCropEncode: jpgLFJpegCrop
-// in continuous mode, the page decoded (JpegDecoder), cropped and deskewed
-// (DeskewCropCont, GetDeskewCropContImage) and encoded (JpegEncoder).
-// Stages: the same three steps through the exported calls, timed apart
+// on a whole page, the page decoded (JpegDecoder), cropped and deskewed
+// (DeskewCrop) and encoded (JpegEncoder); DecodeCropEncodeCont the same in
+// continuous mode (DeskewCropCont, GetDeskewCropContImage). Stages: the
+// whole-page road's three steps through the exported calls, timed apart
 // (decode_ms, crop_ms, encode_ms, thread CPU time). JpegDomain: the
 // JPEG-domain road forced on the same page, as the pipeline runs it for
 // long pages and when memory runs short (JPGKWJpegCrop under both codec
@@ -77,6 +78,7 @@ void Check(LF_MSG msg, const char* step)
         throw std::runtime_error(step);
 }
 
+template <int32_t kContScan>
 Run DecodeCropEncode(const Page& page)
 {
     return Measure([&] {
@@ -85,8 +87,8 @@ Run DecodeCropEncode(const Page& page)
         void* out = nullptr;
         uint32_t size = 0;
         LF_STATUS status = 0;
-        Check(jpgLFJpegCrop(1, stream.data(), static_cast<uint32_t>(stream.size()), nullptr, 0, 0,
-                            &out, &size, &ni, &status),
+        Check(jpgLFJpegCrop(kContScan, stream.data(), static_cast<uint32_t>(stream.size()), nullptr,
+                            0, 0, &out, &size, &ni, &status),
               "jpgLFJpegCrop");
         FreeMemory(out);
     });
@@ -139,11 +141,7 @@ void BM_Stages(benchmark::State& state)
             Check(JpegDecoder(stream.data(), &decoded, &ni, &size, &status), "JpegDecoder");
             decode += ThreadCpuSeconds() - t;
             t = ThreadCpuSeconds();
-            int32_t lines = 0;
-            Check(DeskewCropCont(decoded, &cropped, &ni, nullptr, &status, &lines),
-                  "DeskewCropCont");
-            Check(GetDeskewCropContImage(decoded, &cropped, &ni, nullptr, &status, 0),
-                  "GetDeskewCropContImage");
+            Check(DeskewCrop(decoded, &cropped, &ni, nullptr, &status), "DeskewCrop");
             crop += ThreadCpuSeconds() - t;
             FreeMemory(decoded);
             NIDATA encodeNi = ni;
@@ -169,7 +167,10 @@ void BM_Stages(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Road<DecodeCropEncode>)->Name("BM_DecodeCropEncode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Road<DecodeCropEncode<0>>)->Name("BM_DecodeCropEncode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Road<DecodeCropEncode<1>>)
+    ->Name("BM_DecodeCropEncodeCont")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Road<JpegDomain>)->Name("BM_JpegDomain")->Unit(benchmark::kMillisecond);
 

@@ -133,7 +133,7 @@ JpgFrontResult jpgCropThroughEngine(const JpgCropRequest& request, bool jpegRequ
 {
     if (request.lIsContScan != 0)
         return CropContinuous(request, jpegRequest, pRows, pNi, ppTarget);
-    // Whole pages need DeskewCrop, which this library does not offer yet.
-    JPG_LOG(kJpgLogError, kUnit, "Error!!Crop and deskew not available.\n");
-    return {ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED};
+    LF_STATUS status = SS_SUCCESS;
+    const LF_MSG msg = DeskewCrop(pRows, ppTarget, pNi, nullptr, &status);
+    return msg >= 0 ? JpgFrontResult{msg, status} : EngineFailure(msg, status);
 }

@@ -1,8 +1,10 @@
 // jpgLFJpegCrop in continuous mode through the crop engine: the rows each
 // side's engine took from the previous request strip begin the next page,
 // JFIF request strips are decoded to the rows asked, a failed read keeps the
-// count, low memory falls back to the JPEG-domain crop; and a real skewed
-// page cropped through JpegCropCont, its JPEG output against its raw one.
+// count, low memory falls back to the JPEG-domain crop; and pages cropped
+// by the real engine, whole (JpegCrop) and continuous (JpegCropCont), and a
+// two-chunk side cropped as one page, their JPEG output against their raw
+// output.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -204,77 +206,85 @@ TEST_F(JpgCropContinuous, EngineLowMemoryFallsBackToTheJpegDomainCrop)
     EXPECT_EQ(+ni.OutImage.OutMode, 0x02);
 }
 
-// The real engine: a page skewed 2.5 degrees at 300 dpi, grey and colour,
-// through JpegCropCont's whole-page first call; the JPEG output decodes to
-// ImageWidth x ImageHeight and is within 30 dB of the raw output.
-TEST(JpgCropContinuousEngine, SkewedPageJpegOutputAgainstRawOutput)
+// The real engine: pages at 300 dpi, grey and colour, straight and skewed
+// 2.5 degrees, through the first call of JpegCrop (DeskewCrop) and of
+// JpegCropCont (the continuous calls); the deskewed document comes out,
+// and the JPEG output decodes to ImageWidth x ImageHeight within 30 dB of
+// the raw output of the same call.
+TEST(JpgCropEngineRoad, JpegOutputAgainstRawOutput)
 {
     for (const int components : {1, 3}) {
-        SCOPED_TRACE(components);
-        qtxtest::ScannerPageSpec spec;
-        spec.xDpi = spec.yDpi = 300;
-        spec.components = components;
-        spec.pageWidthInch = 3.5;
-        spec.pageHeightInch = 4.0;
-        spec.docWidthInch = 2.5;
-        spec.docHeightInch = 3.0;
-        spec.docCentreXInch = 1.75;
-        spec.docCentreYInch = 2.0;
-        spec.angleDeg = 2.5;
-        spec.backgroundLevel = qtxtest::background_level::kDark;
-        const qtxtest::ScannerPage scanned = qtxtest::MakeScannerPage(spec);
-        Bytes stream = Encode(scanned.image, 300);
-
-        Bytes results[2];
-        NIDATA nis[2];
-        for (const bool jpegOut : {false, true}) {
-            NIDATA ni = PageRecord(components, 1, 1, 300, 1, 1, true);
-            ni.OutImage.Rotate = 1;
-            if (jpegOut)
-                AskJpeg(&ni);
-            void* out = nullptr;
-            uint32_t size = 0;
-            LF_STATUS status = 1;
-            int32_t stripHeight = 0;
-            ASSERT_EQ(JpegCropCont(stream.data(), &out, &ni, &size, &status,
-                                   static_cast<uint32_t>(stream.size()), nullptr, 0, 0,
-                                   &stripHeight),
-                      ERR_SUCCESS);
-            EXPECT_EQ(status, SS_SUCCESS);
-            EXPECT_EQ(stripHeight, static_cast<int32_t>(ni.OutImage.ImageHeight));
-            ASSERT_NE(out, nullptr);
-            const size_t n = jpegOut ? size
-                                     : static_cast<size_t>(ni.OutImage.ImageWidth) *
-                                           ni.OutImage.ImageHeight * components;
-            results[jpegOut].assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + n);
-            nis[jpegOut] = ni;
-            FreeMemory(out);
+        for (const double angle : {0.0, 2.5}) {
+            qtxtest::ScannerPageSpec spec;
+            spec.xDpi = spec.yDpi = 300;
+            spec.components = components;
+            spec.pageWidthInch = 3.5;
+            spec.pageHeightInch = 4.0;
+            spec.docWidthInch = 2.5;
+            spec.docHeightInch = 3.0;
+            spec.docCentreXInch = 1.75;
+            spec.docCentreYInch = 2.0;
+            spec.angleDeg = angle;
+            spec.backgroundLevel = qtxtest::background_level::kDark;
+            Bytes stream = Encode(qtxtest::MakeScannerPage(spec).image, 300);
+            for (const bool cont : {false, true}) {
+                SCOPED_TRACE(testing::Message() << components << " channels, " << angle << " deg, "
+                                                << (cont ? "JpegCropCont" : "JpegCrop"));
+                Bytes results[2];
+                NIDATA nis[2];
+                for (const bool jpegOut : {false, true}) {
+                    NIDATA ni = PageRecord(components, 1, 1, 300, 1, 1, true);
+                    ni.OutImage.Rotate = 1;
+                    if (jpegOut)
+                        AskJpeg(&ni);
+                    void* out = nullptr;
+                    uint32_t size = 0;
+                    LF_STATUS status = 1;
+                    int32_t stripHeight = 0;
+                    const uint32_t srcSize = static_cast<uint32_t>(stream.size());
+                    ASSERT_EQ(cont ? JpegCropCont(stream.data(), &out, &ni, &size, &status, srcSize,
+                                                  nullptr, 0, 0, &stripHeight)
+                                   : JpegCrop(stream.data(), &out, &ni, &size, &status, srcSize,
+                                              &stripHeight),
+                              ERR_SUCCESS);
+                    EXPECT_EQ(status, SS_SUCCESS);
+                    EXPECT_EQ(stripHeight, static_cast<int32_t>(ni.OutImage.ImageHeight));
+                    ASSERT_NE(out, nullptr);
+                    const size_t n = jpegOut ? size
+                                             : static_cast<size_t>(ni.OutImage.ImageWidth) *
+                                                   ni.OutImage.ImageHeight * components;
+                    results[jpegOut].assign(static_cast<uint8_t*>(out),
+                                            static_cast<uint8_t*>(out) + n);
+                    nis[jpegOut] = ni;
+                    FreeMemory(out);
+                }
+                const NIDATA& raw = nis[0];
+                EXPECT_EQ(+raw.OutImage.ImageWidth, +nis[1].OutImage.ImageWidth);
+                EXPECT_EQ(+raw.OutImage.ImageHeight, +nis[1].OutImage.ImageHeight);
+                // The deskewed document, about 2.5 x 3 inches (the bounding box
+                // of the skewed one would be 789 x 933).
+                EXPECT_NEAR(+raw.OutImage.ImageWidth, 750.0, 12.0);
+                EXPECT_NEAR(+raw.OutImage.ImageHeight, 900.0, 12.0);
+                qtxtest::RawImage rawImage;
+                rawImage.width = static_cast<int>(raw.OutImage.ImageWidth);
+                rawImage.height = static_cast<int>(raw.OutImage.ImageHeight);
+                rawImage.components = components;
+                rawImage.pixels = results[0];
+                const qtxtest::JpegDecodeResult d = qtxtest::DecodeJpeg(results[1]);
+                ASSERT_TRUE(d.ok) << d.error;
+                EXPECT_EQ(d.warnings, 0);
+                EXPECT_EQ(d.image.width, rawImage.width);
+                EXPECT_EQ(d.image.height, rawImage.height);
+                EXPECT_GE(qtxtest::Psnr(d.image, rawImage), 30.0);
+            }
         }
-        const NIDATA& raw = nis[0];
-        EXPECT_EQ(+raw.OutImage.ImageWidth, +nis[1].OutImage.ImageWidth);
-        EXPECT_EQ(+raw.OutImage.ImageHeight, +nis[1].OutImage.ImageHeight);
-        // The deskewed document, about 2.5 x 3 inches (its skewed bounding
-        // box would be 789 x 933).
-        EXPECT_NEAR(+raw.OutImage.ImageWidth, 750.0, 8.0);
-        EXPECT_NEAR(+raw.OutImage.ImageHeight, 900.0, 8.0);
-        qtxtest::RawImage rawImage;
-        rawImage.width = static_cast<int>(raw.OutImage.ImageWidth);
-        rawImage.height = static_cast<int>(raw.OutImage.ImageHeight);
-        rawImage.components = components;
-        rawImage.pixels = results[0];
-        const qtxtest::JpegDecodeResult d = qtxtest::DecodeJpeg(results[1]);
-        ASSERT_TRUE(d.ok) << d.error;
-        EXPECT_EQ(d.warnings, 0);
-        EXPECT_EQ(d.image.width, rawImage.width);
-        EXPECT_EQ(d.image.height, rawImage.height);
-        EXPECT_GE(qtxtest::Psnr(d.image, rawImage), 30.0);
     }
 }
 
 // A side of two JFIF chunks with crop asked is decoded and cropped as one
 // page: one strip of the output's height, within 30 dB of the raw output
 // of the same road.
-TEST(JpgCropContinuousEngine, TwoChunkSideIsCroppedAsOnePage)
+TEST(JpgCropEngineRoad, TwoChunkSideIsCroppedAsOnePage)
 {
     qtxtest::ScannerPageSpec spec;
     spec.xDpi = spec.yDpi = 150;

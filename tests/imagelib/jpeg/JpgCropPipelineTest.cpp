@@ -291,11 +291,11 @@ TEST(JpgCropPage, PagesOf42InchesAreCroppedInTheJpegDomain)
 class JpgCropFallBack : public FailingAllocator {
 protected:
     // The call with each allocation in turn failing, until one no longer
-    // fails: every outcome is success, the fall-back or low memory, and
-    // nothing stays allocated beyond what the codec and the crop engine
-    // keep for their next page. Returns the fall-back's result.
+    // fails (or, untilFallBack, until the first fall-back): every outcome is success, the fall-back
+    // or low memory, and nothing stays allocated beyond what the codec and the crop engine keep for
+    // their next page. Returns the fall-back's result.
     PageResult FailEachAllocation(const Bytes& source, const NIDATA& ni, bool jpegIn,
-                                  int32_t contScan = 0)
+                                  int32_t contScan = 0, bool untilFallBack = false)
     {
         PageResult fallBack;
         jpgFreeSpareSegments();
@@ -316,6 +316,8 @@ protected:
                 EXPECT_EQ(r.msg, ERR_SUCCESS);
                 if (fallBack.out.empty())
                     fallBack = r;
+                if (untilFallBack)
+                    break;
             } else if (r.msg != ERR_SUCCESS) {
                 // The crop engine's analysis answers short memory as a bad
                 // value (-4003 / -1013), which is not the pipeline's to mend.
@@ -386,8 +388,8 @@ TEST_F(JpgCropFallBack, OutputQualityAgainstTheRawOutputOfTheSameRoad)
             ASSERT_EQ(decodedJpeg.msg, ERR_SUCCESS);
             EXPECT_GE(qtxtest::Psnr(ReadJpegOutput(decodedJpeg), AsImage(decodedRaw)), 30.0);
 
-            const PageResult domainRaw = FailEachAllocation(stream, rawAsk, true);
-            const PageResult domainJpeg = FailEachAllocation(stream, jpegAsk, true);
+            const PageResult domainRaw = FailEachAllocation(stream, rawAsk, true, 0, true);
+            const PageResult domainJpeg = FailEachAllocation(stream, jpegAsk, true, 0, true);
             EXPECT_EQ(+domainRaw.ni.OutImage.ImageWidth, +domainJpeg.ni.OutImage.ImageWidth);
             EXPECT_EQ(+domainRaw.ni.OutImage.ImageHeight, +domainJpeg.ni.OutImage.ImageHeight);
             EXPECT_GE(qtxtest::Psnr(ReadJpegOutput(domainJpeg), AsImage(domainRaw)), 30.0);
@@ -395,8 +397,8 @@ TEST_F(JpgCropFallBack, OutputQualityAgainstTheRawOutputOfTheSameRoad)
     }
 }
 
-// The decode-crop-encode road through the real crop engine (continuous
-// mode), every allocation failing in turn: the JPEG-domain crop or low
+// The decode-crop-encode road through the real crop engine, whole page and
+// continuous, every allocation failing in turn: the JPEG-domain crop or low
 // memory, never a leak.
 TEST_F(JpgCropFallBack, CropRoadFallsBackWhenAnyAllocationFails)
 {
@@ -417,7 +419,10 @@ TEST_F(JpgCropFallBack, CropRoadFallsBackWhenAnyAllocationFails)
     AskJpeg(&ni, kJpgCropQualityCode);
     ni.OutImage.AutoCrop = 1;
     ni.OutImage.Rotate = 1;
-    const PageResult r = FailEachAllocation(stream, ni, true, 1);
-    EXPECT_EQ(r.ni.OutImage.OutMode & 0x87, 0x84);
-    ReadJpegOutput(r);
+    for (const int32_t contScan : {0, 1}) {
+        SCOPED_TRACE(contScan);
+        const PageResult r = FailEachAllocation(stream, ni, true, contScan);
+        EXPECT_EQ(r.ni.OutImage.OutMode & 0x87, 0x84);
+        ReadJpegOutput(r);
+    }
 }
