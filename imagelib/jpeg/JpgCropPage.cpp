@@ -1,7 +1,7 @@
 // Cropping one page (source unit JPGLFJpegCrop).
 //
-//   jpgLFJpegCrop   a whole page, JFIF or raw, copied, re-formatted or
-//                   cropped in the JPEG domain
+//   jpgLFJpegCrop   a whole page, JFIF or raw, copied, re-formatted,
+//                   cropped by the crop engine or in the JPEG domain
 //
 // Method: a page that asks for nothing new (no crop or rotation, the same
 // output kind, no new quality) is copied. A page of 42 inches or more goes

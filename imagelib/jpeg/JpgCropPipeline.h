@@ -20,7 +20,9 @@ int32_t jpgCropSideOf(const NIDATA& ni);
 // Crops one page: a JFIF stream of ulSrcJFIFSize bytes when InImage.ScanMode
 // has bit 7 (its geometry is written into InImage), else raw rows as InImage
 // describes them. Without crop or rotation the page is copied or only
-// changes format; pages of 42 inches or more, and pages that run out of
+// changes format; with them it is cropped and deskewed by the crop engine,
+// whole (DeskewCrop) or, lIsContScan, continuous with the request rows of
+// the next page. Pages of 42 inches or more, and pages that run out of
 // memory on the decoded road (status SS_JPEGDOMAINCROP), are cropped in the
 // JPEG domain, without deskew. *ppDes receives the output (allocated when
 // it holds no block), *pulDesJFIFSize its size for JFIF output.
