@@ -226,10 +226,5 @@ int main(int argc, char **argv)
     const char *simd = std::getenv("QTX_BENCH_TURBO_SIMD");
     if (simd == nullptr || std::strcmp(simd, "1") != 0)
         setenv("JSIMD_FORCENONE", "1", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "CropBenchPage.h"
-#include "HeapPageBlocks.h"
 #include "RoadMeasure.h"
 #include "jpeg/JpgCropOutput.h"
 #include "jpeg/JpgCropPipeline.h"
@@ -116,10 +115,7 @@ template <Run (*Road)(const Page&)>
 void BM_Road(benchmark::State& state)
 {
     const Page& page = GetPage();
-    int64_t peak = 0;
-    for (auto _ : state)
-        peak = std::max(peak, Road(page).peak);
-    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    ReportRoadPeak(state, [&] { return Road(page); });
 }
 
 // The decode-crop-encode road's steps, each timed on its own.
@@ -176,13 +172,5 @@ BENCHMARK(BM_Road<JpegDomain>)->Name("BM_JpegDomain")->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    KeepPageBlocksOnHeap();
-    if (!AllocationMeter::Install())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunMeteredBenchmarks(argc, argv);
 }

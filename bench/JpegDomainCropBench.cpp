@@ -20,7 +20,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "HeapPageBlocks.h"
 #include "RoadMeasure.h"
 #include "ScannerPage.h"
 #include "jpeg/JpgCropBox.h"
@@ -126,10 +125,7 @@ template <Run (*Road)(const Page&)>
 void BM_Road(benchmark::State& state)
 {
     const Page& page = GetPage();
-    int64_t peak = 0;
-    for (auto _ : state)
-        peak = std::max(peak, Road(page).peak);
-    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    ReportRoadPeak(state, [&] { return Road(page); });
 }
 
 void BM_Ratio(benchmark::State& state)
@@ -158,13 +154,5 @@ BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    KeepPageBlocksOnHeap();
-    if (!AllocationMeter::Install())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunMeteredBenchmarks(argc, argv);
 }
