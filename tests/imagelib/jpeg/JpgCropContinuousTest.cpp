@@ -11,7 +11,6 @@
 
 #include "CropEngineFake.h"
 #include "JpgCropTestSupport.h"
-#include "ScannerPage.h"
 #include "jpeg/JpgCropChain.h"
 #include "jpeg/JpgCropPipeline.h"
 #include "jpeg/JpgQualityCode.h"
@@ -215,18 +214,7 @@ TEST(JpgCropEngineRoad, JpegOutputAgainstRawOutput)
 {
     for (const int components : {1, 3}) {
         for (const double angle : {0.0, 2.5}) {
-            qtxtest::ScannerPageSpec spec;
-            spec.xDpi = spec.yDpi = 300;
-            spec.components = components;
-            spec.pageWidthInch = 3.5;
-            spec.pageHeightInch = 4.0;
-            spec.docWidthInch = 2.5;
-            spec.docHeightInch = 3.0;
-            spec.docCentreXInch = 1.75;
-            spec.docCentreYInch = 2.0;
-            spec.angleDeg = angle;
-            spec.backgroundLevel = qtxtest::background_level::kDark;
-            Bytes stream = Encode(qtxtest::MakeScannerPage(spec).image, 300);
+            Bytes stream = Encode(SmallScannerPage(components, 300, angle), 300);
             for (const bool cont : {false, true}) {
                 SCOPED_TRACE(testing::Message() << components << " channels, " << angle << " deg, "
                                                 << (cont ? "JpegCropCont" : "JpegCrop"));
@@ -265,17 +253,7 @@ TEST(JpgCropEngineRoad, JpegOutputAgainstRawOutput)
                 // of the skewed one would be 789 x 933).
                 EXPECT_NEAR(+raw.OutImage.ImageWidth, 750.0, 12.0);
                 EXPECT_NEAR(+raw.OutImage.ImageHeight, 900.0, 12.0);
-                qtxtest::RawImage rawImage;
-                rawImage.width = static_cast<int>(raw.OutImage.ImageWidth);
-                rawImage.height = static_cast<int>(raw.OutImage.ImageHeight);
-                rawImage.components = components;
-                rawImage.pixels = results[0];
-                const qtxtest::JpegDecodeResult d = qtxtest::DecodeJpeg(results[1]);
-                ASSERT_TRUE(d.ok) << d.error;
-                EXPECT_EQ(d.warnings, 0);
-                EXPECT_EQ(d.image.width, rawImage.width);
-                EXPECT_EQ(d.image.height, rawImage.height);
-                EXPECT_GE(qtxtest::Psnr(d.image, rawImage), 30.0);
+                ExpectJpegNearRaw(results[1], OutputImage(raw, components, results[0]));
             }
         }
     }
@@ -286,18 +264,7 @@ TEST(JpgCropEngineRoad, JpegOutputAgainstRawOutput)
 // of the same road.
 TEST(JpgCropEngineRoad, TwoChunkSideIsCroppedAsOnePage)
 {
-    qtxtest::ScannerPageSpec spec;
-    spec.xDpi = spec.yDpi = 150;
-    spec.components = 3;
-    spec.pageWidthInch = 3.5;
-    spec.pageHeightInch = 4.0;
-    spec.docWidthInch = 2.5;
-    spec.docHeightInch = 3.0;
-    spec.docCentreXInch = 1.75;
-    spec.docCentreYInch = 2.0;
-    spec.angleDeg = 2.5;
-    spec.backgroundLevel = qtxtest::background_level::kDark;
-    const qtxtest::RawImage page = qtxtest::MakeScannerPage(spec).image;
+    const qtxtest::RawImage page = SmallScannerPage(3, 150, 2.5);
     // A taller second strip closes the first chunk.
     const int rows[2] = {192, page.height - 192};
 
@@ -344,15 +311,5 @@ TEST(JpgCropEngineRoad, TwoChunkSideIsCroppedAsOnePage)
     EXPECT_NEAR(+nis[0].OutImage.ImageHeight, 450.0, 5.0);
     EXPECT_EQ(+nis[0].OutImage.ImageWidth, +nis[1].OutImage.ImageWidth);
     EXPECT_EQ(+nis[0].OutImage.ImageHeight, +nis[1].OutImage.ImageHeight);
-    qtxtest::RawImage raw;
-    raw.width = static_cast<int>(nis[0].OutImage.ImageWidth);
-    raw.height = static_cast<int>(nis[0].OutImage.ImageHeight);
-    raw.components = 3;
-    raw.pixels = results[0];
-    const qtxtest::JpegDecodeResult d = qtxtest::DecodeJpeg(results[1]);
-    ASSERT_TRUE(d.ok) << d.error;
-    EXPECT_EQ(d.warnings, 0);
-    EXPECT_EQ(d.image.width, raw.width);
-    EXPECT_EQ(d.image.height, raw.height);
-    EXPECT_GE(qtxtest::Psnr(d.image, raw), 30.0);
+    ExpectJpegNearRaw(results[1], OutputImage(nis[0], 3, results[0]));
 }

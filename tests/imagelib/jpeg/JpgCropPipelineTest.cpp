@@ -365,18 +365,7 @@ TEST_F(JpgCropFallBack, OutputQualityAgainstTheRawOutputOfTheSameRoad)
     for (const int components : {1, 3}) {
         for (const double angle : {0.0, 2.5}) {
             SCOPED_TRACE(testing::Message() << components << " channels, " << angle << " deg");
-            qtxtest::ScannerPageSpec spec;
-            spec.xDpi = spec.yDpi = 300;
-            spec.components = components;
-            spec.pageWidthInch = 3.5;
-            spec.pageHeightInch = 4.0;
-            spec.docWidthInch = 2.5;
-            spec.docHeightInch = 3.0;
-            spec.docCentreXInch = 1.75;
-            spec.docCentreYInch = 2.0;
-            spec.angleDeg = angle;
-            spec.backgroundLevel = qtxtest::background_level::kDark;
-            const qtxtest::RawImage page = qtxtest::MakeScannerPage(spec).image;
+            const qtxtest::RawImage page = SmallScannerPage(components, 300, angle);
             const Bytes stream = Encode(page, 300);
             NIDATA rawAsk = PageRecord(page, true, 300);
             NIDATA jpegAsk = rawAsk;
