@@ -180,8 +180,8 @@ TEST_F(StripCropPages, MergedCarrierSheetComesWithItsRearSide)
     const PageResult f = RunPage(pair.front.image, front);
     EXPECT_EQ(f.analysis, ERR_SUCCESS);
     EXPECT_EQ(f.analysisStatus, SS_BLANKPAGE);
-    EXPECT_EQ(front.OutImage.ImageWidth, 0u);
-    EXPECT_EQ(front.OutImage.ImageHeight, 0u);
+    EXPECT_EQ(uint32_t{front.OutImage.ImageWidth}, 0u);
+    EXPECT_EQ(uint32_t{front.OutImage.ImageHeight}, 0u);
     EXPECT_EQ(f.read, ERR_SUCCESS);
     EXPECT_EQ(f.readStatus, SS_BLANKPAGE);
     EXPECT_EQ(f.block, nullptr);

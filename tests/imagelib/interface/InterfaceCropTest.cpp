@@ -70,8 +70,8 @@ TEST_F(StripCrop, PassesTheStripAndWritesTheEngineOutputsBack)
     EXPECT_EQ(status, SS_WARNING);
     EXPECT_EQ(angle, 1.5f);
     EXPECT_EQ(lines, 12);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 33u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 21u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 33u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, 21u);
 
     const CropAnalysisCall& c = Only();
     EXPECT_FALSE(c.carrierSheet);
@@ -125,7 +125,7 @@ TEST_F(StripCrop, AnEngineFailureIsPassedOnAndResetsTheEngine)
     EXPECT_EQ(Analyse(), ERR_LOWMEMORY);
     EXPECT_EQ(status, SS_LOWMEMORY);
     // The engine call always writes the sizes.
-    EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 0u);
     EXPECT_EQ(engine.resetCDCCount, 1);
     EXPECT_FALSE(cdcIsRunning());
 }
@@ -145,7 +145,7 @@ TEST_F(StripCrop, MissingCallRecordOrLineCountIsRefusedBeforeTheEngine)
         EXPECT_EQ(status, SS_BADNIDATA);
         EXPECT_TRUE(engine.analyses.empty());
         EXPECT_EQ(engine.resetCDCCount, 1);
-        EXPECT_EQ(ni.OutImage.ImageWidth, 55u);
+        EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 55u);
         EXPECT_FALSE(cdcIsRunning());
     }
 }
@@ -566,8 +566,8 @@ TEST_F(StripCrop, TheFrontOfAMergedCarrierSheetYieldsNoImage)
             ASSERT_EQ(Analyse(), ERR_SUCCESS);
         }
         EXPECT_EQ(status, k.blank ? SS_BLANKPAGE : SS_SUCCESS);
-        EXPECT_EQ(ni.OutImage.ImageWidth, k.blank ? 0u : 50u);
-        EXPECT_EQ(ni.OutImage.ImageHeight, k.blank ? 0u : 60u);
+        EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, k.blank ? 0u : 50u);
+        EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, k.blank ? 0u : 60u);
         EXPECT_EQ(angle, 0.5f);
         EXPECT_EQ(engine.resetCDCCount, 0);
     }
@@ -609,8 +609,8 @@ TEST_F(StripCrop, ReadChoosesTheReaderBySideAndSheet)
         if (k.want == None) {
             EXPECT_TRUE(engine.reads.empty());
             EXPECT_EQ(status, SS_BLANKPAGE);
-            EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
-            EXPECT_EQ(ni.OutImage.ImageHeight, 0u);
+            EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 0u);
+            EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, 0u);
             continue;
         }
         ASSERT_EQ(engine.reads.size(), 1u);
@@ -620,7 +620,7 @@ TEST_F(StripCrop, ReadChoosesTheReaderBySideAndSheet)
         EXPECT_EQ(engine.reads[0].reader, reader);
         EXPECT_EQ(engine.reads[0].lSrcBitsPerPixel, 8);
         EXPECT_EQ(status, SS_SUCCESS);
-        EXPECT_EQ(ni.OutImage.ImageWidth, 70u);
+        EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 70u);
     }
     EXPECT_EQ(engine.resetCDCCount, 0);
 }
