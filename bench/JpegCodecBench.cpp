@@ -32,6 +32,7 @@
 
 #include "HeapPageBlocks.h"
 #include "JpegOracle.h"
+#include "RoadMeasure.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgEncoderFront.h"
 
@@ -60,13 +61,6 @@ const Page &GetPage(int components)
 }
 
 std::map<int, double> oursSecondsPerPage;
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 double Median(std::vector<double> v)
 {
@@ -232,10 +226,5 @@ int main(int argc, char **argv)
     const char *simd = std::getenv("QTX_BENCH_TURBO_SIMD");
     if (simd == nullptr || std::strcmp(simd, "1") != 0)
         setenv("JSIMD_FORCENONE", "1", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -20,8 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "AllocationMeter.h"
-#include "HeapPageBlocks.h"
+#include "RoadMeasure.h"
 #include "ScannerPage.h"
 #include "jpeg/JpgCropBox.h"
 #include "jpeg/JpgDecoderFront.h"
@@ -75,27 +74,6 @@ const Page& GetPage()
     return page;
 }
 
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct Run {
-    double seconds;
-    int64_t peak;
-};
-
-template <typename F>
-Run Measure(F&& road)
-{
-    const int64_t start = AllocationMeter::StartPeak();
-    const double t0 = ThreadCpuSeconds();
-    road();
-    return {ThreadCpuSeconds() - t0, AllocationMeter::peak - start};
-}
-
 Run JpegCrop(const Page& page)
 {
     return Measure([&] {
@@ -147,10 +125,7 @@ template <Run (*Road)(const Page&)>
 void BM_Road(benchmark::State& state)
 {
     const Page& page = GetPage();
-    int64_t peak = 0;
-    for (auto _ : state)
-        peak = std::max(peak, Road(page).peak);
-    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    ReportRoadPeak(state, [&] { return Road(page); });
 }
 
 void BM_Ratio(benchmark::State& state)
@@ -179,13 +154,5 @@ BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    KeepPageBlocksOnHeap();
-    if (!AllocationMeter::Install())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunMeteredBenchmarks(argc, argv);
 }

@@ -1,6 +1,8 @@
 // InterfaceJpeg - the exported JPEG calls: JpegDecoder (every scanned page
-// the backend receives) and JpegEncoder. Both hold their codec's busy mark
-// for the whole call and dispatch to the codec fronts in imagelib/jpeg.
+// the backend receives) and JpegEncoder, which hold their codec's busy mark
+// for the whole call and dispatch to the codec fronts in imagelib/jpeg; and
+// JpegCrop and JpegCropCont, which choose the side, count its source calls
+// and leave the work to the JPEG crop pipeline (one calling thread).
 #include "interface/InterfaceFrame.h"
 #include "frame/debug.h"
 #include "jpeg/Jpeg.h"
@@ -38,6 +40,91 @@ void WriteDecodedGeometry(NIDATA* pNi, int32_t bits, int32_t width, int32_t heig
     pNi->InImage.SamplePerPixel = colour ? 3 : 1;
     pNi->InImage.ScanMode = static_cast<uint8_t>((pNi->InImage.ScanMode & ~kModeMask) |
                                                  (colour ? kModeColour : kModeGray));
+}
+
+// Per side (front, rear), the calls that brought source data since the
+// side was last reset; JpegCrop and JpegCropCont count apart.
+int32_t lIsFirstDocCrop[2] = {0, 0};
+int32_t lIsFirstDocCont[2] = {0, 0};
+
+// The further source lines a continuous crop passes on.
+struct CropRequest {
+    void* pSrcRequest;
+    uint32_t ulSrcRequestJFIFSize;
+    int32_t lSrcRequestLines;
+};
+
+void ResetCropSide(int32_t* plIsFirstDoc, int32_t side)
+{
+    plIsFirstDoc[side] = 0;
+    jpgLFReset(side);
+}
+
+// Both crop calls after their entry line: side, counter, append, crop.
+void RunJpegCrop(LFPageCall& c, int32_t lIsContScan, int32_t* plIsFirstDoc,
+                 uint32_t* pulDesJFIFSize, uint32_t ulSrcJFIFSize, const CropRequest& request,
+                 int32_t* plDesStripHeight)
+{
+    if (!c.CheckNidata()) {
+        ResetCropSide(plIsFirstDoc, 0);
+        return;
+    }
+    c.DumpSource(nullptr);
+    NIDATA* pNi = c.pNi;
+    int32_t side = jpgCropSideOf(*pNi);
+    if (side < 0) {
+        if (pNi->OutImage.AutoCrop != 0 || pNi->OutImage.Rotate != 0) {
+            c.Fail(ERR_NOTSUPPORT, SS_ILLEGALDATA);
+            ResetCropSide(plIsFirstDoc, 0);
+            return;
+        }
+        side = 0;
+    }
+    if (pulDesJFIFSize != nullptr)
+        *pulDesJFIFSize = 0;
+    if (plDesStripHeight != nullptr)
+        *plDesStripHeight = 0;
+    if (c.pSrc == nullptr && c.ppDes == nullptr) {
+        ResetCropSide(plIsFirstDoc, side);
+        c.Log(LF_LV_MODULE, __LINE__, " Function resets. IsRearSide=%d\n", side);
+        return;
+    }
+    if (c.pSrc != nullptr)
+        ++plIsFirstDoc[side];
+    const bool wholePage = c.pSrc != nullptr && plIsFirstDoc[side] == 1;
+    if (c.pSrc != nullptr && !(wholePage && c.ppDes != nullptr)) {
+        const NIDATA_INIMAGE& in = pNi->InImage;
+        LF_STATUS status = SS_SUCCESS;
+        const LF_MSG msg =
+            jpgLFSetInput(side, (in.ScanMode & kJpgScanModeJpeg) != 0 ? 1 : 0,
+                          static_cast<const uint8_t*>(c.pSrc), ulSrcJFIFSize, in.BitsPerPixel,
+                          static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
+                          static_cast<int32_t>(in.BytesPerLine), in.XRes, in.YRes, &status);
+        c.Fail(msg, status);
+        if (msg < 0) {
+            ResetCropSide(plIsFirstDoc, side);
+            return;
+        }
+    }
+    if (c.ppDes == nullptr)
+        return;
+    LF_STATUS status = SS_SUCCESS;
+    LF_MSG msg;
+    if (wholePage) {
+        msg = jpgLFJpegCrop(lIsContScan, c.pSrc, ulSrcJFIFSize, request.pSrcRequest,
+                            request.ulSrcRequestJFIFSize, request.lSrcRequestLines, c.ppDes,
+                            pulDesJFIFSize, pNi, &status);
+        if (msg == ERR_SUCCESS && plDesStripHeight != nullptr)
+            *plDesStripHeight = static_cast<int32_t>(pNi->OutImage.ImageHeight);
+        ResetCropSide(plIsFirstDoc, side);
+    } else {
+        msg = jpgLFJpegCropStrip(lIsContScan, request.pSrcRequest, request.ulSrcRequestJFIFSize,
+                                 request.lSrcRequestLines, c.ppDes, pulDesJFIFSize,
+                                 plDesStripHeight, pNi, &status);
+        if (msg < 0)
+            ResetCropSide(plIsFirstDoc, side);
+    }
+    c.Fail(msg, status);
 }
 
 }  // namespace
@@ -170,6 +257,39 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
             c.Log(LF_LV_INTERFACE, __LINE__, " Out: *pDes=%p\n", *ppDes);
     });
     jpgEncoderStop();
+    return call.Finish();
+}
+
+LF_MSG JpegCrop(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulDesJFIFSize, LF_STATUS* pStatus,
+                uint32_t ulSrcJFIFSize, int32_t* plDesStripHeight)
+{
+    LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
+    call.Log(LF_LV_INTERFACE, __LINE__,
+             " In: pSrc=%p, pDes=%p, pNi=%p, pulDesJFIFSize=%p, plDesStripHeight=%p\n", pSrc,
+             static_cast<void*>(ppDes), static_cast<void*>(pNi), static_cast<void*>(pulDesJFIFSize),
+             static_cast<void*>(plDesStripHeight));
+    call.Guard([&](LFPageCall& c) {
+        RunJpegCrop(c, 0, lIsFirstDocCrop, pulDesJFIFSize, ulSrcJFIFSize, {nullptr, 0, 0},
+                    plDesStripHeight);
+    });
+    return call.Finish();
+}
+
+LF_MSG JpegCropCont(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulDesJFIFSize,
+                    LF_STATUS* pStatus, uint32_t ulSrcJFIFSize, void* pSrcRequest,
+                    uint32_t ulSrcRequestJFIFSize, int32_t lSrcRequestLines,
+                    int32_t* plDesStripHeight)
+{
+    LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
+    call.Log(LF_LV_INTERFACE, __LINE__,
+             " In: pSrc=%p, pSrcRequest=%p, pDes=%p, pNi=%p, pulDesJFIFSize=%p, "
+             "plDesStripHeight=%p\n",
+             pSrc, pSrcRequest, static_cast<void*>(ppDes), static_cast<void*>(pNi),
+             static_cast<void*>(pulDesJFIFSize), static_cast<void*>(plDesStripHeight));
+    call.Guard([&](LFPageCall& c) {
+        RunJpegCrop(c, 1, lIsFirstDocCont, pulDesJFIFSize, ulSrcJFIFSize,
+                    {pSrcRequest, ulSrcRequestJFIFSize, lSrcRequestLines}, plDesStripHeight);
+    });
     return call.Finish();
 }
 

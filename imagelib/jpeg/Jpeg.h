@@ -5,5 +5,6 @@
 #pragma once
 
 #include "jpeg/JpgCropChain.h"
+#include "jpeg/JpgCropPipeline.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgEncoderFront.h"

@@ -22,31 +22,6 @@ namespace {
 
 constexpr int kFront = 0;
 
-// Rows [first, first + count) of an image.
-qtxtest::RawImage Slice(const qtxtest::RawImage& image, int first, int count)
-{
-    qtxtest::RawImage out = image;
-    const size_t row = static_cast<size_t>(image.width) * image.components;
-    out.height = count;
-    out.pixels.assign(image.pixels.begin() + static_cast<ptrdiff_t>(row * first),
-                      image.pixels.begin() + static_cast<ptrdiff_t>(row * (first + count)));
-    return out;
-}
-
-Bytes Encode(const qtxtest::RawImage& image, int dpi = 200)
-{
-    uint8_t* out = nullptr;
-    uint32_t size = 0;
-    LF_STATUS status = 0;
-    EXPECT_EQ(jpgEncoder(image.pixels.data(), &out, kJpgCropQualityCode, 8 * image.components,
-                         image.width, image.height, image.width * image.components, dpi, dpi, &size,
-                         &status),
-              ERR_SUCCESS);
-    Bytes stream(out, out + size);
-    FreeMemory(out);
-    return stream;
-}
-
 LF_MSG AppendJpeg(const Bytes& strip, LF_STATUS* pStatus)
 {
     return jpgLFSetInput(kFront, 1, strip.data(), static_cast<uint32_t>(strip.size()), 0, 0, 0, 0,

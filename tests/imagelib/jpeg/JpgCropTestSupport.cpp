@@ -1,9 +1,12 @@
 #include "JpgCropTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <stdexcept>
 
 #include "JpgTestSupport.h"
+#include "ScannerPage.h"
 #include "jpeg/JpgCropChain.h"
 #include "jpeg/JpgCropRows.h"
 #include "jpeg/JpgDomainCrop.h"
@@ -32,6 +35,66 @@ qtxtest::RawImage ToRawImage(const lftest::TestPage& page)
         std::memcpy(image.pixels.data() + row * y,
                     page.data() + static_cast<size_t>(page.ni.InImage.BytesPerLine) * y, row);
     return image;
+}
+
+qtxtest::RawImage Slice(const qtxtest::RawImage& image, int first, int count)
+{
+    qtxtest::RawImage out = image;
+    const size_t row = static_cast<size_t>(image.width) * image.components;
+    out.height = count;
+    out.pixels.assign(image.pixels.begin() + static_cast<ptrdiff_t>(row * first),
+                      image.pixels.begin() + static_cast<ptrdiff_t>(row * (first + count)));
+    return out;
+}
+
+Bytes Encode(const qtxtest::RawImage& image, int dpi)
+{
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    LF_STATUS status = 0;
+    if (jpgEncoder(image.pixels.data(), &out, kJpgCropQualityCode, 8 * image.components,
+                   image.width, image.height, image.width * image.components, dpi, dpi, &size,
+                   &status) != ERR_SUCCESS)
+        throw std::runtime_error("encoding failed");
+    Bytes stream(out, out + size);
+    FreeMemory(out);
+    return stream;
+}
+
+qtxtest::RawImage SmallScannerPage(int components, double dpi, double angleDeg)
+{
+    qtxtest::ScannerPageSpec spec;
+    spec.xDpi = spec.yDpi = dpi;
+    spec.components = components;
+    spec.pageWidthInch = 3.5;
+    spec.pageHeightInch = 4.0;
+    spec.docWidthInch = 2.5;
+    spec.docHeightInch = 3.0;
+    spec.docCentreXInch = 1.75;
+    spec.docCentreYInch = 2.0;
+    spec.angleDeg = angleDeg;
+    spec.backgroundLevel = qtxtest::background_level::kDark;
+    return qtxtest::MakeScannerPage(spec).image;
+}
+
+qtxtest::RawImage OutputImage(const NIDATA& ni, int components, const Bytes& pixels)
+{
+    qtxtest::RawImage image;
+    image.width = static_cast<int>(ni.OutImage.ImageWidth);
+    image.height = static_cast<int>(ni.OutImage.ImageHeight);
+    image.components = components;
+    image.pixels = pixels;
+    return image;
+}
+
+void ExpectJpegNearRaw(const Bytes& jpeg, const qtxtest::RawImage& raw)
+{
+    const qtxtest::JpegDecodeResult d = qtxtest::DecodeJpeg(jpeg);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.warnings, 0);
+    EXPECT_EQ(d.image.width, raw.width);
+    EXPECT_EQ(d.image.height, raw.height);
+    EXPECT_GE(qtxtest::Psnr(d.image, raw), 30.0);
 }
 
 qtxtest::RawImage Cut(const qtxtest::RawImage& page, const JpgCropBox& box)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JpegOracle.h"
+#include "lumenforge.h"
 #include "TestPage.h"
 #include "jpeg/JpgCropBox.h"
 #include "jpeg/JpgCropRecords.h"
@@ -23,6 +24,22 @@ constexpr uint8_t kPaper = 240;
 lftest::TestPage FlatDocumentPage(int bits, int width, int height, const LFRect& document, int dpi);
 // The pixels of a test page as an oracle image (rows packed).
 qtxtest::RawImage ToRawImage(const lftest::TestPage& page);
+
+// Rows [first, first + count) of an image.
+qtxtest::RawImage Slice(const qtxtest::RawImage& image, int first, int count);
+// An image through our encoder at the crop's quality code, dpi in both
+// directions; throws when the encoder fails.
+Bytes Encode(const qtxtest::RawImage& image, int dpi = 200);
+
+// A 3.5 x 4 inch page with a 2.5 x 3 inch document (and its content) in
+// the middle, turned by angleDeg, on the scanner's dark background.
+qtxtest::RawImage SmallScannerPage(int components, double dpi, double angleDeg);
+
+// A raw output block of ImageWidth x ImageHeight packed rows as an image.
+qtxtest::RawImage OutputImage(const NIDATA& ni, int components, const Bytes& pixels);
+// Expects a JFIF output to decode cleanly (libjpeg) to the raw output's
+// size, within 30 dB of it.
+void ExpectJpegNearRaw(const Bytes& jpeg, const qtxtest::RawImage& raw);
 
 // The whole page cut to a box.
 qtxtest::RawImage Cut(const qtxtest::RawImage& page, const JpgCropBox& box);
