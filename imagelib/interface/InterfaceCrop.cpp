@@ -15,10 +15,8 @@
 // settings) is plain data: it is touched only while the busy mark is held.
 #include "interface/CropEngineSeam.h"
 #include "interface/InterfaceFrame.h"
+#include "interface/ModelIdentity.h"
 #include "frame/PublicDefaults.h"
-
-#include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -54,13 +52,8 @@ constexpr int32_t kDetectWholeDegrees = 1;
 constexpr uint32_t kDetectWholePage = 0;
 constexpr int32_t kDetectAngleShift = 7;  // 1/128 degree
 
-// The engine's length unit (extra crops, shadows): 1/300 inch.
-constexpr int32_t kResolutionUnit = 300;
-
 // The dumps of both calls carry the analysis's name.
 constexpr const char* kDumpName = "DeskewCropCont";
-
-constexpr const char* kCarrierSheetTypeKey = "M2SSHEETTYPE";
 
 struct StripCropState {
     int32_t nImageNum = 1;
@@ -80,62 +73,11 @@ struct StripCropState {
 
 StripCropState s_strip;
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
-// Four characters of Model as a hexadecimal number, most significant first;
-// characters that are no hexadecimal digit (and those after the text's end)
-// count as the digit 0.
-uint16_t IdentityHalf(const char* pText, size_t length)
-{
-    uint16_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value = static_cast<uint16_t>(value * 16 + (i < length ? HexDigitValue(pText[i]) : 0));
-    return value;
-}
-
-struct DeviceIdentity {
-    uint16_t wVID;
-    uint16_t wPID;
-};
-
-// Model's first eight characters: the product id, then the vendor id.
-DeviceIdentity IdentityFromModel(const char (&model)[24])
-{
-    const size_t length = strnlen(model, 8);
-    const uint16_t pid = IdentityHalf(model, length);
-    const uint16_t vid = IdentityHalf(model + 4, length > 4 ? length - 4 : 0);
-    return {vid, pid};
-}
-
-// Model as a text for the product lookups, which read at most eight
-// characters; the copy is terminated even when Model is not.
-struct ModelText {
-    explicit ModelText(const char (&model)[24])
-    {
-        std::memcpy(text, model, sizeof model);
-        text[sizeof model] = '\0';
-    }
-    char text[25];
-};
-
 void ReadCarrierSheetTypeOnce(const char (&model)[24])
 {
     if (s_strip.nDoCheckState != 0)
         return;
-    const ModelText id(model);
-    uint32_t type = 0;
-    if (GetRegister(id.text, kCarrierSheetTypeKey, &type, nullptr, sizeof type) != 0)
-        type = 0;
-    g_lfCropEngine.setCarrierSheetType(1, type);
+    g_lfCropEngine.setCarrierSheetType(1, LFRegisteredCarrierSheetType(LFModelText(model)));
     s_strip.nDoCheckState = 1;
 }
 
@@ -143,7 +85,7 @@ void ReadCarrierSheetTypeOnce(const char (&model)[24])
 // engine's own settings) unless the product table matches Model.
 void ReadProductDefaults(const char (&model)[24])
 {
-    const ModelText id(model);
+    const LFModelText id(model);
     int32_t match = 0;
     GetIPDefaultSetting(nullptr, id.text, LF_IPDEF_PRODUCT_MATCH, &match);
     s_strip.nDoInternalSettings = match == 0 ? 1 : 0;
@@ -169,15 +111,6 @@ void ReadProductDefaults(const char (&model)[24])
     }
     s_strip.nDoFillBadPixels = 1;
     s_strip.nDoErodeDarkBorder = 0;
-}
-
-// An adjustment in pixels at resolution dpi, in the engine's 1/300 inch,
-// rounded half away from zero; 0 without a resolution.
-int32_t ExtraCrop(int16_t pixels, uint16_t dpi)
-{
-    if (dpi == 0)
-        return 0;
-    return static_cast<int32_t>(std::lround(static_cast<double>(pixels) * kResolutionUnit / dpi));
 }
 
 struct Orientation {
@@ -255,7 +188,7 @@ bool RunAnalysis(LFPageCall& c, AnalysisOutput& out)
     NIDATA& ni = *c.pNi;
     const NIDATA_INIMAGE& in = ni.InImage;
     const NIDATA_OUTIMAGE& outImage = ni.OutImage;
-    const DeviceIdentity id = IdentityFromModel(ni.Model);
+    const LFDeviceIdentity id = LFIdentityFromModel(ni.Model);
 
     const int32_t nDoCropping = (outImage.AutoCrop & kAutoCropCrop) != 0;
     int32_t nDoCropReferFront =
@@ -292,10 +225,10 @@ bool RunAnalysis(LFPageCall& c, AnalysisOutput& out)
     const int32_t shadowLeft = !useShadows ? 0 : nIsRearSide ? s.lAdjCropR_L : s.lAdjCropF_L;
     const int32_t shadowRight = !useShadows ? 0 : nIsRearSide ? s.lAdjCropR_R : s.lAdjCropF_R;
     const NIDATA_ADJCROP& adj = outImage.AdjCrop;
-    const int32_t extraTop = ExtraCrop(adj.Top, in.YRes);
-    const int32_t extraBottom = ExtraCrop(adj.Bottom, in.YRes);
-    const int32_t extraLeft = ExtraCrop(adj.Left, in.XRes);
-    const int32_t extraRight = ExtraCrop(adj.Right, in.XRes);
+    const int32_t extraTop = LFExtraCrop(adj.Top, in.YRes);
+    const int32_t extraBottom = LFExtraCrop(adj.Bottom, in.YRes);
+    const int32_t extraLeft = LFExtraCrop(adj.Left, in.XRes);
+    const int32_t extraRight = LFExtraCrop(adj.Right, in.XRes);
     const bool grey = in.BitsPerPixel == 8;
     const uint8_t fillR = grey ? outImage.Gray.BackgroundColor : outImage.Color.BackgroundColorR;
     const uint8_t fillG = grey ? outImage.Gray.BackgroundColor : outImage.Color.BackgroundColorG;
@@ -317,7 +250,7 @@ bool RunAnalysis(LFPageCall& c, AnalysisOutput& out)
             nDoCropReferFront, turn.nDoDeskewing, 0, s.nDoKeepShadow, s.nDoSwitchBackground, 1,
             s.nDoFillBadPixels, s.nDoErodeDarkBorder, s.nIsPageMode, s.nDoUseBackgroundLum,
             s.nDoUseBackgroundChr, in.BitsPerPixel, width, height, bytesPerLine, in.XRes, in.YRes,
-            in.EOPGap, kResolutionUnit, extraTop, extraBottom, extraLeft, extraRight, shadowTop,
+            in.EOPGap, kLFEngineLengthUnit, extraTop, extraBottom, extraLeft, extraRight, shadowTop,
             shadowBottom, shadowLeft, shadowRight, turn.lOrientationAngle, fillR, fillG, fillB,
             &out.angle, &out.lines, &out.width, &out.height, &out.status);
     } else {
@@ -329,7 +262,7 @@ bool RunAnalysis(LFPageCall& c, AnalysisOutput& out)
             s.nDoUseBackgroundLum, s.nDoUseBackgroundChr, nIsA5Sheet, merge.nIsMergeMode,
             merge.nIsVerticalMerge, merge.nDisableSideRecognize, merge.nDoSideInvert,
             merge.nFrontRotateAngle, merge.nRearRotateAngle, merge.nFrontVerticalNoFlip,
-            in.BitsPerPixel, width, height, bytesPerLine, in.XRes, in.YRes, kResolutionUnit,
+            in.BitsPerPixel, width, height, bytesPerLine, in.XRes, in.YRes, kLFEngineLengthUnit,
             extraTop, extraBottom, extraLeft, extraRight, shadowTop, shadowBottom, shadowLeft,
             shadowRight, turn.lOrientationAngle, fillR, fillG, fillB, &out.angle, &out.lines,
             &out.width, &out.height, &out.status);

@@ -16,11 +16,9 @@
 #include "frame/Angle.h"
 #include "frame/debug.h"
 #include "interface/InterfaceFrame.h"
+#include "interface/ModelIdentity.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
 
 LFMergeTwoSidesFunc g_lfMergeTwoSides = m2sMergeTwoSides;
 LFDefaultSettingFunc g_lfMergeJobDefaults = GetIPDefaultSetting;
@@ -51,11 +49,8 @@ constexpr uint8_t kRotate270 = 4;
 constexpr uint8_t kRotate180 = 5;
 
 constexpr uint8_t kDuplexScanType = 2;
-constexpr int kExtraCropUnit = 300;        // the merge's lengths: 1/300 inch
 constexpr int32_t kWholeDegreesAngle = 1;  // DetectAngle angle type: degrees x 128
 constexpr uint32_t kWholePageArea = 0;     // DetectAngle area mode
-constexpr int kModelIdDigits = 4;
-constexpr const char* kSheetTypeKey = "M2SSHEETTYPE";
 
 // Product-defaults items of the job settings.
 enum : uint32_t {
@@ -85,20 +80,14 @@ int32_t nDoCheckState = 0;    // the carrier-sheet type was set
 int32_t nHasInitialized = 0;  // a call has ended
 MergeJobSettings jobSettings;
 
-// NIDATA.Model with its zero, for the lookups that read it as text.
-struct ModelText {
-    explicit ModelText(const NIDATA& ni) { std::memcpy(text, ni.Model, sizeof ni.Model); }
-    char text[sizeof(NIDATA::Model) + 1] = {};
-};
-
-int32_t DefaultItem(const ModelText& model, uint32_t item)
+int32_t DefaultItem(const LFModelText& model, uint32_t item)
 {
     int32_t value = 0;
     g_lfMergeJobDefaults(nullptr, model.text, item, &value);
     return value;
 }
 
-void RefreshJobSettings(const ModelText& model)
+void RefreshJobSettings(const LFModelText& model)
 {
     MergeJobSettings settings;
     if (DefaultItem(model, kItemProductMatch) != 0) {
@@ -116,48 +105,12 @@ void RefreshJobSettings(const ModelText& model)
     jobSettings = settings;
 }
 
-void SetCarrierSheetTypeOnce(const ModelText& model)
+void SetCarrierSheetTypeOnce(const LFModelText& model)
 {
     if (nDoCheckState != 0)
         return;
-    uint32_t type = 0;
-    if (GetRegister(model.text, kSheetTypeKey, &type, nullptr, sizeof type) != 0)
-        type = 0;
-    m2sSetCarrierSheetType(1, type);
+    m2sSetCarrierSheetType(1, LFRegisteredCarrierSheetType(model));
     nDoCheckState = 1;
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
-// kModelIdDigits characters of the model from `first`, read as hexadecimal.
-int ModelIdAt(const NIDATA& ni, int first)
-{
-    int value = 0;
-    for (int i = first; i < first + kModelIdDigits; ++i)
-        value = value * 16 + HexDigitValue(ni.Model[i]);
-    return value;
-}
-
-// 1/300 inch from pixels at dpi, halves away from zero; 0 without a dpi.
-int ExtraCrop(int16_t pixels, uint16_t dpi)
-{
-    if (dpi == 0)
-        return 0;
-    return static_cast<int>(std::round(static_cast<double>(pixels) * kExtraCropUnit / dpi));
-}
-
-int ClampToInt(int64_t value)
-{
-    return static_cast<int>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
 
 struct CropFlags {
@@ -206,9 +159,9 @@ bool DetectTurn(void* pImage, const NIDATA_INIMAGE& in, int* pTurn)
 {
     int32_t angle = 0;
     const int32_t result =
-        DetectAngle(pImage, &angle, in.BitsPerPixel, ClampToInt(in.Pixel), ClampToInt(in.Line),
-                    ClampToInt(in.BytesPerLine), in.XRes, nullptr, nullptr, kWholeDegreesAngle,
-                    kWholePageArea, 0, 0, 0, 0);
+        DetectAngle(pImage, &angle, in.BitsPerPixel, LFClampToInt32(in.Pixel),
+                    LFClampToInt32(in.Line), LFClampToInt32(in.BytesPerLine), in.XRes, nullptr,
+                    nullptr, kWholeDegreesAngle, kWholePageArea, 0, 0, 0, 0);
     if (result < 0 || angle < 0)
         return false;
     *pTurn = -(LFAngle::FromUnits(angle).WholeDegrees() % 360);
@@ -258,7 +211,7 @@ void MergeSides(LFPageCall& c, void* pSrc2)
         c.Fail(ERR_BADVALUE, SS_BADSCANMODE);
         return;
     }
-    const ModelText model(ni);
+    const LFModelText model(ni.Model);
     SetCarrierSheetTypeOnce(model);
     const uint8_t merge = ni.OutImage.Merge2Side;
     if ((in.BitsPerPixel != 8 && in.BitsPerPixel != 24) || (merge & kMergeRequested) == 0) {
@@ -268,8 +221,7 @@ void MergeSides(LFPageCall& c, void* pSrc2)
         return;
     }
 
-    const int wPID = ModelIdAt(ni, 0);
-    const int wVID = ModelIdAt(ni, kModelIdDigits);
+    const LFDeviceIdentity id = LFIdentityFromModel(ni.Model);
     const CropFlags crop = CropFlagsOf(ni.OutImage.AutoCrop);
     MergeLayout layout = MergeLayoutOf(merge);
     const Turns turns = TurnsOf(ni.OutImage.Rotate, c.pSrc, pSrc2, in, &layout);
@@ -293,7 +245,7 @@ void MergeSides(LFPageCall& c, void* pSrc2)
     LF_STATUS status = SS_SUCCESS;
     auto* pOut = static_cast<uint8_t*>(*c.ppDes);
     const LF_MSG msg = g_lfMergeTwoSides(
-        wVID, wPID, static_cast<uint8_t*>(c.pSrc), static_cast<uint8_t*>(pSrc2), &pOut,
+        id.wVID, id.wPID, static_cast<uint8_t*>(c.pSrc), static_cast<uint8_t*>(pSrc2), &pOut,
         nIsFirstScan, crop.nDoCrop, crop.nDoCropReferFront, turns.nDoDeskew, 0,
         crop.nCheckCarrierSheet, crop.nIsA5Sheet, layout.nDoVerticalMerge,
         layout.nDisableSideRecognize, layout.nDoSideInvert, job.nDoSwitchBackground, 1,
@@ -301,12 +253,12 @@ void MergeSides(LFPageCall& c, void* pSrc2)
         turns.nFrontRotateAngle, layout.nRearRotateAngle, layout.nFrontVerticalNoFlip,
         turns.nGetRotateAngle, turns.nRotateAngle, job.front.top, job.front.bottom, job.front.left,
         job.front.right, job.rear.top, job.rear.bottom, job.rear.left, job.rear.right,
-        in.BitsPerPixel, ClampToInt(in.Pixel), ClampToInt(in.Line),
-        ClampToInt(std::max(packed, given)), in.XRes, in.YRes, kExtraCropUnit,
-        ExtraCrop(adj.Top, in.YRes), ExtraCrop(adj.Bottom, in.YRes), ExtraCrop(adj.Left, in.XRes),
-        ExtraCrop(adj.Right, in.XRes), colour ? fill.BackgroundColorR : gray,
-        colour ? fill.BackgroundColorG : gray, colour ? fill.BackgroundColorB : gray, &width,
-        &height, &bytesPerLine, &status);
+        in.BitsPerPixel, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line),
+        LFClampToInt32(static_cast<uint64_t>(std::max(packed, given))), in.XRes, in.YRes,
+        kLFEngineLengthUnit, LFExtraCrop(adj.Top, in.YRes), LFExtraCrop(adj.Bottom, in.YRes),
+        LFExtraCrop(adj.Left, in.XRes), LFExtraCrop(adj.Right, in.XRes),
+        colour ? fill.BackgroundColorR : gray, colour ? fill.BackgroundColorG : gray,
+        colour ? fill.BackgroundColorB : gray, &width, &height, &bytesPerLine, &status);
     *c.ppDes = pOut;
     ni.OutImage.ImageWidth = static_cast<uint32_t>(width);
     ni.OutImage.ImageHeight = static_cast<uint32_t>(height);
