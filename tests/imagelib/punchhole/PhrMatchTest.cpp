@@ -170,6 +170,31 @@ TEST(PhrSquareMatch, AnExactBoxOutlineScoresTheOutlineWeight)
     }
 }
 
+// Two exact outlines, neither inside the other's interior, both score 150:
+// the left-most, then upper-most, then smaller box wins.
+TEST(PhrSquareMatch, EqualScoresKeepTheLeftThenUpperThenSmallerBox)
+{
+    const struct {
+        int32_t ax, ay, as, bx, by, bs;
+        int32_t x0, y0, size;
+    } cases[] = {
+        {31, 25, 40, 30, 25, 40, 30, 25, 40},
+        {31, 25, 40, 30, 26, 40, 30, 26, 40},
+        {30, 26, 40, 30, 25, 40, 30, 25, 40},
+        {30, 25, 41, 30, 25, 40, 30, 25, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ax << "," << c.ay << " and " << c.bx << "," << c.by);
+        SquareScene s(120, 100);
+        s.edge.Box(c.ax, c.ay, c.as, c.as).Box(c.bx, c.by, c.bs, c.bs);
+        const PHRSquareHole m = s.Match(30, 25, 40, 40);
+        EXPECT_EQ(m.x0, c.x0);
+        EXPECT_EQ(m.y0, c.y0);
+        EXPECT_EQ(m.x1 - m.x0 + 1, c.size);
+        EXPECT_EQ(m.score, 150);
+    }
+}
+
 TEST(PhrSquareMatch, InteriorPixelsCostInProportionToTheInteriorArea)
 {
     SquareScene s(120, 100);
