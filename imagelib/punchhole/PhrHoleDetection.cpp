@@ -238,6 +238,18 @@ void FindRows(const PhrScene& s, Record* candidates, int32_t* candidateCount, Re
     }
 }
 
+// Appends a slot or double punch and tags both end discs; false when the
+// list is full.
+bool AppendTwoEnded(const PhrScene& s, List<PHREllipseHole> out, const PHREllipseHole& hole)
+{
+    if (out.Full())
+        return false;
+    out.Append(hole);
+    TagDisc(s, hole.x1, hole.y1, hole.radius);
+    TagDisc(s, hole.x2, hole.y2, hole.radius);
+    return true;
+}
+
 // Pass 3: slots, two end circles along the longer side of the outline's box.
 void FindSlots(const PhrScene& s, const CONTOURGROUP* group, int32_t threshold,
                List<PHREllipseHole> out)
@@ -278,12 +290,9 @@ void FindSlots(const PhrScene& s, const CONTOURGROUP* group, int32_t threshold,
                         s.bgColor, s.templates, &slot);
         if (slot.score <= threshold)
             return true;
-        if (out.Full())
+        if (!AppendTwoEnded(s, out, slot))
             return false;
-        out.Append(slot);
         const int32_t R = slot.radius;
-        TagDisc(s, slot.x1, slot.y1, R);
-        TagDisc(s, slot.x2, slot.y2, R);
         if (PhrSlotIsHorizontal(c1.x, c1.y, c2.x, c2.y))
             TagBox(s, PHRSquareHole{slot.x1, slot.x2, slot.y1 - R, slot.y2 + R, 0});
         else
@@ -329,14 +338,7 @@ void FindDoublePunches(const PhrScene& s, const CONTOURGROUP* group, int32_t thr
         PHREllipseHole pair{};
         PHRDoublePunchMatch(c1.x, c1.y, c1.radius, c2.x, c2.y, c2.radius, s.edge, s.mask, s.w, s.h,
                             s.bgColor, s.templates, &pair);
-        if (pair.score <= threshold)
-            return true;
-        if (out.Full())
-            return false;
-        out.Append(pair);
-        TagDisc(s, pair.x1, pair.y1, pair.radius);
-        TagDisc(s, pair.x2, pair.y2, pair.radius);
-        return true;
+        return pair.score <= threshold || AppendTwoEnded(s, out, pair);
     });
 }
 

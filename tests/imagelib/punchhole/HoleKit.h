@@ -80,6 +80,22 @@ struct Plane {
         }
         return *this;
     }
+    // The outline of two discs of radius r: the ring points of each that
+    // lie outside the other.
+    Plane& DiscUnion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r)
+    {
+        const auto outside = [r](int32_t x, int32_t y, int32_t cx, int32_t cy) {
+            return (x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r;
+        };
+        for (int32_t m = 0; m < 360; ++m) {
+            const Point a = RingPoint(r, m);
+            if (outside(x1 + a.x, y1 + a.y, x2, y2))
+                Set(x1 + a.x, y1 + a.y);
+            if (outside(x2 + a.x, y2 + a.y, x1, y1))
+                Set(x2 + a.x, y2 + a.y);
+        }
+        return *this;
+    }
     // Every pixel with dx^2 + dy^2 < r^2 around (x, y).
     Plane& Disc(int32_t x, int32_t y, int32_t r, uint8_t v = 255)
     {
@@ -97,6 +113,20 @@ struct Plane {
         return n;
     }
 };
+
+// A record's fields in order, so whole records compare in one expectation.
+inline std::vector<int32_t> Fields(const PHRCircleHole& e)
+{
+    return {e.x, e.y, e.radius, e.score};
+}
+inline std::vector<int32_t> Fields(const PHRSquareHole& e)
+{
+    return {e.x0, e.x1, e.y0, e.y1, e.score};
+}
+inline std::vector<int32_t> Fields(const PHREllipseHole& e)
+{
+    return {e.x1, e.y1, e.x2, e.y2, e.radius, e.score};
+}
 
 // The 45 templates for one row length.
 struct Templates {

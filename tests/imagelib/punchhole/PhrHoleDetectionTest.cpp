@@ -20,6 +20,7 @@
 namespace {
 
 using phrtest::Detection;
+using phrtest::Fields;
 using phrtest::Plane;
 using phrtest::RingPoint;
 using phrtest::Store;
@@ -84,11 +85,8 @@ TEST(PhrHoleDetection, SquareHolesCountOnlyInARowSpanningSeventyPercent)
         EXPECT_EQ(page.detection.Total(), c.expected);
         for (int32_t k = 0; k < c.expected; ++k) {
             const PHRSquareHole& s = page.detection.squares[k];
-            EXPECT_EQ(s.x0, c.x0s[size_t(k)]);
-            EXPECT_EQ(s.x1, c.x0s[size_t(k)] + 39);
-            EXPECT_EQ(s.y0, 60);
-            EXPECT_EQ(s.y1, 99);
-            EXPECT_EQ(s.score, 150);
+            const int32_t x0 = c.x0s[size_t(k)];
+            EXPECT_EQ(Fields(s), Fields(PHRSquareHole{x0, x0 + 39, 60, 99, 150}));
             EXPECT_EQ(page.detection.tag.At(s.x0, s.y0), 255);
             EXPECT_EQ(page.detection.tag.At(s.x1, s.y1), 255);
         }
@@ -126,11 +124,8 @@ TEST(PhrHoleDetection, ARowOfRoundHolesFillsItsGap)
     EXPECT_EQ(page.Run(), 0);
     ASSERT_EQ(page.detection.circleCount, 8);
     for (int32_t k = 0; k < 8; ++k) {
-        const PHRCircleHole& c = page.detection.circles[k];
-        EXPECT_EQ(c.x, 60);
-        EXPECT_EQ(c.y, ys[size_t(k)]);
-        EXPECT_EQ(c.radius, 24);
-        EXPECT_EQ(c.score, 150);
+        EXPECT_EQ(Fields(page.detection.circles[k]),
+                  Fields(PHRCircleHole{60, ys[size_t(k)], 24, 150}));
     }
     EXPECT_EQ(page.detection.Total(), 8);
 }
@@ -142,11 +137,7 @@ TEST(PhrHoleDetection, ALoneRoundHoleNeedsTheSingleCircleThreshold)
     complete.Trace();
     EXPECT_EQ(complete.Run(), 0);
     ASSERT_EQ(complete.detection.circleCount, 1);
-    const PHRCircleHole& c = complete.detection.circles[0];
-    EXPECT_EQ(c.x, 80);
-    EXPECT_EQ(c.y, 500);
-    EXPECT_EQ(c.radius, 24);
-    EXPECT_EQ(c.score, 150);
+    EXPECT_EQ(Fields(complete.detection.circles[0]), Fields(PHRCircleHole{80, 500, 24, 150}));
     EXPECT_EQ(complete.detection.Total(), 1);
     EXPECT_EQ(complete.detection.tag.At(80, 500), 255);
 
@@ -189,32 +180,15 @@ TEST(PhrHoleDetection, ARoundHoleCentredOnTheInnerBoxIsNotConsidered)
     }
 }
 
-// The outline of two discs: each disc's ring points outside the other.
-void DrawUnion(Plane& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r)
-{
-    for (int32_t m = 0; m < 360; ++m) {
-        const phrtest::Point a = RingPoint(r, m);
-        if ((x1 + a.x - x2) * (x1 + a.x - x2) + (y1 + a.y - y2) * (y1 + a.y - y2) > r * r)
-            p.Set(x1 + a.x, y1 + a.y);
-        if ((x2 + a.x - x1) * (x2 + a.x - x1) + (y2 + a.y - y1) * (y2 + a.y - y1) > r * r)
-            p.Set(x2 + a.x, y2 + a.y);
-    }
-}
-
 TEST(PhrHoleDetection, TwoOverlappingDiscsAreADoublePunch)
 {
     Page page(800, 1000);
-    DrawUnion(page.edge, 80, 500, 110, 520, 24);
+    page.edge.DiscUnion(80, 500, 110, 520, 24);
     page.Trace();
     EXPECT_EQ(page.Run(), 0);
     ASSERT_EQ(page.detection.doublePunchCount, 1);
-    const PHREllipseHole& d = page.detection.doublePunches[0];
-    EXPECT_EQ(d.x1, 80);
-    EXPECT_EQ(d.y1, 500);
-    EXPECT_EQ(d.x2, 110);
-    EXPECT_EQ(d.y2, 520);
-    EXPECT_EQ(d.radius, 24);
-    EXPECT_EQ(d.score, 150);
+    EXPECT_EQ(Fields(page.detection.doublePunches[0]),
+              Fields(PHREllipseHole{80, 500, 110, 520, 24, 150}));
     EXPECT_EQ(page.detection.Total(), 1);
     EXPECT_EQ(page.detection.tag.At(80, 500), 255);
     EXPECT_EQ(page.detection.tag.At(110, 520), 255);
@@ -224,17 +198,12 @@ TEST(PhrHoleDetection, DiscsOnOneRowAreASlotFirstAndApartAreNoDoublePunch)
 {
     // 40 apart: the slot pass runs first and takes them.
     Page slot(800, 1000);
-    DrawUnion(slot.edge, 80, 500, 120, 500, 24);
+    slot.edge.DiscUnion(80, 500, 120, 500, 24);
     slot.Trace();
     EXPECT_EQ(slot.Run(), 0);
     ASSERT_EQ(slot.detection.ellipseCount, 1);
-    const PHREllipseHole& e = slot.detection.ellipses[0];
-    EXPECT_EQ(e.x1, 80);
-    EXPECT_EQ(e.y1, 500);
-    EXPECT_EQ(e.x2, 120);
-    EXPECT_EQ(e.y2, 500);
-    EXPECT_EQ(e.radius, 24);
-    EXPECT_EQ(e.score, 114);
+    EXPECT_EQ(Fields(slot.detection.ellipses[0]),
+              Fields(PHREllipseHole{80, 500, 120, 500, 24, 114}));
     EXPECT_EQ(slot.detection.doublePunchCount, 0);
     EXPECT_EQ(slot.detection.Total(), 1);
     // The left end as the slot pass looks for it in the outline's box
@@ -242,13 +211,11 @@ TEST(PhrHoleDetection, DiscsOnOneRowAreASlotFirstAndApartAreNoDoublePunch)
     PHRCircleHole end{};
     PHRCircleMatch(75, 495, 100, 505, 19, 29, slot.edge.data(), slot.detection.mask.data(), 800,
                    1000, 50, slot.templates.get(), &end);
-    EXPECT_EQ(end.x, 80);
-    EXPECT_EQ(end.radius, 24);
-    EXPECT_EQ(end.score, 122);
+    EXPECT_EQ(Fields(end), Fields(PHRCircleHole{80, 500, 24, 122}));
 
     // Exactly r1 + r2 apart the circles do not overlap.
     Page apart(800, 1000);
-    DrawUnion(apart.edge, 80, 500, 128, 500, 24);
+    apart.edge.DiscUnion(80, 500, 128, 500, 24);
     apart.Trace();
     EXPECT_EQ(apart.Run(), 0);
     EXPECT_EQ(apart.detection.doublePunchCount, 0);
@@ -269,13 +236,8 @@ TEST(PhrHoleDetection, AnExactSlotIsOneEllipseHoleAndNothingElse)
     page.Trace();
     EXPECT_EQ(page.Run(), 0);
     ASSERT_EQ(page.detection.ellipseCount, 1);
-    const PHREllipseHole& e = page.detection.ellipses[0];
-    EXPECT_EQ(e.x1, 80);
-    EXPECT_EQ(e.y1, 470);
-    EXPECT_EQ(e.x2, 80);
-    EXPECT_EQ(e.y2, 530);
-    EXPECT_EQ(e.radius, 25);
-    EXPECT_EQ(e.score, 150);
+    EXPECT_EQ(Fields(page.detection.ellipses[0]),
+              Fields(PHREllipseHole{80, 470, 80, 530, 25, 150}));
     EXPECT_EQ(page.detection.Total(), 1);
     // Its discs and body are tagged.
     EXPECT_EQ(page.detection.tag.At(80, 470), 255);
@@ -289,10 +251,7 @@ TEST(PhrHoleDetection, AnExactSlotIsOneEllipseHoleAndNothingElse)
     PHRCircleHole end{};
     PHRCircleMatch(75, 465, 85, 500, 20, 30, page.edge.data(), page.detection.mask.data(), 800,
                    1000, 50, page.templates.get(), &end);
-    EXPECT_EQ(end.x, 80);
-    EXPECT_EQ(end.y, 470);
-    EXPECT_EQ(end.radius, 25);
-    EXPECT_EQ(end.score, 197 * 150 / 360);
+    EXPECT_EQ(Fields(end), Fields(PHRCircleHole{80, 470, 25, 197 * 150 / 360}));
 }
 
 TEST(PhrHoleDetection, ASlotWithAShiftedSideIsNothing)
@@ -343,12 +302,8 @@ TEST(PhrHoleDetection, ABrightBlobInVeryDarkPixelsIsAnAmoebaHoleAtLowSensitivity
     page.detection.sensitivity = 5;
     EXPECT_EQ(page.Run(), 0);
     ASSERT_EQ(page.detection.amoebaCount, 1);
-    const PHRSquareHole& a = page.detection.amoebas[0];
-    EXPECT_EQ(a.x0, page.minX);
-    EXPECT_EQ(a.x1, page.maxX);
-    EXPECT_EQ(a.y0, page.minY);
-    EXPECT_EQ(a.y1, page.maxY);
-    EXPECT_EQ(a.score, 100);
+    EXPECT_EQ(Fields(page.detection.amoebas[0]),
+              Fields(PHRSquareHole{page.minX, page.maxX, page.minY, page.maxY, 100}));
     EXPECT_EQ(page.detection.Total(), 1);
     EXPECT_EQ(page.detection.tag.At(page.minX, page.minY), 255);
     // The store now holds the dark mask's outlines only.

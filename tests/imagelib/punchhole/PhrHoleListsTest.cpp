@@ -14,15 +14,8 @@ namespace {
 using phrtest::Plane;
 
 // The score field tells the entries apart.
-std::vector<int32_t> Scores(const PHRCircleHole* list, int32_t n)
-{
-    std::vector<int32_t> s;
-    for (int32_t i = 0; i < n; ++i)
-        s.push_back(list[i].score);
-    return s;
-}
-
-std::vector<int32_t> Scores(const PHRSquareHole* list, int32_t n)
+template <typename Record>
+std::vector<int32_t> Scores(const Record* list, int32_t n)
 {
     std::vector<int32_t> s;
     for (int32_t i = 0; i < n; ++i)

@@ -10,6 +10,7 @@
 
 namespace {
 
+using phrtest::Fields;
 using phrtest::Plane;
 using phrtest::RingPoint;
 using phrtest::Templates;
@@ -53,11 +54,8 @@ TEST(PhrCircleMatch, AnExactRingWithACleanInteriorScoresTheOutlineWeight)
             SCOPED_TRACE(testing::Message() << "r " << r << " bg " << int(bg));
             CircleScene s(140, 120);
             s.edge.Ring(70, 60, r);
-            const PHRCircleHole c = s.Match(65, 55, 75, 65, r - 3, r + 3, bg);
-            EXPECT_EQ(c.x, 70);
-            EXPECT_EQ(c.y, 60);
-            EXPECT_EQ(c.radius, r);
-            EXPECT_EQ(c.score, bg == kDark ? 150 : 160);
+            EXPECT_EQ(Fields(s.Match(65, 55, 75, 65, r - 3, r + 3, bg)),
+                      Fields(PHRCircleHole{70, 60, r, bg == kDark ? 150 : 160}));
         }
     }
 }
@@ -107,17 +105,12 @@ TEST(PhrCircleMatch, EqualScoresKeepTheUpperThenTheLeftCandidate)
 {
     CircleScene row(200, 120);
     row.edge.Ring(100, 60, 20).Ring(50, 60, 20);
-    const PHRCircleHole left = row.Match(40, 50, 110, 70, 18, 22);
-    EXPECT_EQ(left.x, 50);
-    EXPECT_EQ(left.y, 60);
-    EXPECT_EQ(left.score, 150);
+    EXPECT_EQ(Fields(row.Match(40, 50, 110, 70, 18, 22)), Fields(PHRCircleHole{50, 60, 20, 150}));
 
     CircleScene column(200, 200);
     column.edge.Ring(50, 130, 20).Ring(130, 60, 20);
-    const PHRCircleHole upper = column.Match(40, 50, 140, 140, 18, 22);
-    EXPECT_EQ(upper.x, 130);
-    EXPECT_EQ(upper.y, 60);
-    EXPECT_EQ(upper.score, 150);
+    EXPECT_EQ(Fields(column.Match(40, 50, 140, 140, 18, 22)),
+              Fields(PHRCircleHole{130, 60, 20, 150}));
 }
 
 // Near the border the points outside count 0 while the disc count that
@@ -160,12 +153,8 @@ TEST(PhrSquareMatch, AnExactBoxOutlineScoresTheOutlineWeight)
         for (const auto& start : {std::vector<int32_t>{30, 25, 40}, {34, 21, 38}, {26, 29, 42}}) {
             SCOPED_TRACE(testing::Message() << "bg " << int(bg) << " from " << start[0] << ","
                                             << start[1] << " size " << start[2]);
-            const PHRSquareHole m = s.Match(start[0], start[1], start[2], start[2], bg);
-            EXPECT_EQ(m.x0, 30);
-            EXPECT_EQ(m.x1, 69);
-            EXPECT_EQ(m.y0, 25);
-            EXPECT_EQ(m.y1, 64);
-            EXPECT_EQ(m.score, bg == kDark ? 150 : 160);
+            EXPECT_EQ(Fields(s.Match(start[0], start[1], start[2], start[2], bg)),
+                      Fields(PHRSquareHole{30, 69, 25, 64, bg == kDark ? 150 : 160}));
         }
     }
 }
@@ -187,11 +176,8 @@ TEST(PhrSquareMatch, EqualScoresKeepTheLeftThenUpperThenSmallerBox)
         SCOPED_TRACE(testing::Message() << c.ax << "," << c.ay << " and " << c.bx << "," << c.by);
         SquareScene s(120, 100);
         s.edge.Box(c.ax, c.ay, c.as, c.as).Box(c.bx, c.by, c.bs, c.bs);
-        const PHRSquareHole m = s.Match(30, 25, 40, 40);
-        EXPECT_EQ(m.x0, c.x0);
-        EXPECT_EQ(m.y0, c.y0);
-        EXPECT_EQ(m.x1 - m.x0 + 1, c.size);
-        EXPECT_EQ(m.score, 150);
+        EXPECT_EQ(Fields(s.Match(30, 25, 40, 40)),
+                  Fields(PHRSquareHole{c.x0, c.x0 + c.size - 1, c.y0, c.y0 + c.size - 1, 150}));
     }
 }
 
@@ -276,24 +262,7 @@ TEST(PhrEllipseMatch, WritesEveryFieldAndScoresZeroOutsideItsRadii)
         PHREllipseHole e{-1, -1, -1, -1, -1, -1};
         PHREllipseMatch(c.x1, c.y1, c.r1, c.x2, c.y2, c.r2, edge.data(), mask.data(), 200, 200,
                         kDark, templates.get(), &e);
-        EXPECT_EQ(e.x1, c.expected.x1);
-        EXPECT_EQ(e.y1, c.expected.y1);
-        EXPECT_EQ(e.x2, c.expected.x2);
-        EXPECT_EQ(e.y2, c.expected.y2);
-        EXPECT_EQ(e.radius, c.expected.radius);
-        EXPECT_EQ(e.score, 0);
-    }
-}
-
-// The outline of two discs: each disc's ring points outside the other.
-void DrawUnion(Plane& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r)
-{
-    for (int32_t m = 0; m < 360; ++m) {
-        const phrtest::Point a = RingPoint(r, m);
-        if ((x1 + a.x - x2) * (x1 + a.x - x2) + (y1 + a.y - y2) * (y1 + a.y - y2) > r * r)
-            p.Set(x1 + a.x, y1 + a.y);
-        if ((x2 + a.x - x1) * (x2 + a.x - x1) + (y2 + a.y - y1) * (y2 + a.y - y1) > r * r)
-            p.Set(x2 + a.x, y2 + a.y);
+        EXPECT_EQ(Fields(e), Fields(c.expected));
     }
 }
 
@@ -301,16 +270,11 @@ TEST(PhrDoublePunchMatch, TheUnionOutlineOfTwoDiscsScoresTheOutlineWeight)
 {
     const Templates templates(160);
     Plane edge(160, 160), mask(160, 160);
-    DrawUnion(edge, 60, 60, 90, 80, 24);
+    edge.DiscUnion(60, 60, 90, 80, 24);
     PHREllipseHole e{};
     PHRDoublePunchMatch(60, 60, 23, 90, 80, 25, edge.data(), mask.data(), 160, 160, kDark,
                         templates.get(), &e);
-    EXPECT_EQ(e.x1, 60);
-    EXPECT_EQ(e.y1, 60);
-    EXPECT_EQ(e.x2, 90);
-    EXPECT_EQ(e.y2, 80);
-    EXPECT_EQ(e.radius, 24);
-    EXPECT_EQ(e.score, 150);
+    EXPECT_EQ(Fields(e), Fields(PHREllipseHole{60, 60, 90, 80, 24, 150}));
 
     // Interior pixels cost a quarter of the disc count each way.
     mask.Fill(60, 60, 63, 60);
@@ -360,16 +324,8 @@ TEST(PhrAmoebaMatch, NineteenVeryDarkPixelsInsideAreAcceptedAndTwentyAreNot)
         PHRSquareHole r{-1, -1, -1, -1, -1};
         PHRAmoebaMatch(outline.data(), int32_t(outline.size()), 10, 10, 40, 30, nullptr,
                        darkMask.data(), 60, 50, &r);
-        if (dark < 20) {
-            EXPECT_EQ(r.x0, 10);
-            EXPECT_EQ(r.x1, 40);
-            EXPECT_EQ(r.y0, 10);
-            EXPECT_EQ(r.y1, 30);
-            EXPECT_EQ(r.score, 100);
-        } else {
-            EXPECT_EQ(r.score, 0);
-            EXPECT_EQ(r.x0, -1);
-        }
+        EXPECT_EQ(Fields(r), dark < 20 ? Fields(PHRSquareHole{10, 40, 10, 30, 100})
+                                       : Fields(PHRSquareHole{-1, -1, -1, -1, 0}));
     }
 }
 
