@@ -18,7 +18,6 @@ using aotest::Chain;
 using aotest::JoinChain;
 using aotest::Outline;
 using aotest::Reversed;
-using aotest::StartAt;
 using aotest::TemplateSet;
 using aotest::Turned;
 using aotest::Walk;
@@ -147,11 +146,13 @@ TEST(AOCPRSShape, UprightAndTurnedSFromEveryStart)
     for (const Outline& s : {aotest::UprightS(), Turned(aotest::UprightS())}) {
         const Chain chain = JoinChain(s);
         ASSERT_EQ(chain.size(), 539);
-        for (int32_t start = 0; start < chain.size(); ++start) {
-            const Chain c = StartAt(chain, start);
-            ASSERT_EQ(AOCPR_IsLike_s_Positive(c.x.data(), c.y.data(), c.size()), 1) << start;
-            ASSERT_EQ(AOCPR_IsLike_s_Negative(c.x.data(), c.y.data(), c.size()), 1) << start;
-        }
+        int32_t upright = 0, turned = 0;
+        aotest::ForEachStart(chain, [&](int32_t, const Chain& c) {
+            upright += AOCPR_IsLike_s_Positive(c.x.data(), c.y.data(), c.size());
+            turned += AOCPR_IsLike_s_Negative(c.x.data(), c.y.data(), c.size());
+        });
+        EXPECT_EQ(upright, chain.size());
+        EXPECT_EQ(turned, chain.size());
     }
 }
 
@@ -160,11 +161,10 @@ TEST(AOCPRSShape, DigitsAreNotAnUprightS)
     for (int listed : {0, 2}) {  // "NUM_2_ARIAL" and "NUM_5_ARIAL"
         const aotest::ListedTemplate& digit = aotest::ListedTemplates()[listed];
         const Chain chain = JoinChain(digit.points);
-        for (int32_t start = 0; start < chain.size(); ++start) {
-            const Chain c = StartAt(chain, start);
-            ASSERT_EQ(AOCPR_IsLike_s_Positive(c.x.data(), c.y.data(), c.size()), 0)
+        aotest::ForEachStart(chain, [&](int32_t start, const Chain& c) {
+            EXPECT_EQ(AOCPR_IsLike_s_Positive(c.x.data(), c.y.data(), c.size()), 0)
                 << digit.name << " from " << start;
-        }
+        });
     }
 }
 

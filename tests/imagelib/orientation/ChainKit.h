@@ -51,15 +51,17 @@ inline Chain JoinChain(const Outline& corners)
     return chain;
 }
 
-// The chain beginning at sample start.
-inline Chain StartAt(const Chain& chain, int32_t start)
+// Calls test(start, c) with the chain begun at every sample in turn; c is one
+// buffer, rewritten for each start.
+template <typename Test>
+void ForEachStart(const Chain& chain, Test test)
 {
-    Chain out;
-    for (int32_t i = 0; i < chain.size(); ++i) {
-        const int32_t j = (start + i) % chain.size();
-        out.Add(chain.x[j], chain.y[j]);
+    Chain c = chain;
+    for (int32_t start = 0; start < chain.size(); ++start) {
+        std::rotate_copy(chain.x.begin(), chain.x.begin() + start, chain.x.end(), c.x.begin());
+        std::rotate_copy(chain.y.begin(), chain.y.begin() + start, chain.y.end(), c.y.begin());
+        test(start, c);
     }
-    return out;
 }
 
 // Turned by 180 degrees about the square: v -> 99 - v.
@@ -143,8 +145,7 @@ inline int32_t Walk(const Chain& chain, const TemplateSet& set)
 inline int32_t WalkingStarts(const Chain& chain, const TemplateSet& set)
 {
     int32_t walking = 0;
-    for (int32_t s = 0; s < chain.size(); ++s)
-        walking += Walk(StartAt(chain, s), set);
+    ForEachStart(chain, [&](int32_t, const Chain& c) { walking += Walk(c, set); });
     return walking;
 }
 
