@@ -61,6 +61,17 @@ TEST(FixtureKit, SameParametersAndSeedGiveIdenticalBytes)
              d = BusyPage(seed).Describe();
              return MakeScannerPage(BusyPage(seed)).image;
          }},
+        {"scanner-like page",
+         [](uint64_t seed, std::string& d) {
+             ScannerPageSpec s = BusyPage(seed);
+             s.paperLevel = 225;
+             s.noiseSigma = 3.0;
+             s.paperSpecks = 3;
+             s.speckSize = 3;
+             s.bottomBandRows = 5;
+             d = s.Describe();
+             return MakeScannerPage(s).image;
+         }},
         {"feeder pages",
          [](uint64_t seed, std::string& d) {
              ScannerPageSpec s = BusyPage(seed);
