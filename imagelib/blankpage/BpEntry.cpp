@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -41,14 +42,19 @@ int32_t DumpMode(uint8_t bits)
     return bits == 1 ? LF_DUMP_BW : bits == 8 ? LF_DUMP_GRAY : LF_DUMP_COLOR;
 }
 
-void DumpInput(const void* pSrc, int32_t lWidth, int32_t lHeight, int32_t lXRes, uint8_t bits,
-               int32_t lCall)
+void DumpInput(const void* pSrc, int32_t lBytesPerLine, int32_t lWidth, int32_t lHeight,
+               int32_t lXRes, uint8_t bits, int32_t lCall)
 {
     if ((nDebugLevel & LF_DEBUG_DUMPS) == 0)
         return;
     char name[48];
     std::snprintf(name, sizeof name, "%s_%d.tif", "BPInput", lCall);
-    MDBG_IMG(pSrc, lWidth, lHeight, DumpMode(bits), lXRes, name);
+    // A 1-bit dump is read in whole bytes a row: the line's bytes, padding
+    // bits and all, so the rows stay aligned.
+    const int64_t dumpWidth = bits == 1 ? int64_t{lBytesPerLine} * 8 : lWidth;
+    if (dumpWidth > INT32_MAX)
+        return;
+    MDBG_IMG(pSrc, static_cast<int32_t>(dumpWidth), lHeight, DumpMode(bits), lXRes, name);
 }
 
 // A source the reduction can read row by row.
@@ -138,7 +144,7 @@ int32_t bpBlankPageEntry(const void* pSrc, int32_t lBytesPerLine, int32_t lWidth
     if (pNi == nullptr || pCall == nullptr ||
         !ReadablePage(pSrc, lBytesPerLine, lWidth, lHeight, bits))
         return ERR_ILLEGALINPUTBUFFER;
-    DumpInput(pSrc, lWidth, lHeight, lXRes, bits, lCall);
+    DumpInput(pSrc, lBytesPerLine, lWidth, lHeight, lXRes, bits, lCall);
     if (lXRes < kBpWorkingDpi)
         return ERR_ILLEGALINPUTBUFFER;
     const BpDerived derived = bpDerivedValues(pNi->InImage.XRes, lXRes, lWidth, lHeight);

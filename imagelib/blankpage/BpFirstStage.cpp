@@ -175,6 +175,8 @@ bool FollowRoute(BpCall& call)
 int32_t bpPrepareWorkingPage(BpCall* pCall)
 {
     BpCall& call = *pCall;
+    MUCDeleteArray(&call.G);  // a working page of an earlier run
+    call.G = nullptr;
     call.bBackingFilled = false;
     if (!Reduce(call)) {
         bpReleaseCall(&call);
