@@ -92,7 +92,7 @@ void DrawText(Canvas& canvas, const RectMm& area, const TextStyle& style, const 
                 const RectMm box{l, top, r, y1};
                 if (box.Meets(avoid))
                     continue;
-                const Colour ink = Grey(rng.Uniform(20, 50));
+                const Colour ink = Grey(rng.Uniform(kTextInkLow, kTextInkHigh));
                 const int parts = rng.Uniform(1, 63);
                 const bool tall = rng.Uniform(0, 4) == 0;
                 const double mid = (l + r - kStrokeMm) / 2;

@@ -3,7 +3,11 @@
 // smooth picture with dark blobs, an orientation mark and a window, with a
 // mask of everything dark on the paper.
 //
-// Every dark thing stays kDocInkMarginMm inside the document's border, so
+// Text is printed at kTextInkLow to kTextInkHigh: darker than any paper
+// but never below 45, so no stretch of it passes for backing beside a
+// document edge; the photo's blobs (15 to 35), the mark and a window are
+// that dark. Every dark thing stays kDocInkMarginMm inside the document's
+// border, so
 // the document's outline is paper against the backing all round. Lengths
 // are millimetres in the document's frame (x to the right, y downwards
 // from its top-left corner).
@@ -31,6 +35,7 @@ constexpr double kReceiptShortestMm = 100.0, kReceiptLongestMm = 250.0;
 constexpr int kCardLeastLevel = 100;  // a card's brightest channel
 constexpr int kPhotoLeastLevel = 60;  // every pixel of a photo's picture
 constexpr double kDocInkMarginMm = 5.0;
+constexpr int kTextInkLow = 55, kTextInkHigh = 80;
 // The orientation mark: a dark square this far from the content's top-left
 // corner (both ways), this large, at this level.
 constexpr double kMarkInsetMm = kDocInkMarginMm, kMarkSideMm = 10.0;

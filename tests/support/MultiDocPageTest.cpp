@@ -286,14 +286,15 @@ TEST(MultiDocPage, SearchGridsFollowTheDocuments)
         EXPECT_NEAR(cells[i + 1] * docs.xRatio * docs.yRatio / area, 1.0, 0.01) << "document " << i;
     }
 
-    // Dark pixels two pixels or more inside a document: text, blobs, the
-    // window (the backing's 15); paper and pictures are 60 or more.
+    // Dark pixels two pixels or more inside a document: text (80 or less),
+    // blobs and the window (the backing's 15); papers here are 150 or more,
+    // the photo's picture 90 or more.
     const int W = page.image.width;
     size_t dark = 0, missed = 0;
     for (int y = 2; y < page.image.height - 2; ++y)
         for (int x = 2; x < W - 2; ++x) {
             const uint8_t label = page.labels[static_cast<size_t>(y) * W + x];
-            if (label == 0 || GreyAt(page.image, x, y) > 55)
+            if (label == 0 || GreyAt(page.image, x, y) > kTextInkHigh)
                 continue;
             bool inside = true;
             for (int dy = -2; dy <= 2 && inside; ++dy)
