@@ -9,8 +9,8 @@
 // none (refused like margins that do not fit).
 #include "multicrop/MultiCrop.h"
 
-#include "frame/Public.h"
 #include "multicrop/McdLog.h"
+#include "multicrop/McdWorkImage.h"
 
 #include <cmath>
 #include <cstring>
@@ -72,13 +72,9 @@ extern "C" int32_t MCDReduceTestArea(const uint8_t* scaleImage, int32_t W, int32
 
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     uint8_t* area = *testArea;
-    if (area == nullptr && bytes > 0) {
-        area = static_cast<uint8_t*>(LFAllocateSize(nullptr, bytes, LF_ALLOC_ZEROFILL));
-        if (area == nullptr) {
-            mcdLogStepMessage(kMcdUnitReduce, __LINE__, "Memory allocate fail (reduce_image) !");
-            return -2;
-        }
-        *memorySize += static_cast<uint32_t>(bytes);
+    if (!mcdProvideImage(&area, bytes, memorySize)) {
+        mcdLogStepMessage(kMcdUnitReduce, __LINE__, "Memory allocate fail (reduce_image) !");
+        return -2;
     }
     *offLeft = static_cast<double>(cutLeft);
     *offTop = static_cast<double>(cutTop);

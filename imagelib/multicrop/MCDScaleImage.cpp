@@ -12,8 +12,8 @@
 // one column (row) stand for both of the block.
 #include "multicrop/MultiCrop.h"
 
-#include "frame/Public.h"
 #include "multicrop/McdLog.h"
+#include "multicrop/McdWorkImage.h"
 
 #include <cmath>
 #include <cstring>
@@ -87,13 +87,9 @@ extern "C" int32_t MCDScaleImage(const uint8_t* gray, int32_t xsize, int32_t ysi
     const uint64_t bytes = static_cast<uint64_t>(width) * height;
 
     uint8_t* out = *scaleImage;
-    if (out == nullptr && bytes > 0) {
-        out = static_cast<uint8_t*>(LFAllocateSize(nullptr, bytes, LF_ALLOC_ZEROFILL));
-        if (out == nullptr) {
-            mcdLogStepMessage(kMcdUnitScale, __LINE__, "Memory allocate fail (scale_image) !");
-            return -2;
-        }
-        *memorySize += static_cast<uint32_t>(bytes);
+    if (!mcdProvideImage(&out, bytes, memorySize)) {
+        mcdLogStepMessage(kMcdUnitScale, __LINE__, "Memory allocate fail (scale_image) !");
+        return -2;
     }
     *scaleImage = out;
     *scaleWidth = static_cast<int32_t>(width);
