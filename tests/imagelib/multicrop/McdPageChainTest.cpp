@@ -136,6 +136,8 @@ TEST(McdPageChain, DocumentsOnBlackBackingAreMarked)
             ++paper[label - 1];
             paperMarked[label - 1] += p.At(u, v) == 255;
         }
+    std::printf("backing cells 3 or more cells from every document: %zu, marked %zu\n", backing,
+                backingMarked);
     EXPECT_GT(backing, 300000u);
     EXPECT_EQ(backingMarked, 0u) << "of " << backing << " backing cells";
     for (size_t i = 0; i < page.docs.size(); ++i) {
