@@ -24,7 +24,6 @@
 
 #include "lumenforge.h"
 
-#include <cstddef>
 #include <cstdint>
 
 enum : int32_t {

@@ -107,6 +107,29 @@ inline void Complete(StrokeBuffer& buffer, int32_t id, int32_t count, AOWord& wo
     AssignStrokeEx(&buffer[id], box.maxX, box.maxY, box.minX, box.minY, count, 0, &word, width, n);
 }
 
+// Worked slanted traces of ten points in an image 10 wide, as a
+// left-falling trace steps (down-left, left, down).
+// Down column 7, then left along row 5: below its chord.
+inline std::vector<Pt> SagTrace()
+{
+    return {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 6}, {5, 5}, {5, 4}, {5, 3}, {5, 2}};
+}
+// Left along row 0, then down column 2: above its chord.
+inline std::vector<Pt> ArchTrace()
+{
+    return {{0, 7}, {0, 6}, {0, 5}, {0, 4}, {0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}};
+}
+// Down, a diagonal, along row 5, a last diagonal step.
+inline std::vector<Pt> BentTrace()
+{
+    return {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 6}, {5, 5}, {5, 4}, {5, 3}, {5, 2}, {6, 1}};
+}
+// The sag mirrored (y -> 9 - y), as a right-falling trace steps.
+inline std::vector<Pt> MirroredSagTrace()
+{
+    return {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}};
+}
+
 // Points (row, column0), (row, column0 + 1), ... : a horizontal run.
 inline std::vector<Pt> RowRun(int32_t row, int32_t column0, int32_t count)
 {

@@ -140,91 +140,39 @@ TEST(AssignStrokeEx, FarPointBulgeBendAndList)
         uint8_t bendType;
         List list;
     };
+    // clang-format off
     const Case cases[] = {
         // Areas 5, 10, 15, 20, 20, 15, ...: the first 20 wins; 20 / 10.
         // Side sums left 37, right 13 and 2: A = 37 - 6 x 2 = 25, B = 13 -
         // 6 x 2 = 1. Fit: n 10, sums x 35, x^2 155, y 55, xy 170.
-        {"sag",
-         AO_ORI_LEFT_FALLING,
-         {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 6}, {5, 5}, {5, 4}, {5, 3}, {5, 2}},
-         4,
-         7,
-         4,
-         2.0,
-         4.0,
-         -225.0 / 325,
-         AO_BEND_BELOW_CHORD,
-         List::LeftBend1},
+        {"sag", AO_ORI_LEFT_FALLING, aotest::SagTrace(),
+         4, 7, 4, 2.0, 4.0, -225.0 / 325, AO_BEND_BELOW_CHORD, List::LeftBend1},
         // Left 13, right 37: A = 1, B = 25. Fit: sums 15, 55, 35, 30.
-        {"arch",
-         AO_ORI_LEFT_FALLING,
-         {{0, 7}, {0, 6}, {0, 5}, {0, 4}, {0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}},
-         0,
-         3,
-         4,
-         2.0,
-         -4.0,
-         -225.0 / 325,
-         AO_BEND_ABOVE_CHORD,
-         List::LeftOther},
+        {"arch", AO_ORI_LEFT_FALLING, aotest::ArchTrace(),
+         0, 3, 4, 2.0, -4.0, -225.0 / 325, AO_BEND_ABOVE_CHORD, List::LeftOther},
         // Areas 6, 12, 18, 18, 18, ...: 18 / 10 = 1.8 (an integer quotient
         // would be 1, straight). Left 37, right 23 and 2: A = 37 - 7 = 30,
         // B = 23 - 14 = 9. Fit: sums 36, 166, 49, 142.
-        {"bulge 1.8",
-         AO_ORI_LEFT_FALLING,
-         {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 6}, {5, 5}, {5, 4}, {5, 3}, {5, 2}, {6, 1}},
-         3,
-         7,
-         3,
-         1.8,
-         3.0,
-         -344.0 / 364,
-         AO_BEND_BELOW_CHORD,
-         List::LeftBend1},
+        {"bulge 1.8", AO_ORI_LEFT_FALLING, aotest::BentTrace(),
+         3, 7, 3, 1.8, 3.0, -344.0 / 364, AO_BEND_BELOW_CHORD, List::LeftBend1},
         // The sag mirrored (y -> 9 - y): left 13, right 37: A = 37 - 6 x 2,
         // B = 13 - 6 x 2.
-        {"mirrored sag",
-         AO_ORI_RIGHT_FALLING,
-         {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}},
-         4,
-         2,
-         4,
-         2.0,
-         -4.0,
-         225.0 / 325,
-         AO_BEND_BELOW_CHORD,
-         List::RightBend1},
+        {"mirrored sag", AO_ORI_RIGHT_FALLING, aotest::MirroredSagTrace(),
+         4, 2, 4, 2.0, -4.0, 225.0 / 325, AO_BEND_BELOW_CHORD, List::RightBend1},
         // No area above 0: point 1 is the far point; 10 > 3n and bulge 0.
-        {"straight", AO_ORI_LEFT_FALLING, Straight10(), 1, 8, 1, 0.0, 0.0, -1.0, AO_BEND_STRAIGHT,
-         List::LeftOther},
+        {"straight", AO_ORI_LEFT_FALLING, Straight10(),
+         1, 8, 1, 0.0, 0.0, -1.0, AO_BEND_STRAIGHT, List::LeftOther},
         // 3 points are not more than 3n: not classified.
-        {"short straight",
-         AO_ORI_LEFT_FALLING,
-         {{0, 9}, {1, 8}, {2, 7}},
-         1,
-         8,
-         1,
-         0.0,
-         0.0,
-         -1.0,
-         AO_BEND_NONE,
-         List::LeftOther},
-        {"horizontal", AO_ORI_HORIZONTAL, RowRun(3, 2, 6), 3, 3, 1, 0.0, 0.0, 1000.0, AO_BEND_NONE,
-         List::None},
+        {"short straight", AO_ORI_LEFT_FALLING, {{0, 9}, {1, 8}, {2, 7}},
+         1, 8, 1, 0.0, 0.0, -1.0, AO_BEND_NONE, List::LeftOther},
+        {"horizontal", AO_ORI_HORIZONTAL, RowRun(3, 2, 6),
+         3, 3, 1, 0.0, 0.0, 1000.0, AO_BEND_NONE, List::None},
         // The true far point (0, 0) (area 4) reads as "none found": point 1
         // is taken, bulge keeps 4 / 5. Fit: sums 3, 5, 3, 0: -9 / 16.
-        {"far point at the origin",
-         AO_ORI_VERTICAL,
-         {{0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}},
-         0,
-         1,
-         1,
-         0.8,
-         -1.0,
-         -9.0 / 16,
-         AO_BEND_NONE,
-         List::None},
+        {"far point at the origin", AO_ORI_VERTICAL, {{0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}},
+         0, 1, 1, 0.8, -1.0, -9.0 / 16, AO_BEND_NONE, List::None},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StrokeBuffer buffer(2);

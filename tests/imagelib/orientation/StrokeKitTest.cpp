@@ -44,30 +44,10 @@ TEST(StrokeKit, SideSumsOfSlantedTraces)
         int32_t left9, right9, right0;
     };
     const Case cases[] = {
-        {"sag",
-         AO_ORI_LEFT_FALLING,
-         {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 6}, {5, 5}, {5, 4}, {5, 3}, {5, 2}},
-         37,
-         13,
-         2},
-        {"arch",
-         AO_ORI_LEFT_FALLING,
-         {{0, 7}, {0, 6}, {0, 5}, {0, 4}, {0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}},
-         13,
-         37,
-         2},
-        {"third",
-         AO_ORI_LEFT_FALLING,
-         {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 6}, {5, 5}, {5, 4}, {5, 3}, {5, 2}, {6, 1}},
-         37,
-         23,
-         2},
-        {"mirrored sag",
-         AO_ORI_RIGHT_FALLING,
-         {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}},
-         13,
-         37,
-         7},
+        {"sag", AO_ORI_LEFT_FALLING, aotest::SagTrace(), 37, 13, 2},
+        {"arch", AO_ORI_LEFT_FALLING, aotest::ArchTrace(), 13, 37, 2},
+        {"bent", AO_ORI_LEFT_FALLING, aotest::BentTrace(), 37, 23, 2},
+        {"mirrored sag", AO_ORI_RIGHT_FALLING, aotest::MirroredSagTrace(), 13, 37, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +61,8 @@ TEST(StrokeKit, SideSumsOfSlantedTraces)
     // Along a row the new value is written back over the row's earlier
     // points: the arch's first row ends at 3 on every point.
     aotest::StrokeBuffer buffer(1);
-    AOStroke& arch = aotest::PlaceStroke(buffer, 0, AO_ORI_LEFT_FALLING,
-                                         {{0, 7}, {0, 6}, {0, 5}, {0, 4}, {0, 3}, {1, 2}}, 1);
-    aotest::FillSideSums(arch, 6, 10);
+    AOStroke& arch = aotest::PlaceStroke(buffer, 0, AO_ORI_LEFT_FALLING, aotest::ArchTrace(), 1);
+    aotest::FillSideSums(arch, 10, 10);
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(arch.leftArea[i], 3) << i;
     EXPECT_EQ(arch.leftArea[5], 5);
