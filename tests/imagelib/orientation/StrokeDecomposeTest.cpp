@@ -319,29 +319,42 @@ TEST(StrokeDecompose, HorizontalTraceWeighsTheRowsBelow)
     ExpectBox(s, 5, 6, 3, 14);
 }
 
+// A decomposition whose word's counters and stroke count hold stale values
+// that the call must clear.
+std::unique_ptr<aotest::Decomposition> StaleDecomposition(size_t imageBytes)
+{
+    auto d = std::make_unique<aotest::Decomposition>();
+    d->work.assign(size_t(aotest::kDecomposePlanes) * imageBytes, 0);
+    std::memset(d->word.zoneCount, 0xEE, sizeof d->word.zoneCount);
+    std::memset(d->word.borderCount, 0xEE, sizeof d->word.borderCount);
+    InitialAOWord(&d->word);
+    d->count = 77;
+    return d;
+}
+
+void ExpectNoStrokes(const aotest::Decomposition& d)
+{
+    EXPECT_EQ(d.count, 0);
+    const AOWord zero{};
+    EXPECT_EQ(std::memcmp(d.word.zoneCount, zero.zoneCount, sizeof zero.zoneCount), 0);
+    EXPECT_EQ(std::memcmp(d.word.borderCount, zero.borderCount, sizeof zero.borderCount), 0);
+    EXPECT_EQ(d.word.longestHorizontal + d.word.longestVertical + d.word.longestLeftFalling +
+                  d.word.longestRightFalling + d.word.longestStroke,
+              0);
+    EXPECT_EQ(d.word.leftFallBend1Count + d.word.leftFallOtherCount + d.word.rightFallBend1Count +
+                  d.word.rightFallOtherCount,
+              0);
+}
+
 // No ink: no stroke, the longest fields stay 0 and the counters are
 // cleared.
 TEST(StrokeDecompose, EmptyImage)
 {
     StrokeImage image(20, 20, aotest::kPaper);
-    auto d = std::make_unique<aotest::Decomposition>();
-    d->work.assign(size_t(aotest::kDecomposePlanes) * 20 * 20, 0);
-    std::memset(d->word.zoneCount, 0xEE, sizeof d->word.zoneCount);
-    std::memset(d->word.borderCount, 0xEE, sizeof d->word.borderCount);
-    InitialAOWord(&d->word);
-    d->count = 77;
+    auto d = StaleDecomposition(image.bytes.size());
     StrokeDecompose(image.data(), d->work.data(), d->strokes.data(), &d->count, &d->word, 20, 20,
                     20, 3, 0);
-    EXPECT_EQ(d->count, 0);
-    const AOWord zero{};
-    EXPECT_EQ(std::memcmp(d->word.zoneCount, zero.zoneCount, sizeof zero.zoneCount), 0);
-    EXPECT_EQ(std::memcmp(d->word.borderCount, zero.borderCount, sizeof zero.borderCount), 0);
-    EXPECT_EQ(d->word.longestHorizontal + d->word.longestVertical + d->word.longestLeftFalling +
-                  d->word.longestRightFalling + d->word.longestStroke,
-              0);
-    EXPECT_EQ(d->word.leftFallBend1Count + d->word.leftFallOtherCount +
-                  d->word.rightFallBend1Count + d->word.rightFallOtherCount,
-              0);
+    ExpectNoStrokes(*d);
 }
 
 // Images the stroke coordinates cannot hold, sizes below one, a stride
@@ -366,20 +379,12 @@ TEST(StrokeDecompose, InputsOutsideItsRange)
         SCOPED_TRACE(c.name);
         StrokeImage image(c.imageWidth, c.imageHeight, aotest::kPaper);
         image.Fill(5, 5, 24, 7, aotest::kInk);
-        auto d = std::make_unique<aotest::Decomposition>();
-        d->work.assign(size_t(aotest::kDecomposePlanes) * image.bytes.size(), 0);
-        std::memset(d->word.zoneCount, 0xEE, sizeof d->word.zoneCount);
-        std::memset(d->word.borderCount, 0xEE, sizeof d->word.borderCount);
+        auto d = StaleDecomposition(image.bytes.size());
         (*d)[0].pointCount = 77;
-        d->count = 5;
         StrokeDecompose(c.noImage ? nullptr : image.data(), d->work.data(), d->strokes.data(),
                         &d->count, &d->word, c.width, c.height, c.stride, 3, 0);
-        EXPECT_EQ(d->count, 0);
+        ExpectNoStrokes(*d);
         EXPECT_EQ((*d)[0].pointCount, 77);
-        EXPECT_EQ(d->word.zoneCount[0][0][0], 0);
-        EXPECT_EQ(d->word.zoneCount[2][2][3], 0);
-        EXPECT_EQ(d->word.borderCount[0][0], 0);
-        EXPECT_EQ(d->word.borderCount[3][3], 0);
     }
 }
 
@@ -476,36 +481,18 @@ TEST(StrokeCounters, ZonesAndBordersByThirds)
         std::vector<Entry> zones;    // [row third][column third][class]
         std::vector<Entry> borders;  // [side][class], c unused
     } cases[] = {
-        {"middle of the top third",
-         false,
-         7,
-         3,
-         {10, 20},
-         {10, 20},
-         {{0, 1, 0}},
-         {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        // clang-format off
+        //  name                                vertical row  n   xCut      yCut      zones        borders
+        {"middle of the top third",           false,   7,  3, {10, 20}, {10, 20}, {{0, 1, 0}}, {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
         // Row 2: minX 2 <= 7, but maxX 2 is not above 6.
-        {"above the top margin's inner row",
-         false,
-         2,
-         3,
-         {10, 20},
-         {10, 20},
-         {{0, 1, 0}},
-         {{2, 0, 0}, {3, 0, 0}}},
+        {"above the top margin's inner row",  false,   2,  3, {10, 20}, {10, 20}, {{0, 1, 0}}, {{2, 0, 0}, {3, 0, 0}}},
         // ym 15 is below yCut[0] = 20 but not below yCut[1] = 10: right.
-        {"crossed column cuts",
-         false,
-         7,
-         3,
-         {10, 20},
-         {20, 10},
-         {{0, 2, 0}},
-         {{0, 0, 0}, {3, 0, 0}}},
+        {"crossed column cuts",               false,   7,  3, {10, 20}, {20, 10}, {{0, 2, 0}}, {{0, 0, 0}, {3, 0, 0}}},
         // 19 < 3n: not long, but above n.
-        {"short of long", false, 7, 7, {10, 20}, {10, 20}, {}, {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"short of long",                     false,   7,  7, {10, 20}, {10, 20}, {},          {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
         // xm 20 >= xCut[1]: bottom; maxY 5 is not above 6: no left count.
-        {"vertical at the bottom", true, 10, 3, {10, 20}, {10, 20}, {{2, 0, 1}}, {{1, 1, 0}}},
+        {"vertical at the bottom",            true,   10,  3, {10, 20}, {10, 20}, {{2, 0, 1}}, {{1, 1, 0}}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
