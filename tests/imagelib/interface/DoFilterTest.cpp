@@ -42,7 +42,7 @@ TEST(DoFilter, DispatchesOnTheFilterWithTheMaskClippedTo15)
 {
     struct Case {
         uint8_t filter, mask;
-        LF_MSG (*entry)
+        LF_MSG(*entry)
         (const void*, void**, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t,
          LF_STATUS*);
         uint8_t setting;
@@ -68,8 +68,8 @@ TEST(DoFilter, DispatchesOnTheFilterWithTheMaskClippedTo15)
             ASSERT_NE(out, nullptr);
             EXPECT_EQ(std::memcmp(out, expected.get(), page.size()), 0);
             EXPECT_NE(std::memcmp(out, page.data(), page.size()), 0);
-            EXPECT_EQ(page.ni.OutImage.ImageWidth, 16u);
-            EXPECT_EQ(page.ni.OutImage.ImageHeight, 12u);
+            EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 16u);
+            EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, 12u);
         }
 }
 
@@ -84,8 +84,8 @@ TEST(DoFilter, NoFilterDoesNothingButTheSize)
         EXPECT_EQ(DoFilter(page.data(), &out, &page.ni, nullptr, &status), 0);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(page.ni.OutImage.ImageWidth, 16u);
-        EXPECT_EQ(page.ni.OutImage.ImageHeight, 12u);
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 16u);
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, 12u);
     }
 }
 
@@ -165,7 +165,7 @@ TEST(DoFilter, PassesTheFiltersCodesOn)
     EXPECT_EQ(DoFilter(page.data(), &out, &page.ni, nullptr, &status), -4003);
     EXPECT_EQ(status, -1007);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 0u);
 }
 
 }  // namespace
