@@ -17,8 +17,12 @@
 // shift by shift; for shift <= 0 the plain sum. Every tap of the kernel is
 // computed for every sample (no separable split); a zero weight adds
 // nothing and is passed over. Samples are accumulated a chunk of a row at a
-// time, tap after tap, so the inner loop runs along the row.
+// time, tap after tap, so the inner loop runs along the row; that loop is
+// compiled once for the base instruction set and once for AVX2, chosen
+// when the processor has it.
 #include "background/FilterCore.h"
+
+#include "frame/VectorChoice.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,6 +38,8 @@ constexpr int32_t kMaxShift = 12;
 constexpr int32_t kMaxSample = 255;
 // Samples of a row accumulated together.
 constexpr int32_t kChunk = 512;
+
+LFVectorChoice g_vectors;
 
 // How taps and sums are rounded and shifted for a shift.
 struct TapRule {
@@ -112,40 +118,77 @@ void CopyPadded(const uint8_t* pSrc, uint8_t* pPad, int32_t pixelStride, int32_t
     }
 }
 
-// acc[i] += tap of p[i x stride]; Stride 0 takes the run-time stride.
+// The convolution of the padded copy into the destination.
+struct RowJob {
+    const uint8_t* pad;
+    uint8_t* dst;
+    Taps taps;
+    TapRule rule;
+    int32_t pixelStride, width, height, dstStride, halfWidth, halfHeight;
+    ptrdiff_t padStride;
+};
+
+// acc[i] += tap of p[i x stride]; Stride 0 takes the run-time stride. The
+// rule comes by value and acc apart from p, so the loop keeps them in
+// registers.
 template <int Stride>
-void AddTap(int32_t* acc, const uint8_t* p, int32_t n, int32_t runStride, int32_t weight,
-            const TapRule& rule)
+__attribute__((always_inline)) inline void
+AddTap(int32_t* __restrict acc, const uint8_t* __restrict p, int32_t n, int32_t runStride,
+       int32_t weight, int32_t round, int32_t shift)
 {
     const ptrdiff_t stride = Stride != 0 ? Stride : runStride;
     for (int32_t i = 0; i < n; ++i)
-        acc[i] += (p[i * stride] * weight + rule.tapRound) >> rule.tapShift;
+        acc[i] += (p[i * stride] * weight + round) >> shift;
 }
 
+// The rows, a chunk of samples at a time, tap after tap. Inlined into one
+// function per instruction set, so every set runs the same arithmetic.
 template <int Stride>
-void ConvolveRows(const uint8_t* pPad, uint8_t* pDst, const Taps& taps, const TapRule& rule,
-                  int32_t pixelStride, int32_t width, int32_t height, int32_t dstStride,
-                  int32_t halfWidth, int32_t halfHeight, ptrdiff_t padStride)
+__attribute__((always_inline)) inline void ConvolveRows(const RowJob& job)
 {
     alignas(32) int32_t acc[kChunk];
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* centre = pPad + static_cast<ptrdiff_t>(y + halfHeight) * padStride +
-                                static_cast<ptrdiff_t>(halfWidth) * pixelStride;
-        uint8_t* out = pDst + static_cast<ptrdiff_t>(y) * dstStride;
-        for (int32_t x0 = 0; x0 < width; x0 += kChunk) {
-            const int32_t n = std::min(kChunk, width - x0);
+    const int32_t ps = job.pixelStride;
+    for (int32_t y = 0; y < job.height; ++y) {
+        const uint8_t* centre = job.pad +
+                                static_cast<ptrdiff_t>(y + job.halfHeight) * job.padStride +
+                                static_cast<ptrdiff_t>(job.halfWidth) * ps;
+        uint8_t* out = job.dst + static_cast<ptrdiff_t>(y) * job.dstStride;
+        for (int32_t x0 = 0; x0 < job.width; x0 += kChunk) {
+            const int32_t n = std::min(kChunk, job.width - x0);
             std::fill(acc, acc + n, 0);
-            const uint8_t* start = centre + static_cast<ptrdiff_t>(x0) * pixelStride;
-            for (int32_t t = 0; t < taps.count; ++t)
-                AddTap<Stride>(acc, start + taps.offset[t], n, pixelStride, taps.weight[t], rule);
-            uint8_t* o = out + static_cast<ptrdiff_t>(x0) * pixelStride;
+            const uint8_t* start = centre + static_cast<ptrdiff_t>(x0) * ps;
+            for (int32_t t = 0; t < job.taps.count; ++t)
+                AddTap<Stride>(acc, start + job.taps.offset[t], n, ps, job.taps.weight[t],
+                               job.rule.tapRound, job.rule.tapShift);
+            uint8_t* o = out + static_cast<ptrdiff_t>(x0) * ps;
             for (int32_t i = 0; i < n; ++i) {
-                const int32_t v = (acc[i] + rule.sumRound) >> rule.sumShift;
-                o[static_cast<ptrdiff_t>(i) * pixelStride] =
+                const int32_t v = (acc[i] + job.rule.sumRound) >> job.rule.sumShift;
+                o[static_cast<ptrdiff_t>(i) * ps] =
                     static_cast<uint8_t>(std::clamp(v, 0, kMaxSample));
             }
         }
     }
+}
+
+template <int Stride>
+void ConvolveRowsScalar(const RowJob& job)
+{
+    ConvolveRows<Stride>(job);
+}
+
+template <int Stride>
+__attribute__((target("avx2"))) void ConvolveRowsAvx2(const RowJob& job)
+{
+    ConvolveRows<Stride>(job);
+}
+
+template <int Stride>
+void ConvolveRowsChosen(const RowJob& job)
+{
+    if (g_vectors.On())
+        ConvolveRowsAvx2<Stride>(job);
+    else
+        ConvolveRowsScalar<Stride>(job);
 }
 
 int32_t Convolve(const uint8_t* pSrc, uint8_t* pDst, const int32_t* pKernel, int32_t lKernelWidth,
@@ -170,26 +213,23 @@ int32_t Convolve(const uint8_t* pSrc, uint8_t* pDst, const int32_t* pKernel, int
     CopyPadded(pSrc, pad, lPixelStride, lWidth, lHeight, lSrcStride, halfWidth, halfHeight,
                padStride);
 
-    Taps taps;
+    RowJob job{pad,     pDst,       {},        TapRuleFor(lShift), lPixelStride, lWidth,
+               lHeight, lDstStride, halfWidth, halfHeight,         padStride};
     for (int32_t i = 0; i < lCount; ++i) {
         if (pKernel[i] == 0)
             continue;
         const int32_t ky = i / lKernelWidth, kx = i % lKernelWidth;
-        taps.weight[taps.count] = pKernel[i];
-        taps.offset[taps.count] =
+        job.taps.weight[job.taps.count] = pKernel[i];
+        job.taps.offset[job.taps.count] =
             (ky - halfHeight) * padStride + static_cast<ptrdiff_t>(kx - halfWidth) * lPixelStride;
-        ++taps.count;
+        ++job.taps.count;
     }
-    const TapRule rule = TapRuleFor(lShift);
     if (lPixelStride == 1)
-        ConvolveRows<1>(pad, pDst, taps, rule, lPixelStride, lWidth, lHeight, lDstStride, halfWidth,
-                        halfHeight, padStride);
+        ConvolveRowsChosen<1>(job);
     else if (lPixelStride == 3)
-        ConvolveRows<3>(pad, pDst, taps, rule, lPixelStride, lWidth, lHeight, lDstStride, halfWidth,
-                        halfHeight, padStride);
+        ConvolveRowsChosen<3>(job);
     else
-        ConvolveRows<0>(pad, pDst, taps, rule, lPixelStride, lWidth, lHeight, lDstStride, halfWidth,
-                        halfHeight, padStride);
+        ConvolveRowsChosen<0>(job);
     return kFilterOk;
 }
 
@@ -204,4 +244,9 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     const int32_t result = Convolve(pSrc, pDst, pKernel, lKernelWidth, lKernelHeight, lCount, lBits,
                                     lPixelStride, lWidth, lHeight, lSrcStride, lDstStride, lShift);
     return fLogOut(kUnit, __LINE__, __func__, result);
+}
+
+void fAllowVectorPaths(bool allow)
+{
+    g_vectors.Allow(allow);
 }

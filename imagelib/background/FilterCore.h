@@ -86,6 +86,11 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
                              int32_t lBits, int32_t lPixelStride, int32_t lWidth, int32_t lHeight,
                              int32_t lSrcStride, int32_t lDstStride, int32_t lShift);
 
+// Tests: false makes the convolution run its base-instruction-set loop
+// even where the processor has AVX2 (the same arithmetic, compared byte for
+// byte); true goes back to the processor's choice.
+void fAllowVectorPaths(bool allow);
+
 // RGB to Y, Cb, Cr with coefficients of lPrecision fraction bits (at most
 // 16): the first three bytes of each pixel, pixels lChannels bytes apart.
 // lChannels 1 copies lWidth bytes a row (when the buffers differ) without

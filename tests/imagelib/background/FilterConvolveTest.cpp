@@ -150,6 +150,38 @@ TEST(FilterConvolve, LastChannelOfATightColourPage)
     EXPECT_EQ(std::memcmp(before.data(), src.data(), before.size()), 0);
 }
 
+// Rows longer than the accumulated chunk, and the AVX2 loop beside the
+// base one: the reference's bytes on both, and the same bytes for every
+// kernel and pixel stride.
+TEST(FilterConvolve, LongRowsOnBothInstructionSets)
+{
+    constexpr int32_t kWidth = 1100, kHeight = 5;
+    const lftest::TestPage grey = filtertest::TexturedPage(8, kWidth, kHeight, 17);
+    const lftest::TestPage colour = filtertest::TexturedPage(24, kWidth, kHeight, 17);
+    const std::vector<int> expected = filtertest::Smoothed(grey.data(), kWidth, kHeight, kWidth, 1);
+    for (const int32_t half : {1, 4, 7})
+        for (const int32_t pixelStride : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "half " << half << " pixel stride " << pixelStride);
+            const lftest::TestPage& src = pixelStride == 1 ? grey : colour;
+            const int32_t stride = pixelStride * kWidth;
+            std::vector<uint8_t> out[2];
+            for (const bool vectors : {false, true}) {
+                fAllowVectorPaths(vectors);
+                out[vectors].assign(src.size(), 0);
+                ASSERT_EQ(Convolve(Kernel(2, half), src.data() + pixelStride - 1,
+                                   out[vectors].data() + pixelStride - 1, pixelStride, kWidth,
+                                   kHeight, stride, stride),
+                          1);
+            }
+            fAllowVectorPaths(true);
+            EXPECT_EQ(out[0], out[1]);
+            if (half == 1 && pixelStride == 1) {
+                for (size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(out[0][i], expected[i]) << i;
+            }
+        }
+}
+
 TEST(FilterConvolve, InPlaceEqualsOutOfPlace)
 {
     constexpr int32_t kWidth = 31, kHeight = 20;

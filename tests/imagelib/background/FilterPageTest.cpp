@@ -6,6 +6,7 @@
 #include "background/FilterPlanes.h"
 
 #include "AllocatorHooks.h"
+#include "DebugFixture.h"
 #include "FilterReference.h"
 #include "TestPage.h"
 
@@ -214,6 +215,31 @@ TEST(FilterPage, NewPageCallersPageAndInPlaceAgree)
             EXPECT_TRUE(SameBytes(fresh, inPlace.data(), page.size()));
             EXPECT_FALSE(SameBytes(fresh, page.data(), page.size()));
         }
+}
+
+class FilterPageLog : public DebugFolderTest {};
+
+// The entry's argument and result lines, and the core's entry and result
+// lines under them.
+TEST_F(FilterPageLog, EntryAndCoreLines)
+{
+    const lftest::TestPage page(8, 6, 4, 200, 300);
+    nDebugLevel = 0x80000004;
+    void* out = nullptr;
+    ASSERT_EQ(Call(fUnsharpMask, page, &out, 15).msg, 0);
+    const lftest::LibraryBlock owned(static_cast<uint8_t*>(out));
+    nDebugLevel = 0;
+    const std::string log = Text("DebugLog.Log");
+    for (const char* line :
+         {"] fUnsharpMask In\n", "] fUnsharpMask In: lBitsPerPixel=8\n",
+          "] fUnsharpMask In: lWidth=6\n", "] fUnsharpMask In: lXResolution=300\n",
+          "] fUnsharpMask In: bySensitivity=15\n", "] fUnsharpMask Out: *pStatus=0\n",
+          "] fUnsharpMask MSGOut: 0\n", "] fGetFixedFilter In\n", "] fGetFixedFilter MSGOut: 1\n",
+          "] fConvolveAtCenter_8u MSGOut: 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(log.find("[FFilter:"), std::string::npos);
+    EXPECT_NE(log.find("[FInfoSettings:"), std::string::npos);
+    EXPECT_EQ(log.find("byFilter"), std::string::npos);
 }
 
 class FilterPageChecks : public FailingAllocator {};
