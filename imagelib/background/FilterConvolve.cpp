@@ -171,7 +171,7 @@ __attribute__((always_inline)) inline void ConvolveRows(const RowJob& job)
 }
 
 template <int Stride>
-void ConvolveRowsScalar(const RowJob& job)
+void ConvolveRowsBase(const RowJob& job)
 {
     ConvolveRows<Stride>(job);
 }
@@ -188,7 +188,7 @@ void ConvolveRowsChosen(const RowJob& job)
     if (g_vectors.On())
         ConvolveRowsAvx2<Stride>(job);
     else
-        ConvolveRowsScalar<Stride>(job);
+        ConvolveRowsBase<Stride>(job);
 }
 
 int32_t Convolve(const uint8_t* pSrc, uint8_t* pDst, const int32_t* pKernel, int32_t lKernelWidth,
