@@ -1,7 +1,7 @@
 // MCDDetectEdgePartition - the edge detector of one document region.
 //
 //   MCDDetectEdgePartition   the entry
-//   mcdEdgeBegin, mcdEdgeFirstPhase, mcdEdgeGiveUp, mcdEdgeLogExit
+//   mcdEdgeBegin, mcdEdgeFirstPhase, mcdEdgeGiveUp, mcdEdgeLogExit, mcdEdgeLogSides
 //
 // The detector runs in phases on one MCDEdgeState. The first phase finds
 // the outline's eight extreme points in the region map, chooses the arc
@@ -53,22 +53,6 @@ void mcdLogPoints(const MCDEdgeState& s)
          w[11]);
 }
 
-void mcdLogSides(const MCDEdgeState& s)
-{
-    MDBG(kMcdLogEdge, "", kMcdEdgePrefix,
-         "\n  [%s:%d]  \n  multi[0]: %f\n  multi[1]: %f\n  multi[2]: %f\n  multi[3]: %f\n",
-         kMcdUnitEdge, __LINE__, s.multi[0], s.multi[1], s.multi[2], s.multi[3]);
-    MDBG(kMcdLogEdge, "", kMcdEdgePrefix,
-         "\n  [%s:%d]  \n  theta[0]: %f\n  theta[1]: %f\n  theta[2]: %f\n  theta[3]: %f\n",
-         kMcdUnitEdge, __LINE__, s.theta[0], s.theta[1], s.theta[2], s.theta[3]);
-    MDBG(kMcdLogEdge, "", kMcdEdgePrefix,
-         "\n  [%s:%d]  \n  slope[0]: %f\n  slope[1]: %f\n  slope[2]: %f\n  slope[3]: %f\n",
-         kMcdUnitEdge, __LINE__, s.slope[0], s.slope[1], s.slope[2], s.slope[3]);
-    MDBG(kMcdLogEdge, "", kMcdEdgePrefix,
-         "\n  [%s:%d]  \n  error[0]: %f\n  error[1]: %f\n  error[2]: %f\n  error[3]: %f\n",
-         kMcdUnitEdge, __LINE__, s.error[0], s.error[1], s.error[2], s.error[3]);
-}
-
 }  // namespace
 
 void mcdEdgeBegin(MCDEdgeState& s, const McdEdgeCall& call)
@@ -113,8 +97,18 @@ int mcdEdgeFirstPhase(MCDEdgeState& s)
          "\n  [%s:%d]  \n  coordinate based on raw_image:  \n" MCD_EDGE_POINTS_FORMAT, kMcdUnitEdge,
          __LINE__, MCD_EDGE_POINTS_ARGS(s));
     mcdSideAngles(s);
-    mcdLogSides(s);
+    mcdEdgeLogSides(__LINE__, "multi", s.multi);
+    mcdEdgeLogSides(__LINE__, "theta", s.theta);
+    mcdEdgeLogSides(__LINE__, "slope", s.slope);
+    mcdEdgeLogSides(__LINE__, "error", s.error);
     return kMcdAllPointsFound;
+}
+
+void mcdEdgeLogSides(int line, const char* name, const double values[kMcdSides])
+{
+    MDBG(kMcdLogEdge, "", kMcdEdgePrefix,
+         "\n  [%s:%d]  \n  %s[0]: %f\n  %s[1]: %f\n  %s[2]: %f\n  %s[3]: %f\n", kMcdUnitEdge, line,
+         name, values[0], name, values[1], name, values[2], name, values[3]);
 }
 
 void mcdEdgeLogExit(const MCDEdgeState& s, int line)

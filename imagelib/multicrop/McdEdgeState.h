@@ -13,7 +13,7 @@
 //     mcdPlaceOnPage, mcdRefinePoint   the points moved onto the grey page
 //     mcdSideAngles          line angles and perpendicularity products
 //   mcdEdgeGiveUp            the end of a region whose points were not found
-//   mcdEdgeLogExit           the exit and run-time lines
+//   mcdEdgeLogExit, mcdEdgeLogSides   the exit lines; four values a side
 //
 // Sides are 0 top, 1 right, 2 bottom, 3 left. Map coordinates are those of
 // the region map (the 100-dpi test area with a one-pixel frame), page
@@ -142,6 +142,9 @@ int mcdEdgeFirstPhase(MCDEdgeState& s);
 int32_t mcdEdgeGiveUp(const MCDEdgeState& s, int missingPoint);
 // The exit line and the run-time line of the detector.
 void mcdEdgeLogExit(const MCDEdgeState& s, int line);
+// One value a side: "\n  [MCDDetectEdgePartition:<line>]  \n  <name>[0]: %f\n" and so on to
+// <name>[3].
+void mcdEdgeLogSides(int line, const char* name, const double values[kMcdSides]);
 
 // Each search takes the first line (row or column) holding a pixel of the
 // region and in it the first such pixel from the outside. Returns
