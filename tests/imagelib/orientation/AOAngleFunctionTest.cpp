@@ -330,19 +330,26 @@ TEST(AOResampling, FourPiWrapsFoldBackIntoRange)
 TEST(AOResampling, Arguments)
 {
     const double values[2] = {0, 1};
-    int8_t dest[4] = {};
-    EXPECT_EQ(
-        AOScalingAndNormalizingTrueAngleFunction(nullptr, 4, kFourPi, 127, kFourPi, 127, values, 2),
-        ZT_BAD_ARGUMENT);
-    EXPECT_EQ(
-        AOScalingAndNormalizingTrueAngleFunction(dest, 4, kFourPi, 127, kFourPi, 127, nullptr, 2),
-        ZT_BAD_ARGUMENT);
-    EXPECT_EQ(
-        AOScalingAndNormalizingTrueAngleFunction(dest, 0, kFourPi, 127, kFourPi, 127, values, 2),
-        ZT_BAD_ARGUMENT);
-    EXPECT_EQ(
-        AOScalingAndNormalizingTrueAngleFunction(dest, 4, kFourPi, 127, kFourPi, 127, values, 0),
-        ZT_BAD_ARGUMENT);
+    int8_t dest[4] = {1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        int8_t* dest;
+        int32_t destCount;
+        const double* values;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"no output", nullptr, 4, values, 2},
+        {"no input", dest, 4, nullptr, 2},
+        {"no output count", dest, 0, values, 2},
+        {"no input count", dest, 4, values, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(AOScalingAndNormalizingTrueAngleFunction(k.dest, k.destCount, kFourPi, 127,
+                                                           kFourPi, 127, k.values, k.count),
+                  ZT_BAD_ARGUMENT)
+            << k.what;
+    EXPECT_EQ(dest[0], 1);  // nothing written
 }
 
 }  // namespace
