@@ -17,8 +17,13 @@ void McdStepLog::Finish(int line)
 {
     MDBG(kMcdLogStep, "", kMcdStepPrefix, "\n <=Out %s <%s> \n [%s:%d]  \n", function_, tag_, unit_,
          line);
+    mcdLogElapsed(kMcdStepPrefix, unit_, line, start_);
+}
+
+void mcdLogElapsed(const char* prefix, const char* unit, int line, int32_t start)
+{
     int32_t end = 0;
     MGetTickCount(&end);
-    MDBG(LF_LV_TIME, "", kMcdStepPrefix, "\n[%s:%d] Time=%ld ms\n", unit_, line,
-         static_cast<long>(end) - static_cast<long>(start_));
+    MDBG(LF_LV_TIME, "", prefix, "\n[%s:%d] Time=%ld ms\n", unit, line,
+         static_cast<long>(end) - static_cast<long>(start));
 }

@@ -21,6 +21,10 @@
 constexpr uint32_t kMcdLogDriver = 1;  // the crop's own lines and the result access
 constexpr uint32_t kMcdLogStep = 2;    // the steps it calls
 constexpr const char* kMcdStepPrefix = "\t";
+constexpr uint32_t kMcdLogEdge = 3;  // the edge detector
+constexpr const char* kMcdEdgePrefix = "\t\t";
+constexpr uint32_t kMcdLogFit = 4;  // the edge-line fit
+constexpr const char* kMcdFitPrefix = "\t\t\t\t";
 
 // Source unit names at the head of the lines.
 constexpr const char* kMcdUnitGray = "MCDRGBToGray";  // also the result access
@@ -29,9 +33,15 @@ constexpr const char* kMcdUnitReduce = "MCDReduceTestArea";
 constexpr const char* kMcdUnitMark = "MCDMarkBackground";
 constexpr const char* kMcdUnitDilation = "MCDDilation";
 constexpr const char* kMcdUnitErosion = "MCDErosion";
+constexpr const char* kMcdUnitEdge = "MCDDetectEdgePartition";
+constexpr const char* kMcdUnitFit = "MCDLeastSquare";
 
 // A message line of a step: "\n [<unit>:<line>]  \n <text> \n".
 void mcdLogStepMessage(const char* unit, int line, const char* text);
+
+// Takes the end tick and writes "\n[<unit>:<line>] Time=<ms> ms\n", the
+// milliseconds since start, at the run-time level.
+void mcdLogElapsed(const char* prefix, const char* unit, int line, int32_t start);
 
 class McdStepLog {
 public:
