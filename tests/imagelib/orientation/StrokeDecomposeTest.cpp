@@ -95,9 +95,9 @@ TEST(StrokeDecompose, HorizontalBarGivesOneHorizontalStroke)
     }
 }
 
-// n = 3. Row r holds columns 27 - r..29 - r. Every edge point of the first
-// pass has a rising run of 19 (> n, above V and H of 2), so nothing is
-// marked and nothing straight is stored. The second pass follows the two
+// n = 3. Row r holds columns 27 - r..29 - r. Every pixel lies on a rising
+// line of 20 (run 19, > n and above every V and H, at most 2), so the
+// first pass marks nothing and stores nothing. The second pass follows the two
 // upper-left edges (r, 27 - r) and (r, 28 - r) down-left over 20 rows; each
 // keeps 19 points, one less than it wrote, straight (bulge 0, bend type 3
 // as 19 > 3n), runLength 19 from the rising plane. A third trace from
