@@ -150,8 +150,9 @@ void aoTraceSlanted(AoDecomposition& d, const AoSlantKind& kind, int32_t x, int3
             ++downRight;
     }
 
-    // m is the last point written; the stroke keeps points 0..m - 1, and
-    // its box, over every point written, must cover n rows and n columns.
+    // m is the last point written; the stroke keeps points 0..m - 1 (at
+    // least one, whatever n), and its box, over every point written, must
+    // cover n rows and n columns.
     const bool accepted =
         m >= 1 && m > d.n && int64_t(maxX) - minX + 1 >= d.n && int64_t(maxY) - minY + 1 >= d.n;
     if (!accepted || m + 1 > AO_STROKE_MAX_POINTS - 1)
