@@ -388,6 +388,25 @@ TEST(StrokeDecompose, InputsOutsideItsRange)
     }
 }
 
+// A width estimate below 0 makes every trace long enough; a slanted trace
+// that wrote a single point (the right-falling one from the diagonal's
+// lowest pixel) would keep none, and is not stored.
+TEST(StrokeDecompose, NegativeWidthEstimateStoresNoEmptyStroke)
+{
+    StrokeImage image(8, 8, aotest::kPaper);
+    for (int32_t k = 0; k < 4; ++k)
+        image.At(1 + k, 4 - k) = aotest::kInk;
+    for (const int32_t n : {-1, -5}) {
+        SCOPED_TRACE(::testing::Message() << "n " << n);
+        auto d = Decompose(image, n);
+        ASSERT_GE(d->count, 1);
+        for (int32_t id = 0; id < d->count; ++id) {
+            EXPECT_GE((*d)[id].pointCount, 1) << "stroke " << id;
+            EXPECT_LE((*d)[id].pointCount, AO_STROKE_MAX_POINTS - 1) << "stroke " << id;
+        }
+    }
+}
+
 // n = 3, a 256 x 256 image. A bar 3 wide and 250 tall: its left edge is
 // one vertical stretch of 250 points, more than a stroke keeps, so it is
 // dropped; the marks leave nothing for the second pass.
