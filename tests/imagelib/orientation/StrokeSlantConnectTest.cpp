@@ -42,14 +42,14 @@ std::vector<Pt> Points(int32_t row0, int32_t column0, int32_t rowStep, int32_t c
 struct Scene {
     StrokeImage image{kSide, kSide, aotest::kPaper};
     std::vector<uint8_t> horizontal, vertical, rising, falling;
-    aotest::StrokeBuffer straight;  // AO_STROKE_BUFFER_STROKES records
+    aotest::StrokeBuffer straight;  // as many records as the scene reads
     aotest::StrokeBuffer slanted{1};
     int32_t firstPassCount = 2;
     int32_t px = 10, py = 10, wx = 5, wy = 5, m = 10, o = 10;
 
-    Scene()
+    explicit Scene(int32_t records = 4)
         : horizontal(size_t(kSide) * kSide, 0), vertical(size_t(kSide) * kSide, 0),
-          rising(size_t(kSide) * kSide, 0), falling(size_t(kSide) * kSide, 0)
+          rising(size_t(kSide) * kSide, 0), falling(size_t(kSide) * kSide, 0), straight(records)
     {
         image.Fill(5, 5, 15, 15, aotest::kInk);
         Fill(horizontal, 10, 5, 10, 15, 12);
@@ -137,6 +137,32 @@ TEST(SlantConnect, CandidatesOnTheStrongestRuns)
         // and last row (20) are both ink: no lower position.
         {"ink beside the lower candidate", [](Scene& s) { s.image.At(20, 9) = aotest::kInk; },
          0x10},
+        // Only the last row's pixel is ink: the lower position stays.
+        {"ink beside the lower candidate in the last row only",
+         [](Scene& s) {
+             s.image.At(20, 9) = aotest::kInk;
+             s.image.At(15, 9) = aotest::kPaper;
+         },
+         0x50},
+        // Vertical runs of 12 in the whole of column 10, with no lower
+        // position (ink beside it) and no upper candidate: the empty
+        // candidates' rows 0 and 29 give no bit though the runs there
+        // equal bestV.
+        {"empty vertical candidates on the strongest column",
+         [](Scene& s) {
+             s.image.At(20, 9) = aotest::kInk;
+             Scene::Fill(s.vertical, 0, 10, kSide - 1, 10, 12);
+         },
+         0x10},
+        // Runs of 12 on rows 10 and 13: hRow is the first, row 10, where a
+        // horizontal stroke of slope 2.0 may join (were it 13, it could
+        // not, being neither on it nor just above it).
+        {"equal horizontal runs on two rows",
+         [](Scene& s) {
+             Scene::Fill(s.horizontal, 13, 5, 13, 15, 12);
+             s.straight[0].slant = 2.0;
+         },
+         0x50},
         // No straight run beats the stroke's own diagonal run of 13.
         {"diagonal runs above every straight run",
          [](Scene& s) { Scene::Fill(s.rising, 0, 0, kSide - 1, kSide - 1, 13); }, 0x00},
@@ -159,6 +185,17 @@ TEST(SlantConnect, CandidatesOnTheStrongestRuns)
              Scene::Fill(s.vertical, 5, 10, 25, 10, 200);
          },
          0x50},
+        // Window columns 5..25 (span 20, half 10), inked so far. A
+        // vertical run of 30 in column 21, more than m = 10 columns from
+        // the end, is not looked at: bestV stays 12 in column 10 (were it
+        // 30 in column 21, stroke 1 would lie 11 > half columns off it).
+        {"vertical runs beyond m columns",
+         [](Scene& s) {
+             s.image.Fill(5, 5, 15, 25, aotest::kInk);
+             Scene::Fill(s.vertical, 5, 21, 5, 21, 30);
+             s.o = 20;
+         },
+         0x50},
         // With the stroke running right-falling from the end the own
         // diagonal runs are the falling ones.
         {"falling runs for a right-falling stroke",
@@ -178,12 +215,16 @@ TEST(SlantConnect, ExtentOfTheConnectedInk)
 {
     ExpectFlags({
         // Ink rows 8..12, columns 8..12: the floods stop 2 short of every
-        // window side; both middle points lie outside rows 8..12 x columns
-        // 8..12, though the runs are as before.
+        // window side; the middle points of stroke 0 (10, 5), stroke 1
+        // (17, 10) and stroke 2, on row 10 to the right, (10, 15), lie
+        // outside rows 8..12 x columns 8..12, though the runs are as
+        // before.
         {"closed on every side",
          [](Scene& s) {
              s.image.Fill(0, 0, kSide - 1, kSide - 1, aotest::kPaper);
              s.image.Fill(8, 8, 12, 12, aotest::kInk);
+             s.Straight(2, AO_ORI_HORIZONTAL, Points(10, 12, 0, 1, 7), 1000.0);
+             s.firstPassCount = 3;
          },
          0x00},
         // Reaching the window's left side opens the left: stroke 0's
@@ -194,6 +235,27 @@ TEST(SlantConnect, ExtentOfTheConnectedInk)
              s.image.Fill(8, 5, 12, 12, aotest::kInk);
          },
          0x10},
+        // The ink reaches the window's first row, so the top is open to
+        // row 0: a vertical stroke in rows 0..6 of column 10 (middle row
+        // 3, above the window) is the upper candidate, with vertical runs
+        // of 12 there.
+        {"open at the top",
+         [](Scene& s) {
+             Scene::Fill(s.vertical, 0, 10, 4, 10, 12);
+             s.Straight(0, AO_ORI_VERTICAL, Points(0, 10, 1, 0, 7), 0.0);
+             s.firstPassCount = 1;
+         },
+         0x04},
+        // With paper in rows 5..6 the ink stops at row 7: the stroke's
+        // middle row 3 lies above the extent.
+        {"closed at the top",
+         [](Scene& s) {
+             s.image.Fill(5, 5, 6, 15, aotest::kPaper);
+             Scene::Fill(s.vertical, 0, 10, 4, 10, 12);
+             s.Straight(0, AO_ORI_VERTICAL, Points(0, 10, 1, 0, 7), 0.0);
+             s.firstPassCount = 1;
+         },
+         0x00},
         // A pocket in rows 12..15, columns 12..13, walled off by paper in
         // column 11 (rows 11..15) and row 11 (columns 11..13), joins the
         // rest only through columns 14..15. The down-right pass reaches its
@@ -320,6 +382,15 @@ TEST(SlantConnect, VerticalCandidates)
              upperIn(s, 12);
          },
          0x15},
+        // S falling right from the end: a lower stroke meets it from the
+        // left. Stroke 1 in column 8 has no vertical run of its own; the
+        // run of 12 two columns right of its middle, (17, 10), is its vmax.
+        {"vmax two columns right",
+         [](Scene& s) {
+             s.Slanted(AO_ORI_RIGHT_FALLING, Points(10, 10, 1, 1, 11));
+             s.Straight(1, AO_ORI_VERTICAL, Points(14, 8, 1, 0, 7), 0.0);
+         },
+         0x50},
         // Range by the horizontal candidates' own ends: left stroke
         // columns 6..12 (middle column 9), right stroke 11..13, so 6..13.
         // A lower stroke whose first point is in column 6 lies on the
@@ -438,10 +509,13 @@ TEST(SlantConnect, ReadsOutsideAnswerNothing)
              s.px = 12, s.py = 3, s.wx = 7, s.wy = 0, s.m = 10, s.o = 8;
          },
          0x40},
-        // More first-pass strokes than a buffer holds: the rest of the
-        // buffer is read, nothing past it.
-        {"first-pass count beyond the buffer", [](Scene& s) { s.firstPassCount = 5000; }, 0x50},
     });
+
+    // More first-pass strokes than a buffer holds: the whole buffer is
+    // read (strokes 2 on hold no class), nothing past it.
+    Scene whole(AO_STROKE_BUFFER_STROKES);
+    whole.firstPassCount = 5000;
+    EXPECT_EQ(int(whole.Flags()), 0x50);
 }
 
 // Arguments a call cannot work with give the flags 0.
