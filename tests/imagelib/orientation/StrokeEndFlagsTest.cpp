@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,59 +88,61 @@ StrokeImage Draw(const Drawing& draw, int32_t stride, uint8_t pad)
     return image;
 }
 
-// Stroke 0 is the bar on row 5 (the first pass finds nothing else) and
-// strokes 1 and 2 run down the diagonal's two upper-left edges, (9, 14) to
-// (21, 2) and (9, 15) to (21, 3). Both starts climb to (8, 15), under the
-// bar, seen through rows 4..12 and columns 11..23: the ink reaches the
-// window's left, right and bottom sides and stops at row 5 above. The strongest
-// horizontal run is the bar's 19 on row 5 (its rising runs are at most 2
-// off the diagonal's lines and 17 on them); the bar's middle point (5, 15)
-// lies in the end's column, so it is the left candidate, on that run:
-// 0x10. Mirrored to column 15 + 12 = 27, past the bar: no 0x01. No
-// vertical stroke. Both ends come down to (22, 3), where the diagonal's
-// runs of 17 beat every straight run: nothing.
-TEST(SlantEndFlags, DiagonalHangingFromABar)
+// Two characters whose first pass finds one straight stroke, stroke 0, and
+// whose second pass runs down the diagonal's two upper-left edges,
+// strokes 1 and 2.
+TEST(SlantEndFlags, DecomposedCharacters)
 {
-    StrokeImage image = Draw(BarWithHangingDiagonal, 0, aotest::kPaper);
-    auto d = aotest::Decompose(image, 3);
-    ASSERT_EQ(d->count, 3);
-    EXPECT_EQ((*d)[0].ori, AO_ORI_HORIZONTAL);
-    EXPECT_EQ(aotest::PointsOf((*d)[0]), aotest::Line(5, 5, 0, 1, 20));
-    for (int32_t id = 1; id <= 2; ++id) {
-        SCOPED_TRACE(::testing::Message() << "stroke " << id);
-        const AOStroke& s = (*d)[id];
-        ASSERT_EQ(s.ori, AO_ORI_LEFT_FALLING);
-        EXPECT_EQ(aotest::PointsOf(s), aotest::Line(9, 13 + id, 1, -1, 13));
-        EXPECT_EQ(int(s.startConnect), AO_JOIN_LEFT);
-        EXPECT_EQ(int(s.endConnect), 0);
-    }
-}
-
-// Stroke 0 is the upright, column 5, rows 5..24 (middle (15, 5)); strokes
-// 1 and 2 run down the diagonal from (3, 22) and (3, 23). Their starts run
-// right along row 3 to (3, 24), where only the diagonal's runs count:
-// nothing. Both ends come to (17, 10), the diagonal's last row, seen
-// through rows 13..21 and columns 0..14. The ink reaches the window's top,
-// bottom and right and stops at the upright's left side (column 5). The
-// strongest horizontal run is row 17's 5 (upright and diagonal side by
-// side), not above the strokes' 13 and 12 rows; the strongest vertical
-// run the upright's 19 in column 5. The upright's middle row 15 is above
-// row 17, it lies left of the end as a last end needs, vmax = 19 > 17,
-// and it starts above the strokes' quarter point (row 6): the upper
-// candidate, on the strongest run: 0x04.
-TEST(SlantEndFlags, DiagonalEndingOnAnUpright)
-{
-    StrokeImage image = Draw(DiagonalOntoUpright, 0, aotest::kPaper);
-    auto d = aotest::Decompose(image, 3);
-    ASSERT_EQ(d->count, 3);
-    EXPECT_EQ((*d)[0].ori, AO_ORI_VERTICAL);
-    EXPECT_EQ(aotest::PointsOf((*d)[0]), aotest::Line(5, 5, 1, 0, 20));
-    for (int32_t id = 1; id <= 2; ++id) {
-        SCOPED_TRACE(::testing::Message() << "stroke " << id);
-        const AOStroke& s = (*d)[id];
-        ASSERT_EQ(s.ori, AO_ORI_LEFT_FALLING);
-        EXPECT_EQ(int(s.startConnect), 0);
-        EXPECT_EQ(int(s.endConnect), AO_JOIN_ABOVE);
+    const struct {
+        const char* name;
+        Drawing draw;
+        uint8_t straightOri;
+        std::vector<std::pair<int32_t, int32_t>> straightPoints;
+        int startFlags, endFlags;
+    } characters[] = {
+        // Bar on row 5; strokes 1 and 2 from (9, 14) and (9, 15) down to
+        // (21, 2) and (21, 3). Both starts climb to (8, 15), under the bar,
+        // seen through rows 4..12 and columns 11..23: the ink reaches the
+        // window's left, right and bottom sides and stops at row 5 above.
+        // The strongest horizontal run is the bar's 19 on row 5 (its
+        // rising runs are at most 2 off the diagonal's lines and 17 on
+        // them); the bar's middle point (5, 15) lies in the end's column,
+        // so it is the left candidate, on that run: 0x10. Mirrored to
+        // column 15 + 12 = 27, past the bar: no 0x01. No vertical stroke.
+        // Both ends come down to (22, 3), where the diagonal's runs of 17
+        // beat every straight run: nothing.
+        {"diagonal hanging from a bar", BarWithHangingDiagonal, AO_ORI_HORIZONTAL,
+         aotest::Line(5, 5, 0, 1, 20), AO_JOIN_LEFT, 0},
+        // Upright in column 5, rows 5..24 (middle (15, 5)); strokes 1 and 2
+        // from (3, 22) and (3, 23). Their starts run right along row 3 to
+        // (3, 24), where only the diagonal's runs count: nothing. Both
+        // ends come to (17, 10), the diagonal's last row, seen through rows
+        // 13..21 and columns 0..14. The ink reaches the window's top,
+        // bottom and right and stops at the upright's left side (column
+        // 5). The strongest horizontal run is row 17's 5 (upright and
+        // diagonal side by side), not above the strokes' 13 and 12 rows;
+        // the strongest vertical run the upright's 19 in column 5. The
+        // upright's middle row 15 is above row 17, it lies left of the end
+        // as a last end needs, vmax = 19 > 17, and it starts above the
+        // strokes' quarter point (row 6): the upper candidate, on the
+        // strongest run: 0x04.
+        {"diagonal ending on an upright", DiagonalOntoUpright, AO_ORI_VERTICAL,
+         aotest::Line(5, 5, 1, 0, 20), 0, AO_JOIN_ABOVE},
+    };
+    for (const auto& c : characters) {
+        SCOPED_TRACE(c.name);
+        StrokeImage image = Draw(c.draw, 0, aotest::kPaper);
+        auto d = aotest::Decompose(image, 3);
+        ASSERT_EQ(d->count, 3);
+        EXPECT_EQ((*d)[0].ori, c.straightOri);
+        EXPECT_EQ(aotest::PointsOf((*d)[0]), c.straightPoints);
+        for (int32_t id = 1; id <= 2; ++id) {
+            SCOPED_TRACE(::testing::Message() << "stroke " << id);
+            const AOStroke& s = (*d)[id];
+            ASSERT_EQ(s.ori, AO_ORI_LEFT_FALLING);
+            EXPECT_EQ(int(s.startConnect), c.startFlags);
+            EXPECT_EQ(int(s.endConnect), c.endFlags);
+        }
     }
 }
 

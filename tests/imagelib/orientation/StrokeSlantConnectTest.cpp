@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,20 @@ struct Scene {
         Slanted(AO_ORI_LEFT_FALLING, Points(10, 10, 1, -1, 11));
         Straight(0, AO_ORI_HORIZONTAL, Points(10, 2, 0, 1, 7), 1000.0);
         Straight(1, AO_ORI_VERTICAL, Points(14, 10, 1, 0, 7), 0.0);
+    }
+
+    // Paper everywhere but rows row0..row1 x columns column0..column1.
+    void InkOnly(int32_t row0, int32_t column0, int32_t row1, int32_t column1)
+    {
+        image.Fill(0, 0, kSide - 1, kSide - 1, aotest::kPaper);
+        image.Fill(row0, column0, row1, column1, aotest::kInk);
+    }
+
+    // No straight runs anywhere.
+    void ClearStraightRuns()
+    {
+        std::fill(horizontal.begin(), horizontal.end(), 0);
+        std::fill(vertical.begin(), vertical.end(), 0);
     }
 
     static void Fill(std::vector<uint8_t>& plane, int32_t row0, int32_t column0, int32_t row1,
@@ -221,20 +236,14 @@ TEST(SlantConnect, ExtentOfTheConnectedInk)
         // before.
         {"closed on every side",
          [](Scene& s) {
-             s.image.Fill(0, 0, kSide - 1, kSide - 1, aotest::kPaper);
-             s.image.Fill(8, 8, 12, 12, aotest::kInk);
+             s.InkOnly(8, 8, 12, 12);
              s.Straight(2, AO_ORI_HORIZONTAL, Points(10, 12, 0, 1, 7), 1000.0);
              s.firstPassCount = 3;
          },
          0x00},
         // Reaching the window's left side opens the left: stroke 0's
         // middle (10, 5) lies in it, stroke 1's (17, 10) stays below row 12.
-        {"open on the left only",
-         [](Scene& s) {
-             s.image.Fill(0, 0, kSide - 1, kSide - 1, aotest::kPaper);
-             s.image.Fill(8, 5, 12, 12, aotest::kInk);
-         },
-         0x10},
+        {"open on the left only", [](Scene& s) { s.InkOnly(8, 5, 12, 12); }, 0x10},
         // The ink reaches the window's first row, so the top is open to
         // row 0: a vertical stroke in rows 0..6 of column 10 (middle row
         // 3, above the window) is the upper candidate, with vertical runs
@@ -354,6 +363,10 @@ TEST(SlantConnect, VerticalCandidates)
         s.Straight(3, AO_ORI_VERTICAL, Points(2, column, 1, 0, 7), 0.0);
         s.firstPassCount = 4;
     };
+    const auto lowerIn = [](Scene& s, int32_t column) {
+        Scene::Fill(s.vertical, 14, column, 20, column, 12);
+        s.Straight(1, AO_ORI_VERTICAL, Points(14, column, 1, 0, 7), 0.0);
+    };
     ExpectFlags({
         // Lower candidate first column 10, inside 2..13: 0x40 despite
         // 0x11; then the upper one, column 14 outside, needs no range.
@@ -369,16 +382,14 @@ TEST(SlantConnect, VerticalCandidates)
         {"lower outside, upper outside",
          [&](Scene& s) {
              bothSides(s);
-             Scene::Fill(s.vertical, 14, 14, 20, 14, 12);
-             s.Straight(1, AO_ORI_VERTICAL, Points(14, 14, 1, 0, 7), 0.0);
+             lowerIn(s, 14);
              upperIn(s, 14);
          },
          0x11},
         {"lower outside, upper inside",
          [&](Scene& s) {
              bothSides(s);
-             Scene::Fill(s.vertical, 14, 14, 20, 14, 12);
-             s.Straight(1, AO_ORI_VERTICAL, Points(14, 14, 1, 0, 7), 0.0);
+             lowerIn(s, 14);
              upperIn(s, 12);
          },
          0x15},
@@ -476,10 +487,8 @@ TEST(SlantConnect, ReadsOutsideAnswerNothing)
         // bestV as the empty candidate's 0).
         {"vmax past the last column",
          [](Scene& s) {
-             s.image.Fill(0, 0, kSide - 1, kSide - 1, aotest::kPaper);
-             s.image.Fill(5, 19, 15, 29, aotest::kInk);
-             Scene::Fill(s.horizontal, 10, 5, 10, 15, 0);
-             Scene::Fill(s.vertical, 5, 10, 25, 10, 0);
+             s.InkOnly(5, 19, 15, 29);
+             s.ClearStraightRuns();
              Scene::Fill(s.vertical, 5, 29, 25, 29, 12);
              Scene::Fill(s.vertical, 18, 0, 18, 1, 200);
              s.Slanted(AO_ORI_LEFT_FALLING, Points(10, 29, 1, -1, 11));
@@ -496,12 +505,10 @@ TEST(SlantConnect, ReadsOutsideAnswerNothing)
         // position away.
         {"image left of column 0",
          [](Scene& s) {
-             s.image.Fill(0, 0, kSide - 1, kSide - 1, aotest::kPaper);
-             s.image.Fill(7, 0, 17, 8, aotest::kInk);
+             s.InkOnly(7, 0, 17, 8);
              s.image.At(9, 29) = aotest::kInk;
              s.image.At(14, 29) = aotest::kInk;
-             Scene::Fill(s.horizontal, 10, 5, 10, 15, 0);
-             Scene::Fill(s.vertical, 5, 10, 25, 10, 0);
+             s.ClearStraightRuns();
              Scene::Fill(s.vertical, 5, 0, 25, 0, 12);
              s.Slanted(AO_ORI_LEFT_FALLING, Points(5, 10, 1, -1, 11));
              s.Straight(1, AO_ORI_VERTICAL, Points(14, 0, 1, 0, 7), 0.0);
