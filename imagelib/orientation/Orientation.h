@@ -7,8 +7,9 @@
 //   AOContourPositionRecognition.h   the font-position table and its manager
 //                                    (TerminateLib releases it), the chain walk
 //                                    and the s-shape tests
-//   AOanalysis.h                     the character matcher's exams: angle
-//                                    function, curve and width-height exams
+//   AOanalysis.h                     the character matcher with its lookups, its
+//                                    query record and its exams (angle function,
+//                                    curve and width-height), and the score vote
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
 #pragma once
 
