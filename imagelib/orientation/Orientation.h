@@ -7,8 +7,11 @@
 //   AOContourPositionRecognition.h   the font-position table and its manager
 //                                    (TerminateLib releases it), the chain walk
 //                                    and the s-shape tests
+//   AOanalysis.h                     the character matcher's exams: angle
+//                                    function, curve and width-height exams
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
 #pragma once
 
 #include "orientation/AOContourPositionRecognition.h"
+#include "orientation/AOanalysis.h"
 #include "orientation/AOrecords.h"
