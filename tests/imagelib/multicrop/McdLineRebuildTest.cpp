@@ -30,6 +30,23 @@ double DistanceFromLine(const MCDEdgeState& s, int k, double angle, double x, do
     return std::fabs(s.slope[k] * x - y + s.intercept[k]) / std::hypot(s.slope[k], 1.0);
 }
 
+// Every line passes within `tolerance` of its side at 10, 50 and 90 % of its
+// length. Corners TL, TR, BR, BL: side k runs from corner k to corner k + 1
+// (top, right, bottom, left).
+void ExpectAlongSides(const MCDEdgeState& s, double angle, const qtxtest::Quad& corners,
+                      double tolerance)
+{
+    for (int k = 0; k < 4; ++k) {
+        const qtxtest::Point& p = corners[k];
+        const qtxtest::Point& q = corners[(k + 1) % 4];
+        for (double f : {0.1, 0.5, 0.9}) {
+            const double x = p.x + f * (q.x - p.x), y = p.y + f * (q.y - p.y);
+            EXPECT_LT(DistanceFromLine(s, k, angle, x, y), tolerance)
+                << "side " << k << " at " << f;
+        }
+    }
+}
+
 double V(const MCDEdgeState& s, int side, int point)
 {
     return s.PointY(point) - s.slope[side] * s.PointX(point);
@@ -209,18 +226,9 @@ TEST(McdLineRebuild, LinesRunAlongTheSidesOfATurnedRectangle)
         s.slope[0] = -std::tan(a);
         mcdRebuildLines(s, a);
 
-        // Corners TL, TR, BR, BL; side k runs from corner k to corner k + 1
-        // (top, right, bottom, left).
         const qtxtest::Quad corners =
             qtxtest::PlacementCorners({1.6, 1.3, 2.0, 1.2, degrees}, 100.0, 100.0);
-        for (int k = 0; k < 4; ++k) {
-            const qtxtest::Point& p = corners[k];
-            const qtxtest::Point& q = corners[(k + 1) % 4];
-            for (double f : {0.1, 0.5, 0.9}) {
-                const double x = p.x + f * (q.x - p.x), y = p.y + f * (q.y - p.y);
-                EXPECT_LT(DistanceFromLine(s, k, a, x, y), 1.5) << "side " << k << " at " << f;
-            }
-        }
+        ExpectAlongSides(s, a, corners, 1.5);
     }
 }
 
@@ -253,12 +261,5 @@ TEST(McdLineRebuild, AFittedTurnedDocumentIsRebuiltAtItsAngle)
     // true corner (here the top line goes through pt2_3, 4.5 pixels below
     // the top-left corner).
     const qtxtest::Quad corners = qtxtest::PlacementCorners(where, 300.0, 300.0);
-    for (int k = 0; k < 4; ++k) {
-        const qtxtest::Point& p = corners[k];
-        const qtxtest::Point& q = corners[(k + 1) % 4];
-        for (double f : {0.1, 0.5, 0.9}) {
-            const double x = p.x + f * (q.x - p.x), y = p.y + f * (q.y - p.y);
-            EXPECT_LT(DistanceFromLine(s, k, angle, x, y), 23.0) << "side " << k << " at " << f;
-        }
-    }
+    ExpectAlongSides(s, angle, corners, 23.0);
 }
