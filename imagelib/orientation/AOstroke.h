@@ -8,6 +8,10 @@
 //                                 bulge, bend, slant, the word's lists and
 //                                 longest strokes (AOstrokeAssignEx.cpp)
 //   DoLeastSquare, GetAreaByPoint the line fit and the doubled triangle area
+//   StrokeDecompose               a character image into strokes
+//                                 (AOstrokeDecompose*.cpp)
+//   GetSlantConectOrientaion      which straight strokes join one end of a
+//                                 slanted stroke (AOstrokeSlantConnect.cpp)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -156,6 +160,32 @@ LF_API int32_t DoLeastSquare(const AOStroke* pStroke, const uint8_t* pValues, in
 // 32-bit arithmetic (wrapping, for coordinates far beyond a character's).
 LF_API int32_t GetAreaByPoint(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3,
                               int32_t lY3);
+
+// Decomposes a character image (height rows of width pixels, rows stride
+// bytes apart, ink 0) into strokes: horizontal and vertical ones first,
+// then left- and right-falling ones with their end connections, stored
+// from id 0 on in pStrokes (at most AO_STROKE_BUFFER_STROKES; further
+// accepted strokes are not stored) and completed by AssignStrokeEx into
+// pWord, whose xCut and yCut the caller has set; then pWord's zone and
+// border counters are cleared and filled. pWork holds nine planes of
+// height x stride bytes. lWidthEstimate is the stroke-width estimate n.
+// A width or height outside 1..256 or a stride below the width gives 0
+// strokes and cleared counters. charIndex is not read. Returns 0.
+LF_API int32_t StrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,
+                               int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth,
+                               int32_t lHeight, int32_t lStride, int32_t lWidthEstimate,
+                               int32_t lCharIndex);
+
+// Writes into *pFlags which straight strokes (the first lFirstPassCount of
+// pStrokes) join the end (lPx, lPy) of the slanted stroke pStroke, looked
+// at through the window of rows lWx..lWx + lM and columns lWy..lWy + lO.
+// For now every end answers 0, "no connection".
+int32_t GetSlantConectOrientaion(uint8_t* pImage, uint8_t* pHorizontalRuns, uint8_t* pVerticalRuns,
+                                 uint8_t* pRisingRuns, uint8_t* pFallingRuns, int32_t lStride,
+                                 int32_t lWidth, int32_t lHeight, AOStroke* pStrokes,
+                                 int32_t lFirstPassCount, AOStroke* pStroke, int32_t lPx,
+                                 int32_t lPy, int32_t lWx, int32_t lWy, int32_t lM, int32_t lO,
+                                 uint8_t* pFlags);
 
 }  // extern "C"
 
