@@ -10,9 +10,16 @@
 //   AOanalysis.h                     the character matcher with its lookups, its
 //                                    query record and its exams (angle function,
 //                                    curve and width-height), and the score vote
+//   AOdatabase.h                     the reference-character database: its four
+//                                    slots, the character step AOFourier, the
+//                                    per-page clearing and the release
+//                                    (TerminateLib calls AOFreeDatabase)
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
+//   tables/                          the four reference-character tables,
+//                                    one initialiser a script
 #pragma once
 
 #include "orientation/AOContourPositionRecognition.h"
 #include "orientation/AOanalysis.h"
+#include "orientation/AOdatabase.h"
 #include "orientation/AOrecords.h"

@@ -22,10 +22,12 @@ namespace {
 
 using aotest::AcceptingRecord;
 using aotest::BegunAt;
+using aotest::CircularGap;
 using aotest::Contour;
 using aotest::kNoLine;
 using aotest::kRecordMode;
 using aotest::kVoteMode;
+using aotest::LookedUpStartAngle;
 using aotest::Match;
 using aotest::RectangleOutline;
 using aotest::RectilinearF;
@@ -374,35 +376,6 @@ TEST_F(AOMatcher, RefusesMissingArguments)
 }
 
 // --- Convention: an upright F against the F turned --------------------------
-
-// Degrees from a to the nearest of b, b + 360, b - 360.
-int32_t CircularGap(int32_t a, int32_t b)
-{
-    const int32_t d = std::abs(a - b) % 360;
-    return std::min(d, 360 - d);
-}
-
-// The angle, rounded, of the start point that the two start lookups pick
-// on the candidate, measured here clockwise from straight up about the
-// points' mean.
-int32_t LookedUpStartAngle(const Contour& c, const AOCharRecord& reference)
-{
-    static const char key = 0;
-    AOCharRecord query;
-    std::memset(&query, 0, sizeof query);
-    std::vector<double> distances(c.size());
-    double centre[2];
-    EXPECT_EQ(
-        AOMakeQueryRecord(c.data(), c.size(), centre, distances.data(), &query, nullptr, &key),
-        ZT_OK);
-    const int32_t coarse = AOGetDistanceOffsetIndex(&reference, &query) * c.size() / 128;
-    const int32_t start = AOGetAccurateIndex(distances.data(), c.size(), &reference, coarse);
-    double mean[2];
-    c.Mean(mean);
-    const double degrees =
-        std::atan2(c.x(start) - mean[0], mean[1] - c.y(start)) * 180 / std::acos(-1.0);
-    return (static_cast<int32_t>(std::floor(degrees + 0.5)) % 360 + 360) % 360;
-}
 
 TEST_F(AOMatcher, TurnedFFoundAtItsTurn)
 {

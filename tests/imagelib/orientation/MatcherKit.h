@@ -2,7 +2,8 @@
 // tests: contours turned and begun elsewhere, an upright rectilinear F,
 // reference records measured from a contour the way the tables are
 // measured, records that accept every candidate, four language slots
-// holding the test's groups, and candidates over the test's contours.
+// holding the test's groups, candidates over the test's contours, and the
+// angle of the start point the matcher's two start lookups pick.
 #pragma once
 
 #include "orientation/AOanalysis.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -223,6 +225,35 @@ inline int32_t Match(TestSlots& slots, const TestCandidates& candidates, double 
 {
     return AOWcharDistanceMatchViaFT(slots.data(), 0, 0, candidates.data(), candidates.size(),
                                      kMaxHoles, kMinPoints, lineAngle, score, threshold);
+}
+
+// Degrees from a to the nearest of b, b + 360, b - 360.
+inline int32_t CircularGap(int32_t a, int32_t b)
+{
+    const int32_t d = std::abs(a - b) % 360;
+    return std::min(d, 360 - d);
+}
+
+// The angle, rounded, of the start point that the two start lookups pick
+// on the candidate, measured here clockwise from straight up about the
+// points' mean.
+inline int32_t LookedUpStartAngle(const Contour& c, const AOCharRecord& reference)
+{
+    static const char key = 0;
+    AOCharRecord query;
+    std::memset(&query, 0, sizeof query);
+    std::vector<double> distances(c.size());
+    double centre[2];
+    EXPECT_EQ(
+        AOMakeQueryRecord(c.data(), c.size(), centre, distances.data(), &query, nullptr, &key),
+        ZT_OK);
+    const int32_t coarse = AOGetDistanceOffsetIndex(&reference, &query) * c.size() / 128;
+    const int32_t start = AOGetAccurateIndex(distances.data(), c.size(), &reference, coarse);
+    double mean[2];
+    c.Mean(mean);
+    const double degrees =
+        std::atan2(c.x(start) - mean[0], mean[1] - c.y(start)) * 180 / std::acos(-1.0);
+    return (static_cast<int32_t>(std::floor(degrees + 0.5)) % 360 + 360) % 360;
 }
 
 }  // namespace aotest
