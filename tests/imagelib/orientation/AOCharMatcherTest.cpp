@@ -24,6 +24,8 @@ using aotest::AcceptingRecord;
 using aotest::BegunAt;
 using aotest::CircularGap;
 using aotest::Contour;
+using aotest::kChinese;
+using aotest::kLatin;
 using aotest::kNoLine;
 using aotest::kRecordMode;
 using aotest::kVoteMode;
@@ -34,9 +36,6 @@ using aotest::RectilinearF;
 using aotest::TestCandidates;
 using aotest::TestSlots;
 using aotest::TurnedClockwise;
-
-constexpr int32_t kLatin = 3;
-constexpr int32_t kChinese = 0;
 
 // Every match runs with the failing, counting allocator: nothing the
 // matcher allocates outlives the call.

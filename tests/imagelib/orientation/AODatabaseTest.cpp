@@ -29,6 +29,10 @@ namespace {
 using aotest::BegunAt;
 using aotest::CircularGap;
 using aotest::Contour;
+using aotest::kChinese;
+using aotest::kJapanese;
+using aotest::kKorean;
+using aotest::kLatin;
 using aotest::kNoLine;
 using aotest::kRecordMode;
 using aotest::kVoteMode;
@@ -38,10 +42,6 @@ using aotest::RectilinearF;
 using aotest::TestCandidates;
 using aotest::TurnedClockwise;
 
-constexpr int32_t kChinese = 0;
-constexpr int32_t kJapanese = 1;
-constexpr int32_t kKorean = 2;
-constexpr int32_t kLatin = 3;
 constexpr int32_t kScale = 3;  // shapes 12 x 20 units of 3 pixels
 
 // The upright shape of each slot's record, outlines clockwise on the page.

@@ -213,6 +213,12 @@ private:
     std::vector<AOPCharShape> shapes_;
 };
 
+// The language slots.
+inline constexpr int32_t kChinese = 0;
+inline constexpr int32_t kJapanese = 1;
+inline constexpr int32_t kKorean = 2;
+inline constexpr int32_t kLatin = 3;
+
 inline constexpr int32_t kRecordMode = 60;
 inline constexpr int32_t kVoteMode = 10000000;
 inline constexpr int32_t kMaxHoles = 10;
