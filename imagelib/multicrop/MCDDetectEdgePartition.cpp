@@ -1,12 +1,18 @@
 // MCDDetectEdgePartition - the edge detector of one document region.
 //
 //   MCDDetectEdgePartition   the entry
-//   mcdEdgeBegin, mcdEdgeFirstPhase, mcdEdgeGiveUp, mcdEdgeLogExit, mcdEdgeLogSides
+//   mcdEdgeBegin, mcdEdgeFirstPhase, mcdEdgeSecondPhase
+//   mcdEdgeGiveUp, mcdEdgeLogExit, mcdEdgeLogSides
 //
 // The detector runs in phases on one MCDEdgeState. The first phase finds
 // the outline's eight extreme points in the region map, chooses the arc
 // each side line is fitted to, fits the four lines, moves the points onto
 // the grey page and refines them there, and measures the lines' angles.
+// The second phase chooses the document's angle from the lines it trusts;
+// a tilted document gets its lines rebuilt as a turned rectangle, an
+// upright one (or one that fell back to its box) the border check. What
+// the choice led to decides, not the angle handed on: a box fallback may
+// hand on the angle of a side it did not trust.
 // Every line it logs goes to the default log at kMcdLogEdge with the
 // prefix kMcdEdgePrefix, under the unit name MCDDetectEdgePartition; the
 // run-time line at the run-time level.
@@ -102,6 +108,18 @@ int mcdEdgeFirstPhase(MCDEdgeState& s)
     mcdEdgeLogSides(__LINE__, "slope", s.slope);
     mcdEdgeLogSides(__LINE__, "error", s.error);
     return kMcdAllPointsFound;
+}
+
+double mcdEdgeSecondPhase(MCDEdgeState& s)
+{
+    const McdAngleChoice choice = mcdChooseAngle(s);
+    if (choice.next == McdNextPhase::Rebuild) {
+        mcdRebuildLines(s, choice.angle);
+    } else {
+        s.flag_use_lines = 0;
+        mcdBorderCheck(s);
+    }
+    return choice.angle;
 }
 
 void mcdEdgeLogSides(int line, const char* name, const double values[kMcdSides])

@@ -12,6 +12,10 @@
 //     mcdSampleArc, mcdFitSides   samples of that arc and the four fits
 //     mcdPlaceOnPage, mcdRefinePoint   the points moved onto the grey page
 //     mcdSideAngles          line angles and perpendicularity products
+//   mcdEdgeSecondPhase       the second phase:
+//     mcdChooseAngle         the sides to trust and the document's angle
+//     mcdRebuildLines        the four lines as a rectangle at that angle, or
+//     mcdBorderCheck         sides of an upright document pulled in from the border
 //   mcdEdgeGiveUp            the end of a region whose points were not found
 //   mcdEdgeLogExit, mcdEdgeLogSides   the exit lines; four values a side
 //
@@ -106,10 +110,12 @@ struct MCDEdgeState {
     double slope[kMcdSides] = {};  // map coordinates; kMcdVerticalSlope marks a vertical line
     double intercept[kMcdSides] = {};
     double error[kMcdSides] = {};
-    double theta[kMcdSides] = {};  // each line's angle, radians
-    double multi[kMcdSides] = {};  // perpendicularity of lines k and k + 1 (mod 4)
-    int32_t flag_theta_is_right[kMcdSides] = {};
-    int32_t flag_use_lines = 0;
+    double theta[kMcdSides] = {};                 // each line's angle, radians
+    double multi[kMcdSides] = {};                 // perpendicularity of lines k and k + 1 (mod 4)
+    int32_t flag_theta_is_right[kMcdSides] = {};  // the sides the angle was taken from
+    int32_t flag_use_lines = 0;                   // 1 once the lines are rebuilt at the angle
+    // The intercepts as fitted, kept when the angle is chosen.
+    double fitted_intercept[kMcdSides] = {};
 
     int32_t& PointX(int p) { return p % 2 == 0 ? pt_x[p / 2] : pt2_x[p / 2]; }
     int32_t& PointY(int p) { return p % 2 == 0 ? pt_y[p / 2] : pt2_y[p / 2]; }
@@ -168,3 +174,35 @@ void mcdRefinePoint(const MCDEdgeState& s, int point, int32_t& x, int32_t& y);
 // Line angles folded into [-pi/4, pi/4] (0 below 0.001) and the products
 // multi; clears flag_theta_is_right.
 void mcdSideAngles(MCDEdgeState& s);
+
+// What follows the choice of the angle: the lines rebuilt at it, or the
+// border check of a document taken as upright.
+enum class McdNextPhase : uint8_t { Rebuild, BorderCheck };
+struct McdAngleChoice {
+    double angle;  // radians, counter-clockwise positive as seen on the page
+    McdNextPhase next;
+};
+
+// Runs the second phase: chooses the angle, then rebuilds the lines
+// (flag_use_lines 1) or runs the border check (flag_use_lines 0). Returns
+// the angle handed on; after a box fallback it is 0, except where the
+// lowest-error side found no parallel side: then that side's angle, while
+// the region's theta entry is 0 and the lines are the box.
+double mcdEdgeSecondPhase(MCDEdgeState& s);
+// Keeps the fitted intercepts, judges the four lines, sets
+// flag_theta_is_right of the sides the angle comes from and chooses the
+// angle: the error-weighted mean of sides that agree, one side's angle, or
+// 0 with the lines replaced by the box through the extreme points (the
+// region's theta entry then 0). Raises every error up to 0.5 to 0.5 when a
+// mean is taken.
+McdAngleChoice mcdChooseAngle(MCDEdgeState& s);
+// Replaces the four lines by a rectangle turned by angle (not 0), each
+// side through one of its extreme points; writes angle into the region's
+// theta entry and sets flag_use_lines. A line with |slope| >= 130 holds in
+// its intercept x cos(angle) - y sin(angle) of its point instead.
+void mcdRebuildLines(MCDEdgeState& s, double angle);
+// For each side pushed out since the fit and ending within 3 mm of the page
+// border, samples the grey page between the two points bounding it and
+// pulls the side in to the inner one when the samples are as dark as the
+// backing (background_in). Moves the side's intercept and points only.
+void mcdBorderCheck(MCDEdgeState& s);

@@ -129,6 +129,22 @@ int32_t EdgeBench::Detect(int32_t debugLevel)
         c.ysize, debugLevel, c.background_in);
 }
 
+void SetPoints(MCDEdgeState& s, const PagePoints& points)
+{
+    for (int p = 0; p < kMcdEdgePoints; ++p) {
+        s.PointX(p) = points[p].x;
+        s.PointY(p) = points[p].y;
+    }
+}
+
+PagePoints GetPoints(const MCDEdgeState& s)
+{
+    PagePoints points;
+    for (int p = 0; p < kMcdEdgePoints; ++p)
+        points[p] = {s.PointX(p), s.PointY(p)};
+    return points;
+}
+
 std::vector<uint8_t> BoxPage(int32_t xs, int32_t ys, int backing, int document, int32_t x0,
                              int32_t y0, int32_t x1, int32_t y1)
 {

@@ -11,6 +11,7 @@
 
 #include "multicrop/McdEdgeState.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,6 +55,15 @@ public:
     int32_t xsize = 0, ysize = 0, dpi = 300;
     double ratio = 1.0, cuts[4] = {0.0, 0.0, 0.0, 0.0};
 };
+
+// The eight extreme points in clockwise order: pt0, pt2_0, pt1, pt2_1, pt2,
+// pt2_2, pt3, pt2_3.
+struct PagePoint {
+    int32_t x, y;
+};
+using PagePoints = std::array<PagePoint, kMcdEdgePoints>;
+void SetPoints(MCDEdgeState& s, const PagePoints& points);
+PagePoints GetPoints(const MCDEdgeState& s);
 
 // A grey page of one backing level with a document box [x0, x1] x [y0, y1]
 // (inclusive) of another.
