@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -129,10 +130,11 @@ TEST(SlantEndFlags, DecomposedCharacters)
         {"diagonal ending on an upright", DiagonalOntoUpright, AO_ORI_VERTICAL,
          aotest::Line(5, 5, 1, 0, 20), 0, AO_JOIN_ABOVE},
     };
+    auto d = std::make_unique<aotest::Decomposition>();  // one buffer, cleared for each run
     for (const auto& c : characters) {
         SCOPED_TRACE(c.name);
         StrokeImage image = Draw(c.draw, 0, aotest::kPaper);
-        auto d = aotest::Decompose(image, 3);
+        aotest::DecomposeInto(*d, image, 3);
         ASSERT_EQ(d->count, 3);
         EXPECT_EQ((*d)[0].ori, c.straightOri);
         EXPECT_EQ(aotest::PointsOf((*d)[0]), c.straightPoints);
@@ -153,19 +155,18 @@ struct Outcome {
     bool someFlags = false;
 };
 
-Outcome DecomposeLaidOut(const Drawing& draw, int32_t stride, uint8_t pad)
+Outcome DecomposeLaidOut(aotest::Decomposition& d, const Drawing& draw, int32_t stride, uint8_t pad)
 {
     StrokeImage image = Draw(draw, stride, pad);
-    auto d = aotest::Decompose(image, 3);
+    aotest::DecomposeInto(d, image, 3);
     Outcome outcome;
-    outcome.count = d->count;
-    const auto* strokes = reinterpret_cast<const uint8_t*>(d->strokes.data());
-    outcome.strokes.assign(strokes, strokes + sizeof(AOStroke) * size_t(std::max(d->count, 0)));
-    const auto* word = reinterpret_cast<const uint8_t*>(&d->word);
+    outcome.count = d.count;
+    const auto* strokes = reinterpret_cast<const uint8_t*>(d.strokes.data());
+    outcome.strokes.assign(strokes, strokes + sizeof(AOStroke) * size_t(std::max(d.count, 0)));
+    const auto* word = reinterpret_cast<const uint8_t*>(&d.word);
     outcome.word.assign(word, word + sizeof(AOWord));
-    for (int32_t id = 0; id < d->count; ++id)
-        outcome.someFlags =
-            outcome.someFlags || (*d)[id].startConnect != 0 || (*d)[id].endConnect != 0;
+    for (int32_t id = 0; id < d.count; ++id)
+        outcome.someFlags = outcome.someFlags || d[id].startConnect != 0 || d[id].endConnect != 0;
     return outcome;
 }
 
@@ -189,10 +190,11 @@ TEST(SlantEndFlags, RowLayoutChangesNothing)
         {"mirrored diagonal bar", MirroredDiagonalBar},
     };
     bool someFlags = false;
+    auto d = std::make_unique<aotest::Decomposition>();  // one buffer, cleared for each run
     for (const auto& c : characters) {
         SCOPED_TRACE(c.name);
-        const Outcome tight = DecomposeLaidOut(c.draw, 0, aotest::kPaper);
-        const Outcome spare = DecomposeLaidOut(c.draw, 2 * kSide + 1, 0x5A);
+        const Outcome tight = DecomposeLaidOut(*d, c.draw, 0, aotest::kPaper);
+        const Outcome spare = DecomposeLaidOut(*d, c.draw, 2 * kSide + 1, 0x5A);
         EXPECT_GE(tight.count, 1);
         EXPECT_EQ(tight.count, spare.count);
         EXPECT_TRUE(tight.strokes == spare.strokes);
