@@ -99,6 +99,7 @@ McdEdgeCall EdgeBench::Call()
     c.intercept = intercept.data();
     c.ScaleRatio_X = ratio;
     c.ScaleRatio_Y = ratio;
+    c.option = option;
     c.left_reduce_px = cuts[0];
     c.up_reduce_px = cuts[1];
     c.right_reduce_px = cuts[2];

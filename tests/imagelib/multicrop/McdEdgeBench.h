@@ -53,6 +53,7 @@ public:
     std::vector<double> theta, point_x, point_y, slope, intercept;
     std::vector<uint8_t> grey;
     int32_t xsize = 0, ysize = 0, dpi = 300;
+    int32_t option = 0;  // the crop's output option
     double ratio = 1.0, cuts[4] = {0.0, 0.0, 0.0, 0.0};
 };
 
