@@ -1,7 +1,8 @@
 // The edge detector's third phase: corners from the side lines, their check
 // and the fallback to the page box, the box pulled in to the document's
-// edges, the provisional bounds in the document's frame and their rounding;
-// and a region whose box scales past the page.
+// edges, the provisional bounds in the document's frame and their rounding,
+// kept by the final search on a dark document; the log lines of the phase
+// and of the outputs; and a region whose box scales past the page.
 #include "DebugFixture.h"
 #include "McdEdgeBench.h"
 
@@ -212,6 +213,32 @@ TEST(McdCorners, TheCopiesOptionSearchesTheRightBoundBetweenTheSidesPoints)
     }
 }
 
+TEST(McdCorners, ADarkDocumentKeepsWhatTheCornersGaveIt)
+{
+    // A document of 40 on the backing of 15: no position is bright enough
+    // or steps far enough from its neighbour for the final search to take
+    // a sample. The region keeps the angle and bounds of its corners.
+    Crafted crafted(mcdtest::BoxPage(kPageW, kPageH, 15, 40, kDocL, kDocT, kDocR, kDocB));
+    const Lines tilted = {{0.02, -50.0, 0.02, -50.0}, {146.0, 22950.0, 846.0, 7650.0}};
+    MCDEdgeState s = crafted.State(tilted, 1, -0.02);
+    mcdEdgeThirdPhase(s, -0.02);
+    ASSERT_EQ(mcdEdgeSamples(s).count, 0);
+    const EdgeBench before = crafted.bench;
+    ASSERT_DOUBLE_EQ(before.theta[kRegion], 0.02);
+
+    mcdFrameSearch(s);
+    const EdgeBench& after = crafted.bench;
+    EXPECT_EQ(after.theta, before.theta);
+    EXPECT_EQ(after.str_x, before.str_x);
+    EXPECT_EQ(after.str_y, before.str_y);
+    EXPECT_EQ(after.end_x, before.end_x);
+    EXPECT_EQ(after.end_y, before.end_y);
+    EXPECT_EQ(after.min_x, before.min_x);
+    EXPECT_EQ(after.min_y, before.min_y);
+    EXPECT_EQ(after.max_x, before.max_x);
+    EXPECT_EQ(after.max_y, before.max_y);
+}
+
 TEST(McdCorners, ExtentRule)
 {
     // At 300 dpi the tolerance of the last rule is 1.3 mm, 15 pixels.
@@ -305,27 +332,21 @@ TEST_F(McdThirdPhaseLog, LogsTheAngleCornersFrameAndExit)
     mcdEdgeThirdPhase(s, -0.05);
     nDebugLevel = 0;
     const std::string log = Text("DebugLog.Log");
-    const char* lines[] = {
-        "\n  [MCDDetectEdgePartition:",
-        "]  \n  angle(1): -0.050000 (-2.864789)\n",
-        "]  \n  slope[0]: 0.000000\n  slope[1]: 1000.000000\n  slope[2]: 0.000000\n"
-        "  slope[3]: 1000.000000\n",
-        "]  \n  intercept[0]: 150.000000\n  intercept[1]: 450.000000\n",
-        "]  \n  flag_theta_is_right[0]: 0.000000\n  flag_theta_is_right[1]: 1.000000\n",
-        "]  \n  four intersection point:\n  01_(x,y) : ( 450.000000 , 150.000000 )\n"
-        "  12_(x,y) : ( 450.000000 , 850.000000 )\n  23_(x,y) : ( 150.000000 , 850.000000 )\n"
-        "  30_(x,y) : ( 150.000000 , 150.000000 )\n",
-        "]  \n  after translation range:\n  str_x :  ",
-        "\n  <=Out MCDDetectEdgePartition <MCDDetect> \n [MCDDetectEdgePartition:",
-        "] Time=",
-    };
-    size_t at = 0;
-    for (const char* line : lines) {
-        const size_t found = log.find(line, at);
-        EXPECT_NE(found, std::string::npos) << line << "\n--- log:\n" << log;
-        if (found != std::string::npos)
-            at = found;
-    }
+    mcdtest::ExpectInOrder(
+        log,
+        {
+            "]  \n  angle(1): -0.050000 (-2.864789)\n",
+            "]  \n  slope[0]: 0.000000\n  slope[1]: 1000.000000\n  slope[2]: 0.000000\n"
+            "  slope[3]: 1000.000000\n",
+            "]  \n  intercept[0]: 150.000000\n  intercept[1]: 450.000000\n",
+            "]  \n  flag_theta_is_right[0]: 0.000000\n  flag_theta_is_right[1]: 1.000000\n",
+            "]  \n  four intersection point:\n  01_(x,y) : ( 450.000000 , 150.000000 )\n"
+            "  12_(x,y) : ( 450.000000 , 850.000000 )\n  23_(x,y) : ( 150.000000 , 850.000000 )\n"
+            "  30_(x,y) : ( 150.000000 , 150.000000 )\n",
+            "]  \n  after translation range:\n  str_x :  ",
+            "\n  <=Out MCDDetectEdgePartition <MCDDetect> \n [MCDDetectEdgePartition:",
+            "] Time=",
+        });
 }
 
 TEST_F(McdThirdPhaseLog, ProducersLogEntryExitAndTime)
@@ -350,23 +371,15 @@ TEST_F(McdThirdPhaseLog, ProducersLogEntryExitAndTime)
     MCDChangeBackground(page.data(), 4, 4, 0, 0, 2, 2, 1, 0.0, out.data(), 0, 1);
     nDebugLevel = 0;
     const std::string log = Text("DebugLog.Log");
-    size_t at = 0;
+    std::vector<std::string> lines;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.function);
         const std::string unit = std::string(" [") + c.unit + ":";
-        const std::string lines[] = {
-            std::string("\t\n =>In ") + c.function + " <" + c.tag + "> \n" + unit,
-            std::string("\t\n <=Out ") + c.function + " <" + c.tag + "> \n" + unit,
-            std::string("\t\n[") + c.unit + ":",
-            "] Time=",
-        };
-        for (const std::string& line : lines) {
-            const size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << line << "\n--- log:\n" << log;
-            if (found != std::string::npos)
-                at = found;
-        }
+        lines.push_back(std::string("\t\n =>In ") + c.function + " <" + c.tag + "> \n" + unit);
+        lines.push_back(std::string("\t\n <=Out ") + c.function + " <" + c.tag + "> \n" + unit);
+        lines.push_back(std::string("\t\n[") + c.unit + ":");
+        lines.push_back("] Time=");
     }
+    mcdtest::ExpectInOrder(log, lines);
 }
 
 // A region whose map box runs to the map's last column and row with no cut

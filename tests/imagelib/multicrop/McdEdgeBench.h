@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace mcdtest {
@@ -65,6 +66,9 @@ struct PagePoint {
 using PagePoints = std::array<PagePoint, kMcdEdgePoints>;
 void SetPoints(MCDEdgeState& s, const PagePoints& points);
 PagePoints GetPoints(const MCDEdgeState& s);
+
+// Expects each of lines in log, each after the end of the one before.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines);
 
 // A grey page of one backing level with a document box [x0, x1] x [y0, y1]
 // (inclusive) of another.

@@ -46,21 +46,6 @@ struct Case {
     int backing;
 };
 
-const char* KindName(DocKind kind)
-{
-    switch (kind) {
-    case DocKind::Card:
-        return "card";
-    case DocKind::Receipt:
-        return "receipt";
-    case DocKind::Photo:
-        return "photo";
-    case DocKind::Sheet:
-    default:
-        return "A4";
-    }
-}
-
 constexpr double kCardW = kCardLongMm, kCardH = kCardShortMm;
 constexpr double kPhotoW = kPhotoLongMm, kPhotoH = kPhotoShortMm;
 const Case kCases[] = {
@@ -191,8 +176,8 @@ TEST(McdFrameQuality, TheSearchFindsTurnedDocuments)
         bench.UsePage(page.image.pixels, page.image.width, page.image.height, 300, 3.0, kCutCells,
                       kCutCells, kCutCells, kCutCells);
         for (double e : kStartErrors) {
-            SCOPED_TRACE(std::string(KindName(c.kind)) + " at " + std::to_string(c.angleDeg) +
-                         " deg, started " + std::to_string(e) + " off");
+            SCOPED_TRACE(KindName(c.kind) + " at " + std::to_string(c.angleDeg) + " deg, started " +
+                         std::to_string(e) + " off");
             // Map coordinates: the cell's column less the cut, plus the
             // map's one-pixel frame.
             const int shift = static_cast<int>(kCutCells) - 1;

@@ -1,6 +1,5 @@
 // The edge detector's last step on crafted pages: the search window on the
-// page, the edge samples, the tie between angles, and a window without a
-// sample.
+// page, the edge samples and the tie between angles.
 #include "McdEdgeBench.h"
 
 #include <gtest/gtest.h>
@@ -123,46 +122,4 @@ TEST(McdFrameSearch, ASinglePixelTiesEveryAngleAndTheFirstWins)
     EXPECT_LE(bench.end_y[kRegion] - bench.str_y[kRegion], 1);
     EXPECT_NEAR(bench.min_x[kRegion], 45, 2);
     EXPECT_NEAR(bench.min_y[kRegion], 45, 2);
-}
-
-TEST(McdFrameSearch, ADarkDocumentKeepsWhatTheCornersGave)
-{
-    // A document of 40 on a backing of 15: no position is bright enough
-    // or steps far enough from its neighbour, so there is no sample. The
-    // region keeps the angle and bounds the corners gave it.
-    EdgeBench bench(20, 20);
-    bench.UsePage(mcdtest::BoxPage(600, 1000, 15, 40, 150, 150, 450, 850), 600, 1000, 300, 3.0);
-    SetMapBox(bench, 49, 51, 151, 285);
-    MCDEdgeState s = bench.Begin();
-    mcdtest::SetPoints(s, {{{200, 150},
-                            {400, 150},
-                            {450, 400},
-                            {450, 600},
-                            {400, 850},
-                            {200, 850},
-                            {150, 600},
-                            {150, 400}}});
-    const double slope[4] = {0.02, -50.0, 0.02, -50.0};
-    const double intercept[4] = {146.0, 22950.0, 846.0, 7650.0};
-    for (int k = 0; k < 4; ++k) {
-        s.slope[k] = slope[k];
-        s.intercept[k] = intercept[k];
-    }
-    s.flag_use_lines = 1;
-    bench.theta[kRegion] = -0.02;
-    mcdEdgeThirdPhase(s, -0.02);
-    ASSERT_EQ(mcdEdgeSamples(s).count, 0);
-    const EdgeBench before = bench;
-    ASSERT_DOUBLE_EQ(before.theta[kRegion], 0.02);
-
-    mcdFrameSearch(s);
-    EXPECT_EQ(bench.theta, before.theta);
-    EXPECT_EQ(bench.str_x, before.str_x);
-    EXPECT_EQ(bench.str_y, before.str_y);
-    EXPECT_EQ(bench.end_x, before.end_x);
-    EXPECT_EQ(bench.end_y, before.end_y);
-    EXPECT_EQ(bench.min_x, before.min_x);
-    EXPECT_EQ(bench.min_y, before.min_y);
-    EXPECT_EQ(bench.max_x, before.max_x);
-    EXPECT_EQ(bench.max_y, before.max_y);
 }
