@@ -9,6 +9,7 @@
 #include "AllocatorHooks.h"
 #include "ColourPage.h"
 #include "DebugFixture.h"
+#include "PicturesOnFailure.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>
@@ -265,9 +266,11 @@ lftest::TestPage PageOf(const qtxtest::ColourPage& fixture, uint16_t dpi)
 TEST(AutoColorFixtures, FormsAndGreyDocumentsAfterJpeg)
 {
     ResetDefaults();
+    lftest::PicturesOnFailure pictures;
     qtxtest::ColourFormSpec form;
     form.jpegRoundTrip = true;
     const qtxtest::ColourPage formFixture = qtxtest::MakeColourForm(form);
+    pictures.Add("form", formFixture.image);
     lftest::TestPage formPage = PageOf(formFixture, 150);
     EXPECT_EQ(Detect(formPage, 0, 0).status, SS_COLORPAGE);
 
@@ -276,6 +279,7 @@ TEST(AutoColorFixtures, FormsAndGreyDocumentsAfterJpeg)
     noisy.colourSpecks = 12;
     noisy.jpegRoundTrip = true;
     const qtxtest::ColourPage noisyFixture = qtxtest::MakeGreyDocument(noisy);
+    pictures.Add("noisy", noisyFixture.image);
     lftest::TestPage noisyPage = PageOf(noisyFixture, 150);
     noisyPage.ni.OutImage.OutMode = 2;
     noisyPage.ni.OutImage.Gray.Mode = 2;
@@ -294,6 +298,7 @@ TEST(AutoColorFixtures, FormsAndGreyDocumentsAfterJpeg)
     cream.cream = true;
     cream.jpegRoundTrip = true;
     const qtxtest::ColourPage creamFixture = qtxtest::MakeGreyDocument(cream);
+    pictures.Add("cream", creamFixture.image);
     lftest::TestPage creamPage = PageOf(creamFixture, 150);
     // Cream paper (245, 235, 200) spreads by 45: colour at the default
     // threshold 37, no colour from threshold 45 on.

@@ -2,6 +2,7 @@
 // real crop engine at 300 dpi, each page handed over whole (the engine's
 // one-shot page mode set before both calls): a duplex feeder sequence of
 // A4 sheets on the plain engine, whose outputs are located on the flat
+// documents by their pictures alone; a merged duplex carrier sheet on its
 // twin; and a read after an analysis the engine refused. A simplex job
 // whose second sheet is wider than its first runs at 150 dpi in strips.
 #include "A4Page.h"
@@ -11,6 +12,7 @@
 #include "FrontGoals.h"
 #include "OutputPlacement.h"
 #include "PictureLayout.h"
+#include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 #include "TestPage.h"
 
@@ -114,6 +116,8 @@ void RunDuplexSequence(double rearIou)
         for (int rear = 0; rear < 2; ++rear) {
             SCOPED_TRACE(testing::Message() << "sheet " << sheet << (rear ? " rear" : " front"));
             const RawImage& image = rear ? pair.rear.image : pair.front.image;
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("page", image);
             NIDATA ni = PageRecord(image, 2, ++curPages, 0x11);
             const PageResult r = RunPage(image, ni);
             ASSERT_EQ(r.analysis, ERR_SUCCESS);
@@ -133,6 +137,7 @@ void RunDuplexSequence(double rearIou)
             out.components = 1;
             out.pixels.assign(r.block, r.block + size_t{width} * height);
             FreeMemory(r.block);
+            pictures.Add("output", out);
             const double trim = croptest::kTrimInch * kDpi;
             const int expected = static_cast<int>(std::lround(trim));
             const croptest::OutputOffset at = croptest::LocateOutput(
@@ -246,6 +251,8 @@ TEST_F(StripCropPages, ASideWhoseStripsWidenLearnsItsBackgroundAgain)
             spec.sensorNoise = 2;
             spec.seed = 40 + curPages;
             const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("page", page.image);
 
             NIDATA ni = PageRecord(page.image, 1, ++curPages, 0x11);
             ni.InImage.XRes = ni.InImage.YRes = kLowDpi;
@@ -262,6 +269,7 @@ TEST_F(StripCropPages, ASideWhoseStripsWidenLearnsItsBackgroundAgain)
             const uint32_t width = ni.OutImage.ImageWidth;
             const uint32_t height = ni.OutImage.ImageHeight;
             EXPECT_EQ(MemoryUsableSize(pOut), uint64_t{width} * height);
+            pictures.Add("output", pOut, width, height, 1);
             FreeMemory(pOut);
             // The sheet less the core's trims, within the border's reach.
             const double trim = 2 * croptest::kTrimInch * kLowDpi;
