@@ -79,7 +79,7 @@ net_rc=$?
 set -e
 if [[ $net_rc == 77 ]]; then
   if [[ -s $WORK/skip-reason ]]; then
-    skip "the network namespace has no loopback" "ip link set lo up: $(tr '\n' ' ' < "$WORK/skip-reason")"
+    skip "the network namespace has no loopback" "ip link set lo up: $(tr '\n' ' ' < "$WORK/skip-reason" | sed 's/ $//')"
   fi
   skip "no namespace to run saned in" "see ns-run's message above"
 fi
