@@ -27,6 +27,14 @@ struct Peak {
     int32_t shallow;
 };
 
+// t x h / 4, held within int64_t: a tail can be long where a valley is
+// nearly as high as its peak.
+int64_t TailArea(int64_t tail, int64_t height)
+{
+    const __int128 area = static_cast<__int128>(tail) * height / 4;
+    return static_cast<int64_t>(std::min<__int128>(area, std::numeric_limits<int64_t>::max() / 4));
+}
+
 int32_t Saturated(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -155,7 +163,7 @@ int32_t MeasurePeaks(const Extrema& list, const int32_t* h, int32_t peakHeight, 
         int64_t area = 0;
         for (int32_t b = q.vL; b <= q.vR; ++b)
             area += h[b];
-        q.area = area + q.t1 * hl / 4 + q.t2 * hr / 4;
+        q.area = area + TailArea(q.t1, hl) + TailArea(q.t2, hr);
         const int64_t share = hp == 0 ? kNoShare : hr * 100 / hp;
         q.shallow = j + 1 < np && (hr >= peakHeight || share >= valleyPercent) ? 1 : 0;
     }
@@ -248,8 +256,10 @@ int32_t bgpGetCOIInfo(const int32_t* pHistogram, int32_t bins, int32_t peakHeigh
         const int64_t dominantArea = peaks[dominant].area;
         *pHasSecond = 1;
         *pSecondPos = peaks[second].pos;
-        *pSecondPercent = dominantArea > 0 ? Saturated(peaks[second].area * 100 / dominantArea)
-                                           : static_cast<int32_t>(kNoShare);
+        *pSecondPercent = dominantArea > 0
+                              ? Saturated(static_cast<int64_t>(
+                                    static_cast<__int128>(peaks[second].area) * 100 / dominantArea))
+                              : static_cast<int32_t>(kNoShare);
     }
     return log.Return(__LINE__, kBgpOk);
 }

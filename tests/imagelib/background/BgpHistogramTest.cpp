@@ -455,6 +455,24 @@ TEST(BgpGetCOIInfo, ShapesOfTheList)
     EXPECT_EQ(none.hasSecond, -7);
 }
 
+// A peak of two thousand million falling by 1 over 244 bins: its right
+// tail 244 x 2e9 / 1 runs far past the histogram, and tail x height
+// passes 64 bits. The extent stops at the largest int32_t, the area stays
+// defined (UBSan), and the peak is found. Its left tail is 1 x 2000000002
+// / 1, after the valley at 10.
+TEST(BgpGetCOIInfo, HugeCountsStayDefined)
+{
+    Bins h(256, 2000000000);
+    std::fill(h.begin(), h.begin() + 10, 0);
+    h[10] = 2000000002, h[11] = 2000000001;
+    const Peaks p = Analyse(h, {1000, 1, 1000, 15});
+    ASSERT_EQ(p.result, 1);
+    EXPECT_EQ(p.found, 1);
+    EXPECT_EQ(p.pos, 11);
+    EXPECT_EQ(p.left, 2000000002 + 1);
+    EXPECT_EQ(p.right, INT32_MAX);
+}
+
 TEST(BgpGetCOIInfo, Refusals)
 {
     const Bins h = Plateau(100, 120, 500);
