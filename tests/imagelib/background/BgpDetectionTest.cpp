@@ -252,17 +252,46 @@ TEST(BgpColorDetect, SeventeenGreysFillTheRecordArray)
     }
 }
 
-TEST(BgpColorDetect, NoSmallestAreaIsNoColour)
+// How a search ends, on the grey over the blue:
+//   - no smallest area: "No detected color!!" at once, count 0;
+//   - a smallest area above the blue's 70125 samples: colour 2's channels
+//     have no dominant peak, and the grey stands alone;
+//   - the blue on 17 rows only (7225 samples, 3 %) is found, but its group
+//     is below the stop share of 5 % and leaves the records; its samples
+//     keep label 2.
+TEST(BgpColorDetect, EndsWithTheColoursFound)
 {
-    Planes planes = SeventyThirty();
-    const Bytes before = planes.mask;
-    Arguments none = kOfInterest;
-    none.minArea = 0;
-    const Detection d = Detect(planes, none, kAll);
-    EXPECT_EQ(d.result, 1);
-    EXPECT_EQ(d.count, 0);
-    EXPECT_EQ(d.unassigned, kAll);
-    EXPECT_EQ(planes.mask, before);
+    const struct {
+        const char* what;
+        int32_t blueRows, minArea, count;
+        int64_t unassigned;
+        uint8_t blueLabel;
+        int32_t greyArea;
+    } cases[] = {
+        {"no smallest area", 165, 0, 0, kAll, 255, 0},
+        {"blue below the smallest area", 165, 100000, 1, 70125, 255, 70},
+        {"blue group below 5 %", 17, 2200, 1, 0, 2, 96},
+    };
+    for (const auto& c : cases) {
+        Planes planes(kWidth, kHeight, 3);
+        const int32_t split = kHeight - c.blueRows;
+        planes.Fill(0, 0, kWidth, split, {220, 220, 220});
+        planes.Fill(0, split, kWidth, kHeight, {180, 200, 240});
+        Arguments args = kBackground;
+        args.minArea = c.minArea;
+        const Detection d = Detect(planes, args, kAll);
+        EXPECT_EQ(d.result, 1) << c.what;
+        EXPECT_EQ(d.count, c.count) << c.what;
+        EXPECT_EQ(d.unassigned, c.unassigned) << c.what;
+        EXPECT_EQ(planes.Count(0, split, kWidth, kHeight, c.blueLabel),
+                  int64_t{c.blueRows} * kWidth)
+            << c.what;
+        if (c.count == 1) {
+            EXPECT_EQ(d.records[1].lAreaPercent, c.greyArea) << c.what;
+            EXPECT_EQ(d.records[1].lL, 221) << c.what;
+            EXPECT_EQ(d.records[2].lValid, 0) << c.what << ": no second record";
+        }
+    }
 }
 
 TEST(BgpColorDetect, RefusesBadArgumentsAndWritesNothing)

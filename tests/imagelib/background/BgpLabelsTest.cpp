@@ -424,6 +424,13 @@ TEST(BgpScoreMergePartner, Branches)
         // Y > 0, different hues; X = 0, o = +1, both L above 227: strong.
         {"light colours", {{2, 2, 1}, {1, 1, 0}, 1}, light, lightTinted, {}, 1, true, 4, 2},
         {"light colours, o = 0", {{1, 2, 1}, {0, 1, 0}, 0}, light, lightTinted, {}, 0, false, 4, 6},
+        // After an earlier colour set the best score: t = 2 above a best
+        // score of 1 (and below best t 6, X = 0, hues equal) is strong; t = 2
+        // at a best score of 2 is not above it and takes the Y = 0 road.
+        {"score 1", {{3, 1, 1}, {1, 0, 0}, 1}, grey, lighter, {2, false, 1, 6}, 1, true, 1, 2},
+        {"at the score", {{3, 1, 1}, {1, 0, 0}, 1}, grey, lighter, {2, true, 2, 6}, 1, false, 2, 6},
+        // t = 1 above a best score of 0, hues 9 apart: the earlier stays.
+        {"earlier stays", {{2, 1, 1}, {0, 0, 0}, 0}, grey, light, {2, true, 0, 6}, 2, true, 0, 6},
     };
     for (const auto& c : cases) {
         BgpMergeChoice choice = c.before;
