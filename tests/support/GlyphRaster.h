@@ -48,6 +48,8 @@ struct FaceLines {
     double descender = 0.0;  // below the baseline, positive
 };
 
+// A face renders for one thread at a time (FreeType's face keeps the
+// current size and glyph); faces share nothing, so each thread may own one.
 class GlyphFace {
 public:
     // Opens the font file and takes the face whose family and style names
