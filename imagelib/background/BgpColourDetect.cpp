@@ -54,7 +54,6 @@ constexpr int64_t kBorderPercent = 8;
 constexpr int64_t kStopPercent = 5;
 constexpr int64_t kWideStopPercent = 5;
 constexpr int64_t kShallowStopPercent = 10;
-constexpr int32_t kNoShare = 9999;
 constexpr int32_t kRgbMax = 255;
 
 // The two-dimensional confirmation of each LCC channel.
@@ -514,11 +513,11 @@ void ColourSearch::Record(int32_t k)
     r.lLabel = k;
     r.lGroup = k;
     r.lAreaPercent =
-        a_.candidates > 0 ? static_cast<int32_t>(marked_ * 100 / a_.candidates) : kNoShare;
+        a_.candidates > 0 ? static_cast<int32_t>(marked_ * 100 / a_.candidates) : kBgpNoRatio;
     r.lL = lcc_[kL].centre;
     r.lC1 = lcc_[kC1].centre;
     r.lC2 = lcc_[kC2].centre;
-    r.lHueRatio = r.lC2 != 0 ? 100 * r.lC1 / r.lC2 : kNoShare;
+    r.lHueRatio = r.lC2 != 0 ? 100 * r.lC1 / r.lC2 : kBgpNoRatio;
     int32_t rgb[3];
     bgpConvertLCCToRGB_INT(r.lL, r.lC1, r.lC2, &rgb[0], &rgb[1], &rgb[2]);
     r.lR = std::clamp(rgb[0], 0, kRgbMax);

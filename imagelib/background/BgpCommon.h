@@ -39,6 +39,10 @@ constexpr int32_t kBgpFractionBits = 12;
 // The lowest resolution a mask, plane or page is taken at.
 constexpr int32_t kBgpLeastResolution = 50;
 
+// A ratio or share whose divisor is 0 (a hue ratio with C2 = 0, an area
+// share of no samples, a valley share of a peak of height 0).
+constexpr int32_t kBgpNoRatio = 9999;
+
 // The two values of a page's mask: background processing marks background
 // candidates kBgpMaskSet and foreground 0; colour detection the reverse.
 constexpr uint8_t kBgpMaskSet = 255;

@@ -31,19 +31,24 @@ void CopyRows(const uint8_t* pSrc, int64_t srcStride, uint8_t* pDst, int64_t dst
         std::memmove(pDst + y * dstStride, pSrc + y * srcStride, size_t(width));
 }
 
-// A sample's four neighbours, upper, lower, left and right; outside the
-// image the sample of the outer row or column stands in.
-struct Neighbours {
-    uint8_t v[4];
-};
-
-Neighbours Around(const uint8_t* pMask, int64_t stride, int32_t width, int32_t height, int32_t x,
-                  int32_t y)
+// Calls visit(neighbours) for every sample of `label`, with its four
+// neighbours upper, lower, left and right; outside the image the sample of
+// the outer row or column stands in.
+template <typename Visit>
+void ForEachOfLabel(const uint8_t* pMask, int64_t stride, int32_t width, int32_t height,
+                    int32_t label, Visit visit)
 {
-    const uint8_t* row = pMask + y * stride;
-    const uint8_t* above = y > 0 ? row - stride : row;
-    const uint8_t* below = y + 1 < height ? row + stride : row;
-    return {{above[x], below[x], row[x > 0 ? x - 1 : x], row[x + 1 < width ? x + 1 : x]}};
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = pMask + y * stride;
+        const uint8_t* above = y > 0 ? row - stride : row;
+        const uint8_t* below = y + 1 < height ? row + stride : row;
+        for (int32_t x = 0; x < width; ++x)
+            if (row[x] == label) {
+                const uint8_t n[4] = {above[x], below[x], row[x > 0 ? x - 1 : x],
+                                      row[x + 1 < width ? x + 1 : x]};
+                visit(n);
+            }
+    }
 }
 
 }  // namespace
@@ -120,21 +125,15 @@ int32_t bgpColorMergeAreaRatio(int32_t label, int32_t labelCount, const int32_t*
             partner[pLabels[i]] = true;
 
     int64_t contacts = 0, border = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = pMask + int64_t{y} * stride;
-        for (int32_t x = 0; x < width; ++x) {
-            if (row[x] != label)
-                continue;
-            const Neighbours n = Around(pMask, stride, width, height, x, y);
-            bool contact = false, other = false;
-            for (const uint8_t v : n.v) {
-                contact = contact || partner[v];
-                other = other || (v != 0 && v != label);
-            }
-            contacts += contact ? 1 : 0;
-            border += contact || other ? 1 : 0;
+    ForEachOfLabel(pMask, stride, width, height, label, [&](const uint8_t(&n)[4]) {
+        bool contact = false, other = false;
+        for (const uint8_t v : n) {
+            contact = contact || partner[v];
+            other = other || (v != 0 && v != label);
         }
-    }
+        contacts += contact ? 1 : 0;
+        border += contact || other ? 1 : 0;
+    });
     *pContacts = contacts;
     *pBorder = border;
     return log.Return(__LINE__, kBgpOk);
@@ -149,16 +148,10 @@ int32_t bgpCheckTexture(uint8_t* pMask, int32_t width, int32_t height, int32_t s
         !IsByte(toValue) || std::isnan(ratio) || BadSizes(width, height, stride))
         return log.WrongParameters(__LINE__);
     int64_t count = 0, edges = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = pMask + int64_t{y} * stride;
-        for (int32_t x = 0; x < width; ++x) {
-            if (row[x] != label)
-                continue;
-            ++count;
-            const Neighbours n = Around(pMask, stride, width, height, x, y);
-            edges += std::any_of(n.v, n.v + 4, [&](uint8_t v) { return v != label; }) ? 1 : 0;
-        }
-    }
+    ForEachOfLabel(pMask, stride, width, height, label, [&](const uint8_t(&n)[4]) {
+        ++count;
+        edges += std::any_of(n, n + 4, [&](uint8_t v) { return v != label; }) ? 1 : 0;
+    });
     if (count > 0 && double(edges) / double(count) > ratio)
         bgpMaskFillValue(pMask, pMask, width, height, stride, stride, label, toValue);
     *pCount = count;
