@@ -68,10 +68,10 @@ void aoTurnStroke(const AOStroke& s, AOStroke& d, int32_t a)
     d.minY = s.minX;
     d.id = s.id;
 
-    d.startConnect = 0;
-    d.endConnect = 0;
     d.ori = s.ori;
     d.bendType = s.bendType;
+    d.startConnect = 0;
+    d.endConnect = 0;
     switch (s.ori) {
     case AO_ORI_HORIZONTAL:
         d.ori = AO_ORI_VERTICAL;
@@ -80,20 +80,17 @@ void aoTurnStroke(const AOStroke& s, AOStroke& d, int32_t a)
         d.ori = AO_ORI_HORIZONTAL;
         break;
     case AO_ORI_LEFT_FALLING:
-        d.ori = AO_ORI_RIGHT_FALLING;
-        d.startConnect = aoTurnedFlags(s.startConnect);
-        d.endConnect = aoTurnedFlags(s.endConnect);
+    case AO_ORI_RIGHT_FALLING:
+        d.ori = reversed ? AO_ORI_LEFT_FALLING : AO_ORI_RIGHT_FALLING;
+        // The ends swap with the reversed points.
+        d.startConnect = aoTurnedFlags(reversed ? s.endConnect : s.startConnect);
+        d.endConnect = aoTurnedFlags(reversed ? s.startConnect : s.endConnect);
         // Below and above the chord trade places; a right-falling stroke
         // keeps its bend type because its points are reversed as well.
-        if (s.bendType == AO_BEND_BELOW_CHORD)
+        if (!reversed && s.bendType == AO_BEND_BELOW_CHORD)
             d.bendType = AO_BEND_ABOVE_CHORD;
-        else if (s.bendType == AO_BEND_ABOVE_CHORD)
+        else if (!reversed && s.bendType == AO_BEND_ABOVE_CHORD)
             d.bendType = AO_BEND_BELOW_CHORD;
-        break;
-    case AO_ORI_RIGHT_FALLING:
-        d.ori = AO_ORI_LEFT_FALLING;
-        d.startConnect = aoTurnedFlags(s.endConnect);
-        d.endConnect = aoTurnedFlags(s.startConnect);
         break;
     default:
         break;

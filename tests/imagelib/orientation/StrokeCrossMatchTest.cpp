@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -377,6 +379,62 @@ void SixVerticals(CrossScene& s)
             s.word.zoneCount[row][column][V] = 1;
 }
 
+// A scene from the pieces above, as one expression.
+class Build {
+public:
+    Build& S(SlantList list, uint8_t flags, int32_t row, int32_t column, int32_t runLength = 0)
+    {
+        return Then([=](CrossScene& s) { PutS(s, list, flags, row, column, runLength); });
+    }
+    Build& MoreLeft(int32_t count)
+    {
+        return Then([=](CrossScene& s) { MoreLeftFalling(s, count); });
+    }
+    Build& Right(int32_t count)
+    {
+        return Then([=](CrossScene& s) { RightFalling(s, count); });
+    }
+    Build& Longest(uint8_t ori, int32_t row, int32_t column, int32_t runLength)
+    {
+        return Then([=](CrossScene& s) { LongestStroke(s, ori, row, column, runLength); });
+    }
+    Build& LongestIsVertical()
+    {
+        return Then([](CrossScene& s) { s.word.longestVertical = s.word.longestStroke; });
+    }
+    Build& LongH(int32_t row, int32_t runLength)
+    {
+        return Then([=](CrossScene& s) { LongestHorizontal(s, row, runLength); });
+    }
+    Build& Zone(int32_t r, int32_t c, int32_t k, uint8_t count)
+    {
+        return Then([=](CrossScene& s) { s.word.zoneCount[r][c][k] = count; });
+    }
+    Build& Frame() { return Then(TopFrame); }
+    Build& Verticals() { return Then(SixVerticals); }
+    Build& VerticalAtTop()
+    {
+        return Then([](CrossScene& s) { s.word.borderCount[Top][V] = 1; });
+    }
+
+    operator std::function<void(CrossScene&)>() const
+    {
+        const auto steps = steps_;
+        return [steps](CrossScene& s) {
+            for (const auto& step : steps)
+                step(s);
+        };
+    }
+
+private:
+    Build& Then(std::function<void(CrossScene&)> step)
+    {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+    std::vector<std::function<void(CrossScene&)>> steps_;
+};
+
 // Where the rule sets end: rule X by where the right-falling strokes lie
 // and the longest stroke's class, rule Z in its second variant, the lone
 // top verticals in the second variant of J, and the steps of rule set K
@@ -386,207 +444,86 @@ TEST(CrossMatching, RuleSetEndings)
 {
     using L = SlantList;
     constexpr uint8_t kHo = AO_ORI_HORIZONTAL, kVe = AO_ORI_VERTICAL;
+    // S joined three ways from (2, 15) or (12, 15), with one right-falling
+    // stroke, or with two more left- and two right-falling strokes.
+    const auto jTop = [] { return Build().S(L::LeftBend1, kThreeWays, 2, 15).Right(1); };
+    const auto jThree = [] {
+        return Build().S(L::LeftBend1, kThreeWays, 2, 15).MoreLeft(2).Right(2);
+    };
+    const auto zLow = [] { return Build().S(L::LeftOther, kThreeWays, 12, 15).Right(1); };
+    // S joined four ways, with two more left- and two right-falling strokes.
+    const auto k32 = [](SlantList list, int32_t column, int32_t runLength = 0) {
+        return Build().S(list, kFourWays, 2, column, runLength).MoreLeft(2).Right(2);
+    };
     const SceneCase cases[] = {
         // Rule X, right-falling strokes at the top outnumbering those at
         // the bottom.
         {"X: long horizontal, two right-falling top left, a vertical top middle",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 15);
-             RightFalling(s, 1);
-             LongestStroke(s, kHo, 15, 2, 16);
-             s.word.zoneCount[0][0][RF] = 2;
-             s.word.zoneCount[0][1][V] = 1;
-         },
-         20, 20, 1, 0},
+         jTop().Longest(kHo, 15, 2, 16).Zone(0, 0, RF, 2).Zone(0, 1, V, 1), 20, 20, 1, 0},
         {"X: long horizontal, one right-falling top left",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 15);
-             RightFalling(s, 1);
-             LongestStroke(s, kHo, 15, 2, 16);
-             s.word.zoneCount[0][0][RF] = 1;
-             s.word.zoneCount[0][1][V] = 1;
-         },
-         20, 20, 1, 90},
-        {"X: the longest stroke slanted",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 15);
-             RightFalling(s, 1);
-             s.word.zoneCount[0][0][RF] = 1;
-         },
-         20, 20, 1, 90},
+         jTop().Longest(kHo, 15, 2, 16).Zone(0, 0, RF, 1).Zone(0, 1, V, 1), 20, 20, 1, 90},
+        {"X: the longest stroke slanted", jTop().Zone(0, 0, RF, 1), 20, 20, 1, 90},
         // Rule X, three left- and two right-falling strokes.
-        {"X: long horizontal, top frame",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 15, 2, 12);
-             TopFrame(s);
-         },
-         20, 20, 1, 180},
-        {"X: long horizontal, no top frame",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 15, 2, 12);
-         },
-         20, 20, 1, 0},
+        {"X: long horizontal, top frame", jThree().Longest(kHo, 15, 2, 12).Frame(), 20, 20, 1, 180},
+        {"X: long horizontal, no top frame", jThree().Longest(kHo, 15, 2, 12), 20, 20, 1, 0},
         // Rule X, fewer strokes; S ends right of the middle (column 13).
         {"X: long horizontal, six verticals",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 18);
-             RightFalling(s, 1);
-             LongestStroke(s, kHo, 15, 2, 16);
-             SixVerticals(s);
-         },
+         Build().S(L::LeftBend1, kThreeWays, 2, 18).Right(1).Longest(kHo, 15, 2, 16).Verticals(),
          20, 20, 1, 180},
         {"X: long horizontal, no six verticals",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kThreeWays, 2, 18);
-             RightFalling(s, 1);
-             LongestStroke(s, kHo, 15, 2, 16);
-         },
-         20, 20, 1, 0},
-        // Rule Z, second variant: S from (12, 15), the right-falling
-        // stroke above it and left of its middle.
+         Build().S(L::LeftBend1, kThreeWays, 2, 18).Right(1).Longest(kHo, 15, 2, 16), 20, 20, 1, 0},
+        // Rule Z, second variant: the right-falling stroke above S and
+        // left of its middle.
         {"Z: tall upright on the right, long horizontal near the middle row",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kThreeWays, 12, 15);
-             RightFalling(s, 1);
-             LongestStroke(s, kVe, 2, 15, 16);
-             LongestHorizontal(s, 11, 10);
-         },
-         20, 20, 1, 180},
+         zLow().Longest(kVe, 2, 15, 16).LongH(11, 10), 20, 20, 1, 180},
         {"Z: tall upright on the right, long horizontal three rows from the middle",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kThreeWays, 12, 15);
-             RightFalling(s, 1);
-             LongestStroke(s, kVe, 2, 15, 16);
-             LongestHorizontal(s, 13, 10);
-         },
-         20, 20, 1, 90},
-        {"Z: long horizontal near the bottom",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kThreeWays, 12, 15);
-             RightFalling(s, 1);
-             LongestStroke(s, kHo, 15, 2, 15);
-         },
-         20, 20, 1, 180},
-        {"Z: long horizontal near the top",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kThreeWays, 12, 15);
-             RightFalling(s, 1);
-             LongestStroke(s, kHo, 5, 2, 15);
-         },
-         20, 20, 1, 90},
+         zLow().Longest(kVe, 2, 15, 16).LongH(13, 10), 20, 20, 1, 90},
+        {"Z: long horizontal near the bottom", zLow().Longest(kHo, 15, 2, 15), 20, 20, 1, 180},
+        {"Z: long horizontal near the top", zLow().Longest(kHo, 5, 2, 15), 20, 20, 1, 90},
         // J, second variant, only verticals at the top: a long upright and
         // a long horizontal level with S, which starts near the right.
         {"J: lone top verticals, S near the right",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kThreeWays, 8, 16);
-             LongestStroke(s, kVe, 2, 5, 15);
-             s.word.longestVertical = 20;
-             LongestHorizontal(s, 8, 15);
-             s.word.borderCount[Top][V] = 1;
-         },
+         Build()
+             .S(L::LeftOther, kThreeWays, 8, 16)
+             .Longest(kVe, 2, 5, 15)
+             .LongestIsVertical()
+             .LongH(8, 15)
+             .VerticalAtTop(),
          20, 20, 1, 270},
         {"J: lone top verticals, S six columns from the right",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kThreeWays, 8, 12);
-             LongestStroke(s, kVe, 2, 5, 15);
-             s.word.longestVertical = 20;
-             LongestHorizontal(s, 8, 15);
-             s.word.borderCount[Top][V] = 1;
-         },
+         Build()
+             .S(L::LeftOther, kThreeWays, 8, 12)
+             .Longest(kVe, 2, 5, 15)
+             .LongestIsVertical()
+             .LongH(8, 15)
+             .VerticalAtTop(),
          20, 20, 1, 180},
         // K, six left- and three right-falling strokes, a vertical longest
         // stroke.
         {"K: six and three, S above half",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kFourWays, 2, 15);
-             MoreLeftFalling(s, 5);
-             RightFalling(s, 3);
-             LongestStroke(s, kVe, 2, 5, 10);
-         },
-         20, 20, 1, 0},
+         Build().S(L::LeftBend1, kFourWays, 2, 15).MoreLeft(5).Right(3).Longest(kVe, 2, 5, 10), 20,
+         20, 1, 0},
         {"K: six and three, S below half",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kFourWays, 12, 15);
-             MoreLeftFalling(s, 5);
-             RightFalling(s, 3);
-             LongestStroke(s, kVe, 2, 5, 10);
-         },
-         20, 20, 1, 180},
+         Build().S(L::LeftBend1, kFourWays, 12, 15).MoreLeft(5).Right(3).Longest(kVe, 2, 5, 10), 20,
+         20, 1, 180},
         // K, three left- and two right-falling strokes, a horizontal
-        // longest stroke.
-        {"K first variant: top frame",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kFourWays, 2, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 15, 2, 12);
-             TopFrame(s);
-         },
-         20, 20, 1, 180},
-        {"K first variant: no top frame",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftBend1, kFourWays, 2, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 15, 2, 12);
-         },
-         20, 20, 1, 0},
-        {"K second variant: top frame",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kFourWays, 2, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 15, 2, 12);
-             TopFrame(s);
-         },
-         20, 20, 1, 180},
+        // longest stroke; the longest vertical is S itself (id 0).
+        {"K first variant: top frame", k32(L::LeftBend1, 15).Longest(kHo, 15, 2, 12).Frame(), 20,
+         20, 1, 180},
+        {"K first variant: no top frame", k32(L::LeftBend1, 15).Longest(kHo, 15, 2, 12), 20, 20, 1,
+         0},
+        {"K second variant: top frame", k32(L::LeftOther, 15).Longest(kHo, 15, 2, 12).Frame(), 20,
+         20, 1, 180},
         {"K second variant: long horizontal low, S near the right",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kFourWays, 2, 16);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 15, 2, 13);
-         },
-         20, 20, 1, 180},
-        // The longest vertical is S itself (id 0).
+         k32(L::LeftOther, 16).Longest(kHo, 15, 2, 13), 20, 20, 1, 180},
         {"K second variant: long horizontal high, long S right of the middle",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kFourWays, 2, 16, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 5, 2, 15);
-         },
-         20, 20, 1, 90},
+         k32(L::LeftOther, 16, 15).Longest(kHo, 5, 2, 15), 20, 20, 1, 90},
         {"K second variant: the longest vertical too short",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kFourWays, 2, 16, 14);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 5, 2, 15);
-         },
-         20, 20, 1, 0},
-        {"K second variant: S in the middle",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kFourWays, 2, 10, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 5, 2, 15);
-         },
-         20, 20, 1, 0},
+         k32(L::LeftOther, 16, 14).Longest(kHo, 5, 2, 15), 20, 20, 1, 0},
+        {"K second variant: S in the middle", k32(L::LeftOther, 10, 15).Longest(kHo, 5, 2, 15), 20,
+         20, 1, 0},
         {"K second variant: the longest stroke not long enough",
-         [=](CrossScene& s) {
-             PutS(s, L::LeftOther, kFourWays, 2, 16, 15);
-             MoreLeftFalling(s, 2);
-             RightFalling(s, 2);
-             LongestStroke(s, kHo, 5, 2, 14);
-         },
-         20, 20, 1, 0},
+         k32(L::LeftOther, 16, 15).Longest(kHo, 5, 2, 14), 20, 20, 1, 0},
     };
     RunCases(cases, sizeof cases / sizeof cases[0], 22);
 }

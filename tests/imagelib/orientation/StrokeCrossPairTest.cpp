@@ -48,15 +48,79 @@ void StartBothAtRow9(CrossScene& scene)
     PutQ(scene, 9);
 }
 
+using Change = std::function<void(CrossScene&)>;
+
+// A horizontal stroke of count points from (row, column), the longest of
+// its class.
+Change LongHorizontal(int32_t row, int32_t column, int32_t count)
+{
+    return [=](CrossScene& s) {
+        s.Put(kThird, AO_ORI_HORIZONTAL, aotest::Steps({row, column}, 0, 1, count));
+        s.word.longestHorizontal = kThird;
+    };
+}
+
+// Both strokes from row 9 (below half), with end flags; without an
+// upright of its own the longest vertical is P (id 0), whose middle row
+// 14 lies above its end on row 19.
+struct Row9 {
+    uint8_t pStart = 0, pEnd = 0, qEnd = 0;
+    int32_t uprightFrom = -1;  // 13 points down column 3 from this row, the longest vertical
+    int32_t pRunLength = 0;    // P is also the longest horizontal
+
+    operator Change() const
+    {
+        const Row9 r = *this;
+        return [r](CrossScene& s) {
+            StartBothAtRow9(s);
+            s.strokes[kP].startConnect = r.pStart;
+            s.strokes[kP].endConnect = r.pEnd;
+            s.strokes[kQ].endConnect = r.qEnd;
+            s.strokes[kP].runLength = r.pRunLength;
+            if (r.uprightFrom >= 0) {
+                s.Put(kThird, AO_ORI_VERTICAL, aotest::Steps({r.uprightFrom, 3}, 1, 0, 13));
+                s.word.longestVertical = kThird;
+            }
+        };
+    }
+};
+
+Row9 Ends(uint8_t pStart, uint8_t pEnd, uint8_t qEnd, int32_t uprightFrom = -1,
+          int32_t pRunLength = 0)
+{
+    return Row9{pStart, pEnd, qEnd, uprightFrom, pRunLength};
+}
+
+// Q among the other right-falling strokes, so the pair is searched for.
+Change QSearched(int32_t points)
+{
+    return [=](CrossScene& s) {
+        PutQ(s, 2, points);
+        s.word.rightFallBend1Count = 0;
+        s.List(SlantList::RightOther, kQ);
+    };
+}
+
+// The result, and the angle after a match.
+void ExpectMatch(CrossScene& scene, int32_t width, int32_t result, int32_t angle)
+{
+    const aotest::CrossResult got = scene.Match(width, kH);
+    EXPECT_EQ(got.result, result);
+    if (result > 0) {
+        EXPECT_EQ(got.angle, angle);
+    }
+}
+
 struct PairCase {
     const char* change;
-    std::function<void(CrossScene&)> apply;
+    Change apply;
     int32_t result;
     int32_t angle;  // read only after a match
 };
 
 TEST(CrossPair, PairRules)
 {
+    constexpr uint8_t kAbove = AO_JOIN_ABOVE, kRight = AO_JOIN_RIGHT, kLeft = AO_JOIN_LEFT;
     const PairCase cases[] = {
         {"none: both first rows above half", [](CrossScene&) {}, 1, 180},
         {"both start at row 9", StartBothAtRow9, 1, 0},
@@ -67,122 +131,38 @@ TEST(CrossPair, PairRules)
          [](CrossScene& s) { s.strokes[kQ].endConnect = 0x44; }, 0, 0},
         // 8 points > 11 / 2, 3 rows below P's start, left of Q's middle
         // column 16.
-        {"a long horizontal on row 5, columns 3-10",
-         [](CrossScene& s) {
-             s.Put(kThird, AO_ORI_HORIZONTAL, aotest::Steps({5, 3}, 0, 1, 8));
-             s.word.longestHorizontal = kThird;
-         },
-         0, 0},
-        {"the horizontal on row 8: 6 rows below P's start",
-         [](CrossScene& s) {
-             s.Put(kThird, AO_ORI_HORIZONTAL, aotest::Steps({8, 3}, 0, 1, 8));
-             s.word.longestHorizontal = kThird;
-         },
-         0, 0},
-        {"the horizontal on row 9: half a window below",
-         [](CrossScene& s) {
-             s.Put(kThird, AO_ORI_HORIZONTAL, aotest::Steps({9, 3}, 0, 1, 8));
-             s.word.longestHorizontal = kThird;
-         },
-         1, 180},
+        {"a long horizontal on row 5, columns 3-10", LongHorizontal(5, 3, 8), 0, 0},
+        {"the horizontal on row 8: 6 rows below P's start", LongHorizontal(8, 3, 8), 0, 0},
+        {"the horizontal on row 9: half a window below", LongHorizontal(9, 3, 8), 1, 180},
         // 36 x 6 > (21 - 0) x 10.
-        {"a horizontal of 36 points on row 0",
-         [](CrossScene& s) {
-             s.Put(kThird, AO_ORI_HORIZONTAL, aotest::Steps({0, 0}, 0, 1, 36));
-             s.word.longestHorizontal = kThird;
-         },
-         0, 0},
-        {"a horizontal of 35 points on row 0",
-         [](CrossScene& s) {
-             s.Put(kThird, AO_ORI_HORIZONTAL, aotest::Steps({0, 0}, 0, 1, 35));
-             s.word.longestHorizontal = kThird;
-         },
-         1, 180},
+        {"a horizontal of 36 points on row 0", LongHorizontal(0, 0, 36), 0, 0},
+        {"a horizontal of 35 points on row 0", LongHorizontal(0, 0, 35), 1, 180},
         {"Q from (2, 14) to (12, 4): its ends 4 columns from P's at both ends",
          [](CrossScene& s) {
              s.Put(kQ, AO_ORI_RIGHT_FALLING, aotest::Steps({2, 14}, 1, -1, 11));
          },
          0, 0},
-        {"row 9, P ends joined right and Q ends joined left",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].endConnect = AO_JOIN_RIGHT;
-             s.strokes[kQ].endConnect = AO_JOIN_LEFT;
-         },
-         1, 180},
-        // The longest vertical is P (id 0): its middle row 14 lies above its
-        // end on row 19.
-        {"row 9, P ends joined above",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].endConnect = AO_JOIN_ABOVE;
-         },
-         1, 270},
-        {"row 9, P ends joined above, an upright to row 28 beside it",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].endConnect = AO_JOIN_ABOVE;
-             s.Put(kThird, AO_ORI_VERTICAL, aotest::Steps({16, 3}, 1, 0, 13));  // middle row 22
-             s.word.longestVertical = kThird;
-         },
-         1, 180},
-        {"row 9, P ends joined above, an upright in the left half above Q's end",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].endConnect = AO_JOIN_ABOVE;
-             s.Put(kThird, AO_ORI_VERTICAL, aotest::Steps({9, 3}, 1, 0, 13));  // middle row 15
-             s.word.longestVertical = kThird;
-         },
-         0, 0},
+        {"row 9, P ends joined right and Q ends joined left", Ends(0, kRight, kLeft), 1, 180},
+        {"row 9, P ends joined above", Ends(0, kAbove, 0), 1, 270},
+        {"row 9, P ends joined above, an upright to row 28 (middle 22) beside it",
+         Ends(0, kAbove, 0, 16), 1, 180},
+        {"row 9, P ends joined above, an upright (middle 15) in the left half above Q's end",
+         Ends(0, kAbove, 0, 9), 0, 0},
         {"row 9, P ends joined above, an upright whose middle row is P's last",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].endConnect = AO_JOIN_ABOVE;
-             s.Put(kThird, AO_ORI_VERTICAL, aotest::Steps({13, 3}, 1, 0, 13));  // middle row 19
-             s.word.longestVertical = kThird;
-         },
-         1, 270},
+         Ends(0, kAbove, 0, 13), 1, 270},
         // Only an end joined above and nothing else is vetoed.
         {"row 9, P ends joined above and left, an upright in the left half above Q's end",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].endConnect = AO_JOIN_ABOVE | AO_JOIN_LEFT;
-             s.Put(kThird, AO_ORI_VERTICAL, aotest::Steps({9, 3}, 1, 0, 13));
-             s.word.longestVertical = kThird;
-         },
-         1, 270},
-        {"row 9, P starts joined right and ends joined above",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kP].startConnect = AO_JOIN_RIGHT;
-             s.strokes[kP].endConnect = AO_JOIN_ABOVE;
-         },
-         1, 0},
-        {"row 9, Q ends joined above",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kQ].endConnect = AO_JOIN_ABOVE;
-         },
-         1, 90},
-        // The longest horizontal is stroke 0, P: its runLength against 22 / 3.
-        {"row 9, Q ends joined above and right, runLength 8",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kQ].endConnect = AO_JOIN_ABOVE | AO_JOIN_RIGHT;
-             s.strokes[kP].runLength = 8;
-         },
-         1, 0},
-        {"row 9, Q ends joined above and right, runLength 7",
-         [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kQ].endConnect = AO_JOIN_ABOVE | AO_JOIN_RIGHT;
-             s.strokes[kP].runLength = 7;
-         },
-         1, 90},
+         Ends(0, kAbove | kLeft, 0, 9), 1, 270},
+        {"row 9, P starts joined right and ends joined above", Ends(kRight, kAbove, 0), 1, 0},
+        {"row 9, Q ends joined above", Ends(0, 0, kAbove), 1, 90},
+        // P's runLength against 22 / 3.
+        {"row 9, Q ends joined above and right, runLength 8", Ends(0, 0, kAbove | kRight, -1, 8), 1,
+         0},
+        {"row 9, Q ends joined above and right, runLength 7", Ends(0, 0, kAbove | kRight, -1, 7), 1,
+         90},
         {"row 9, Q ends joined above, horizontal and right-falling strokes bottom right",
          [](CrossScene& s) {
-             StartBothAtRow9(s);
-             s.strokes[kQ].endConnect = AO_JOIN_ABOVE;
+             Change(Ends(0, 0, kAbove))(s);
              s.word.zoneCount[2][2][0] = 1;
              s.word.zoneCount[2][2][3] = 1;
          },
@@ -204,39 +184,18 @@ TEST(CrossPair, PairRules)
              s.PutListed(kThird, SlantList::RightOther, aotest::Steps({0, 0}, 1, 1, 2));
          },
          0, 0},
-        {"Q listed among the other right-falling strokes",
-         [](CrossScene& s) {
-             s.word.rightFallBend1Count = 0;
-             s.List(SlantList::RightOther, kQ);
-         },
-         1, 180},
+        {"Q listed among the other right-falling strokes", QSearched(11), 1, 180},
         // Searched pairs must end close in rows against their box: Q of 20
         // points ends 9 rows below P, (9 x 30) x 10 < (19 x 30) x 5; of 21
         // points 10 rows, (10 x 31) x 10 = (20 x 31) x 5.
-        {"Q of 20 points among the others",
-         [](CrossScene& s) {
-             PutQ(s, 2, 20);
-             s.word.rightFallBend1Count = 0;
-             s.List(SlantList::RightOther, kQ);
-         },
-         1, 180},
-        {"Q of 21 points among the others",
-         [](CrossScene& s) {
-             PutQ(s, 2, 21);
-             s.word.rightFallBend1Count = 0;
-             s.List(SlantList::RightOther, kQ);
-         },
-         0, 0},
+        {"Q of 20 points among the others", QSearched(20), 1, 180},
+        {"Q of 21 points among the others", QSearched(21), 0, 0},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.change);
         CrossScene scene = Roof();
         c.apply(scene);
-        const aotest::CrossResult got = scene.Match(kW, kH);
-        EXPECT_EQ(got.result, c.result);
-        if (c.result > 0) {
-            EXPECT_EQ(got.angle, c.angle);
-        }
+        ExpectMatch(scene, kW, c.result, c.angle);
     }
 }
 
@@ -263,11 +222,7 @@ TEST(CrossPair, OtherStrokesNeedMoreThanATenthOfTheWindow)
         PutQ(scene, 2);
         scene.List(c.pList, kP);
         scene.List(c.qList, kQ);
-        const aotest::CrossResult got = scene.Match(c.width, kH);
-        EXPECT_EQ(got.result, c.result);
-        if (c.result > 0) {
-            EXPECT_EQ(got.angle, 180);
-        }
+        ExpectMatch(scene, c.width, c.result, 180);
     }
 }
 
@@ -296,11 +251,7 @@ TEST(CrossPair, FirstPairOfTheLargestSpreadIsJudged)
         scene.List(SlantList::LeftBend1, kThird);
         scene.strokes[kP].bendOffset = c.firstBendOffset;
         scene.strokes[kThird].bendOffset = c.secondBendOffset;
-        const aotest::CrossResult got = scene.Match(kW, kH);
-        EXPECT_EQ(got.result, c.result);
-        if (c.result > 0) {
-            EXPECT_EQ(got.angle, 180);
-        }
+        ExpectMatch(scene, kW, c.result, 180);
     }
 }
 
