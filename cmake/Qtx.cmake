@@ -142,8 +142,8 @@ endif()
 
 # _qtx_test_pch(<target>): run at the end of the target's folder, once all
 # its options are set: the target reuses the shared precompiled header when
-# its compile options are the holder's; C sources and sources with options
-# of their own compile without it.
+# its compile options are the holder's and it defines no macro the headers
+# read; C sources and sources with options of their own compile without it.
 function(_qtx_test_pch target)
   if(NOT QTX_TEST_PCH)
     return()
@@ -151,6 +151,12 @@ function(_qtx_test_pch target)
   get_target_property(options ${target} COMPILE_OPTIONS)
   get_target_property(holder_options qtx_test_pch COMPILE_OPTIONS)
   if(NOT "${options}" STREQUAL "${holder_options}")
+    return()
+  endif()
+  # Macros the headers themselves read (the library's own, GoogleTest's)
+  # would make the precompiled header invalid for the target.
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  if(definitions MATCHES "(^|;)(_|GTEST_|GMOCK_)")
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
