@@ -3,6 +3,7 @@
 #include "interface/Interface.h"
 
 #include "crop/Crop.h"
+#include "orientation/Orientation.h"
 
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
@@ -93,6 +94,7 @@ LF_MSG TerminateLib(void)
         --nLFInitializeCount;
 
     // The orientation engine frees its character and font-position tables here.
+    AOCPR_FontsDataManager(AOCPR_FONTS_RELEASE);
     ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
     LFFreeStreamList();
 
