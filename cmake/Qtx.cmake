@@ -105,20 +105,13 @@ endif()
 # every library) a test labelled "threads" runs, and nothing else.
 add_custom_target(qtx_threads_tests)
 
-# GoogleTest and GoogleMock take a good part of a test source's compile
-# time. They are compiled once per build into a precompiled header that
-# every test program with the standard flags reuses; GCC uses a precompiled
-# header only where the flags match, so the holder gets exactly a test
-# program's. ccache does not cache sources compiled with a precompiled
-# header unless told to be sloppy about it, so a build through ccache
-# (a developer's) compiles without it by default; a cold build (CI) gains.
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(_qtx_pch_default OFF)
-else()
-  set(_qtx_pch_default ON)
-endif()
-option(QTX_TEST_PCH "Test programs reuse one precompiled GoogleTest/GoogleMock header"
-       ${_qtx_pch_default})
+# QTX_TEST_PCH: test programs reuse one precompiled GoogleTest/GoogleMock
+# header, built once per build with exactly a test program's flags (GCC
+# uses a precompiled header only where the flags match). Off by default: on
+# the CI machines a source saves about 1.5 s of parsing but spends about as
+# much system time faulting in the 97 MB header, and ccache refuses to cache
+# sources compiled with one unless told to be sloppy about it.
+option(QTX_TEST_PCH "Test programs reuse one precompiled GoogleTest/GoogleMock header" OFF)
 if(QTX_TEST_PCH)
   set(_qtx_pch_main ${CMAKE_CURRENT_BINARY_DIR}/qtx_test_pch_main.cpp)
   file(CONFIGURE OUTPUT ${_qtx_pch_main} CONTENT "int main() { return 0; }\n")
