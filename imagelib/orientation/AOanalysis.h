@@ -1,5 +1,19 @@
-// AOanalysis - the character matcher's exams on one candidate contour.
+// AOanalysis - the character matcher, its lookups and exams, and the
+// score vote.
 //
+//   AOWcharDistanceMatchViaFT          a block's candidates against the four
+//                                      language slots (AOCharMatcher.cpp)
+//   AOMakeQueryRecord                  a contour's centre, distances and query
+//                                      record, internal (AOQueryRecord.cpp)
+//   AOGetMostMatchingIndexViaInnerProduct
+//                                      projection residual scan of a group
+//   AOGetArrayOfMostMatchingCharsViaDirectDifference
+//                                      the nearest records by L1 distance
+//   AOGetDistanceOffsetIndex           coarse start: profile correlation
+//   AOGetAccurateIndex                 refined start: pixel distances
+//                                      (AOMatchLookups.cpp)
+//   AOMarkScore                        recorded matches turned into votes
+//                                      (AOMarkScore.cpp)
 //   AOGetTrueAngleFunctionDouble       cumulative polar angle of the points
 //   AOGetNewAngleFunctionViaAKnownOneByChangingBasePoint
 //                                      the same function begun at another point
@@ -18,11 +32,14 @@
 // centre with either coordinate -1 asks for the points' gravity centre,
 // which is written back into the caller's array. Scratch blocks are
 // tracked under the routine's own key (or the key a caller passes) and
-// released before an exam returns. Results of the angle-function routines
-// are the ZT codes of frame/ZTresources.h; the exams answer 1 or 0.
+// released before the routine returns. Results of the matcher and the
+// angle-function routines are the ZT codes of frame/ZTresources.h; the
+// exams answer 1 or 0.
 #pragma once
 
 #include "orientation/AOrecords.h"
+
+#include "frame/ZTfourier.h"
 
 #include "lumenforge.h"
 
@@ -89,4 +106,87 @@ LF_API int32_t AODoesPassWHRatioExam(const int32_t* pPoints, int32_t nPointCount
 LF_API int32_t AOIs2HolesLittleCase_g_ViaInnerContourRelativePosition(
     const AOPCharShape* pCandidate, const double adDirection[2], const double adPoint[2]);
 
+// --- The character matcher -------------------------------------------------
+
+// Matches each candidate with at least nMinPoints outer-contour points and
+// at most nMaxHoles holes against the group of its hole count in the
+// slots 0..3 (a group with count 0 or a NULL table is empty), at most one
+// record a slot. An accepted match's angle (whole degrees 0..359 of
+// clockwise turn) is recorded in the slot's result list when nThreshold is
+// 60 (20 entries at most: the call ends as soon as a slot's list is full)
+// or voted, 15 into pScore, when it is 10,000,000; any other threshold
+// does neither. dLineAngle is the block's text-line angle in degrees, -1
+// for none. nBlockX, nBlockY are not used. 0; ZT_NO_MEMORY when a
+// candidate's distance buffer cannot be had (earlier results stay);
+// ZT_BAD_ARGUMENT for NULL slots, score table or candidates.
+LF_API int32_t AOWcharDistanceMatchViaFT(AOLangSupport* pSlots, int32_t nBlockX, int32_t nBlockY,
+                                         const AOPCharShape* pCandidates, int32_t nCandidateCount,
+                                         int32_t nMaxHoles, int32_t nMinPoints, double dLineAngle,
+                                         int32_t* pScore, int32_t nThreshold);
+
+// The record of the group with the smallest projection residual
+// ftNorm2 - (q . t)^2 / (q . q), q the query's ft and t the record's, the
+// first of equal minima; -1 when none lies below 10^11 (also for a count
+// of 0 or less or a query whose ft is all zero). *pOut (when not NULL)
+// receives the index and its residual, 10^11 for none.
+LF_API int32_t AOGetMostMatchingIndexViaInnerProduct(const AOCharRecord* pTable, int32_t nCount,
+                                                     const AOCharRecord* pQuery,
+                                                     AOInnerProductMatch* pOut);
+
+// pList receives the nCapacity records nearest the query by the L1
+// distance of their ft, ascending; of equal distances the earlier record
+// stands first, and a full list takes no record that is not strictly
+// nearer than its last. *pFound (when not NULL) receives the number of
+// entries. Returns the first entry's index, -1 for an empty list.
+LF_API int32_t AOGetArrayOfMostMatchingCharsViaDirectDifference(const AOCharRecord* pTable,
+                                                                int32_t nCount,
+                                                                const AOCharRecord* pQuery,
+                                                                AODistanceMatch* pList,
+                                                                int32_t nCapacity, int32_t* pFound);
+
+// The offset i in 0..127 at which the query's distanceFn, begun at sample
+// i, correlates best with the reference's: the smallest of equal maxima,
+// 0 when every correlation is 0.
+LF_API int32_t AOGetDistanceOffsetIndex(const AOCharRecord* pReference, const AOCharRecord* pQuery);
+
+// The contour index near nCoarse whose surroundings match the reference
+// best: below 128 points nCoarse itself; otherwise, with step = count /
+// 128, of the 2 x step positions from nCoarse - step on, the first whose
+// 16 distances at step spacing from 8 steps back (whole pixels) lie
+// nearest the reference's distanceFn bytes 120..127, 0..7, taken into
+// 0..count-1. pDistances holds one distance a contour point.
+LF_API int32_t AOGetAccurateIndex(const double* pDistances, int32_t nPointCount,
+                                  const AOCharRecord* pReference, int32_t nCoarse);
+
+// Turns the new entries of the slots' result lists (from markedCount to
+// matchCount, 20 at most a slot) into votes of 15: slots 0..2 always; their
+// votes that lift an angle above 60 make it strong (16 angles at most a
+// call); then a Latin entry votes only at a strong angle, or anywhere when
+// there is none. Every slot with new entries has markedCount set to
+// matchCount. Entries with an angle outside 0..359 cast no vote.
+LF_API void AOMarkScore(AOLangSupport* pSlots, int32_t* pScore);
+
 }  // extern "C"
+
+// --- Internal to the library ----------------------------------------------------
+
+// The transform's tables, kept between queries; NULL members are
+// allocated under the caller's key on first use.
+struct AOTransformTables {
+    double* pCos;
+    double* pSin;
+    ZTComplex* pWork;
+};
+
+// A contour's query features, measured as the reference tables measure
+// theirs: adCentre receives the gravity centre, pDistances (nPointCount
+// doubles, the caller's) each point's distance from it, and pQuery its
+// distanceFn (the 128-sample profile scaled to a largest sample of 128,
+// truncated) and ft (10000 |F(k)| / |F(0)| of the untruncated profile,
+// truncated); nothing else of pQuery is written, and ft only on success.
+// pTables NULL uses temporary tables. ZT_OK; ZT_BAD_ARGUMENT for a NULL
+// array or a count below 1; ZT_ZERO_REFERENCE for a profile without a
+// transform (every point on the centre); ZT_NO_MEMORY for the tables.
+int32_t AOMakeQueryRecord(const int32_t* pPoints, int32_t nPointCount, double adCentre[2],
+                          double* pDistances, AOCharRecord* pQuery, AOTransformTables* pTables,
+                          const void* pKey);

@@ -6,6 +6,8 @@
 //   AOCharRecord          one reference character, and the matcher's query
 //   AOLangResult          a language slot's list of matches
 //   AOLangSupport         one language slot: hole groups and their matches
+//   AOInnerProductMatch, AODistanceMatch
+//                         what the matcher's two group scans hand back
 //   AOPContourPoint, AOPContour, AOPContourPointStore, AOPContourTable
 //                         the traced contours of one block
 //   AOPCandidate          a character candidate of a block
@@ -108,6 +110,19 @@ struct AOLangSupport {
     AOCharRecord* table[AO_HOLE_GROUPS];
     int32_t count[AO_HOLE_GROUPS];
     AOLangResult result;
+};
+
+// The projection scan's answer: the record with the smallest residual
+// (-1 for none) and that residual.
+struct AOInnerProductMatch {
+    int32_t index;
+    double residual;
+};
+
+// One entry of the nearest-records list: a record and its L1 distance.
+struct AODistanceMatch {
+    int32_t index;
+    int32_t distance;
 };
 
 #if defined(__i386__)

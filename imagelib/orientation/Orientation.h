@@ -7,11 +7,19 @@
 //   AOContourPositionRecognition.h   the font-position table and its manager
 //                                    (TerminateLib releases it), the chain walk
 //                                    and the s-shape tests
-//   AOanalysis.h                     the character matcher's exams: angle
-//                                    function, curve and width-height exams
+//   AOanalysis.h                     the character matcher with its lookups, its
+//                                    query record and its exams (angle function,
+//                                    curve and width-height), and the score vote
+//   AOdatabase.h                     the reference-character database: its four
+//                                    slots, the character step AOFourier, the
+//                                    per-page clearing and the release
+//                                    (TerminateLib calls AOFreeDatabase)
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
+//   tables/                          the four reference-character tables,
+//                                    one initialiser a script
 #pragma once
 
 #include "orientation/AOContourPositionRecognition.h"
 #include "orientation/AOanalysis.h"
+#include "orientation/AOdatabase.h"
 #include "orientation/AOrecords.h"
