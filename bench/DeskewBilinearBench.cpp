@@ -1,6 +1,5 @@
 // DeskewBilinear on an A4 page at 300 dpi (2480 x 3508), grey and colour,
-// turned 2.5 degrees into a window of the page's own size, beside a plain
-// copy of the same page (the floor of any pass over it). A reference
+// turned 2.5 degrees into a window of the page's own size: a reference
 // figure per page for callers of the rotation; there is no goal.
 #include "orientation/Mrotation.h"
 
@@ -9,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,18 +43,6 @@ void Rotate(benchmark::State& state, int components)
     SetPixelRate(state);
 }
 
-void CopyPage(benchmark::State& state, int components)
-{
-    const qtxtest::RawImage& page = Page(components);
-    std::vector<uint8_t> out(page.pixels.size());
-    for (auto _ : state) {
-        std::memcpy(out.data(), page.pixels.data(), out.size());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    SetPixelRate(state);
-}
-
 void BM_DeskewBilinear_Gray(benchmark::State& state)
 {
     Rotate(state, 1);
@@ -65,19 +51,9 @@ void BM_DeskewBilinear_Colour(benchmark::State& state)
 {
     Rotate(state, 3);
 }
-void BM_PageCopy_Gray(benchmark::State& state)
-{
-    CopyPage(state, 1);
-}
-void BM_PageCopy_Colour(benchmark::State& state)
-{
-    CopyPage(state, 3);
-}
 
 BENCHMARK(BM_DeskewBilinear_Gray)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageCopy_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeskewBilinear_Colour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageCopy_Colour)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
