@@ -64,7 +64,7 @@ enum class AOCPRChainResult : int32_t {
     Built,            // the chain is in the buffers
     NoPoints,         // passed over: a contour without points
     TooManyPoints,    // passed over: more than AO_TURNED_POINTS_CAPACITY points
-    OutOfProportion,  // passed over: the turned box is over three times as wide as high, or high
+    OutOfProportion,  // passed over: the turned box fails aocprBoxInProportion
     TooLong,          // passed over: the chain would not fit the chain buffers
 };
 

@@ -37,22 +37,6 @@ Built BuildChain(const std::vector<AOPContourPoint>& points, AOCPRTurn turn, Wor
     return built;
 }
 
-// A traced square outline of side `side` pixels: every border pixel once,
-// clockwise from (0, 0); 4 x side points.
-std::vector<AOPContourPoint> TracedSquare(int32_t side)
-{
-    std::vector<AOPContourPoint> points;
-    for (int32_t x = 0; x < side; ++x)
-        points.push_back({x, 0});
-    for (int32_t y = 0; y < side; ++y)
-        points.push_back({side, y});
-    for (int32_t x = side; x > 0; --x)
-        points.push_back({x, side});
-    for (int32_t y = side; y > 0; --y)
-        points.push_back({0, y});
-    return points;
-}
-
 // Points alternating between x = 0 and x = width on successive rows: on
 // the square each pair of neighbours is 99 samples apart.
 std::vector<AOPContourPoint> ZigZag(int32_t count, int32_t width)
@@ -115,14 +99,14 @@ TEST(AOCPRChain, BoxProportion)
 TEST(AOCPRChain, PassOverRules)
 {
     WorkBuffers buffers;
-    std::vector<AOPContourPoint> tooMany = TracedSquare(250);
+    std::vector<AOPContourPoint> tooMany = aotest::TracedSquare(250);
     tooMany.push_back({0, 0});  // the tracer's closing point
     const struct {
         const char* what;
         std::vector<AOPContourPoint> points;
         AOCPRChainResult result;
     } cases[] = {
-        {"1,000 points", TracedSquare(250), AOCPRChainResult::Built},
+        {"1,000 points", aotest::TracedSquare(250), AOCPRChainResult::Built},
         {"1,001 points", tooMany, AOCPRChainResult::TooManyPoints},
         {"no points", {}, AOCPRChainResult::NoPoints},
         // At angle 0 the box is the pixel box times 1024.

@@ -58,21 +58,6 @@ Outline TurnedBy180(const Outline& corners)
     return aotest::Turned(corners);
 }
 
-// A traced square of 1,000 border pixels, clockwise from (0, 0).
-std::vector<AOPContourPoint> TracedSquare()
-{
-    std::vector<AOPContourPoint> points;
-    for (int32_t x = 0; x < 250; ++x)
-        points.push_back({x, 0});
-    for (int32_t y = 0; y < 250; ++y)
-        points.push_back({250, y});
-    for (int32_t x = 250; x > 0; --x)
-        points.push_back({x, 250});
-    for (int32_t y = 250; y > 0; --y)
-        points.push_back({0, y});
-    return points;
-}
-
 class AOCPRRecognition : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(table.status(), 0); }
@@ -129,7 +114,7 @@ TEST_F(AOCPRRecognition, WalkOrderOfASquareAndOfAnEmptyChain)
 
 TEST_F(AOCPRRecognition, PassedOverCandidatesAreNotWalked)
 {
-    std::vector<AOPContourPoint> tooMany = TracedSquare();
+    std::vector<AOPContourPoint> tooMany = aotest::TracedSquare(250);
     tooMany.push_back({0, 0});
     const struct {
         const char* what;
@@ -137,7 +122,7 @@ TEST_F(AOCPRRecognition, PassedOverCandidatesAreNotWalked)
         int32_t holes;
         bool walked;
     } cases[] = {
-        {"1,000 points", TracedSquare(), 0, true},
+        {"1,000 points", aotest::TracedSquare(250), 0, true},
         {"1,001 points", tooMany, 0, false},
         {"no points", {}, 0, false},
         {"out of proportion", {{0, 0}, {40, 0}, {40, 10}, {0, 10}}, 0, false},

@@ -97,6 +97,22 @@ inline Outline Triangle()
     return {{50, 0}, {100, 100}, {0, 100}};
 }
 
+// A traced square outline of side `side` pixels: every border pixel once,
+// clockwise from (0, 0); 4 x side points.
+inline std::vector<AOPContourPoint> TracedSquare(int32_t side)
+{
+    std::vector<AOPContourPoint> points;
+    for (int32_t x = 0; x < side; ++x)
+        points.push_back({x, 0});
+    for (int32_t y = 0; y < side; ++y)
+        points.push_back({side, y});
+    for (int32_t x = side; x > 0; --x)
+        points.push_back({x, side});
+    for (int32_t y = side; y > 0; --y)
+        points.push_back({0, y});
+    return points;
+}
+
 // The template points of a listed record, from ChainKit.
 inline Outline ListedPoints(int32_t record)
 {
