@@ -32,7 +32,8 @@ constexpr int32_t kMcdStartTables = 256;
 // Finds the documents in Erosion_image (label_width x label_height, 255 a
 // document pixel) and writes one record a document into the per-region
 // lists, allocating each list whose pointer is NULL (zero-filled, counted
-// in *memory_size and *max_memory_size). *area_num must be 0 on entry.
+// in *memory_size and *max_memory_size). Regions are numbered on from
+// *area_num, which the crop's driver sets to 0.
 // label_image (the same size) receives the outline of every accepted
 // region, labelled 1 ... 254 in the order found. Returns:
 //   0   documents found: *area_num of them, every list filled for entries

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace mcdtest;
@@ -31,6 +32,13 @@ std::vector<RegionRow> Row(int32_t w, int32_t h1, int32_t g, int32_t h2)
 {
     const int32_t x = 300, y = 400;
     return {Frame(x, y, x + h1, y + w), Frame(x + h1 + g, y, x + h1 + g + h2, y + w)};
+}
+
+// The same pieces listed the other way round.
+std::vector<RegionRow> Lower(std::vector<RegionRow> rows)
+{
+    std::swap(rows[0], rows[1]);
+    return rows;
 }
 
 int32_t Merged(std::vector<RegionRow> rows, double distMm, bool loose = false)
@@ -104,6 +112,8 @@ TEST(McdMergePieces, NormalModeTests)
         {"cut card", Column(1003, 59, 141, 425), 12.7, 1},
         {"cut card, thick piece first", Column(1003, 425, 141, 59), 12.7, 1},
         {"cut card side by side", Row(1003, 59, 141, 425), 12.7, 1},
+        {"cut card, lower piece listed first", Lower(Column(1003, 59, 141, 425)), 12.7, 1},
+        {"cut card side by side, right piece first", Lower(Row(1003, 59, 141, 425)), 12.7, 1},
         // With 5 mm and the whole below 46 mm only the cut-card test holds.
         {"cut card alone", Column(1003, 25, 114, 397), 5.0, 1},
         {"cut card alone, 76 mm wide", Column(900, 25, 114, 397), 5.0, 2},
@@ -209,4 +219,20 @@ TEST(McdMergePieces, PassesRepeatUntilNothingJoins)
     EXPECT_EQ(FrameOf(u.Row(0)), (std::vector<int32_t>{300, 400, 800, 1100}));
     EXPECT_EQ(FrameOf(u.Row(1)), (std::vector<int32_t>{1500, 2500, 2000, 3000}));
     EXPECT_EQ(u.theta[1], 0.2);
+}
+
+TEST(McdMergePieces, AfterAJoinTheRegionBeforeIsPairedOn)
+{
+    // A, B, C, D: C joins A (gap 100). The pass then pairs index 1 (B) with
+    // nothing more and goes on at index 2, now D, from A: D joins A + C
+    // (gap 100). B lies 60 off A across, so it joins neither A + C + D nor
+    // (D being taken) anything else. Pairing B with D first would give
+    // A + C and B + D instead.
+    const std::vector<RegionRow> in = {Frame(300, 0, 800, 300), Frame(360, 1000, 860, 1300),
+                                       Frame(300, 400, 800, 700), Frame(330, 800, 830, 900)};
+    RegionTable t(in);
+    mcdMergePieces(t.view, kA4, 12.7, false);
+    ASSERT_EQ(t.Count(), 2);
+    EXPECT_EQ(FrameOf(t.Row(0)), (std::vector<int32_t>{300, 0, 830, 900}));
+    EXPECT_EQ(FrameOf(t.Row(1)), (std::vector<int32_t>{360, 1000, 860, 1300}));
 }

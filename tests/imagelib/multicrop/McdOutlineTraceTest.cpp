@@ -146,6 +146,29 @@ TEST(McdOutlineTrace, TraceOfABoxWithASpur)
     EXPECT_EQ(b.points[1], 2 * 24 + 4 + 1);  // first move: east along the top
 }
 
+TEST(McdOutlineTrace, TheFirstLookIsWest)
+{
+    // A box with one pixel off its top-left corner, diagonally. From the
+    // corner (10, 5) the first look goes west, then north-west, where that
+    // pixel lies; from it the only way on is back to the start, so the
+    // trace closes after two moves and is rejected. The next row's start
+    // (10, 6) goes round the whole outline, the pixel included.
+    TraceBench b(40, 30);
+    b.Box(10, 5, 30, 20);
+    b.Box(9, 4, 9, 4);
+    EXPECT_EQ(mcdTraceOutline(b.Maps(), 10, 5, 1).moves, 2);
+    std::fill(b.labels.begin(), b.labels.end(), kMcdNoOutline);
+    std::fill(b.points.begin(), b.points.end(), 0);
+    McdStarts starts;
+    int32_t count = 0;
+    mcdDiscoverRegions(b.Maps(), 8, starts, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(starts.x[0], 10);
+    EXPECT_EQ(starts.y[0], 6);
+    EXPECT_EQ(b.Label(9, 4), 1);
+    EXPECT_EQ(b.Labelled(1), BoxBorder(21, 16) + 1);
+}
+
 TEST(McdOutlineTrace, EightNeighboursJoinADiagonal)
 {
     // Two boxes touching at one corner are one outline on 8-neighbours.
@@ -190,6 +213,15 @@ TEST(McdOutlineTrace, DecisionAgainstLengthAndLimit)
             EXPECT_EQ(starts.y[0], 5);
             EXPECT_EQ(starts.label[0], 1);
         }
+    }
+
+    // A trace stops at the limit without closing.
+    {
+        TraceBench b(40, 40);
+        b.Box(5, 5, 25, 25);
+        const McdTrace t = mcdTraceOutline(b.Maps(79), 5, 5, 1);
+        EXPECT_EQ(t.moves, 79);
+        EXPECT_FALSE(t.closed);
     }
 
     // 81 moves: a 22 x 21 box with its bottom-right pixel gone turns that

@@ -207,6 +207,31 @@ TEST(McdRegionFinder, RegionsLaterRemovedKeepTheirLabelsAndCorners)
     }
 }
 
+TEST(McdRegionFinder, ARegionLeftInsideAnotherGoesInTheSecondPass)
+{
+    // A frame-shaped document whose posts are 3 pixels wide and whose top
+    // bar is 2 rows high has no start until its bottom bar, so the two
+    // documents inside it are found first: [A, B, frame]. The first pass
+    // removes A (inside the frame) and goes on at index 2, past the end: B
+    // stays. After the edge detection the second pass removes B, moving
+    // the labels too.
+    FinderBench b(500, 350);
+    b.Document(50, 20, 52, 299);
+    b.Document(447, 20, 449, 299);
+    b.Document(50, 20, 449, 21);
+    b.Document(50, 240, 449, 299);
+    b.Document(70, 40, 219, 149);
+    b.Document(260, 60, 419, 179);
+    ASSERT_EQ(b.Run(), 0);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_EQ(b.area_label[0], 3);
+    EXPECT_EQ(b.LabelAt(51, 241), 3);
+    EXPECT_NEAR(b.min_x[0], 50, kBoxReach);
+    EXPECT_NEAR(b.max_x[0], 449, kBoxReach);
+    EXPECT_NEAR(b.min_y[0], 20, kBoxReach);
+    EXPECT_NEAR(b.max_y[0], 299, kBoxReach);
+}
+
 TEST(McdRegionFinder, DarkStripesOnTheMapsFrameReadNothingOffThePage)
 {
     // Document pixels on the mask's frame with cuts of 0: dark stripes on
