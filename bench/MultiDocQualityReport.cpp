@@ -25,13 +25,6 @@ using namespace mcdtest;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLeastIoU = 0.99;
-
-struct Figures {
-    int docs = 0, angleMisses = 0, iouMisses = 0;
-    double worstDeg = 0.0, sumDeg = 0.0, worstOfBound = 0.0;
-    double leastIoU = 1.0, sumIoU = 0.0;
-};
 
 struct Layout {
     std::string name;
@@ -81,7 +74,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--pages") == 0)
             most = static_cast<size_t>(std::strtoul(argv[i + 1], nullptr, 10));
 
-    std::map<std::string, Figures> byKind;
+    std::map<std::string, KindFigures> byKind;
     int pages = 0, pagesOneToOne = 0;
     const std::vector<Layout> layouts = Layouts();
     for (const Layout& l : layouts) {
@@ -94,24 +87,15 @@ int main(int argc, char** argv)
         pagesOneToOne += s.OneToOne() ? 1 : 0;
         std::printf("%-32s result %d, %zu records for %zu documents%s\n", l.name.c_str(), a.result,
                     a.docs.size(), page.docs.size(), s.OneToOne() ? "" : "  MISS (found not once)");
+        AddFigures(page, s, byKind);
         for (size_t d = 0; d < page.docs.size(); ++d) {
             const DocTruth& doc = page.docs[d];
-            if (s.recordsPerDoc[d] != 1 || doc.offPage)
-                continue;
             const double bound = AngleBound(doc);
-            Figures& f = byKind[KindName(doc.kind) + (doc.spec.cut ? " (cut)" : "")];
-            const double deg = s.angleError[d] * 180.0 / kPi;
-            ++f.docs;
-            f.worstDeg = std::max(f.worstDeg, deg);
-            f.sumDeg += deg;
-            f.worstOfBound = std::max(f.worstOfBound, s.angleError[d] / bound);
-            f.leastIoU = std::min(f.leastIoU, s.iou[d]);
-            f.sumIoU += s.iou[d];
-            f.angleMisses += s.angleError[d] > bound ? 1 : 0;
-            f.iouMisses += s.iou[d] < kLeastIoU ? 1 : 0;
-            if (s.angleError[d] > bound || s.iou[d] < kLeastIoU)
+            if (s.recordsPerDoc[d] == 1 && !doc.offPage &&
+                (s.angleError[d] > bound || s.iou[d] < kLeastIoU))
                 std::printf("    MISS %s %zu: angle error %.4f deg (bound %.4f), IoU %.4f\n",
-                            KindName(doc.kind).c_str(), d, deg, bound * 180.0 / kPi, s.iou[d]);
+                            KindName(doc.kind).c_str(), d, s.angleError[d] * 180.0 / kPi,
+                            bound * 180.0 / kPi, s.iou[d]);
         }
     }
     std::printf("\n%d pages, %d with every document found exactly once\n", pages, pagesOneToOne);

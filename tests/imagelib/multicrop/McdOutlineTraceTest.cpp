@@ -39,6 +39,16 @@ struct TraceBench {
     {
         return static_cast<size_t>(std::count(labels.begin(), labels.end(), label));
     }
+    // A fresh region map and point list, then the row scan; the count.
+    int32_t Discover(int32_t least, int32_t limit = -1)
+    {
+        std::fill(labels.begin(), labels.end(), kMcdNoOutline);
+        std::fill(points.begin(), points.end(), 0);
+        starts = McdStarts{};
+        count = 0;
+        mcdDiscoverRegions(Maps(limit), least, starts, &count);
+        return count;
+    }
     bool PointsClear() const
     {
         return std::all_of(points.begin(), points.end(), [](int32_t p) { return p == 0; });
@@ -47,6 +57,8 @@ struct TraceBench {
     int32_t width, height;
     std::vector<uint8_t> mask, labels;
     std::vector<int32_t> points;
+    McdStarts starts;
+    int32_t count = 0;
 };
 
 // Moves around a filled w x h box: along each side once.
@@ -157,14 +169,9 @@ TEST(McdOutlineTrace, TheFirstLookIsWest)
     b.Box(10, 5, 30, 20);
     b.Box(9, 4, 9, 4);
     EXPECT_EQ(mcdTraceOutline(b.Maps(), 10, 5, 1).moves, 2);
-    std::fill(b.labels.begin(), b.labels.end(), kMcdNoOutline);
-    std::fill(b.points.begin(), b.points.end(), 0);
-    McdStarts starts;
-    int32_t count = 0;
-    mcdDiscoverRegions(b.Maps(), 8, starts, &count);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(starts.x[0], 10);
-    EXPECT_EQ(starts.y[0], 6);
+    ASSERT_EQ(b.Discover(8), 1);
+    EXPECT_EQ(b.starts.x[0], 10);
+    EXPECT_EQ(b.starts.y[0], 6);
     EXPECT_EQ(b.Label(9, 4), 1);
     EXPECT_EQ(b.Labelled(1), BoxBorder(21, 16) + 1);
 }
@@ -202,16 +209,13 @@ TEST(McdOutlineTrace, DecisionAgainstLengthAndLimit)
                      << r.w << "x" << r.h << " least " << r.least << " limit " << r.limit);
         TraceBench b(40, 40);
         b.Box(5, 5, 5 + r.w - 1, 5 + r.h - 1);
-        McdStarts starts;
-        int32_t count = 0;
-        mcdDiscoverRegions(b.Maps(r.limit), r.least, starts, &count);
-        EXPECT_EQ(count, r.accepted);
+        EXPECT_EQ(b.Discover(r.least, r.limit), r.accepted);
         EXPECT_EQ(b.Labelled(1), r.accepted ? BoxBorder(r.w, r.h) : 0u);
         EXPECT_TRUE(b.PointsClear());
         if (r.accepted) {
-            EXPECT_EQ(starts.x[0], 5);
-            EXPECT_EQ(starts.y[0], 5);
-            EXPECT_EQ(starts.label[0], 1);
+            EXPECT_EQ(b.starts.x[0], 5);
+            EXPECT_EQ(b.starts.y[0], 5);
+            EXPECT_EQ(b.starts.label[0], 1);
         }
     }
 
@@ -230,13 +234,8 @@ TEST(McdOutlineTrace, DecisionAgainstLengthAndLimit)
         TraceBench b(40, 40);
         b.Box(5, 5, 26, 25);
         b.Box(26, 25, 26, 25, 0);
-        McdStarts starts;
-        int32_t count = 0;
         EXPECT_EQ(mcdTraceOutline(b.Maps(), 5, 5, 1).moves, 81);
-        std::fill(b.labels.begin(), b.labels.end(), kMcdNoOutline);
-        std::fill(b.points.begin(), b.points.end(), 0);
-        mcdDiscoverRegions(b.Maps(), least, starts, &count);
-        EXPECT_EQ(count, least == 80 ? 1 : 0) << least;
+        EXPECT_EQ(b.Discover(least), least == 80 ? 1 : 0) << least;
     }
 }
 
@@ -247,14 +246,11 @@ TEST(McdOutlineTrace, OneStartARow)
     TraceBench b(60, 30);
     b.Box(3, 4, 20, 20);
     b.Box(30, 4, 50, 25);
-    McdStarts starts;
-    int32_t count = 0;
-    mcdDiscoverRegions(b.Maps(), 8, starts, &count);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(starts.x[0], 3);
-    EXPECT_EQ(starts.y[0], 4);
-    EXPECT_EQ(starts.x[1], 30);
-    EXPECT_EQ(starts.y[1], 5);
+    ASSERT_EQ(b.Discover(8), 2);
+    EXPECT_EQ(b.starts.x[0], 3);
+    EXPECT_EQ(b.starts.y[0], 4);
+    EXPECT_EQ(b.starts.x[1], 30);
+    EXPECT_EQ(b.starts.y[1], 5);
     EXPECT_EQ(b.Label(30, 4), 2);  // its whole outline, the top row included
     EXPECT_EQ(b.Labelled(2), BoxBorder(21, 22));
 
@@ -264,11 +260,9 @@ TEST(McdOutlineTrace, OneStartARow)
     TraceBench c(60, 30);
     c.Box(3, 4, 7, 8);  // 5 x 5: 16 moves
     c.Box(30, 4, 50, 25);
-    count = 0;
-    mcdDiscoverRegions(c.Maps(), 20, starts, &count);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(starts.x[0], 30);
-    EXPECT_EQ(starts.y[0], 7);
+    ASSERT_EQ(c.Discover(20), 1);
+    EXPECT_EQ(c.starts.x[0], 30);
+    EXPECT_EQ(c.starts.y[0], 7);
     EXPECT_EQ(c.Labelled(kMcdNoOutline), c.labels.size() - BoxBorder(21, 22));
 }
 
@@ -281,28 +275,22 @@ TEST(McdOutlineTrace, AtMost254Regions)
     TraceBench b(8, 5 * kBoxes + 1);
     for (int32_t i = 0; i < kBoxes; ++i)
         b.Box(2, 5 * i + 1, 5, 5 * i + 4);
-    McdStarts starts;
-    int32_t count = 0;
-    mcdDiscoverRegions(b.Maps(), 8, starts, &count);
-    ASSERT_EQ(count, kMcdMaxRegions);
+    ASSERT_EQ(b.Discover(8), kMcdMaxRegions);
     for (int32_t i = 0; i < kBoxes; ++i) {
         const uint8_t expected = i < kMcdMaxRegions ? static_cast<uint8_t>(i + 1) : kMcdNoOutline;
         EXPECT_EQ(b.Label(2, 5 * i + 1), expected) << "box " << i;
         if (i < kMcdMaxRegions) {
-            EXPECT_EQ(starts.label[i], i + 1);
-            EXPECT_EQ(starts.y[i], 5 * i + 1);
+            EXPECT_EQ(b.starts.label[i], i + 1);
+            EXPECT_EQ(b.starts.y[i], 5 * i + 1);
         }
     }
-    EXPECT_EQ(starts.label[kMcdMaxRegions], 0);
+    EXPECT_EQ(b.starts.label[kMcdMaxRegions], 0);
 }
 
 TEST(McdOutlineTrace, NarrowMaskHasNoStart)
 {
     TraceBench b(4, 10);
     b.Box(1, 0, 3, 9);
-    McdStarts starts;
-    int32_t count = 0;
-    mcdDiscoverRegions(b.Maps(), 0, starts, &count);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(b.Discover(0), 0);
     EXPECT_EQ(b.Labelled(kMcdNoOutline), b.labels.size());
 }

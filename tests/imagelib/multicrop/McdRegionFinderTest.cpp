@@ -4,6 +4,7 @@
 // inside its one-pixel frame. At 100 dpi an outline must take more than
 // 5 x 100 = 500 moves, 7 mm is 27 pixels and 10 mm 39.
 #include "DebugFixture.h"
+#include "McdAnalysis.h"
 #include "McdEdgeBench.h"
 
 #include "AllocatorHooks.h"
@@ -24,15 +25,12 @@ constexpr uint8_t kBacking = 15, kPaper = 200;
 // How far an upright document's page box may lie off its edges.
 constexpr int32_t kBoxReach = 6;
 
-class FinderBench {
+class FinderBench : public mcdtest::FinderLists {
 public:
     FinderBench(int32_t w, int32_t h)
         : width(w), height(h), page(static_cast<size_t>(w) * h, kBacking),
           mask(static_cast<size_t>(w + 2) * (h + 2), 0), labels(mask.size(), 0)
     {}
-    FinderBench(const FinderBench&) = delete;
-    FinderBench& operator=(const FinderBench&) = delete;
-    ~FinderBench() { Release(); }
 
     // Page pixels [x0, x1] x [y0, y1] at level, and the mask there 255
     // (or 0 for a level at backing).
@@ -53,45 +51,32 @@ public:
         return labels[static_cast<size_t>(my) * (width + 2) + mx];
     }
 
+    // The page at 100 dpi is its own 100-dpi page: ratio 1.0, no cuts.
     int32_t Run()
     {
-        int32_t unused[4] = {};
-        result = MCDBoundaryFollowingAlgorithm(
-            mask.data(), width + 2, height + 2, &max_x, &max_y, &min_x, &min_y, labels.data(),
-            unused, unused, &point_x, &point_y, &count, &str_x, &str_y, &end_x, &end_y, &theta,
-            &slope, &intercept, 1.0, 1.0, &area_label, 0, 0, 0.0, 0.0, 0.0, 0.0, 100, 100, distMm,
-            page.data(), width, height, &memory, &peak, 0, 0, loose, page.data(), width, height,
-            adj[0], adj[1], adj[2], adj[3]);
-        return result;
+        Call c;
+        c.mask = mask.data();
+        c.labels = labels.data();
+        c.width = width + 2;
+        c.height = height + 2;
+        c.grey = c.scaled = page.data();
+        c.xsize = c.scaleW = width;
+        c.ysize = c.scaleH = height;
+        return Find(c);
     }
-    // The lists this bench did not hand in, released.
-    void Release()
-    {
-        for (int32_t** list :
-             {&max_x, &max_y, &min_x, &min_y, &str_x, &str_y, &end_x, &end_y, &area_label})
-            MCDFreeMemoryInt(list);
-        for (double** list : {&point_x, &point_y, &theta, &slope, &intercept})
-            MCDFreeMemoryDouble(list);
-    }
-    std::vector<int32_t*> IntLists() const
-    {
-        return {max_x, max_y, min_x, min_y, str_x, str_y, end_x, end_y, area_label};
-    }
-    std::vector<double*> DoubleLists() const { return {point_x, point_y, theta, slope, intercept}; }
 
     int32_t width, height;
     std::vector<uint8_t> page, mask, labels;
-    double distMm = 12.7;
-    int32_t loose = 0;
-    int32_t adj[4] = {0, 0, 0, 0};  // top, bottom, left, right
-    uint32_t memory = 0, peak = 0;
-    int32_t count = 0, result = -9;
-    int32_t *max_x = nullptr, *max_y = nullptr, *min_x = nullptr, *min_y = nullptr;
-    int32_t *str_x = nullptr, *str_y = nullptr, *end_x = nullptr, *end_y = nullptr;
-    int32_t* area_label = nullptr;
-    double *point_x = nullptr, *point_y = nullptr, *theta = nullptr, *slope = nullptr,
-           *intercept = nullptr;
 };
+
+// Region i's page box against the document's [l, r] x [t, b].
+void ExpectPageBox(const FinderBench& f, int32_t i, int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    EXPECT_NEAR(f.min_x[i], l, kBoxReach);
+    EXPECT_NEAR(f.min_y[i], t, kBoxReach);
+    EXPECT_NEAR(f.max_x[i], r, kBoxReach);
+    EXPECT_NEAR(f.max_y[i], b, kBoxReach);
+}
 
 // Bytes of the trace's point list: 12 x (width + height) + 10 entries.
 uint32_t PointListBytes(int32_t mapW, int32_t mapH)
@@ -139,10 +124,7 @@ TEST(McdRegionFinder, TwoDocumentsWithTheirRecordsAndBytes)
         // The frame holds the document within a few pixels; the page box is
         // the frame turned back, wider by up to the side times the small
         // tilt an upright document may come out with (5 / side at most).
-        EXPECT_NEAR(b.min_x[i], truth[i].l, kBoxReach);
-        EXPECT_NEAR(b.min_y[i], truth[i].t, kBoxReach);
-        EXPECT_NEAR(b.max_x[i], truth[i].r, kBoxReach);
-        EXPECT_NEAR(b.max_y[i], truth[i].btm, kBoxReach);
+        ExpectPageBox(b, i, truth[i].l, truth[i].t, truth[i].r, truth[i].btm);
         EXPECT_NEAR(b.end_x[i] - b.str_x[i], truth[i].r - truth[i].l + 1, 4);
         EXPECT_NEAR(b.end_y[i] - b.str_y[i], truth[i].btm - truth[i].t + 1, 4);
         EXPECT_EQ(b.area_label[i], i + 1);
@@ -178,10 +160,7 @@ TEST(McdRegionFinder, WindowGivesAnInnerRegionRemovedAsNested)
     EXPECT_EQ(b.LabelAt(190, 201), 2);
     EXPECT_EQ(b.LabelAt(110, 140), 2);
     EXPECT_EQ(b.LabelAt(271, 140), 2);
-    EXPECT_NEAR(b.min_x[0], 60, kBoxReach);
-    EXPECT_NEAR(b.max_x[0], 319, kBoxReach);
-    EXPECT_NEAR(b.min_y[0], 40, kBoxReach);
-    EXPECT_NEAR(b.max_y[0], 239, kBoxReach);
+    ExpectPageBox(b, 0, 60, 40, 319, 239);
 }
 
 TEST(McdRegionFinder, RegionsLaterRemovedKeepTheirLabelsAndCorners)
@@ -199,7 +178,8 @@ TEST(McdRegionFinder, RegionsLaterRemovedKeepTheirLabelsAndCorners)
     EXPECT_EQ(b.area_label[0], 1);
     EXPECT_EQ(b.area_label[1], 2);
     EXPECT_EQ(b.area_label[2], 3);
-    EXPECT_NEAR(b.min_x[1], 360, kBoxReach);
+    ExpectPageBox(b, 0, 30, 30, 229, 149);
+    ExpectPageBox(b, 1, 360, 50, 559, 179);
     // Corners of the thin document (call 1) lie on it.
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(b.point_x[4 + k], 295, 20);
@@ -226,10 +206,7 @@ TEST(McdRegionFinder, ARegionLeftInsideAnotherGoesInTheSecondPass)
     ASSERT_EQ(b.count, 1);
     EXPECT_EQ(b.area_label[0], 3);
     EXPECT_EQ(b.LabelAt(51, 241), 3);
-    EXPECT_NEAR(b.min_x[0], 50, kBoxReach);
-    EXPECT_NEAR(b.max_x[0], 449, kBoxReach);
-    EXPECT_NEAR(b.min_y[0], 20, kBoxReach);
-    EXPECT_NEAR(b.max_y[0], 299, kBoxReach);
+    ExpectPageBox(b, 0, 50, 20, 449, 299);
 }
 
 TEST(McdRegionFinder, DarkStripesOnTheMapsFrameReadNothingOffThePage)
@@ -255,8 +232,7 @@ TEST(McdRegionFinder, DarkStripesOnTheMapsFrameReadNothingOffThePage)
         }
     ASSERT_EQ(b.Run(), 0);
     EXPECT_EQ(b.count, 1);
-    EXPECT_NEAR(b.min_x[0], 80, kBoxReach);
-    EXPECT_NEAR(b.max_y[0], 199, kBoxReach);
+    ExpectPageBox(b, 0, 80, 60, 239, 199);
     // Found in row order: the top stripe, the left one, the right one (a
     // row later), the document, the bottom stripe.
     EXPECT_EQ(b.LabelAt(100, 0), 1);

@@ -27,12 +27,6 @@ using namespace mcdtest;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLeastIoU = 0.99;
-
-struct KindFigures {
-    int docs = 0;
-    double worstDeg = 0.0, sumDeg = 0.0, worstOfBound = 0.0, leastIoU = 1.0;
-};
 
 // Checks and reports one page; the off-page document is counted and
 // matched only.
@@ -46,23 +40,17 @@ void CheckPage(const char* name, const MultiDocPage& page)
     EXPECT_EQ(a.docs.size(), page.docs.size());
     EXPECT_TRUE(s.OneToOne()) << s.unmatched << " records on no document";
 
-    std::map<std::string, KindFigures> figures;
     for (size_t d = 0; d < page.docs.size(); ++d) {
         const DocTruth& doc = page.docs[d];
         SCOPED_TRACE(KindName(doc.kind) + " " + std::to_string(d));
         EXPECT_EQ(s.recordsPerDoc[d], 1);
         if (s.recordsPerDoc[d] != 1 || doc.offPage)
             continue;
-        const double bound = AngleBound(doc);
-        EXPECT_LE(s.angleError[d], bound);
+        EXPECT_LE(s.angleError[d], AngleBound(doc));
         EXPECT_GE(s.iou[d], kLeastIoU);
-        KindFigures& f = figures[KindName(doc.kind) + (doc.spec.cut ? " (cut)" : "")];
-        ++f.docs;
-        f.worstDeg = std::max(f.worstDeg, s.angleError[d] * 180.0 / kPi);
-        f.sumDeg += s.angleError[d] * 180.0 / kPi;
-        f.worstOfBound = std::max(f.worstOfBound, s.angleError[d] / bound);
-        f.leastIoU = std::min(f.leastIoU, s.iou[d]);
     }
+    std::map<std::string, KindFigures> figures;
+    AddFigures(page, s, figures);
     for (const DocRecord& r : a.docs) {
         EXPECT_GE(r.min_x, 0);
         EXPECT_GE(r.min_y, 0);
