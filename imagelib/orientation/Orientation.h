@@ -5,8 +5,9 @@
 //   AOrecords.h                      the records the engine and its tables share,
 //                                    its sizes and thresholds
 //   AOContourPositionRecognition.h   the font-position table and its manager
-//                                    (TerminateLib releases it), the chain walk
-//                                    and the s-shape tests
+//                                    (TerminateLib releases it), the chain walk,
+//                                    the s-shape tests and the contour-position
+//                                    recognition
 //   AOanalysis.h                     the character matcher with its lookups, its
 //                                    query record and its exams (angle function,
 //                                    curve and width-height), and the score vote
