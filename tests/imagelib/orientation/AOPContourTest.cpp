@@ -204,37 +204,31 @@ TEST(AOPMakeContour, TracesIntoTheStoreWithoutCountingThem)
 {
     const Canvas canvas = Draw({{10, 16, 10, 16}}, {{12, 14, 12, 14}});
     ContourRun run(40);
+    auto trace = [&](const Canvas& on, int32_t x, int32_t y, int32_t dir) {
+        return AOP_MakeContour(x, y, on.data(), dir, AOP_NEIGHBOUR_OFFSETS, run.mark.data(),
+                               &run.store);
+    };
     run.store.count = 5;
-    EXPECT_EQ(AOP_MakeContour(10, 10, canvas.data(), AOP_START_OUTER, AOP_NEIGHBOUR_OFFSETS,
-                              run.mark.data(), &run.store),
-              25);
+    EXPECT_EQ(trace(canvas, 10, 10, AOP_START_OUTER), 25);
     EXPECT_EQ(run.store.count, 5);
     EXPECT_EQ(run.store.points[5].x, 10);
     EXPECT_EQ(run.store.points[5 + 24].y, 10);
-    EXPECT_EQ(AOP_MakeContour(12, 11, canvas.data(), AOP_START_INNER, AOP_NEIGHBOUR_OFFSETS,
-                              run.mark.data(), &run.store),
-              13);
+    EXPECT_EQ(trace(canvas, 12, 11, AOP_START_INNER), 13);
     EXPECT_EQ(run.store.points[5].x, 12);
     EXPECT_EQ(run.store.points[5].y, 11);
 
     // Room for 3 points: the trace runs to its end and only 3 are stored.
     run.store.count = 37;
-    EXPECT_EQ(AOP_MakeContour(10, 10, canvas.data(), AOP_START_OUTER, AOP_NEIGHBOUR_OFFSETS,
-                              run.mark.data(), &run.store),
-              25);
+    EXPECT_EQ(trace(canvas, 10, 10, AOP_START_OUTER), 25);
     EXPECT_EQ(run.store.points[37].x, 10);
     EXPECT_EQ(run.store.points[39].x, 12);
     run.store.count = 40;
-    EXPECT_EQ(AOP_MakeContour(10, 10, canvas.data(), AOP_START_OUTER, AOP_NEIGHBOUR_OFFSETS,
-                              run.mark.data(), &run.store),
-              25);
+    EXPECT_EQ(trace(canvas, 10, 10, AOP_START_OUTER), 25);
 
     // An isolated pixel: one point.
     const Canvas dot = Draw({{30, 30, 30, 30}});
     run.store.count = 0;
-    EXPECT_EQ(AOP_MakeContour(30, 30, dot.data(), AOP_START_OUTER, AOP_NEIGHBOUR_OFFSETS,
-                              run.mark.data(), &run.store),
-              1);
+    EXPECT_EQ(trace(dot, 30, 30, AOP_START_OUTER), 1);
     EXPECT_EQ(run.Marked(30, 30), 1);
 }
 
