@@ -407,6 +407,11 @@ int32_t aoGetAreaByPoint(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int
 // when no point spans an area above 0, and become point first + 1 when
 // farX and farY are then both 0. Returns the best doubled area.
 int32_t aoFindFarPoint(AOStroke& stroke, int32_t first, int32_t last);
+// Appends a left- or right-falling stroke's id to the word's list of its
+// bend type (bend type 1 or the others); other classes are not listed.
+void aoListSlanted(const AOStroke& stroke, AOWord& word);
+// The word's longest-stroke field of a class; null for no class.
+int32_t* aoLongestOfClass(AOWord& word, uint8_t ori);
 // y of the far point minus the y of the chord from point first to point
 // last at the far point's x; 0 when both ends share a row.
 double aoChordOffset(const AOStroke& stroke, int32_t first, int32_t last);

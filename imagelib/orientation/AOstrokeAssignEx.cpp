@@ -36,6 +36,8 @@ uint8_t aoBendType(const AOStroke& stroke, int32_t count, int32_t imageWidth)
     return b < a ? AO_BEND_BELOW_CHORD : AO_BEND_ABOVE_CHORD;
 }
 
+}  // namespace
+
 void aoListSlanted(const AOStroke& stroke, AOWord& word)
 {
     const bool bend1 = stroke.bendType == AO_BEND_BELOW_CHORD;
@@ -67,6 +69,8 @@ int32_t* aoLongestOfClass(AOWord& word, uint8_t ori)
         return nullptr;
     }
 }
+
+namespace {
 
 // A larger runLength, or an equal one with at least as many points.
 bool aoOutruns(const AOStroke& stroke, const AOStroke& holder)

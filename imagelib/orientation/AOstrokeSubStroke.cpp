@@ -42,35 +42,13 @@ void aoMoveToFront(AOStroke& s, int32_t first, int32_t last)
     }
 }
 
-// The class's longest id, and the longest of all, by pointCount alone.
+// The class's list and longest id, and the longest of all, by pointCount
+// alone.
 void aoRegisterSubStroke(const AOStroke& stroke, AOWord& word)
 {
     const AOStroke* buffer = &stroke - stroke.id;
-    int32_t* longest = nullptr;
-    switch (stroke.ori) {
-    case AO_ORI_HORIZONTAL:
-        longest = &word.longestHorizontal;
-        break;
-    case AO_ORI_VERTICAL:
-        longest = &word.longestVertical;
-        break;
-    case AO_ORI_LEFT_FALLING:
-        if (stroke.bendType == AO_BEND_BELOW_CHORD)
-            aoAppendStrokeId(word.leftFallBend1, &word.leftFallBend1Count, stroke.id);
-        else
-            aoAppendStrokeId(word.leftFallOther, &word.leftFallOtherCount, stroke.id);
-        longest = &word.longestLeftFalling;
-        break;
-    case AO_ORI_RIGHT_FALLING:
-        if (stroke.bendType == AO_BEND_BELOW_CHORD)
-            aoAppendStrokeId(word.rightFallBend1, &word.rightFallBend1Count, stroke.id);
-        else
-            aoAppendStrokeId(word.rightFallOther, &word.rightFallOtherCount, stroke.id);
-        longest = &word.longestRightFalling;
-        break;
-    default:
-        break;
-    }
+    aoListSlanted(stroke, word);
+    int32_t* longest = aoLongestOfClass(word, stroke.ori);
     if (longest != nullptr && (*longest == 0 || stroke.pointCount >= buffer[*longest].pointCount))
         *longest = stroke.id;
     // Id 0 here is stroke 0, whatever it holds.
