@@ -21,6 +21,7 @@ using aotest::PlaceStroke;
 using aotest::Pt;
 using aotest::Steps;
 using aotest::StrokeBuffer;
+using aotest::StrokeOf;
 
 TEST(StrokeChecks, CompareGivesTheSecondMinusTheFirst)
 {
@@ -141,17 +142,6 @@ struct Picture {
     {}
     uint8_t& at(int32_t row, int32_t column) { return pixels.at(size_t(row * width + column)); }
 };
-
-AOStroke StrokeOf(const std::vector<Pt>& points)
-{
-    AOStroke s{};
-    for (size_t i = 0; i < points.size(); ++i) {
-        s.list_x[i] = uint8_t(points[i].x);
-        s.list_y[i] = uint8_t(points[i].y);
-    }
-    s.pointCount = int32_t(points.size());
-    return s;
-}
 
 // A stroke of 8 points along row 5, columns 3 to 10 (point k at column
 // 3 + k), over ink at the given columns of row 5.

@@ -19,17 +19,7 @@ namespace {
 using aotest::BoxOf;
 using aotest::Pt;
 using aotest::Steps;
-
-// A record holding the points and nothing else of note.
-AOStroke WithPoints(const std::vector<Pt>& points)
-{
-    AOStroke s{};
-    for (size_t i = 0; i < points.size(); ++i) {
-        s.list_x[i] = uint8_t(points[i].x);
-        s.list_y[i] = uint8_t(points[i].y);
-    }
-    return s;
-}
+using aotest::StrokeOf;
 
 bool SameRecord(const AOStroke& a, const AOStroke& b)
 {
@@ -84,8 +74,9 @@ TEST_F(StrokeLog, AssignStrokeDerivesClassAndTwoPointSlant)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AOStroke s = WithPoints(c.points);
+        AOStroke s = StrokeOf(c.points);
         const aotest::Box box = BoxOf(s, int32_t(c.points.size()));
+        s.pointCount = 0;  // AssignStroke stores the count
         nDebugLevel = 2;
         AssignStroke(&s, box.maxX, box.maxY, box.minX, box.minY, int32_t(c.points.size()), 0);
         EXPECT_EQ(s.pointCount, int32_t(c.points.size()));
@@ -150,8 +141,7 @@ TEST(StrokeClass, SlopeBandsAndTheirRefinements)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AOStroke s = WithPoints(c.points);
-        s.pointCount = int32_t(c.points.size());
+        AOStroke s = StrokeOf(c.points);
         AssignStrokeOri(&s, 0);
         EXPECT_DOUBLE_EQ(s.slant, c.slant);
         EXPECT_EQ(s.ori, c.ori);
@@ -172,15 +162,13 @@ TEST(StrokeClass, FirstMovesTheFirstComparedPoint)
         {3, 1.0},  // point 4 (6,4): -2 / -2
     };
     for (const auto& c : cases) {
-        AOStroke s = WithPoints(points);
-        s.pointCount = 8;
+        AOStroke s = StrokeOf(points);
         AssignStrokeOri(&s, c.first);
         EXPECT_DOUBLE_EQ(s.slant, c.slant) << c.first;
         EXPECT_EQ(s.ori, AO_ORI_RIGHT_FALLING) << c.first;
     }
     // Few points: point first against the last point.
-    AOStroke s = WithPoints({{0, 0}, {2, 1}, {4, 6}});
-    s.pointCount = 3;
+    AOStroke s = StrokeOf({{0, 0}, {2, 1}, {4, 6}});
     AssignStrokeOri(&s, 1);  // (2,1) against (4,6): -2 / -5
     EXPECT_DOUBLE_EQ(s.slant, 0.4);
 }
@@ -203,7 +191,7 @@ TEST(StrokeClass, OutOfRangeCountOrFirstWritesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AOStroke s = WithPoints(Steps({3, 9}, 1, -1, 6));
+        AOStroke s = StrokeOf(Steps({3, 9}, 1, -1, 6));
         s.pointCount = c.count;
         s.slant = 7.5;
         s.ori = 99;
@@ -212,8 +200,7 @@ TEST(StrokeClass, OutOfRangeCountOrFirstWritesNothing)
         EXPECT_TRUE(SameRecord(s, before));
     }
     // 200 points and a first of 198 (compared point 199) are inside.
-    AOStroke s = WithPoints(Steps({0, 0}, 1, 0, AO_STROKE_MAX_POINTS));
-    s.pointCount = AO_STROKE_MAX_POINTS;
+    AOStroke s = StrokeOf(Steps({0, 0}, 1, 0, AO_STROKE_MAX_POINTS));
     AssignStrokeOri(&s, 198);  // (199, 0) against (198, 0): one column
     EXPECT_EQ(s.slant, 1000.0);
     EXPECT_EQ(s.ori, AO_ORI_VERTICAL);
@@ -221,7 +208,8 @@ TEST(StrokeClass, OutOfRangeCountOrFirstWritesNothing)
 
 TEST(StrokeClass, AssignStrokeStoresTheBoxAsBytes)
 {
-    AOStroke s = WithPoints(aotest::RowRun(5, 3, 6));
+    AOStroke s = StrokeOf(aotest::RowRun(5, 3, 6));
+    s.pointCount = 0;
     AssignStroke(&s, 0x105, 0x208, 0x103, -253, 6, 0);
     EXPECT_EQ(s.maxX, 5);
     EXPECT_EQ(s.maxY, 8);
@@ -256,8 +244,8 @@ TEST(StrokeCopy, CopyStrokeExCopiesARangeAndDerivesTheClass)
     };
     {
         SCOPED_TRACE("into another record");
-        const AOStroke src = WithPoints(source);
-        AOStroke dst = WithPoints(Steps({100, 100}, 1, 1, 8));
+        const AOStroke src = StrokeOf(source);
+        AOStroke dst = StrokeOf(Steps({100, 100}, 1, 1, 8));
         dst.id = 17;
         dst.farX = 44;
         dst.runLength = 9;
@@ -268,7 +256,7 @@ TEST(StrokeCopy, CopyStrokeExCopiesARangeAndDerivesTheClass)
     }
     {
         SCOPED_TRACE("into the same record");
-        AOStroke s = WithPoints(source);
+        AOStroke s = StrokeOf(source);
         s.id = 17;
         s.farX = 44;
         s.runLength = 9;
@@ -283,10 +271,9 @@ TEST(StrokeCopy, CopyStrokeExOutsideItsRangeWritesNothing)
     const struct {
         int32_t first, last;
     } cases[] = {{5, 2}, {-1, 3}, {190, 200}, {0, -1}};
-    const AOStroke src = WithPoints(Steps({3, 9}, 1, -1, 8));
+    const AOStroke src = StrokeOf(Steps({3, 9}, 1, -1, 8));
     for (const auto& c : cases) {
-        AOStroke dst = WithPoints(Steps({100, 100}, 1, 1, 8));
-        dst.pointCount = 8;
+        AOStroke dst = StrokeOf(Steps({100, 100}, 1, 1, 8));
         dst.ori = AO_ORI_RIGHT_FALLING;
         const AOStroke before = dst;
         CopyStrokeEx(&dst, &src, c.first, c.last);
@@ -294,7 +281,7 @@ TEST(StrokeCopy, CopyStrokeExOutsideItsRangeWritesNothing)
     }
     // The whole lists, 0 to 199, are a range.
     AOStroke dst{};
-    const AOStroke whole = WithPoints(Steps({0, 3}, 1, 0, AO_STROKE_MAX_POINTS));
+    const AOStroke whole = StrokeOf(Steps({0, 3}, 1, 0, AO_STROKE_MAX_POINTS));
     CopyStrokeEx(&dst, &whole, 0, 199);
     EXPECT_EQ(dst.pointCount, 200);
     EXPECT_EQ(dst.list_x[199], 199);
@@ -304,8 +291,7 @@ TEST(StrokeCopy, CopyStrokeExOutsideItsRangeWritesNothing)
 // Points, count, slant, box and class only.
 TEST(StrokeCopy, CopyStrokeCopiesTheOutlineOnly)
 {
-    AOStroke src = WithPoints(Steps({3, 9}, 1, -1, 6));
-    src.pointCount = 6;
+    AOStroke src = StrokeOf(Steps({3, 9}, 1, -1, 6));
     src.slant = -1.25;
     src.maxX = 8, src.maxY = 9, src.minX = 3, src.minY = 4;
     src.ori = AO_ORI_LEFT_FALLING;
@@ -315,7 +301,7 @@ TEST(StrokeCopy, CopyStrokeCopiesTheOutlineOnly)
     src.bendType = AO_BEND_BELOW_CHORD;
     src.leftArea[2] = 70;
 
-    AOStroke dst = WithPoints(Steps({100, 100}, 1, 1, 10));
+    AOStroke dst = StrokeOf(Steps({100, 100}, 1, 1, 10));
     dst.id = 12;
     dst.farX = 21, dst.farY = 22, dst.farIndex = 23;
     dst.bulge = 0.5;
@@ -341,7 +327,7 @@ TEST(StrokeCopy, CopyStrokeCopiesTheOutlineOnly)
 // the count as it is.
 TEST(StrokeCopy, CopyStrokeReadsAtMostTheRecordsPoints)
 {
-    AOStroke src = WithPoints(Steps({0, 255}, 1, -1, AO_STROKE_MAX_POINTS));
+    AOStroke src = StrokeOf(Steps({0, 255}, 1, -1, AO_STROKE_MAX_POINTS));
     src.pointCount = 250;
     AOStroke dst{};
     dst.id = 12;
@@ -355,7 +341,7 @@ TEST(StrokeCopy, CopyStrokeReadsAtMostTheRecordsPoints)
 
 TEST_F(StrokeLog, CopiesWriteTheirLinesAtLevelOne)
 {
-    const AOStroke src = WithPoints(Steps({3, 9}, 1, -1, 8));
+    const AOStroke src = StrokeOf(Steps({3, 9}, 1, -1, 8));
     AOStroke dst{};
     nDebugLevel = 1;
     CopyStrokeEx(&dst, &src, 2, 5);
