@@ -85,7 +85,7 @@ struct Arguments {
     int32_t minArea, widthScalePercent, groupLimit, colourLimit;
 };
 // Background processing: 50 dpi, smallest region 1 square inch, background
-// sensitivity 10 (width scale trunc(10 x 1.4 + 0.5) + 86).
+// sensitivity 0 (width scale trunc(20 x 1.4 + 0.5) + 86).
 constexpr Arguments kBackground = {50, 5, 0.05, 0.01, 2200, 100 + 14, 4, 6};
 // Colour of interest at 50 dpi with every sample a candidate: smallest
 // area trunc(trunc(50 x 50 x 0.05) x 1 + 0.5).
