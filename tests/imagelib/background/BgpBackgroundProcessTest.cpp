@@ -5,13 +5,16 @@
 
 #include "AllocatorHooks.h"
 #include "BackgroundPages.h"
+#include "DebugFixture.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +139,30 @@ TEST(BgpBackgroundProcess, RefusesWithItsCodes)
     EXPECT_EQ(out, nullptr);
 }
 
+// Sizes past the allocator's 32 bits are answered as no memory, before
+// anything is read: a new page of 2^31 - 1 bytes a row times 3 rows, and
+// the packed copy of an in-place page of 65535 x 65535 colour pixels.
+TEST(BgpBackgroundProcess, SizesPastThirtyTwoBitsAreNoMemory)
+{
+    std::vector<uint8_t> small(64, 200);
+    void* out = nullptr;
+    LF_STATUS status = 1;
+    EXPECT_EQ(bgpBackgroundProcess(small.data(), &out, 8, 64, 3, INT32_MAX, 300, 300, 0, 0, 0, 0, 1,
+                                   80, 100, 10, 0, 255, 255, 255, &status),
+              -4001);
+    EXPECT_EQ(status, -1012);
+    EXPECT_EQ(out, nullptr);
+
+    void* same = small.data();
+    status = 1;
+    EXPECT_EQ(bgpBackgroundProcess(small.data(), &same, 24, 65535, 65535, 3 * 65535, 300, 300, 0, 0,
+                                   0, 0, 1, 80, 100, 10, 0, 255, 255, 255, &status),
+              -4001);
+    EXPECT_EQ(status, -1012);
+    EXPECT_EQ(same, small.data());
+    EXPECT_EQ(small, std::vector<uint8_t>(64, 200));
+}
+
 // One inch at the X and Y resolution is the smallest page; a smaller one,
 // or one past 65535 pixels, comes back as an exact copy with SS_WARNING.
 // A resolution of 0 counts as 200.
@@ -237,6 +264,29 @@ TEST(BgpBackgroundProcess, StrokesKeptWhenTheResolutionsDiffer)
             }
     EXPECT_GT(ink, 1000);
     EXPECT_EQ(owned.get()[2], 255) << "the paper removed";
+}
+
+class BgpBackgroundProcessLog : public DebugFolderTest {};
+
+// A refused call logs its arguments, the failure, the output pointer, the
+// status and the message.
+TEST_F(BgpBackgroundProcessLog, RefusedCallLines)
+{
+    nDebugLevel = 2;
+    lftest::TestPage page(lftest::MakePageRecord(8, 64, 64, 50), 200);
+    void* out = nullptr;
+    LF_STATUS status = 1;
+    EXPECT_EQ(bgpBackgroundProcess(page.data(), &out, 8, 64, 64, 64, 50, 50, 2, 0, 0, 0, 1, 80, 100,
+                                   10, 0, 255, 255, 255, &status),
+              -4003);
+    const std::string log = Text("DebugLog.Log");
+    for (const char* line :
+         {"bgpBackgroundProcess In\n", "bgpBackgroundProcess In: lWidth=64\n",
+          "bgpBackgroundProcess In: byThreshold=80\n", "bgpBackgroundProcess In: lMode=2\n",
+          "bgpBackgroundProcess Error!! Wrong parameters.\n",
+          "bgpBackgroundProcess Out: *pDst=(nil)\n", "bgpBackgroundProcess Out: *pStatus=-1007\n",
+          "bgpBackgroundProcess MSGOut: -4003\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 class BgpBackgroundProcessMemory : public FailingAllocator {};
