@@ -6,6 +6,7 @@
 // median thread CPU time per page (cpu_ms) and the most it held at once in
 // blocks of the library's allocator (peak_MiB). No outside implementation
 // of this operation is measured beside it.
+#include "BenchPageRecord.h"
 #include "ColourPage.h"
 #include "RoadMeasure.h"
 
@@ -48,15 +49,7 @@ const std::vector<uint8_t>& Page(int components)
 
 NIDATA Record(int components, uint8_t smooth, uint8_t sensitivity)
 {
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    ni.InImage.ScanMode = components == 1 ? 2 : 4;
-    ni.InImage.BitsPerPixel = static_cast<uint8_t>(8 * components);
-    ni.InImage.SamplePerPixel = static_cast<uint8_t>(components);
-    ni.InImage.Pixel = kWidth;
-    ni.InImage.Line = kHeight;
-    ni.InImage.XRes = ni.InImage.YRes = kDpi;
-    ni.InImage.BytesPerLine = kWidth * components;
+    NIDATA ni = BenchPageRecord(components, kWidth, kHeight, kDpi);
     ni.OutImage.BackgroundSmooth = smooth;
     ni.OutImage.Mask.BackgroundSensitivity = sensitivity;
     ni.OutImage.Gray.BackgroundColor = 255;

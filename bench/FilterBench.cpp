@@ -8,6 +8,7 @@
 // the same page beside it.
 #include "background/FilterCore.h"
 
+#include "BenchPageRecord.h"
 #include "JpegOracle.h"
 #include "RoadMeasure.h"
 
@@ -40,15 +41,7 @@ const qtxtest::RawImage& Page(int components)
 
 NIDATA Record(int components, uint8_t filter)
 {
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    ni.InImage.ScanMode = components == 1 ? 2 : 4;
-    ni.InImage.BitsPerPixel = static_cast<uint8_t>(8 * components);
-    ni.InImage.SamplePerPixel = static_cast<uint8_t>(components);
-    ni.InImage.Pixel = kWidth;
-    ni.InImage.Line = kHeight;
-    ni.InImage.XRes = ni.InImage.YRes = kDpi;
-    ni.InImage.BytesPerLine = kWidth * components;
+    NIDATA ni = BenchPageRecord(components, kWidth, kHeight, kDpi);
     ni.OutImage.Filter = filter;
     ni.OutImage.Mask.FilterMaskSize = kSetting;
     return ni;
