@@ -17,7 +17,8 @@
 //                                    (TerminateLib calls AOFreeDatabase)
 //   AOPreprocess.h                   the page driver's block stages: the
 //                                    block layout and orders, the block
-//                                    threshold
+//                                    threshold, the two-value canvas and
+//                                    the contour search
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
 //   tables/                          the four reference-character tables,
 //                                    one initialiser a script
