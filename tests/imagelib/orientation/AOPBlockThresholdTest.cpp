@@ -292,12 +292,26 @@ TEST(AOPHistogram, FeetEndWhereTheSlopeEnds)
          {20, 60, 100, 140, 200},
          100,
          {79, 120, 60, 140}},
+        // A flat step at exactly half the peak (50 of 100) is no stop: the
+        // walk goes on to the empty bin 95, which stays.
+        {"flat step at half the peak",
+         Bins({{96, 50}, {97, 50}, {98, 50}, {99, 80}, {100, 100}}),
+         {},
+         100,
+         {95, 101, 0, 255}},
         // The left walk runs out of bins: foot 0 on mass, valley 0.
         {"walk to the left end",
          Bins({{0, 60}, {1, 70}, {2, 80}, {3, 90}, {4, 95}, {5, 100}, {6, 10}}),
          {},
          5,
          {0, 7, 0, 255}},
+        // The walk's last step still reaches bin 2, whose left neighbour
+        // is empty: foot 1, although bin 0 holds mass again.
+        {"last step of the left walk",
+         Bins({{0, 60}, {2, 80}, {3, 90}, {4, 95}, {5, 100}, {6, 10}}),
+         {},
+         5,
+         {1, 7, 0, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
