@@ -228,11 +228,18 @@ int32_t FlrMeasureAcrossRow(uint8_t* p, ptrdiff_t stride, int32_t above, int32_t
     return width;
 }
 
-bool FlrPassArguments(const uint8_t* pMap, int32_t width, int32_t height, const uint8_t* pFlags,
-                      const void* pWork, const int32_t* pWorkLen, int32_t mm2)
+// A pass's checks and its work record for lines of n positions, zeroed.
+int32_t FlrPassRecord(const uint8_t* pMap, int32_t width, int32_t height, int32_t mm2,
+                      const uint8_t* pFlags, void* pWork, int32_t* pWorkLen, int32_t mode,
+                      int32_t n, const void* pKey, uint8_t** ppRecord)
 {
-    return pMap != nullptr && pFlags != nullptr && pWork != nullptr && pWorkLen != nullptr &&
-           width > 0 && height > 0 && mm2 <= kFlrMaxTwoMillimetres;
+    if (pMap == nullptr || pFlags == nullptr || pWork == nullptr || pWorkLen == nullptr ||
+        width < 1 || height < 1 || mm2 > kFlrMaxTwoMillimetres)
+        return FLR_BAD_ARGUMENT;
+    const int32_t result = FlrObtainBlock(pWork, pWorkLen, 2 * int64_t{n}, mode, pKey, ppRecord);
+    if (result == FLR_OK)
+        std::memset(*ppRecord, 0, 2 * static_cast<size_t>(n));
+    return result;
 }
 
 }  // namespace
@@ -283,14 +290,11 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
                               int32_t mm2, const uint8_t* pFlags, int32_t flagCount, void* pWork,
                               int32_t* pWorkLen, int32_t mode, int32_t mm12, const void* pKey)
 {
-    if (!FlrPassArguments(pMap, width, height, pFlags, pWork, pWorkLen, mm2))
-        return FLR_BAD_ARGUMENT;
     uint8_t* pRecord = nullptr;
-    const int32_t result =
-        FlrObtainBlock(pWork, pWorkLen, 2 * static_cast<int64_t>(height), mode, pKey, &pRecord);
+    const int32_t result = FlrPassRecord(pMap, width, height, mm2, pFlags, pWork, pWorkLen, mode,
+                                         height, pKey, &pRecord);
     if (result != FLR_OK)
         return result;
-    std::memset(pRecord, 0, 2 * static_cast<size_t>(height));
     uint8_t* labels = pRecord;
     uint8_t* widths = pRecord + height;
     const FLRDistances d = FLRGetDistances(dpi);
@@ -318,14 +322,11 @@ int32_t FLRremoveHorLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
                               int32_t mm2, const uint8_t* pFlags, int32_t flagCount, void* pWork,
                               int32_t* pWorkLen, int32_t mode, int32_t mm12, const void* pKey)
 {
-    if (!FlrPassArguments(pMap, width, height, pFlags, pWork, pWorkLen, mm2))
-        return FLR_BAD_ARGUMENT;
     uint8_t* pRecord = nullptr;
-    const int32_t result =
-        FlrObtainBlock(pWork, pWorkLen, 2 * static_cast<int64_t>(width), mode, pKey, &pRecord);
+    const int32_t result = FlrPassRecord(pMap, width, height, mm2, pFlags, pWork, pWorkLen, mode,
+                                         width, pKey, &pRecord);
     if (result != FLR_OK)
         return result;
-    std::memset(pRecord, 0, 2 * static_cast<size_t>(width));
     uint8_t* labels = pRecord;
     uint8_t* widths = pRecord + width;
     const FLRDistances d = FLRGetDistances(dpi);
