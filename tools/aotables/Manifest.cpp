@@ -191,6 +191,11 @@ public:
         } else if (d == "uncompared") {
             Arity(t, 4);
             m_.uncompared.push_back({Group(t[1]), ParseCode(t[2]), ParseCode(t[3])});
+        } else if (d == "curveLimit") {
+            Arity(t, 2);
+            if (t[1] != "clamp" && t[1] != "strict")
+                Fail("curveLimit clamp or strict");
+            m_.curveLimitStrict = t[1] == "strict";
         } else if (d == "full") {
             Arity(t, 3);
             m_.fullRows.emplace_back();
