@@ -82,6 +82,7 @@ GlyphStyle GlyphStyle::Turned(double degreesClockwise)
 GlyphStyle GlyphStyle::After(const GlyphStyle& other) const
 {
     GlyphStyle s;
+    s.hinted = hinted || other.hinted;
     s.embolden = embolden + other.embolden;
     s.xx = xx * other.xx + xy * other.yx;
     s.xy = xx * other.xy + xy * other.yy;
@@ -183,7 +184,8 @@ std::optional<GlyphBitmap> GlyphFace::Render(char32_t code, double pixelsPerEm,
     if (index == 0)
         return std::nullopt;
     ft_->SetSize(pixelsPerEm);
-    FT_Error error = FT_Load_Glyph(ft_->face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    const FT_Int32 load = style.hinted ? FT_LOAD_NO_BITMAP : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    FT_Error error = FT_Load_Glyph(ft_->face, index, load);
     if (!error && ft_->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         throw std::runtime_error("FreeType: glyph " + std::to_string(code) + " is no outline");
     if (!error)

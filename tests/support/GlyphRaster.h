@@ -47,11 +47,13 @@ struct GlyphBitmap {
     std::vector<uint8_t> coverage;  // width * height, rows top first, 0..255
 };
 
-// How an outline is changed before it is rendered: first emboldened (each
-// stroke wider by `embolden` / 64 px; a negative value thins), then
+// How an outline is changed before it is rendered: hinted by the face's
+// own instructions when asked (else drawn as designed), then emboldened
+// (each stroke wider by `embolden` / 64 px; a negative value thins), then
 // mapped by the 2 x 2 matrix in page terms (y downwards):
 // (x, y) -> (xx x + xy y, yx x + yy y). The advance stays the face's.
 struct GlyphStyle {
+    bool hinted = false;
     int64_t embolden = 0;  // in 1/64 pixel
     double xx = 1.0, xy = 0.0, yx = 0.0, yy = 1.0;
 
@@ -61,7 +63,10 @@ struct GlyphStyle {
     static GlyphStyle Turned(double degreesClockwise);
     // This transform after another: this * other.
     GlyphStyle After(const GlyphStyle& other) const;
-    bool Plain() const { return embolden == 0 && xx == 1.0 && xy == 0.0 && yx == 0.0 && yy == 1.0; }
+    bool Plain() const
+    {
+        return !hinted && embolden == 0 && xx == 1.0 && xy == 0.0 && yx == 0.0 && yy == 1.0;
+    }
 };
 
 // The version of the FreeType library in use, "major.minor.patch".

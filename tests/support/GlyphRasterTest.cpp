@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -255,4 +256,18 @@ TEST(GlyphRaster, StyleEmboldensScalesAndTurnsTheOutline)
     EXPECT_NEAR(c.yy, q.yy, 1e-12);
     EXPECT_TRUE(GlyphStyle{}.Plain());
     EXPECT_FALSE(q.Plain());
+
+    // Hinted, the cap height of 30.4 px snaps to whole pixels: the top row
+    // is fully inked; as designed it is about 40 % covered.
+    GlyphStyle hinted;
+    hinted.hinted = true;
+    const auto topRowPeak = [&](const GlyphStyle& style) {
+        const GlyphBitmap g = *face.Render(U'H', 41.67, style);
+        int peak = 0;
+        for (int x = 0; x < g.width; ++x)
+            peak = std::max(peak, Coverage(g, x, 0));
+        return peak;
+    };
+    EXPECT_EQ(topRowPeak(hinted), 255);
+    EXPECT_LT(topRowPeak(GlyphStyle{}), 160);
 }

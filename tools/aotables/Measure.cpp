@@ -55,6 +55,7 @@ std::optional<std::vector<TracedShape>> GlyphDrawer::Shapes(const Recipe& recipe
             continue;
         *face = f;
         qtxtest::GlyphStyle style = qtxtest::GlyphStyle::HorizontalScale(recipe.scale);
+        style.hinted = true;
         style.embolden = recipe.embolden;
         if (how.skewDegrees != 0.0)
             style = qtxtest::GlyphStyle::Turned(how.skewDegrees).After(style);
