@@ -528,6 +528,8 @@ private:
             h.push_back("Only rows " + std::to_string(in_.rows.first) + " to " +
                         std::to_string(in_.rows.last) + " of group " +
                         std::to_string(in_.rows.group) + " measured.");
+        h.push_back(
+            "Glyphs drawn hinted by their faces, on a white 8-bit block traced as a page's.");
         for (const std::string& line : in_.margins.Describe())
             h.push_back(line);
         h.push_back("Font files:");

@@ -2,13 +2,10 @@
 // the library, the ratio window, the curve and margin rules, the recipe
 // reader, and the generator's features against the Latin rows given whole
 // (Liberation Sans), through the real matcher.
-#include "Features.h"
-#include "GlyphTrace.h"
+#include "MeasureKit.h"
+
 #include "Limits.h"
-#include "Manifest.h"
-#include "Measure.h"
 #include "Provenance.h"
-#include "Recipes.h"
 
 #include "GlyphRaster.h"
 #include "QuarterTurns.h"
@@ -30,6 +27,7 @@
 
 namespace {
 
+using namespace aotkit;
 using qtxtest::RawImage;
 
 // --- Drawn shapes ---------------------------------------------------------------
@@ -248,12 +246,6 @@ recipe A 64 0 128 1.15
 variant Odd Bkai 4
 )";
 
-bool ReadRecipeText(const std::string& text, aot::RecipeBook& book, std::string& error)
-{
-    std::istringstream in(text);
-    return aot::ReadRecipes(in, "r.txt", book, error);
-}
-
 std::vector<std::string> Described(const aot::RecipeBook& book, const std::string& label)
 {
     std::string error;
@@ -354,77 +346,29 @@ TEST(AotablesProvenance, InstalledVersionReadsOnlyInstalledStanzas)
 
 // --- Against the Latin rows given whole -----------------------------------------------
 
-std::string SourceFile(const std::string& relative)
-{
-    return std::string(AOTABLES_SOURCE_DIR) + "/" + relative;
-}
-
 const aot::Manifest& Latin()
 {
-    static const aot::Manifest m = [] {
-        aot::Manifest latin;
-        std::ifstream in(SourceFile("tools/aotables/manifest/latin.txt"));
-        std::string error;
-        EXPECT_TRUE(aot::ReadManifest(in, "latin.txt", latin, error)) << error;
-        return latin;
-    }();
+    static const aot::Manifest m = TreeManifest("latin");
     return m;
 }
 
 const AOCharRecord& LatinFullRow(int32_t g, int32_t p)
 {
-    for (const aot::ManifestFullRow& f : Latin().fullRows)
-        if (f.group == g && f.position == p)
-            return f.record;
-    throw std::runtime_error("no full row");
+    return FullRow(Latin(), g, p);
 }
 
 // Liberation Sans at 64 px per em, threshold 128: the recipe the
 // calibration cases measure with.
 std::string LiberationRecipes(const char* label = "Arial")
 {
-    return std::string("table latin\nfont LiberationSans fonts-liberation2 ") +
-           qtxtest::font_files::kLiberationSans.path + " \"Liberation Sans\" Regular\nlabel " +
-           label + "\nrecipe LiberationSans 64 0 128 1.00\n";
+    return OneRecipe("latin", "fonts-liberation2", qtxtest::font_files::kLiberationSans.path,
+                     "Liberation Sans", label, 64);
 }
 
-struct Measured {
-    std::vector<AOPContourPoint> points;
-    std::vector<int32_t> crossings;
-    std::vector<AOCharRecord> records;  // one a crossing
-};
-
-// The glyph measured as the generator measures a row: drawn, traced,
-// sampled, begun at each crossing.
-Measured MeasureGlyph(char32_t code, int32_t holes, uint8_t flag, int32_t turn = 0)
+// The glyph measured as the generator measures a row.
+Measured MeasureLiberation(char32_t code, int32_t holes, uint8_t flag, int32_t turn = 0)
 {
-    aot::RecipeBook book;
-    std::string error;
-    EXPECT_TRUE(ReadRecipeText(LiberationRecipes(), book, error)) << error;
-    aot::GlyphDrawer drawer(book);
-    int32_t face = -1;
-    aot::DrawnGlyph how;
-    how.quarterTurn = turn;
-    const auto shapes =
-        drawer.Shapes(book.labels.at("Arial")[0], static_cast<int32_t>(code), how, &face, error);
-    Measured m;
-    if (!shapes) {
-        ADD_FAILURE() << error;
-        return m;
-    }
-    const aot::TracedShape* sample = aot::PickSample(*shapes, holes);
-    if (sample == nullptr) {
-        ADD_FAILURE() << "no sample";
-        return m;
-    }
-    m.points = sample->points;
-    m.crossings = aot::StartCrossings(m.points, flag);
-    for (const int32_t start : m.crossings) {
-        AOCharRecord r{};
-        EXPECT_TRUE(aot::MeasureFeatures(m.points, start, flag, r, error)) << error;
-        m.records.push_back(r);
-    }
-    return m;
+    return MeasureGlyph(LiberationRecipes(), "Arial", code, holes, flag, turn);
 }
 
 // Inside the row's window: whRatioMin H <= 10000 W <= whRatioMax H.
@@ -455,7 +399,7 @@ TEST(AotablesCalibration, LiberationSansMeetsTheLatinRowsGivenWhole)
         SCOPED_TRACE(static_cast<char>(c.code));
         const AOCharRecord& row = LatinFullRow(0, c.position);
         ASSERT_EQ(row.code, static_cast<int32_t>(c.code));
-        const Measured m = MeasureGlyph(c.code, 0, c.flag);
+        const Measured m = MeasureLiberation(c.code, 0, c.flag);
         ASSERT_EQ(m.records.size(), 2u);
         const CurveGap chosen = CurveGapOf(m.records[0].curve, row.curve);
         EXPECT_TRUE(CurvePasses(chosen, row.curveLimit))
@@ -466,7 +410,7 @@ TEST(AotablesCalibration, LiberationSansMeetsTheLatinRowsGivenWhole)
 
     // B (two holes): the residual, L1 and curve tests of its row.
     const AOCharRecord& row = LatinFullRow(2, 0);
-    const Measured b = MeasureGlyph(U'B', 2, 1);
+    const Measured b = MeasureLiberation(U'B', 2, 1);
     ASSERT_FALSE(b.records.empty());
     const AOCharRecord& q = b.records[0];
     AOInnerProductMatch residual{};
@@ -483,34 +427,6 @@ TEST(AotablesCalibration, LiberationSansMeetsTheLatinRowsGivenWhole)
 }
 
 // --- Through the real matcher ---------------------------------------------------------
-
-// The angle the matcher records for the shape against one record in the
-// Latin slot's group `holes`; -1 when it records none.
-int32_t MatchedAngle(const AOCharRecord& record, const std::vector<AOPContourPoint>& points,
-                     int32_t holes)
-{
-    std::vector<AOCharRecord> group = {record};
-    AOLangSupport slots[AO_LANG_SLOTS];
-    std::memset(slots, 0, sizeof slots);
-    slots[3].table[holes] = group.data();
-    slots[3].count[holes] = 1;
-    std::vector<AOPContourPoint> copy = points;
-    AOPContour contour{};
-    contour.points = copy.data();
-    contour.pointCount = static_cast<int32_t>(copy.size());
-    AOPCharShape shape{};
-    shape.outer = &contour;
-    shape.holeCount = holes;
-    std::vector<int32_t> score(AO_DEGREES, 0);
-    EXPECT_EQ(AOWcharDistanceMatchViaFT(slots, 0, 0, &shape, 1, 10, 32, -1.0, score.data(), 60), 0);
-    return slots[3].result.matchCount == 1 ? slots[3].result.angle[0] : -1;
-}
-
-int32_t CircularGap(int32_t a, int32_t b)
-{
-    const int32_t d = std::abs(a - b) % 360;
-    return std::min(d, 360 - d);
-}
 
 // A one-row Latin manifest (B, two holes) with the table's ranges.
 std::string OneRowManifest(const char* extra = "")
@@ -551,12 +467,12 @@ TEST(AotablesMatcher, LatinBFindsLiberationSansBInEveryQuarter)
 
     for (const int32_t turn : {0, 90, 180, 270}) {
         SCOPED_TRACE(turn);
-        const Measured b = MeasureGlyph(U'B', 2, 1, turn);
+        const Measured b = MeasureLiberation(U'B', 2, 1, turn);
         ASSERT_FALSE(b.points.empty());
-        const int32_t given = MatchedAngle(LatinFullRow(2, 0), b.points, 2);
+        const int32_t given = MatchedAngle(kLatinSlot, LatinFullRow(2, 0), b.points, 2);
         ASSERT_GE(given, 0) << "the row given whole";
         EXPECT_LE(CircularGap(given, turn), 10) << given;
-        const int32_t measured = MatchedAngle(generated, b.points, 2);
+        const int32_t measured = MatchedAngle(kLatinSlot, generated, b.points, 2);
         ASSERT_GE(measured, 0) << "the generated record";
         EXPECT_LE(CircularGap(measured, turn), 10) << measured;
     }
@@ -578,14 +494,14 @@ TEST(AotablesRun, HeadNamesInputsAndEachRecordsRecipe)
     for (const std::string& line : first.headLines)
         head += line + "\n";
     EXPECT_NE(head.find("FreeType " + qtxtest::FreeTypeVersion()), std::string::npos) << head;
-    EXPECT_NE(head.find("LiberationSans-Regular.ttf \"Liberation Sans\" \"Regular\", "
+    EXPECT_NE(head.find("  F: LiberationSans-Regular.ttf \"Liberation Sans\" \"\", "
                         "fonts-liberation2 " +
                         aot::InstalledVersion("fonts-liberation2") + ", sha256 " +
                         qtxtest::Sha256OfFile(qtxtest::font_files::kLiberationSans.path)),
               std::string::npos)
         << head;
-    EXPECT_NE(head.find("2 0 U+0042 Arial: recipe 1 (LiberationSans 64 px, embolden 0, "
-                        "threshold 128, scale 1.00), face LiberationSans, crossing 1"),
+    EXPECT_NE(head.find("2 0 U+0042 Arial: recipe 1 (F 64 px, embolden 0, "
+                        "threshold 128, scale 1.00), face F, crossing 1"),
               std::string::npos)
         << head;
     // No path in the text: the file name only.
@@ -599,11 +515,11 @@ TEST(AotablesRun, ARowNoRecipeSatisfiesStopsTheRunNamingTheRules)
     // No B of Liberation Sans has ft[1] of at most 2.
     std::string manifest = OneRowManifest();
     manifest.replace(manifest.find("range ft 1 3327"), 15, "range ft 0 2");
-    const std::string recipes = LiberationRecipes() + "recipe LiberationSans 48 0 128 1.00\n";
+    const std::string recipes = LiberationRecipes() + "recipe F 48 0 128 1.00\n";
     EXPECT_FALSE(MeasureOneRow(manifest, recipes, out, error));
     EXPECT_EQ(error.rfind("row 2 0 U+0042 Arial: no recipe keeps the rules\n", 0), 0u) << error;
-    EXPECT_NE(error.find("recipe 1 (LiberationSans 64 px"), std::string::npos) << error;
-    EXPECT_NE(error.find("recipe 2 (LiberationSans 48 px"), std::string::npos) << error;
+    EXPECT_NE(error.find("recipe 1 (F 64 px"), std::string::npos) << error;
+    EXPECT_NE(error.find("recipe 2 (F 48 px"), std::string::npos) << error;
     EXPECT_NE(error.find("crossing 1: ft[1] "), std::string::npos) << error;
     EXPECT_NE(error.find(" outside 0..2"), std::string::npos) << error;
 
