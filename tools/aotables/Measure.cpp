@@ -476,19 +476,19 @@ private:
             s.record.residualLimit = static_cast<double>(residualLimit);
             s.record.l1Limit = static_cast<int32_t>(l1Limit);
         }
-        // The first row of an alike pair holds the measured row's values
-        // but its own pinned bounds.
+        // The first row of an alike pair holds every value of the measured
+        // row, bounds included; a pin of its own still holds.
+        SyncAlike();
         for (RowState& s : rows_) {
             if (s.kind != RowKind::Alike)
                 continue;
-            const AOCharRecord own = s.record;
-            SyncAlike();
             int64_t v;
             if (Pinned(s, "residualLimit", v))
                 s.record.residualLimit = static_cast<double>(v);
             if (Pinned(s, "l1Limit", v))
                 s.record.l1Limit = static_cast<int32_t>(v);
-            s.record.curveLimit = own.curveLimit;
+            if (Pinned(s, "curveLimit", v))
+                s.record.curveLimit = static_cast<int32_t>(v);
         }
     }
 

@@ -544,4 +544,61 @@ TEST(AotablesRun, PinnedBoundsAreCopiedNotChosen)
     EXPECT_EQ(out.groups[2][0].l1Limit, 9);
 }
 
+// B and 8 (two holes each) in one group.
+std::string TwoRowManifest(const std::string& curveRange, const char* extra)
+{
+    std::string m = OneRowManifest(extra);
+    m.replace(m.find("groups 0 0 1"), 12, "groups 0 0 2");
+    m.replace(m.find("range curveLimit 105 39142"), 26, "range curveLimit " + curveRange);
+    return m + "row 2 1 U+0038 417269616c 1\n";
+}
+
+TEST(AotablesRun, CurveRuleClampsOrStopsAStrictTable)
+{
+    aot::MeasureOutput out;
+    std::string error;
+    // Clamped: B and 8 lie far apart, so the rule's value is held at 2.
+    ASSERT_TRUE(MeasureOneRow(TwoRowManifest("1 2", ""), LiberationRecipes(), out, error)) << error;
+    EXPECT_EQ(out.groups[2][0].curveLimit, 2);
+    EXPECT_EQ(out.groups[2][1].curveLimit, 2);
+    // The same rule and range both hold: no further recipe mends it.
+    EXPECT_FALSE(MeasureOneRow(TwoRowManifest("1 2", "curveLimit strict\n"), LiberationRecipes(),
+                               out, error));
+    EXPECT_EQ(error.rfind("row 2 0 U+0042 Arial: curveLimit ", 0), 0u) << error;
+    EXPECT_NE(error.find(" outside 1..2 against row 2 1 U+0038 Arial"), std::string::npos) << error;
+    // Strict with a range the rule keeps: its own values, the same both ways.
+    ASSERT_TRUE(MeasureOneRow(TwoRowManifest("1 2147483647", "curveLimit strict\n"),
+                              LiberationRecipes(), out, error))
+        << error;
+    EXPECT_EQ(out.groups[2][0].curveLimit, out.groups[2][1].curveLimit);
+    int64_t d = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int64_t diff = int64_t{out.groups[2][0].curve[i]} - out.groups[2][1].curve[i];
+        d += diff * diff;
+    }
+    EXPECT_EQ(out.groups[2][0].curveLimit, 9 * d / 10);
+}
+
+TEST(AotablesRun, AlikeRowsHoldTheSecondRowsMeasuredValues)
+{
+    aot::MeasureOutput out;
+    std::string error;
+    ASSERT_TRUE(MeasureOneRow(TwoRowManifest("105 39142", "alike 2 0 1\n"), LiberationRecipes(),
+                              out, error))
+        << error;
+    const AOCharRecord& first = out.groups[2][0];
+    const AOCharRecord& second = out.groups[2][1];
+    EXPECT_EQ(first.code, 0x42);
+    EXPECT_EQ(second.code, 0x38);
+    EXPECT_EQ(std::memcmp(first.ft, second.ft, sizeof first.ft), 0);
+    EXPECT_EQ(std::memcmp(first.curve, second.curve, sizeof first.curve), 0);
+    EXPECT_EQ(first.residualLimit, second.residualLimit);
+    EXPECT_EQ(first.l1Limit, second.l1Limit);
+    EXPECT_EQ(first.curveLimit, second.curveLimit);
+    // Measured from the 8: B's own sample has another profile.
+    const Measured b = MeasureLiberation(U'B', 2, 1);
+    ASSERT_FALSE(b.records.empty());
+    EXPECT_NE(std::memcmp(first.ft, b.records[0].ft, sizeof first.ft), 0);
+}
+
 }  // namespace
