@@ -2,22 +2,13 @@
 // expand into one recipe per combination as they are read.
 #include "Recipes.h"
 
-#include <cerrno>
+#include "TextLines.h"
+
 #include <cstdlib>
-#include <stdexcept>
 
 namespace aot {
 
 namespace {
-
-struct RecipeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& what)
-{
-    throw RecipeError(what);
-}
 
 // Blank-separated fields; a field in double quotes keeps its blanks.
 std::vector<std::string> Fields(const std::string& line)
@@ -32,7 +23,7 @@ std::vector<std::string> Fields(const std::string& line)
         } else if (line[i] == '"') {
             const size_t close = line.find('"', i + 1);
             if (close == std::string::npos)
-                Fail("a quote without its end");
+                FailLine("a quote without its end");
             fields.push_back(line.substr(i + 1, close - i - 1));
             i = close + 1;
         } else {
@@ -62,59 +53,30 @@ std::vector<std::string> Split(const std::string& s, char by)
 
 int32_t Whole(const std::string& token, int32_t low, int32_t high, const char* what)
 {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(token.c_str(), &end, 10);
-    if (token.empty() || *end != '\0' || errno != 0)
-        Fail(std::string(what) + ": not a whole number: " + token);
-    if (v < low || v > high)
-        Fail(std::string(what) + " " + token + " outside " + std::to_string(low) + ".." +
-             std::to_string(high));
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(WholeNumber(token, low, high, what));
 }
 
 // A scale written as digits with a decimal point, within 0.85..1.15.
 double Scale(const std::string& token)
 {
     if (token.empty() || token.find_first_not_of("0123456789.") != std::string::npos)
-        Fail("scale: not a decimal number: " + token);
+        FailLine("scale: not a decimal number: " + token);
     char* end = nullptr;
     const double v = std::strtod(token.c_str(), &end);
     if (*end != '\0')
-        Fail("scale: not a decimal number: " + token);
+        FailLine("scale: not a decimal number: " + token);
     if (v < 0.85 - 1e-12 || v > 1.15 + 1e-12)
-        Fail("scale " + token + " outside 0.85..1.15");
+        FailLine("scale " + token + " outside 0.85..1.15");
     return v;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // A label as written: text, or hex:BYTES.
 std::string Label(const std::string& token)
 {
-    std::string label;
-    if (token.compare(0, 4, "hex:") == 0) {
-        const std::string hex = token.substr(4);
-        if (hex.empty() || hex.size() % 2 != 0)
-            Fail("label: hex:BYTES in lower-case pairs: " + token);
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
-                Fail("label: hex:BYTES in lower-case pairs, none zero: " + token);
-            label.push_back(static_cast<char>(hi * 16 + lo));
-        }
-    } else {
-        label = token;
-    }
+    const std::string label =
+        token.compare(0, 4, "hex:") == 0 ? HexBytes(token.substr(4), "label") : token;
     if (label.empty() || label.size() > 15)
-        Fail("label: 1 to 15 bytes: " + token);
+        FailLine("label: 1 to 15 bytes: " + token);
     return label;
 }
 
@@ -128,20 +90,20 @@ public:
         if (d == "table") {
             Arity(f, 2, 2);
             if (!book_.table.empty())
-                Fail("a second table line");
+                FailLine("a second table line");
             book_.table = f[1];
         } else if (d == "font") {
             Arity(f, 4, 6);
             for (const RecipeFont& font : book_.fonts)
                 if (font.name == f[1])
-                    Fail("font " + f[1] + " twice");
+                    FailLine("font " + f[1] + " twice");
             book_.fonts.push_back(
                 {f[1], f[2], f[3], f.size() > 4 ? f[4] : "", f.size() > 5 ? f[5] : ""});
         } else if (d == "label") {
             Arity(f, 2, 2);
             label_ = Label(f[1]);
             if (book_.labels.count(label_) != 0 || book_.variants.count(label_) != 0)
-                Fail("label given twice: " + f[1]);
+                FailLine("label given twice: " + f[1]);
             book_.labels[label_];
         } else if (d == "recipe") {
             Recipes(f);
@@ -149,11 +111,11 @@ public:
             Arity(f, 4, 4);
             const std::string name = Label(f[1]);
             if (book_.labels.count(name) != 0 || book_.variants.count(name) != 0)
-                Fail("label given twice: " + f[1]);
+                FailLine("label given twice: " + f[1]);
             book_.variants[name] = {Label(f[2]), Whole(f[3], 1, 100000, "place")};
             label_.clear();
         } else {
-            Fail("unknown line: " + d);
+            FailLine("unknown line: " + d);
         }
     }
 
@@ -161,16 +123,16 @@ private:
     static void Arity(const std::vector<std::string>& f, size_t low, size_t high)
     {
         if (f.size() < low || f.size() > high)
-            Fail(f[0] + ": " + std::to_string(low - 1) +
-                 (high > low ? " to " + std::to_string(high - 1) : std::string()) +
-                 " fields expected");
+            FailLine(f[0] + ": " + std::to_string(low - 1) +
+                     (high > low ? " to " + std::to_string(high - 1) : std::string()) +
+                     " fields expected");
     }
 
     void Recipes(const std::vector<std::string>& f)
     {
         Arity(f, 6, 6);
         if (label_.empty())
-            Fail("recipe outside a label");
+            FailLine("recipe outside a label");
         std::vector<int32_t> faces;
         for (const std::string& name : Split(f[1], ',')) {
             int32_t found = -1;
@@ -178,7 +140,7 @@ private:
                 if (book_.fonts[i].name == name)
                     found = static_cast<int32_t>(i);
             if (found < 0)
-                Fail("no font " + name);
+                FailLine("no font " + name);
             faces.push_back(found);
         }
         std::vector<int32_t> sizes, embolden, thresholds;
@@ -240,29 +202,26 @@ bool ReadRecipes(std::istream& in, const std::string& source, RecipeBook& out, s
 {
     RecipeBook book;
     Reader reader(book);
-    int32_t lineNo = 0;
-    try {
-        for (std::string line; std::getline(in, line);) {
-            ++lineNo;
+    const bool read = ReadLines(
+        in, source, error,
+        [&](const std::string& line) {
             const std::vector<std::string> f = Fields(line);
             if (!f.empty())
                 reader.Line(f);
-        }
-        lineNo = 0;
-        if (book.table.empty())
-            Fail("no table line");
-        for (const auto& entry : book.labels)
-            if (entry.second.empty())
-                Fail("label without a recipe");
-        for (const auto& entry : book.variants)
-            if (book.labels.count(entry.second.base) == 0)
-                Fail("variant of a label that has no list");
-    } catch (const RecipeError& e) {
-        error = source + ":" + std::to_string(lineNo) + ": " + e.what();
-        return false;
-    }
-    out = std::move(book);
-    return true;
+        },
+        [&] {
+            if (book.table.empty())
+                FailLine("no table line");
+            for (const auto& entry : book.labels)
+                if (entry.second.empty())
+                    FailLine("label without a recipe");
+            for (const auto& entry : book.variants)
+                if (book.labels.count(entry.second.base) == 0)
+                    FailLine("variant of a label that has no list");
+        });
+    if (read)
+        out = std::move(book);
+    return read;
 }
 
 std::vector<Recipe> RecipesFor(const RecipeBook& book, const std::string& label, std::string& error)

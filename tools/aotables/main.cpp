@@ -79,45 +79,28 @@ std::string SourcePath(const std::string& folder, const std::string& table)
     return std::string(AOTABLES_SOURCE_DIR) + "/tools/aotables/" + folder + "/" + table + ".txt";
 }
 
-// Reads the table's manifest (and its bytes); false after a message.
-bool LoadManifest(const std::string& table, std::string path, aot::Manifest& m, std::string& bytes)
+// Reads a table's file from folder (the tree's unless path is given),
+// keeping its bytes: a manifest or a recipe book, both naming their table.
+// False after a message.
+template <class Book>
+bool LoadTableFile(const char* folder, const std::string& table, std::string path, Book& book,
+                   std::string& bytes,
+                   bool (*read)(std::istream&, const std::string&, Book&, std::string&))
 {
     if (path.empty())
-        path = SourcePath("manifest", table);
+        path = SourcePath(folder, table);
     if (!ReadBytes(path, bytes)) {
         std::cerr << "aotables: cannot read " << path << "\n";
         return false;
     }
     std::istringstream in(bytes);
     std::string error;
-    if (!aot::ReadManifest(in, path, m, error)) {
-        std::cerr << "aotables: " << error << "\n";
-        return false;
-    }
-    if (m.table != table) {
-        std::cerr << "aotables: " << path << " is the manifest of " << m.table << "\n";
-        return false;
-    }
-    return true;
-}
-
-bool LoadRecipes(const std::string& table, std::string path, aot::RecipeBook& book,
-                 std::string& bytes)
-{
-    if (path.empty())
-        path = SourcePath("recipes", table);
-    if (!ReadBytes(path, bytes)) {
-        std::cerr << "aotables: cannot read " << path << "\n";
-        return false;
-    }
-    std::istringstream in(bytes);
-    std::string error;
-    if (!aot::ReadRecipes(in, path, book, error)) {
+    if (!read(in, path, book, error)) {
         std::cerr << "aotables: " << error << "\n";
         return false;
     }
     if (book.table != table) {
-        std::cerr << "aotables: " << path << " holds the recipes of " << book.table << "\n";
+        std::cerr << "aotables: " << path << " holds the " << folder << " of " << book.table << "\n";
         return false;
     }
     return true;
@@ -166,7 +149,7 @@ int Emit(int argc, char** argv)
         return Usage();
     aot::Manifest m;
     std::string bytes;
-    if (!LoadManifest(o[0], o[2], m, bytes))
+    if (!LoadTableFile("manifest", o[0], o[2], m, bytes, aot::ReadManifest))
         return 1;
     const std::string text =
         aot::EmitRecords(*file, aot::SkeletonRecords(m),
@@ -200,8 +183,9 @@ int Measure(int argc, char** argv)
         return Usage();
     aot::MeasureInput input;
     input.file = file;
-    if (!LoadManifest(table, o[2], input.manifest, input.manifestBytes) ||
-        !LoadRecipes(table, o[3], input.recipes, input.recipesBytes))
+    if (!LoadTableFile("manifest", table, o[2], input.manifest, input.manifestBytes,
+                       aot::ReadManifest) ||
+        !LoadTableFile("recipes", table, o[3], input.recipes, input.recipesBytes, aot::ReadRecipes))
         return 1;
     if (!o[1].empty() && !ParseRows(o[1], input.manifest, input.rows)) {
         std::cerr << "aotables: --rows " << o[1] << ": not G:FIRST-LAST of the table's rows\n";

@@ -306,7 +306,7 @@ TEST(AotablesRecipes, FaultsNameTheirLine)
         {"recipe B 64 64 96 0.85", "recipe B 64 64 0 0.85", "7: threshold 0 outside 1..255"},
         {"recipe B 64 64 96 0.85", "recipe B 64 6x 96 0.85", "7: emboldening: not a whole"},
         {"recipe B 64 64 96 0.85", "recipe B 64 64 96", "7: recipe: 5 fields expected"},
-        {"label hex:42a2", "label hex:42A2", "8: label: hex:BYTES"},
+        {"label hex:42a2", "label hex:42A2", "8: label: not lower-case hex"},
         {"label hex:42a2", "label Bkai", "8: label given twice"},
         {"label Bkai\n", "", "5: recipe outside a label"},
         {"font B pkg-b /nowhere/b.ttc", "font A pkg-b /nowhere/b.ttc", "4: font A twice"},
