@@ -100,7 +100,8 @@ bool LoadTableFile(const char* folder, const std::string& table, std::string pat
         return false;
     }
     if (book.table != table) {
-        std::cerr << "aotables: " << path << " holds the " << folder << " of " << book.table << "\n";
+        std::cerr << "aotables: " << path << " holds the " << folder << " of " << book.table
+                  << "\n";
         return false;
     }
     return true;
