@@ -1,10 +1,11 @@
 // How well the exported blank-page call tells blank pages from pages with
 // a little content: seeded scanner-like pages, grey and colour, 4 x 5.5
-// inches at 150 dpi, paper at 215 to 235 in every channel. Blank families: plain tinted paper with
-// noise, dust specks, a binding shadow, dark backing showing on one to four sides (with the
-// matching backing setting). Sparse families: one line of text, a
-// three-line address block, a signature-like stroke group, each anywhere
-// inside the page's outer quarter inch.
+// inches at 150 dpi, paper at 215 to 235 in every channel. Blank families:
+// plain tinted paper with noise, dust specks, a binding shadow, dark
+// backing showing on one to four sides (with the matching backing
+// setting). Sparse families: one line of text, a three-line address block,
+// a signature-like stroke group, each anywhere inside the page's outer
+// quarter inch.
 //
 // The goal (precision and recall of "blank" at least 0.98) is asserted at
 // threshold 50; the figures per family and at thresholds 0 and 30 are
