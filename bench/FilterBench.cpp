@@ -8,6 +8,7 @@
 // the same page beside it.
 #include "background/FilterCore.h"
 
+#include "BenchPageRecord.h"
 #include "JpegOracle.h"
 #include "RoadMeasure.h"
 
@@ -40,41 +41,17 @@ const qtxtest::RawImage& Page(int components)
 
 NIDATA Record(int components, uint8_t filter)
 {
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    ni.InImage.ScanMode = components == 1 ? 2 : 4;
-    ni.InImage.BitsPerPixel = static_cast<uint8_t>(8 * components);
-    ni.InImage.SamplePerPixel = static_cast<uint8_t>(components);
-    ni.InImage.Pixel = kWidth;
-    ni.InImage.Line = kHeight;
-    ni.InImage.XRes = ni.InImage.YRes = kDpi;
-    ni.InImage.BytesPerLine = kWidth * components;
+    NIDATA ni = BenchPageRecord(components, kWidth, kHeight, kDpi);
     ni.OutImage.Filter = filter;
     ni.OutImage.Mask.FilterMaskSize = kSetting;
     return ni;
-}
-
-// Runs the road each iteration; reports the median CPU time and the peak.
-template <typename Road>
-void ReportRoad(benchmark::State& state, Road&& road)
-{
-    std::vector<double> seconds;
-    int64_t peak = 0;
-    for (auto _ : state) {
-        const Run run = Measure(road);
-        seconds.push_back(run.seconds);
-        peak = std::max(peak, run.peak);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    state.counters["cpu_ms"] = seconds[seconds.size() / 2] * 1e3;
-    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
 }
 
 // DoFilter into a page it allocates, released after each run.
 void FilterPage(benchmark::State& state, int components, uint8_t filter)
 {
     const qtxtest::RawImage& page = Page(components);
-    ReportRoad(state, [&] {
+    ReportRoadMedian(state, [&] {
         NIDATA ni = Record(components, filter);
         void* out = nullptr;
         LF_STATUS status = 0;
@@ -131,7 +108,7 @@ void LeptonicaRoad(benchmark::State& state, int components, bool unsharp)
 {
     PIX* pix = LeptonicaPage(components);
     L_KERNEL* kernel = SmoothingKernel();
-    ReportRoad(state, [&] {
+    ReportRoadMedian(state, [&] {
         PIX* out = unsharp           ? pixUnsharpMasking(pix, kHalf, 0.8f)
                    : components == 1 ? pixConvolve(pix, kernel, 8, 1)
                                      : pixConvolveRGB(pix, kernel);

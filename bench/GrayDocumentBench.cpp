@@ -4,6 +4,7 @@
 // conversion the document tone replaces).
 #include "colour/Colour.h"
 
+#include "BenchPageRecord.h"
 #include "JpegOracle.h"
 
 #include <benchmark/benchmark.h>
@@ -25,15 +26,7 @@ const qtxtest::RawImage& Page(int components)
 
 NIDATA Record(int components)
 {
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    ni.InImage.ScanMode = components == 1 ? 2 : 4;
-    ni.InImage.BitsPerPixel = static_cast<uint8_t>(8 * components);
-    ni.InImage.SamplePerPixel = static_cast<uint8_t>(components);
-    ni.InImage.Pixel = kWidth;
-    ni.InImage.Line = kHeight;
-    ni.InImage.XRes = ni.InImage.YRes = 300;
-    ni.InImage.BytesPerLine = kWidth * components;
+    NIDATA ni = BenchPageRecord(components, kWidth, kHeight, 300);
     ni.OutImage.OutMode = 2;
     ni.OutImage.Gray.BackgroundLevel = 230;
     return ni;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "AllocationMeter.h"
 #include "BenchMain.h"
@@ -43,6 +44,23 @@ void ReportRoadPeak(benchmark::State& state, Road&& road)
     int64_t peak = 0;
     for (auto _ : state)
         peak = std::max(peak, road().peak);
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+}
+
+// Measures the road each iteration; reports the median CPU time (cpu_ms)
+// and the largest peak (peak_MiB).
+template <typename Road>
+void ReportRoadMedian(benchmark::State& state, Road&& road)
+{
+    std::vector<double> seconds;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        const Run run = Measure(road);
+        seconds.push_back(run.seconds);
+        peak = std::max(peak, run.peak);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["cpu_ms"] = seconds[seconds.size() / 2] * 1e3;
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
 }
 

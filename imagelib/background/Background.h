@@ -1,10 +1,12 @@
 // Background - what the background module offers the other modules and
 // the interface: the record of one colour of interest found on a page's
-// foreground, and the spatial filters on whole pages.
+// foreground, background processing of whole pages with its busy mark,
+// and the spatial filters on whole pages.
 #pragma once
 
 #include "lumenforge.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,3 +61,50 @@ LF_MSG fSharpen(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lW
 LF_MSG fUnsharpMask(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lWidth,
                     int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
                     int32_t lYResolution, uint8_t bySensitivity, LF_STATUS* pStatus);
+
+// The background module's busy mark: 1 between bgpRun and bgpStop, else
+// 0. Nothing waits on it or tests it; the library's start-up and shut-down
+// clear it with bgpStop.
+extern std::atomic<int32_t> nBGPIsRunning;
+void bgpRun();
+void bgpStop();
+
+// Evens out (lMode 0) or removes (lMode 1) the background of an 8-bit grey
+// or 24-bit RGB page of lHeight rows of lBytesPerLine bytes: its dominant
+// background colours are found, and each background pixel that matches
+// one takes that colour (smoothing), the fill colour (removal), or with
+// lDoRemoveAll and lPadWithBG the dominant colour. Text and line work
+// keep their bytes.
+//
+// Settings: lDoRemoveAll (removal: every background colour, not only the
+// dominant group's), lPadWithBG (with it: the dominant colour instead of
+// the fill colour), lDisableHatchRemoval (no averaging in the 150-dpi
+// reduction), lPerformanceMode (0 foreground by binarisation, 1 by
+// byThreshold, 2 by a threshold detected from the page),
+// lRegionSize100In2 (smallest background region in 1/100 square inch,
+// at least 50 for removal), the sensitivities (0..20) and the fill colour.
+// A resolution below 1 counts as 200.
+//
+// *pDst NULL asks for a new page (lBytesPerLine x lHeight bytes, the
+// caller's after success, released with FreeMemory); *pDst equal to pSrc
+// works in place; any other *pDst is the caller's page of the same size.
+// On failure a page the call allocated is released and *pDst set to NULL;
+// a caller's page is left holding a copy of the page or as it was.
+//
+// Returns the message and writes the status through pStatus (refused with
+// ERR_BADVALUE and nothing written when it is NULL): NULL pSrc or pDst
+// SS_BADNIDATA / ERR_BADVALUE; a depth other than 8 or 24 SS_BADSCANMODE /
+// ERR_NOTSUPPORT; a size below 1, rows too short, a bad setting or mode
+// SS_ILLEGALDATA / ERR_BADVALUE; no memory SS_LOWMEMORY / ERR_LOWMEMORY; a
+// resolution below 50 SS_FUNCTIONUNSPPORTED / ERR_NOTSUPPORT; any other
+// failure SS_ILLEGALDATA / ERR_UNKNOWN. A page narrower or lower than one
+// inch, or past 65535 pixels, is copied unchanged: SS_WARNING with
+// ERR_SUCCESS.
+LF_MSG bgpBackgroundProcess(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lWidth,
+                            int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
+                            int32_t lYResolution, int32_t lMode, int32_t lDoRemoveAll,
+                            int32_t lPadWithBG, int32_t lDisableHatchRemoval,
+                            int32_t lPerformanceMode, uint8_t byThreshold,
+                            int32_t lRegionSize100In2, uint8_t byForegroundSensitivity,
+                            uint8_t byBackgroundSensitivity, uint8_t byFillR, uint8_t byFillG,
+                            uint8_t byFillB, LF_STATUS* pStatus);

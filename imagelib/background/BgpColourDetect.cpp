@@ -561,7 +561,7 @@ int32_t ColourSearch::MergeTest(int32_t k, bool& merged)
     const int32_t smoothAbove = ShareOf(kMergeLeastShare, n);
     const int32_t peakHeight = ShareOf(kMergePeakShare, n);
     const int32_t leastHeight = ShareOf(kMergeLeastShare, n);
-    const BgpMergeRules rules = {wideChannels_, a_.lccCaps[kL], a_.lccCap, a_.ratioTolerance};
+    const BgpMergeRules rules = {wideChannels_, a_.lccCap, a_.ratioTolerance};
     BGPCOIRecord* records = a_.records;
 
     BgpMergeChoice choice;

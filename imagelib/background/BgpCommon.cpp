@@ -47,6 +47,12 @@ int32_t BgpLog::Unknown(int nLine, int32_t lResult) const
     return Return(nLine, lResult);
 }
 
+int32_t BgpLog::NotSupportedMode(int nLine) const
+{
+    MDBG(kBgpErrorLevel, "", "", "[%s:%d] %s Error!! Not support mode.\n", pUnit, nLine, pFunction);
+    return Return(nLine, kBgpNotSupported);
+}
+
 void* bgpAllocateRetry(void* pBlock, uint64_t size)
 {
     MDBG(kBgpHelperLevel, "", "", "[%s:%d] %s In\n", kUnit, __LINE__, __func__);

@@ -26,6 +26,8 @@ constexpr int32_t kBgpNotSupported = -4;  // also: resolutions a step cannot tak
 constexpr int32_t kBgpBinarisationFailed = -7;
 
 constexpr uint32_t kBgpErrorLevel = 0x80000001;
+constexpr uint32_t kBgpEntryLevel = 0x80000002;      // the entries and their arguments
+constexpr uint32_t kBgpPipelineLevel = 0x80000003;   // the pipelines
 constexpr uint32_t kBgpStepLevel = 0x80000004;       // masks, planes, page threshold
 constexpr uint32_t kBgpHistogramLevel = 0x80000005;  // histograms and their analysis
 constexpr uint32_t kBgpHelperLevel = 0x80000006;     // tables, blocks, relabelling
@@ -63,6 +65,8 @@ public:
     int32_t NoMemory(int nLine, uint64_t size) const;
     // "Error!! Unknown.", then lResult.
     int32_t Unknown(int nLine, int32_t lResult) const;
+    // "Error!! Not support mode.", then kBgpNotSupported.
+    int32_t NotSupportedMode(int nLine) const;
 
     const char* const pUnit;
     const char* const pFunction;

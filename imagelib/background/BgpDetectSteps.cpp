@@ -30,10 +30,11 @@ bool HuesClose(const BGPCOIRecord& a, const BGPCOIRecord& b, int32_t tolerance)
     return std::abs(a.lHueRatio - b.lHueRatio) <= tolerance;
 }
 
-// Whether the L boxes [min, max) meet once one is widened by reach.
-bool LBoxesMeet(const BGPCOIRecord& a, const BGPCOIRecord& b, int32_t reach)
+// Whether the L boxes [min, max) share a value; boxes that only touch
+// ([226, 241) and [241, 256)) do not.
+bool LBoxesIntersect(const BGPCOIRecord& a, const BGPCOIRecord& b)
 {
-    return a.lLMin - reach < b.lLMax && b.lLMin < a.lLMax + reach;
+    return a.lLMin < b.lLMax && b.lLMin < a.lLMax;
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ void bgpScoreMergePartner(const BgpMergePeaks& peaks, const BGPCOIRecord& earlie
     if (peaks.lShallowAround == 0)
         o = peaks.peaks[0] > 1 ? -1 : 0;
     else
-        o = LBoxesMeet(earlier, added, rules.lReach) ? 1 : -1;
+        o = LBoxesIntersect(earlier, added) ? 1 : -1;
 
     if (rules.channels + 1 < x + p - h) {
         if (o > 0 && p - o - rules.channels < 2 && earlier.lType == kBgpNeutral &&

@@ -67,7 +67,6 @@ struct BgpMergePeaks {
 
 struct BgpMergeRules {
     int32_t channels;
-    int32_t lReach;  // how far apart two L boxes may be and still meet
     int32_t lccCap;
     int32_t ratioTolerance;
 };
@@ -88,7 +87,8 @@ struct BgpMergeChoice {
 // colour `added` by the peaks of their joined histograms. With P the
 // peaks, H the shallow peaks, X = sum over C1, C2 of (peaks - 1 - shallow),
 // Y the shallow peaks of C1 and C2, and o from L (-1 two separate L
-// peaks, 0 one, +1 a shallow pair whose L boxes meet within lReach):
+// peaks, 0 one, +1 a shallow pair whose L boxes intersect, -1 a shallow
+// pair whose boxes are apart or only touch):
 //   - channels + 1 < X + P - H: a candidate only when o > 0,
 //     P - o - channels < 2, both are neutral, the earlier L lies in the
 //     new colour's L range widened by lccCap and the L centres are at most

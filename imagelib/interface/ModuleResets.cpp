@@ -5,13 +5,14 @@
 // comments so the order stays visible.
 #include "interface/Interface.h"
 
+#include "background/Background.h"
 #include "crop/Crop.h"
 #include "jpeg/Jpeg.h"
 #include "patchcode/PatchCode.h"
 
 void LFResetModules()
 {
-    // bgpStop();           background busy mark
+    bgpStop();  // background busy mark
     cdcResetCDC();
     m2sResetM2S();  // carrier sheet and two-side merge
     cdcStop();

@@ -15,12 +15,15 @@
 //                                    slots, the character step AOFourier, the
 //                                    per-page clearing and the release
 //                                    (TerminateLib calls AOFreeDatabase)
+//   AOPreprocess.h                   the page driver's block stages: the
+//                                    two-value canvas and the contour search
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
 //   tables/                          the four reference-character tables,
 //                                    one initialiser a script
 #pragma once
 
 #include "orientation/AOContourPositionRecognition.h"
+#include "orientation/AOPreprocess.h"
 #include "orientation/AOanalysis.h"
 #include "orientation/AOdatabase.h"
 #include "orientation/AOrecords.h"

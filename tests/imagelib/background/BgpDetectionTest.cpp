@@ -85,7 +85,7 @@ struct Arguments {
     int32_t minArea, widthScalePercent, groupLimit, colourLimit;
 };
 // Background processing: 50 dpi, smallest region 1 square inch, background
-// sensitivity 10 (width scale trunc(10 x 1.4 + 0.5) + 86).
+// sensitivity 0 (width scale trunc(20 x 1.4 + 0.5) + 86).
 constexpr Arguments kBackground = {50, 5, 0.05, 0.01, 2200, 100 + 14, 4, 6};
 // Colour of interest at 50 dpi with every sample a candidate: smallest
 // area trunc(trunc(50 x 50 x 0.05) x 1 + 0.5).
@@ -209,19 +209,16 @@ TEST(BgpColorDetect, ColourPastTheLimitIsUndone)
 // area 125). Worked by hand from the method:
 //   - The smoothed spikes are alike, so of equal area; the later peak
 //     leads: colour k is the grey 248 - 15 (k - 1), its L centre one up.
-//   - The merge test joins the two colours' histograms and smooths only
-//     the bins above 2 % of the count: two bare spikes. Each peak stands
-//     one bin past its spike, on a bin of 0, so its valley share is 9999:
-//     the first (darker) peak, which leads by its tail, is shallow. L then
-//     gives o = +1 for an earlier grey whose box lies within 32 (the greys
-//     15 and 30 above). C1 and C2 are single spikes: X = 0, Y = 0 and
-//     t = X + P - channels = 1, a candidate with best score 1, which joins
-//     at once.
-//   - So every grey joins group 1 and takes the lightest grey's RGB; the
-//     17th (grey 8) is written at position 17, the array's last, and kept:
-//     17 records, one past the limit, and the search stops there.
-//   - Record 1 is the only neutral colour that leads its own group, so
-//     the neutral types stay.
+//   - The merge test joins two colours' histograms: two bare L spikes,
+//     one of them shallow. The boxes of greys 15 apart only touch
+//     ([226, 241) and [241, 256)), so o = -1; C1 and C2 are single spikes,
+//     X = 0, Y = 0 and t = 1, and with o = -1 no earlier grey becomes a
+//     candidate. Every grey keeps a group of its own.
+//   - Colour 17 (grey 8) is marked, written at position 17 (the array's
+//     last) and undone, as it is past the limit: count 16, its samples
+//     candidates again.
+//   - Sixteen neutral colours lead their own groups, so the neutral types
+//     become unclassified.
 TEST(BgpColorDetect, SeventeenGreysFillTheRecordArray)
 {
     for (const int32_t channels : {1, 3}) {
@@ -231,23 +228,32 @@ TEST(BgpColorDetect, SeventeenGreysFillTheRecordArray)
             planes.Fill(25 * j, 0, 25 * j + 25, kHeight, {8 + 15 * j, 8 + 15 * j, 8 + 15 * j});
         const Detection d = Detect(planes, kOfInterest, kAll);
         ASSERT_EQ(d.result, 1);
-        EXPECT_EQ(d.count, 17);
-        EXPECT_EQ(d.unassigned, 0);
-        // The lightest grey's centre (249, 129, 129) on a colour page gives
-        // RGB 249 + 1 - 0, 249 + 4 / 3, 249 - 1 - 0; a grey page's chroma
-        // centres are 128.
-        const Rgb lightest = channels == 3 ? Rgb{250, 250, 248} : Rgb{249, 249, 249};
+        EXPECT_EQ(d.count, 16);
+        EXPECT_EQ(d.unassigned, 13750) << "the 17th grey's samples restored";
         for (int k = 1; k <= 17; ++k) {
             const int band = 17 - k, grey = 8 + 15 * band;
-            EXPECT_EQ(planes.Count(25 * band, 0, 25 * band + 25, kHeight, uint8_t(k)), 13750)
-                << "colour " << k;
             const BGPCOIRecord& r = d.records[size_t(k)];
+            EXPECT_EQ(r.lValid, 1) << "colour " << k;
             EXPECT_EQ(r.lLabel, k);
-            EXPECT_EQ(r.lGroup, 1) << "colour " << k;
             EXPECT_EQ(r.lL, grey + 1) << "colour " << k;
-            EXPECT_EQ((Rgb{r.lR, r.lG, r.lB}), lightest) << "colour " << k;
+            if (k <= 2) {
+                EXPECT_EQ((std::array<int, 2>{r.lLMin, r.lLMax}),
+                          (k == 1 ? std::array<int, 2>{241, 256} : std::array<int, 2>{226, 241}));
+            }
+            const uint8_t label = k <= 16 ? uint8_t(k) : uint8_t(255);
+            EXPECT_EQ(planes.Count(25 * band, 0, 25 * band + 25, kHeight, label), 13750)
+                << "colour " << k;
+            if (k > 16)
+                continue;
+            EXPECT_EQ(r.lGroup, k) << "colour " << k;
+            // The centre (g + 1, 129, 129) on a colour page gives RGB
+            // g + 1 + 1 - 0, g + 1 + 4 / 3, g + 1 - 1 - 0; a grey page's
+            // chroma centres are 128.
+            const Rgb own =
+                channels == 3 ? Rgb{grey + 2, grey + 2, grey} : Rgb{grey + 1, grey + 1, grey + 1};
+            EXPECT_EQ((Rgb{r.lR, r.lG, r.lB}), own) << "colour " << k;
             EXPECT_EQ(r.lAreaPercent, 5);
-            EXPECT_EQ(r.lType, 2);
+            EXPECT_EQ(r.lType, 0);
         }
     }
 }

@@ -384,10 +384,14 @@ TEST(BgpScoreMergePartner, Branches)
     lighter.lLMin = 200, lighter.lLMax = 221;
     BGPCOIRecord far = lighter;
     far.lLMin = 250, far.lLMax = 256, far.lL = 252;
+    BGPCOIRecord touching = lighter;
+    touching.lLMin = 211, touching.lLMax = 231, touching.lL = 221;
     BGPCOIRecord tinted = Centre(210, 130, 128);  // hue 101
     tinted.lType = 0, tinted.lLMin = 200, tinted.lLMax = 221;
     BGPCOIRecord light = Centre(230, 140, 128), lightTinted = Centre(235, 128, 140);
-    const BgpMergeRules rules = {3, 32, 20, 4};
+    light.lLMin = 222, light.lLMax = 239;
+    lightTinted.lLMin = 227, lightTinted.lLMax = 244;
+    const BgpMergeRules rules = {3, 20, 4};
     const struct {
         const char* what;
         BgpMergePeaks peaks;  // peaks L, C1, C2; shallow; L shallow-around
@@ -407,6 +411,8 @@ TEST(BgpScoreMergePartner, Branches)
         {"shallow L pair meeting", {{3, 1, 1}, {1, 0, 0}, 1}, grey, lighter, {}, 1, false, 2, 6},
         // The same with the L boxes 39 apart: o = -1, no candidate.
         {"shallow L pair apart", {{3, 1, 1}, {1, 0, 0}, 1}, grey, far, {}, 0, false, 4, 6},
+        // Boxes [190, 211) and [211, 231) only touch: o = -1, no candidate.
+        {"shallow L pair touching", {{3, 1, 1}, {1, 0, 0}, 1}, grey, touching, {}, 0, false, 4, 6},
         // X = 2 (C1, C2 two clear peaks each): X + P - H = 2 + 6 - 1 > 4.
         // o = +1, P - o - 3 = 2: not below 2, no candidate.
         {"clear chroma peaks", {{2, 2, 2}, {1, 0, 0}, 1}, grey, lighter, {}, 0, false, 4, 6},
@@ -442,7 +448,7 @@ TEST(BgpScoreMergePartner, Branches)
     }
     // A grey page counts L alone: one L peak each is t = 0; two L peaks,
     // o = -1, no candidate.
-    const BgpMergeRules grey1 = {1, 32, 20, 4};
+    const BgpMergeRules grey1 = {1, 20, 4};
     BgpMergeChoice one;
     bgpScoreMergePartner({{1, 0, 0}, {0, 0, 0}, 0}, grey, 3, lighter, grey1, one);
     EXPECT_EQ(one.candidate, 3);
