@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,10 @@ TEST(BlankPageDetection, MapsTheVerdictAndTheChecks)
         EXPECT_EQ(out.msg, c.msg) << c.name;
         EXPECT_EQ(out.status, c.status) << c.name;
         if (c.source) {
-            EXPECT_EQ(ni.OutImage.ImageWidth, ni.InImage.Pixel) << c.name;
-            EXPECT_EQ(ni.OutImage.ImageHeight, ni.InImage.Line) << c.name;
+            const uint32_t width = c.zeroWidth ? 0u : static_cast<uint32_t>(c.page->width);
+            EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, width) << c.name;
+            EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, static_cast<uint32_t>(c.page->height))
+                << c.name;
         }
     }
 }
@@ -108,8 +111,8 @@ TEST(BlankPageDetection, AMissingRecordIsRefusedAndAMissingStatusAccepted)
 
     NIDATA ni = Record(pages.text);
     EXPECT_EQ(BlankPageDetection(pixels.data(), nullptr, &ni, nullptr, nullptr), ERR_SUCCESS);
-    EXPECT_EQ(ni.OutImage.ImageWidth, ni.InImage.Pixel);
-    EXPECT_EQ(ni.OutImage.ImageHeight, ni.InImage.Line);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, static_cast<uint32_t>(pages.text.width));
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, static_cast<uint32_t>(pages.text.height));
 }
 
 class BlankPageDetectionMemory : public FailingAllocator {};
