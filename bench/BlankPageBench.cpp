@@ -5,6 +5,7 @@
 // of the library's allocator (peak_MiB). With Leptonica installed, its
 // reduction by sampling to 50 dpi runs on the same page beside it: a floor,
 // since the test's own reduction is only its first step.
+#include "BenchPageRecord.h"
 #include "RoadMeasure.h"
 #include "ScannerPage.h"
 #include "TextBlock.h"
@@ -13,13 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #if QTX_BENCH_LEPTONICA
-#include <leptonica/allheaders.h>
+#include "LeptonicaPix.h"
 #endif
 
-#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -57,43 +56,13 @@ const qtxtest::RawImage& Page(int components, bool text)
     return pages[components == 3][text];
 }
 
-NIDATA Record(int components)
-{
-    NIDATA ni{};
-    ni.Size = sizeof ni;
-    ni.InImage.ScanMode = components == 1 ? 2 : 4;
-    ni.InImage.BitsPerPixel = static_cast<uint8_t>(8 * components);
-    ni.InImage.SamplePerPixel = static_cast<uint8_t>(components);
-    ni.InImage.Pixel = kWidth;
-    ni.InImage.Line = kHeight;
-    ni.InImage.XRes = ni.InImage.YRes = kDpi;
-    ni.InImage.BytesPerLine = kWidth * components;
-    ni.OutImage.BlankThreshold = 50;
-    return ni;
-}
-
-// Runs the road each iteration; reports the median CPU time and the peak.
-template <typename Road>
-void ReportRoad(benchmark::State& state, Road&& road)
-{
-    std::vector<double> seconds;
-    int64_t peak = 0;
-    for (auto _ : state) {
-        const Run run = Measure(road);
-        seconds.push_back(run.seconds);
-        peak = std::max(peak, run.peak);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    state.counters["cpu_ms"] = seconds[seconds.size() / 2] * 1e3;
-    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-}
-
 void DetectPage(benchmark::State& state, int components, bool text)
 {
     const qtxtest::RawImage& page = Page(components, text);
     const LF_STATUS expected = text ? SS_SUCCESS : SS_BLANKPAGE;
-    ReportRoad(state, [&] {
-        NIDATA ni = Record(components);
+    ReportRoadMedian(state, [&] {
+        NIDATA ni = BenchPageRecord(components, kWidth, kHeight, kDpi);
+        ni.OutImage.BlankThreshold = 50;
         LF_STATUS status = 0;
         if (BlankPageDetection(const_cast<uint8_t*>(page.pixels.data()), nullptr, &ni, nullptr,
                                &status) != ERR_SUCCESS ||
@@ -109,29 +78,12 @@ BENCHMARK_CAPTURE(DetectPage, Blank_Colour, 3, false)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(DetectPage, Text_Colour, 3, true)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
-PIX* LeptonicaPage(int components)
-{
-    const qtxtest::RawImage& page = Page(components, true);
-    PIX* pix = pixCreate(kWidth, kHeight, components == 1 ? 8 : 32);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        l_uint32* line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint8_t* p = &page.pixels[(size_t(y) * kWidth + x) * components];
-            if (components == 1)
-                SET_DATA_BYTE(line, x, p[0]);
-            else
-                composeRGBPixel(p[0], p[1], p[2], &line[x]);
-        }
-    }
-    return pix;
-}
-
 // pixScaleBySampling to 50 dpi.
 void LeptonicaSampling(benchmark::State& state, int components)
 {
-    PIX* pix = LeptonicaPage(components);
+    PIX* pix = LeptonicaPixOf(Page(components, true));
     const l_float32 factor = 50.0f / kDpi;
-    ReportRoad(state, [&] {
+    ReportRoadMedian(state, [&] {
         PIX* out = pixScaleBySampling(pix, factor, factor);
         benchmark::DoNotOptimize(out);
         pixDestroy(&out);
