@@ -59,27 +59,32 @@ int Px(double inch)
 Sample Draw(int family, int components, uint64_t seed)
 {
     qtxtest::FixtureRandom rng(seed);
-    qtxtest::ScannerPageSpec spec;
-    spec.xDpi = spec.yDpi = kDpi;
-    spec.pageWidthInch = kWidthInch;
-    spec.pageHeightInch = kHeightInch;
-    spec.components = components;
-    spec.content = false;
-    spec.paperLevel = rng.Uniform(kPaperLow, kPaperHigh);
-    spec.noiseSigma = rng.Uniform(10, 30) / 10.0;
+    const int paper = rng.Uniform(kPaperLow, kPaperHigh);
+    const double sigma = rng.Uniform(10, 30) / 10.0;
+    qtxtest::BackingBands bands;
+    int backing = 40;
+    uint8_t backgroundColor = 200;
+    if (family == kBacking) {
+        backing = rng.Uniform(15, 60);
+        backgroundColor = static_cast<uint8_t>(backing);
+        double* sides[] = {&bands.left, &bands.top, &bands.right, &bands.bottom};
+        const int first = rng.Uniform(0, 3), count = rng.Uniform(1, 4);
+        for (int i = 0; i < count; ++i)
+            *sides[(first + i) % 4] = rng.Uniform(2, 12) * kMm;
+    }
+    qtxtest::ScannerPageSpec spec = bptest::PaperOnBackingSpec(
+        kWidthInch, kHeightInch, kDpi, components, paper, backing, sigma, bands, seed);
     // A tint of up to 10 levels a channel, every channel at the scanner's
     // paper level (a sample above 240 keeps a line from counting).
     for (int& t : spec.paperTint)
-        t = components == 3 ? rng.Uniform(std::max(-10, kPaperLow - spec.paperLevel),
-                                          std::min(10, kPaperHigh - spec.paperLevel))
-                            : 0;
-    spec.seed = seed;
-    qtxtest::BackingBands bands;
-    uint8_t backgroundColor = 200;
+        t = components == 3
+                ? rng.Uniform(std::max(-10, kPaperLow - paper), std::min(10, kPaperHigh - paper))
+                : 0;
     const int x0 = Px(kEdgeInch), y0 = Px(kEdgeInch);
     const int x1 = Px(kWidthInch - kEdgeInch), y1 = Px(kHeightInch - kEdgeInch);
     switch (family) {
     case kPlain:
+    case kBacking:  // drawn by the spec's bands
         break;
     case kSpecks:
         spec.paperSpecks = rng.Uniform(1, 30);
@@ -92,15 +97,6 @@ Sample Draw(int family, int components, uint64_t seed)
         spec.bindingShadowCentreInch = rng.Uniform(10, 50) / 10.0;
         spec.bindingShadowLevel = rng.Uniform(150, 200);
         break;
-    case kBacking: {
-        spec.backgroundLevel = rng.Uniform(15, 60);
-        backgroundColor = static_cast<uint8_t>(spec.backgroundLevel);
-        double* sides[] = {&bands.left, &bands.top, &bands.right, &bands.bottom};
-        const int first = rng.Uniform(0, 3), count = rng.Uniform(1, 4);
-        for (int i = 0; i < count; ++i)
-            *sides[(first + i) % 4] = rng.Uniform(2, 12) * kMm;
-        break;
-    }
     case kOneLine:
     case kAddress: {
         qtxtest::TextBlockSpec text;
@@ -136,7 +132,6 @@ Sample Draw(int family, int components, uint64_t seed)
     default:
         break;
     }
-    qtxtest::PlaceDocumentInside(spec, bands);
     return {family, qtxtest::MakeScannerPage(spec).image, backgroundColor};
 }
 
