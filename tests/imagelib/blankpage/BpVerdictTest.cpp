@@ -2,6 +2,7 @@
 // the symmetry override, the stretch, grouping on hand-made marker images,
 // and memory.
 #include "blankpage/BlankPage.h"
+#include "blankpage/BpContentScan.h"
 #include "blankpage/BpDarkRoute.h"
 #include "blankpage/BpGroups.h"
 #include "blankpage/BpVerdict.h"
@@ -276,6 +277,52 @@ TEST(BpVerdict, ALibraryOneBitTextPageIsNotBlankAndItsClearedCopyIs)
         BpCall call;
         EXPECT_EQ(bptest::RunVerdict(bptest::FromBitmap(b, 300), backing, &call), 1)
             << int(backing);
+    }
+}
+
+// The content scan on a hand-made 60 x 40 working page of level 200 with
+// one marked pixel at (20, 20), LevelTH 25.
+TEST(BpContentScan, WhichPixelsAreTestedAndHowOftenTheyCount)
+{
+    struct Case {
+        const char* name;
+        bool extreme;
+        int level;      // of (20, 20)
+        bool white;     // a 255 at (21, 21)
+        int32_t count;  // points, row-major from (20, 19)
+    };
+    const Case cases[] = {
+        // (20, 19) down, (19, 20) right, (20, 20) right.
+        {"a dark pixel", false, 100, false, 3},
+        // (20, 20) has the 255 in its neighbourhood.
+        {"beside a 255", false, 100, true, 2},
+        // 0 is neither tested nor a tested neighbour.
+        {"a black pixel", false, 0, false, 0},
+        // Every pixel takes both tests: (20, 20) counts twice.
+        {"extreme", true, 0, false, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> G(60 * 40, 200);
+        G[20 * 60 + 20] = static_cast<uint8_t>(c.level);
+        if (c.white)
+            G[21 * 60 + 21] = 255;
+        BpCall call;
+        bptest::HandMadeCall(G, 60, 40, 9, &call);
+        call.bExtreme = c.extreme;
+        ASSERT_TRUE(bpScanContent(&call));
+        EXPECT_EQ(call.verdict.NumInfo, c.count) << c.name;
+        EXPECT_EQ(call.verdict.H2[200], 48 * 28 - 1 - (c.white ? 1 : 0)) << c.name;
+        if (c.count >= 2 && !c.extreme) {
+            const int32_t* first = call.BPInfoData[0].lWord;
+            const int32_t* second = call.BPInfoData[1].lWord;
+            EXPECT_EQ(first[kBpPointX], 20) << c.name;
+            EXPECT_EQ(first[kBpPointY], 19) << c.name;
+            EXPECT_EQ(second[kBpPointX], 19) << c.name;
+            EXPECT_EQ(second[kBpPointY], 20) << c.name;
+            EXPECT_EQ(call.K[19 * 60 + 20], 0) << c.name;
+            EXPECT_EQ(call.K[20 * 60 + 19], 0) << c.name;
+            EXPECT_EQ(call.K[20 * 60 + 20], c.count == 3 ? 0 : 255) << c.name;
+        }
     }
 }
 
