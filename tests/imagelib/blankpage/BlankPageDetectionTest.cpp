@@ -145,6 +145,11 @@ TEST_F(BlankPageDetectionLog, LogsItsOwnLinesAndDumpsItsInput)
               std::string::npos);
     EXPECT_NE(log.find("] BlankPageDetection out(Success-blank) \n"), std::string::npos);
     EXPECT_NE(log.find("blank_page out \n"), std::string::npos);
+    // The verdict's count, its markers, and the elapsed time with the result.
+    EXPECT_NE(log.find("NumInfo = "), std::string::npos);
+    EXPECT_TRUE(Exists("blank_Info.tif"));
+    EXPECT_TRUE(Exists("blank_pInfoArea.tif"));
+    EXPECT_NE(log.find("\t1\t\n"), std::string::npos);
     // Not the frame's lines.
     EXPECT_EQ(log.find("LFBlankPageDetection_"), std::string::npos);
     EXPECT_EQ(log.find("BlankPageDetection In\n"), std::string::npos);
