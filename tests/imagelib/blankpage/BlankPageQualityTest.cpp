@@ -1,5 +1,5 @@
 // How well the exported blank-page call tells blank pages from pages with
-// a little content: seeded scanner-like pages, grey and colour, 4 x 5.5
+// a little content: seeded scanner-like colour pages and their luma, 4 x 5.5
 // inches at 150 dpi, paper at 215 to 235 in every channel. Blank families:
 // plain tinted paper with noise, dust specks, a binding shadow, dark
 // backing showing on one to four sides (with the matching backing
@@ -176,37 +176,63 @@ struct Tally {
     }
 };
 
+// The grey page of a colour page: its luma, as a scanner's grey mode.
+Sample GreyOf(const Sample& colour)
+{
+    Sample grey{colour.family, {}, colour.backgroundColor};
+    grey.image.width = colour.image.width;
+    grey.image.height = colour.image.height;
+    grey.image.components = 1;
+    const size_t n = static_cast<size_t>(grey.image.width) * grey.image.height;
+    grey.image.pixels.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = colour.image.pixels.data() + 3 * i;
+        grey.image.pixels[i] =
+            static_cast<uint8_t>((19595u * p[0] + 38470u * p[1] + 7471u * p[2]) >> 16);
+    }
+    return grey;
+}
+
+void Count(Tally (&tally)[3], const Sample& s)
+{
+    for (int t = 0; t < 3; ++t) {
+        const int verdict = Judge(s, kThresholds[t]);
+        ++tally[t].pages[s.family];
+        tally[t].judgedBlank[s.family] += verdict == 1;
+        tally[t].failures += verdict < 0;
+    }
+}
+
+void Report(const char* mode, const Tally (&tally)[3])
+{
+    for (int t = 0; t < 3; ++t) {
+        std::printf("%s thr %d: precision %.3f recall %.3f\n", mode, kThresholds[t],
+                    tally[t].Precision(), tally[t].Recall());
+        for (int f = 0; f < kFamilies; ++f)
+            std::printf("  %-15s %2d of %2d judged %s\n", kFamilyNames[f],
+                        IsBlankFamily(f) ? tally[t].judgedBlank[f]
+                                         : tally[t].pages[f] - tally[t].judgedBlank[f],
+                        tally[t].pages[f], IsBlankFamily(f) ? "blank" : "not blank");
+        EXPECT_EQ(tally[t].failures, 0) << mode << " thr " << int(kThresholds[t]);
+    }
+    EXPECT_GE(tally[kAsserted].Precision(), 0.98) << mode;
+    EXPECT_GE(tally[kAsserted].Recall(), 0.98) << mode;
+}
+
+// Each page is drawn in colour; its luma is the grey page.
 TEST(BlankPageQuality, PrecisionAndRecallOfBlankAtLeast098)
 {
-    for (int components : {1, 3}) {
-        Tally tally[3];
-        for (int family = 0; family < kFamilies; ++family) {
-            const int pages = IsBlankFamily(family) ? kBlankPagesPerFamily : kSparsePagesPerFamily;
-            for (int i = 0; i < pages; ++i) {
-                const uint64_t seed = 9600 + 100 * family + i;
-                const Sample s = Draw(family, components, seed);
-                for (int t = 0; t < 3; ++t) {
-                    const int verdict = Judge(s, kThresholds[t]);
-                    ++tally[t].pages[family];
-                    tally[t].judgedBlank[family] += verdict == 1;
-                    tally[t].failures += verdict < 0;
-                }
-            }
+    Tally grey[3], colour[3];
+    for (int family = 0; family < kFamilies; ++family) {
+        const int pages = IsBlankFamily(family) ? kBlankPagesPerFamily : kSparsePagesPerFamily;
+        for (int i = 0; i < pages; ++i) {
+            const Sample s = Draw(family, 3, 9600 + 100 * family + i);
+            Count(colour, s);
+            Count(grey, GreyOf(s));
         }
-        const char* mode = components == 3 ? "colour" : "grey";
-        for (int t = 0; t < 3; ++t) {
-            std::printf("%s thr %d: precision %.3f recall %.3f\n", mode, kThresholds[t],
-                        tally[t].Precision(), tally[t].Recall());
-            for (int f = 0; f < kFamilies; ++f)
-                std::printf("  %-15s %2d of %2d judged %s\n", kFamilyNames[f],
-                            IsBlankFamily(f) ? tally[t].judgedBlank[f]
-                                             : tally[t].pages[f] - tally[t].judgedBlank[f],
-                            tally[t].pages[f], IsBlankFamily(f) ? "blank" : "not blank");
-            EXPECT_EQ(tally[t].failures, 0) << mode << " thr " << int(kThresholds[t]);
-        }
-        EXPECT_GE(tally[kAsserted].Precision(), 0.98) << mode;
-        EXPECT_GE(tally[kAsserted].Recall(), 0.98) << mode;
     }
+    Report("grey", grey);
+    Report("colour", colour);
 }
 
 }  // namespace
