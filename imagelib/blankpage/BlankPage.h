@@ -1,7 +1,9 @@
 // BlankPage - what the page-analysis module offers the interface (prefix
-// bp): the blank-page test.
+// bp): the blank-page test, despeckle and automatic resolution.
 //
 //   blank_page2   whether a page is blank
+//   noiseRemoval  despeckle of a black-and-white page
+//   ARMain        the output resolution of a 300-dpi page and the page at it
 //
 // Everything else in blankpage/ is the module's own:
 //
@@ -23,6 +25,10 @@
 //   BpGroups.h        grouping of the points, the isolation filter
 //   BpDarkRoute.h     the verdict on a stretched dark page
 //   BpFullResolution.h  the groups judged again on the source page
+//   BpDespeckle.cpp   noiseRemoval: the window count and the packing
+//   BpResolutionOutput.cpp  ARMain: the choice and the output formats
+//   BpAutoResolution.h  ARMain's analysis on the 50-dpi copy: threshold
+//                     walk, opening, the 8 x 8 grid and the verdict
 #pragma once
 
 #include "lumenforge.h"
@@ -46,3 +52,41 @@
 // backing is light) are read. The page is not modified.
 int32_t blank_page2(const void* pSrc, int32_t lBytesPerLine, int32_t lWidth, int32_t lHeight,
                     int32_t lXRes, uint8_t bits, double thr, double dUnused, const NIDATA* pNi);
+
+// Despeckle of a 1-bit page: every pixel whose (2 ratio + 1)-square window,
+// clipped at the page's borders, holds no more than dotsNumber black
+// pixels becomes white. Rows are (width + 7) / 8 bytes, most significant
+// bit first; isZeroBlack 1 reads a clear bit as black, 0 a set bit. The
+// output always has 0 for black and clear pad bits. *ppDes equal to pSrc
+// works in place; otherwise the block *ppDes holds is taken or grown
+// (a NULL one is allocated) and stored back. ppDes must not be NULL.
+//
+// 0 done (a page without pixels writes nothing); -4 a mode other than 'b'
+// (nothing allocated); -2 out of memory (*ppDes unchanged when the output
+// block failed).
+int32_t noiseRemoval(const void* pSrc, void** ppDes, uint32_t width, uint32_t height, uint8_t ratio,
+                     uint8_t dotsNumber, char mode, uint8_t isZeroBlack);
+
+// The output resolution of a 300-dpi page and the page at it. Chooses by
+// length (200 dpi from 157 mm on, else 300) or, with OutImage.Option bit
+// 15, by looking for text-like blocks on a 50-dpi copy (200 for grey and
+// colour output, 400 for black and white, when the page holds content and
+// none of it passes as a document; else 300 or 600). outMode 1 packs
+// black and white at level 128 and sets BW.BytesPerLine, 2 gives grey
+// (a colour page through Color2Gray by Gray.ColorFilter), 4 colour; a grey
+// page asked for colour comes back copied at 300 dpi with ERR_NOTSUPPORT.
+//
+// pSrc: rows of width bytes (bits 8) or 3 x width bytes (bits 24); pNi's
+// InImage describes the same page. *ppDes NULL asks for a new block;
+// otherwise it is the caller's block, large enough. The output size and
+// the dpi are written through pOutWidth, pOutHeight and pDpi once chosen.
+//
+// 0 done; -2 the analysis could not reduce or convert the page;
+// ERR_LOWMEMORY; ERR_NOTSUPPORT for bits other than 8 and 24 or an outMode
+// other than 1, 2 and 4 (nothing allocated, nothing written) and for the
+// grey page asked for colour; SS_ILLEGALDATA for a width or height below 1;
+// a non-zero code of LFScaling unchanged. *ppDes keeps its value unless the
+// output was written.
+int32_t ARMain(const void* pSrc, int32_t width, int32_t height, int32_t res, int32_t bits,
+               int32_t pageNumber, void** ppDes, int32_t* pOutWidth, int32_t* pOutHeight,
+               uint16_t outMode, NIDATA* pNi, int32_t* pDpi);
