@@ -23,6 +23,15 @@ struct Sheet {
     double pxPerMm;
 };
 
+// Noise of -2..2 for byte i of a page, the same for every page of a seed.
+int NoiseAt(uint64_t seed, size_t i)
+{
+    uint64_t z = seed + (uint64_t(i) + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<int>((z ^ (z >> 31)) % 5) - 2;
+}
+
 // Hole centres along the edge, in mm from the edge's start.
 std::vector<double> Spread(int count, double pitch, double length)
 {
@@ -121,7 +130,6 @@ std::string PunchedPageSpec::Describe() const
 PunchedPage DrawPunchedPage(const PunchedPageSpec& spec)
 {
     FixtureRandom rnd(SubSeed(spec.seed, 1));
-    FixtureRandom noise(SubSeed(spec.seed, 2));
     PunchedPage out;
     Sheet s;
     s.pxPerMm = spec.dpi / kMmPerInch;
@@ -137,12 +145,11 @@ PunchedPage DrawPunchedPage(const PunchedPageSpec& spec)
 
     const size_t count = size_t(s.width) * size_t(s.height) * size_t(s.components);
     out.clean = RawImage{s.width, s.height, s.components, std::vector<uint8_t>(count)};
-    std::vector<uint8_t> backingNoise(count);
+    const uint64_t paperNoise = SubSeed(spec.seed, 2), backingNoise = SubSeed(spec.seed, 3);
     for (size_t i = 0; i < count; ++i) {
         const int c = static_cast<int>(i % size_t(s.components));
         out.clean.pixels[i] =
-            static_cast<uint8_t>(std::clamp(out.paper + tint[c] + noise.Noise(2), 0, 255));
-        backingNoise[i] = static_cast<uint8_t>(std::clamp(out.backing + noise.Noise(2), 0, 255));
+            static_cast<uint8_t>(std::clamp(out.paper + tint[c] + NoiseAt(paperNoise, i), 0, 255));
     }
     Print(out.clean, s, rnd);
 
@@ -188,10 +195,11 @@ PunchedPage DrawPunchedPage(const PunchedPageSpec& spec)
                 out.coverage[at] = static_cast<uint8_t>(cover);
                 for (int c = 0; c < s.components; ++c) {
                     const size_t i = at * size_t(s.components) + size_t(c);
-                    out.page.pixels[i] =
-                        static_cast<uint8_t>((out.clean.pixels[i] * (kFull - cover) +
-                                              backingNoise[i] * cover + kFull / 2) /
-                                             kFull);
+                    out.page.pixels[i] = static_cast<uint8_t>(
+                        (out.clean.pixels[i] * (kFull - cover) +
+                         std::clamp(out.backing + NoiseAt(backingNoise, i), 0, 255) * cover +
+                         kFull / 2) /
+                        kFull);
                 }
             }
     }

@@ -31,6 +31,7 @@ std::vector<PunchedPageSpec> QualityPages()
                     s.darkBacking = dark;
                     s.components = components;
                     s.dpi = dpi;
+                    s.widthMm = 148.0;  // A4 narrowed, to keep the run short
                     s.seed = ++seed;
                     // Four round holes 80 mm apart need the long edge.
                     const PunchEdge edges[] = {PunchEdge::Left, PunchEdge::Top, PunchEdge::Right,

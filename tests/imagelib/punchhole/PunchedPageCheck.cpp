@@ -5,9 +5,12 @@
 
 #include "lumenforge.h"
 
+#include "TestPage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace phrtest {
 
@@ -57,7 +60,7 @@ std::vector<uint8_t> MappedCoverage(const PhrHoleLists& l, int32_t w, int32_t h)
     return m;
 }
 
-int64_t ChangedOutside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int components,
+int64_t ChangedOutside(const uint8_t* a, const uint8_t* b, int components,
                        const std::vector<uint8_t>& marked)
 {
     int64_t changed = 0;
@@ -86,9 +89,8 @@ RunFigures RunOnPunchedPage(const qtxtest::PunchedPageSpec& spec, const qtxtest:
                                   comps == 1 ? 2 : 4, bg, 50, &out, &lists);
     if (out == nullptr)
         return f;
-    const auto* px = static_cast<const uint8_t*>(out);
-    const std::vector<uint8_t> repaired(px, px + size_t(w) * size_t(h) * size_t(comps));
-    FreeMemory(out);
+    const std::unique_ptr<uint8_t, lftest::FreeMemoryDeleter> block(static_cast<uint8_t*>(out));
+    const uint8_t* repaired = block.get();
     f.holesFound = lists.circleCount + lists.squareCount + lists.doublePunchCount +
                    lists.ellipseCount + lists.amoebaCount;
 
@@ -120,9 +122,9 @@ RunFigures RunOnPunchedPage(const qtxtest::PunchedPageSpec& spec, const qtxtest:
                     grown[size_t(y) * size_t(w) + size_t(x)] = 1;
             }
     }
-    f.changedOutside = ChangedOutside(repaired, page.page.pixels, comps, grown);
+    f.changedOutside = ChangedOutside(repaired, page.page.pixels.data(), comps, grown);
     f.changedOutsideMapped =
-        ChangedOutside(repaired, page.page.pixels, comps, MappedCoverage(lists, w, h));
+        ChangedOutside(repaired, page.page.pixels.data(), comps, MappedCoverage(lists, w, h));
     return f;
 }
 
