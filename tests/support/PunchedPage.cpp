@@ -53,8 +53,9 @@ std::vector<HoleMm> LayOut(const PunchedPageSpec& spec, double edgeLength, Fixtu
     if (spec.pattern == PunchPattern::SquareRow) {
         const double side = rnd.Uniform(40, 60) / 10.0;
         const double pitch = side + rnd.Uniform(30, 60) / 10.0;
-        const double span = edgeLength * rnd.Uniform(75, 90) / 100.0;
-        const int count = static_cast<int>((span - side) / pitch) + 1;
+        // The row spans at least the chosen part of the edge.
+        const double span = edgeLength * rnd.Uniform(75, 85) / 100.0;
+        const int count = static_cast<int>(std::ceil((span - side) / pitch)) + 1;
         if (count < 6)
             throw std::invalid_argument("edge too short for a row of square holes");
         const double away = rnd.Uniform(60, 90) / 10.0;

@@ -6,7 +6,7 @@
 //
 // Holes are round (diameter 5.5..8 mm, two or four of them 80 mm apart,
 // their centres 10..12 mm from the edge, as office punches make them) or
-// a row of at least six squares of 4..6 mm spanning 75..90 % of the edge
+// a row of at least six squares of 4..6 mm spanning 75..85 % of the edge or a little more
 // (comb and wire bindings). The hole shapes are sampled 4 x 4 per pixel and
 // box-reduced, so rims are anti-aliased; the page shows the backing through
 // a hole in proportion to its coverage. The paper (on a light backing

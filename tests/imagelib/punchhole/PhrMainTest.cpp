@@ -238,8 +238,8 @@ TEST(PunchHoleRemoval, ChecksAndCodes)
         EXPECT_EQ(PunchHoleRemoval(c.noSource ? nullptr : src, &out, &ni, nullptr, &status), c.msg);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(ni.OutImage.ImageWidth, 11u);
-        EXPECT_EQ(ni.OutImage.ImageHeight, 12u);
+        EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 11u);
+        EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, 12u);
     }
 
     NIDATA ni = lftest::MakePageRecord(24, 40, 30);
@@ -255,8 +255,8 @@ TEST(PunchHoleRemoval, ChecksAndCodes)
     EXPECT_EQ(PunchHoleRemoval(src, &out, &ni, nullptr, &status), ERR_SUCCESS);
     lftest::LibraryBlock block(static_cast<uint8_t*>(out));
     EXPECT_EQ(status, SS_SUCCESS);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 40u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 30u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, 40u);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, 30u);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::memcmp(out, page.data(), page.size()), 0);
 }
