@@ -22,6 +22,14 @@
 //                                 AOstrokeCrossJunction.cpp and
 //                                 AOstrokeCrossPair.cpp, AOstrokeCross.h)
 //   CrossTemplate, CheckOrientation  a template vote; two strokes parallel
+//   AO_Compare                    the tallies' sort order, largest first
+//   GetBetterStroke, CheckRunlength, FindVerticalP, TakeBoundaryPoint,
+//   StrokeAnalysisCount           check helpers (AOstrokeHelpers.cpp)
+//   AssignStroke, AssignStrokeOri box, count and a two-point class and slant
+//   CopyStrokeEx, CopyStroke      copies of a stroke (AOstrokeAssign.cpp)
+//   AssignStrokeEx2, DoLeastSquareEx  a record made one of its own
+//                                 sub-strokes; the range fit
+//                                 (AOstrokeSubStroke.cpp)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -45,8 +53,12 @@ enum : int32_t {
     AO_STROKE_BUFFER_STROKES = 1000,   // records a stroke buffer holds; ids 0..999
     AO_WORD_LIST_MAX = 200,            // ids each slant list of a word holds
     AO_STROKE_BUFFER_BYTES = 7000000,  // bytes the stroke path allocates a buffer
-    AO_STROKE_LOG_LEVEL = 10           // level of the record operations' log lines
+    AO_STROKE_LOG_LEVEL = 10,          // level of the record operations' log lines
+    AO_NO_FIT = 90                     // a line fit's answer when there is no line
 };
+
+// The slope that stands for an infinite one.
+constexpr double AO_INFINITE_SLOPE = 1000.0;
 
 // Direction classes (AOStroke::ori).
 enum : uint8_t {
@@ -275,6 +287,96 @@ LF_API int32_t CrossTemplate(const AOCrossTemplate* pEntries, int32_t lCount, in
 // chord has length 0. pointCount is taken as in CrossMatching.
 LF_API int32_t CheckOrientation(const AOStroke* pA, const AOStroke* pB);
 
+// Orders two int32 for qsort from the largest to the smallest: *pB - *pA,
+// held to the int32 range when the difference does not fit.
+LF_API int32_t AO_Compare(const int32_t* pA, const int32_t* pB);
+
+// The better of two stroke sets, pSetA[0..lCountA - 1] and pSetB[0..
+// lCountB - 1] (records taken directly, not through ids): pSetA when it
+// has a slanted stroke (ori above 3) and no slanted stroke of pSetB has
+// more points than its longest, else pSetB. A null set counts as empty.
+LF_API AOStroke* GetBetterStroke(AOStroke* pSetA, int32_t lCountA, AOStroke* pSetB,
+                                 int32_t lCountB);
+
+// No parameters, no result, no effect.
+LF_API void TakeBoundaryPoint(void);
+LF_API void StrokeAnalysisCount(void);
+
+// Looks along the stroke's points *pPointIndex - 2 to the smaller of
+// *pPointIndex + 2 and pointCount - 2 for the first point whose pixel in
+// pSource changes from ink to paper (255) or back against point
+// *pPointIndex - 2. When it finds one, *pPointIndex becomes its index, the
+// stroke from there to its last point is painted 255 in pTarget and 2 is
+// returned; otherwise, and for an index of 2 or less or above pointCount -
+// 2, 0 with nothing written. Pixels are reached by walking from a point
+// one row and one column at a time towards each following point; rows are
+// lWidth bytes apart. Every point of the stroke must lie inside both
+// images (the height is not known here). At most AO_STROKE_MAX_POINTS
+// points are read. The fourth and fifth arguments are not read.
+LF_API int32_t CheckRunlength(const uint8_t* pSource, uint8_t* pTarget, const AOStroke* pStroke,
+                              int32_t lUnused1, int32_t lUnused2, int32_t lWidth,
+                              int32_t* pPointIndex);
+
+// Looks for a left-falling stroke (named by the word's leftFallBend1 and
+// leftFallOther ids) whose first point lies 0 to 2 rows below and 0 to 2
+// columns left of the lower end of a vertical stroke among pStrokes[0..
+// lCount - 1]. Returns, for the last vertical stroke so matched, -1 when
+// its lower end is its first point and +1 when it is its last; 0 when none
+// matches, the word lists no left-falling stroke or lCount is below 1.
+// Listed ids outside 0..lCount - 1 are passed over; a vertical stroke
+// without points has no lower end.
+LF_API int32_t FindVerticalP(const AOStroke* pStrokes, const AOWord* pWord, int32_t lCount);
+
+// Stores pointCount = lCount and the box (8 bits), then AssignStrokeOri.
+// Callers pass lFirst = 0.
+LF_API void AssignStroke(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMinX,
+                         int32_t lMinY, int32_t lCount, int32_t lFirst);
+
+// Sets slant and ori from two points: for more than four points point
+// lFirst + 1 and point pointCount - 2, else point lFirst and the last
+// point. slant is their change of x per column (rows per column; 1000.0
+// for one column); the class bands are then refined by how far point 0
+// and point pointCount - 2 lie apart. Writes nothing with pointCount
+// outside 1..AO_STROKE_MAX_POINTS, with lFirst below 0 or a compared point
+// beyond the point lists, or with lFirst not 0 on a one-point stroke.
+LF_API void AssignStrokeOri(AOStroke* pStroke, int32_t lFirst);
+
+// Makes the record the sub-stroke of its points lFirst..lLast: pointCount
+// = lCount and the box (8 bits); the far point of the sub-stroke (farIndex
+// counted from lFirst; the far fields are not cleared first); points,
+// inkRun and the five running sums moved to the front with the sums
+// rebased to the sub-stroke's first point; bulge = best doubled area /
+// (lCount + 1); the bend offset; the least-squares slant over lCount + 1
+// (columns per row); then the word: a slanted stroke's id appended to the
+// list of its bend type (at most AO_WORD_LIST_MAX ids; a further id is not
+// listed), and the longest ids by pointCount alone. bendType is read, not
+// set; altLeftArea and altRightArea are left alone. The record must stand
+// at index id of its buffer. Nothing is written unless 0 <= lFirst <=
+// AO_STROKE_MAX_POINTS - 2, 0 <= lLast < AO_STROKE_MAX_POINTS and lCount
+// >= 0.
+LF_API void AssignStrokeEx2(AOStroke* pStroke, int32_t lFirst, int32_t lLast, int32_t lMaxX,
+                            int32_t lMaxY, int32_t lMinX, int32_t lMinY, int32_t lCount,
+                            AOWord* pWord);
+
+// Least-squares line ys = slope x list_x + intercept over the positions
+// lStep x i, i = lFirst..lLast, both read as unsigned bytes, with lN in
+// place of the number of points. Returns 0, or 90 with slope 1000.0 and
+// intercept 0.0 when there is no fit: lFirst > lLast, all x equal, a step
+// below 1, lFirst below 0, a position past the point lists or lN below 1.
+LF_API int32_t DoLeastSquareEx(const AOStroke* pStroke, const uint8_t* pYs, int32_t lFirst,
+                               int32_t lLast, int32_t lStep, int32_t lN, double* pSlope,
+                               double* pIntercept);
+
+// Copies the source's points lFirst..lLast to the destination's points 0
+// onwards, stores their box and count and derives the class and slant
+// (AssignStroke). The two records may be the same. Nothing is written
+// unless 0 <= lFirst <= lLast < AO_STROKE_MAX_POINTS.
+LF_API void CopyStrokeEx(AOStroke* pDst, const AOStroke* pSrc, int32_t lFirst, int32_t lLast);
+
+// Copies the source's points (at most AO_STROKE_MAX_POINTS), pointCount,
+// slant, box and ori; nothing else.
+LF_API void CopyStroke(AOStroke* pDst, const AOStroke* pSrc);
+
 }  // extern "C"
 
 // The bodies of the exports of the same names, for the analyser's own
@@ -285,6 +387,34 @@ int32_t aoStrokeRotate90(const AOStroke* pSrc, AOStroke* pDst, const AOWord* pSr
                          AOWord* pDstWord, int32_t lCount, int32_t lUnused, int32_t lWidth);
 int32_t aoCrossMatching(const AOStroke* pStrokes, const AOWord* pWord, int32_t lStrokeCount,
                         int32_t lWidth, int32_t lHeight, int32_t lRotationCode, int32_t* pAngle);
+
+// The bodies of AO_Compare, AssignStroke, AssignStrokeOri, DoLeastSquareEx
+// (its n in 64 bits) and GetAreaByPoint; AO_Compare as a qsort comparator.
+int32_t aoCompare(const int32_t* pA, const int32_t* pB);
+int aoCompareDescending(const void* pA, const void* pB);
+void aoAssignStroke(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMinX, int32_t lMinY,
+                    int32_t lCount, int32_t lFirst);
+void aoAssignStrokeOri(AOStroke* pStroke, int32_t lFirst);
+int32_t aoDoLeastSquareEx(const AOStroke* pStroke, const uint8_t* pYs, int32_t lFirst,
+                          int32_t lLast, int32_t lStep, int64_t lN, double* pSlope,
+                          double* pIntercept);
+int32_t aoGetAreaByPoint(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3,
+                         int32_t lY3);
+
+// The far point of points first..last (first < last + 2, first + 1 within
+// the lists): the inner point spanning the largest triangle with the two
+// ends; farIndex counts from first. The far fields keep what they held
+// when no point spans an area above 0, and become point first + 1 when
+// farX and farY are then both 0. Returns the best doubled area.
+int32_t aoFindFarPoint(AOStroke& stroke, int32_t first, int32_t last);
+// Appends a left- or right-falling stroke's id to the word's list of its
+// bend type (bend type 1 or the others); other classes are not listed.
+void aoListSlanted(const AOStroke& stroke, AOWord& word);
+// The word's longest-stroke field of a class; null for no class.
+int32_t* aoLongestOfClass(AOWord& word, uint8_t ori);
+// y of the far point minus the y of the chord from point first to point
+// last at the far point's x; 0 when both ends share a row.
+double aoChordOffset(const AOStroke& stroke, int32_t first, int32_t last);
 
 // The analyser's entry and exit lines, "[AOstroke:<line>] <name> in \n",
 // "... out\n" or "... out \n", to the default log with an empty prefix.

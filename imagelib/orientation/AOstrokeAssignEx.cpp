@@ -16,45 +16,7 @@ namespace {
 
 constexpr int32_t kAssignIn = 243;
 constexpr int32_t kAssignOut = 444;
-constexpr int32_t kNoFit = 90;
-constexpr double kInfiniteSlope = 1000.0;
 constexpr double kStraightBulge = 1.5;
-
-// Searches the inner points; returns the best area. The far fields keep
-// what they held when no point spans an area above 0, and fall back to
-// point 1 when farX and farY are then both 0.
-int32_t aoFindFarPoint(AOStroke& stroke, int32_t count)
-{
-    const int32_t last = count - 1;
-    int32_t best = 0;
-    for (int32_t i = 1; i <= count - 2; ++i) {
-        const int32_t area =
-            GetAreaByPoint(stroke.list_x[0], stroke.list_y[0], stroke.list_x[last],
-                           stroke.list_y[last], stroke.list_x[i], stroke.list_y[i]);
-        if (area > best) {
-            best = area;
-            stroke.farX = stroke.list_x[i];
-            stroke.farY = stroke.list_y[i];
-            stroke.farIndex = i;
-        }
-    }
-    if (stroke.farX == 0 && stroke.farY == 0) {
-        stroke.farX = stroke.list_x[1];
-        stroke.farY = stroke.list_y[1];
-        stroke.farIndex = 1;
-    }
-    return best;
-}
-
-// y of the far point minus the chord's y at the far point's x.
-double aoBendOffset(const AOStroke& stroke, int32_t count)
-{
-    const int32_t x0 = stroke.list_x[0], y0 = stroke.list_y[0];
-    const int32_t xL = stroke.list_x[count - 1], yL = stroke.list_y[count - 1];
-    if (x0 == xL)
-        return 0.0;
-    return stroke.farY - (y0 + double(yL - y0) * (double(stroke.farX) - x0) / double(xL - x0));
-}
 
 uint8_t aoBendType(const AOStroke& stroke, int32_t count, int32_t imageWidth)
 {
@@ -73,6 +35,8 @@ uint8_t aoBendType(const AOStroke& stroke, int32_t count, int32_t imageWidth)
     }
     return b < a ? AO_BEND_BELOW_CHORD : AO_BEND_ABOVE_CHORD;
 }
+
+}  // namespace
 
 void aoListSlanted(const AOStroke& stroke, AOWord& word)
 {
@@ -106,6 +70,8 @@ int32_t* aoLongestOfClass(AOWord& word, uint8_t ori)
     }
 }
 
+namespace {
+
 // A larger runLength, or an equal one with at least as many points.
 bool aoOutruns(const AOStroke& stroke, const AOStroke& holder)
 {
@@ -132,6 +98,48 @@ void aoUpdateLongest(const AOStroke& stroke, AOWord& word)
 
 }  // namespace
 
+int32_t aoFindFarPoint(AOStroke& stroke, int32_t first, int32_t last)
+{
+    const int32_t ax = stroke.list_x[first], ay = stroke.list_y[first];
+    const int32_t bx = stroke.list_x[last], by = stroke.list_y[last];
+    int32_t best = 0;
+    for (int32_t i = first + 1; i <= last - 1; ++i) {
+        const int32_t area = aoGetAreaByPoint(ax, ay, bx, by, stroke.list_x[i], stroke.list_y[i]);
+        if (area > best) {
+            best = area;
+            stroke.farX = stroke.list_x[i];
+            stroke.farY = stroke.list_y[i];
+            stroke.farIndex = i - first;
+        }
+    }
+    if (stroke.farX == 0 && stroke.farY == 0) {
+        stroke.farX = stroke.list_x[first + 1];
+        stroke.farY = stroke.list_y[first + 1];
+        stroke.farIndex = 1;
+    }
+    return best;
+}
+
+double aoChordOffset(const AOStroke& stroke, int32_t first, int32_t last)
+{
+    const int32_t x0 = stroke.list_x[first], y0 = stroke.list_y[first];
+    const int32_t xL = stroke.list_x[last], yL = stroke.list_y[last];
+    if (x0 == xL)
+        return 0.0;
+    return stroke.farY - (y0 + double(yL - y0) * (double(stroke.farX) - x0) / double(xL - x0));
+}
+
+int32_t aoGetAreaByPoint(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3,
+                         int32_t lY3)
+{
+    // Unsigned arithmetic wraps as the 32-bit formula does, without
+    // undefined overflow.
+    const uint32_t a = (uint32_t(lX1) - uint32_t(lX3)) * (uint32_t(lY2) - uint32_t(lY3));
+    const uint32_t b = (uint32_t(lY1) - uint32_t(lY3)) * (uint32_t(lX2) - uint32_t(lX3));
+    const int32_t doubled = static_cast<int32_t>(a - b);
+    return doubled < 0 ? static_cast<int32_t>(0u - uint32_t(doubled)) : doubled;
+}
+
 extern "C" {
 
 void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMinX, int32_t lMinY,
@@ -146,12 +154,12 @@ void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMi
     stroke.minY = static_cast<uint8_t>(lMinY);
     stroke.pointCount = lCount;
     if (lCount >= 1 && lCount <= AO_STROKE_MAX_POINTS) {
-        const int32_t best = aoFindFarPoint(stroke, lCount);
+        const int32_t best = aoFindFarPoint(stroke, 0, lCount - 1);
         stroke.bulge = double(best) / lCount;
-        stroke.bendOffset = aoBendOffset(stroke, lCount);
+        stroke.bendOffset = aoChordOffset(stroke, 0, lCount - 1);
 
         double slope = 0.0, intercept = 0.0;
-        DoLeastSquare(&stroke, stroke.list_y, 1, lCount, &slope, &intercept);
+        aoDoLeastSquareEx(&stroke, stroke.list_y, 0, lCount - 1, 1, lCount, &slope, &intercept);
         stroke.slant = slope;
 
         const bool slanted =
@@ -167,37 +175,18 @@ void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMi
 int32_t DoLeastSquare(const AOStroke* pStroke, const uint8_t* pValues, int32_t lStep,
                       int32_t lCount, double* pSlope, double* pIntercept)
 {
-    *pSlope = kInfiniteSlope;
-    *pIntercept = 0.0;
-    if (lCount < 1 || lStep < 1 || int64_t(lStep) * (lCount - 1) >= AO_STROKE_MAX_POINTS)
-        return kNoFit;
-    // 200 points at x 255 make n x sumXX about 2.6e9: products in 64 bits.
-    int64_t sumX = 0, sumXX = 0, sumV = 0, sumXV = 0;
-    for (int32_t k = 0; k < lCount; ++k) {
-        const int64_t x = pStroke->list_x[k * lStep];
-        const int64_t v = pValues[k * lStep];
-        sumX += x;
-        sumXX += x * x;
-        sumV += v;
-        sumXV += x * v;
+    // The fit over entries 0 to count - 1, with the count as n.
+    if (lCount < 1) {
+        *pSlope = AO_INFINITE_SLOPE;
+        *pIntercept = 0.0;
+        return AO_NO_FIT;
     }
-    const int64_t n = lCount;
-    const int64_t denominator = n * sumXX - sumX * sumX;
-    if (denominator == 0)
-        return kNoFit;
-    *pSlope = double(n * sumXV - sumV * sumX) / double(denominator);
-    *pIntercept = (double(sumV) - *pSlope * double(sumX)) / double(n);
-    return 0;
+    return aoDoLeastSquareEx(pStroke, pValues, 0, lCount - 1, lStep, lCount, pSlope, pIntercept);
 }
 
 int32_t GetAreaByPoint(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3, int32_t lY3)
 {
-    // Unsigned arithmetic wraps as the 32-bit formula does, without
-    // undefined overflow.
-    const uint32_t a = (uint32_t(lX1) - uint32_t(lX3)) * (uint32_t(lY2) - uint32_t(lY3));
-    const uint32_t b = (uint32_t(lY1) - uint32_t(lY3)) * (uint32_t(lX2) - uint32_t(lX3));
-    const int32_t doubled = static_cast<int32_t>(a - b);
-    return doubled < 0 ? static_cast<int32_t>(0u - uint32_t(doubled)) : doubled;
+    return aoGetAreaByPoint(lX1, lY1, lX2, lY2, lX3, lY3);
 }
 
 }  // extern "C"

@@ -16,7 +16,9 @@
 //                                    per-page clearing and the release
 //                                    (TerminateLib calls AOFreeDatabase)
 //   AOPreprocess.h                   the page driver's block stages: the
-//                                    two-value canvas and the contour search
+//                                    block layout and orders, the block
+//                                    threshold, the two-value canvas and
+//                                    the contour search
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
 //   tables/                          the four reference-character tables,
 //                                    one initialiser a script

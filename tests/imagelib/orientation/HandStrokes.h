@@ -61,6 +61,18 @@ inline AOWord EmptyWord()
     return AOWord{};
 }
 
+// A lone record holding the points and their count, all else zero.
+inline AOStroke StrokeOf(const std::vector<Pt>& points)
+{
+    AOStroke s{};
+    for (size_t i = 0; i < points.size(); ++i) {
+        s.list_x[i] = uint8_t(points[i].x);
+        s.list_y[i] = uint8_t(points[i].y);
+    }
+    s.pointCount = int32_t(points.size());
+    return s;
+}
+
 // Writes the record at index id as a tracer leaves it before completion.
 inline AOStroke& PlaceStroke(StrokeBuffer& buffer, int32_t id, uint8_t ori,
                              const std::vector<Pt>& points, int32_t runLength)
