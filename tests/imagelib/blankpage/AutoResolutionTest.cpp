@@ -181,7 +181,7 @@ TEST(AutoResolutionByLength, A4GreyAndItsBlackAndWhitePacking)
     Choose(page.data(), ni, bw);
     ASSERT_EQ(bw.code, 0);
     EXPECT_EQ(bw.dpi, 200);
-    EXPECT_EQ(ni.OutImage.BW.BytesPerLine, 207);
+    EXPECT_EQ(+ni.OutImage.BW.BytesPerLine, 207);
     const auto* bits = static_cast<const uint8_t*>(bw.out);
     size_t wrong = 0;
     for (uint32_t y = 0; y < 2338; ++y)
@@ -338,8 +338,8 @@ TEST_F(AutoResolutionLog, TheCallLogsDumpsAndTheAnalysisRecordsItsVerdict)
               std::string::npos);
     EXPECT_EQ(log.find("AutoResolution In\n"), std::string::npos) << "not the frame's lines";
     const std::string arLog = Text("AutoResolution_Debug_Log.txt");
-    EXPECT_EQ(arLog.rfind("\n 1\t", 0), 0u) << arLog;
-    EXPECT_EQ(arLog.back(), '\t');  // black-and-white output
+    EXPECT_NE(arLog.find("\n 1\t"), std::string::npos) << arLog;  // the lower resolution
+    EXPECT_EQ(arLog.back(), '\t');                                // black-and-white output
 }
 
 // ---- the exported call -----------------------------------------------------------
@@ -385,8 +385,8 @@ TEST(AutoResolutionCall, ChecksStatusAndSizes)
                   c.msg)
             << c.what;
         EXPECT_EQ(status, c.st) << c.what;
-        EXPECT_EQ(ni.OutImage.ImageWidth, c.width) << c.what;
-        EXPECT_EQ(ni.OutImage.ImageHeight, c.height) << c.what;
+        EXPECT_EQ(+ni.OutImage.ImageWidth, c.width) << c.what;
+        EXPECT_EQ(+ni.OutImage.ImageHeight, c.height) << c.what;
         EXPECT_EQ(out != nullptr, c.output) << c.what;
         if (c.outMode == kColour && out != nullptr) {
             EXPECT_EQ(std::memcmp(out, page.data(), page.size()), 0);

@@ -272,9 +272,9 @@ TEST(DoDespeckleCall, WritesTheRowLengthAndSizeAndDespeckles)
     c.msg = DoDespeckle(page.data(), &out, &ni, nullptr, &c.status);
     EXPECT_EQ(c.msg, ERR_SUCCESS);
     EXPECT_EQ(c.status, SS_SUCCESS);
-    EXPECT_EQ(ni.OutImage.BW.BytesPerLine, 126);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 1001u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 3u);
+    EXPECT_EQ(+ni.OutImage.BW.BytesPerLine, 126);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 1001u);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, 3u);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(Unpack(static_cast<uint8_t*>(out), 1001, 3).black, Reference(in, 1, 1).black);
     FreeMemory(out);
@@ -310,7 +310,7 @@ TEST(DoDespeckleCall, RefusedArguments)
             << c.what;
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
-        EXPECT_EQ(ni.OutImage.ImageWidth, 77u) << c.what;
+        EXPECT_EQ(+ni.OutImage.ImageWidth, 77u) << c.what;
     }
     // Mode 0 is black and white too; no status pointer is accepted.
     NIDATA ni = BWRecord(16, 4);
@@ -333,7 +333,7 @@ TEST_F(DoDespeckleMemory, AFailedBlockIsLowMemory)
         EXPECT_EQ(DoDespeckle(page.data(), &out, &ni, nullptr, &status), ERR_LOWMEMORY) << n;
         EXPECT_EQ(status, SS_LOWMEMORY);
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(ni.OutImage.BW.BytesPerLine, 2);  // set whatever the module returned
+        EXPECT_EQ(+ni.OutImage.BW.BytesPerLine, 2);  // set whatever the module returned
         EXPECT_EQ(LiveBlocks(), 0u);
     }
 }
