@@ -118,12 +118,5 @@ void Detect(LFPageCall& call)
 extern "C" LF_MSG BlankPageDetection(void* pSrc, void** ppDes, NIDATA* pNi, void*,
                                      LF_STATUS* pStatus)
 {
-    const char* const pFunction = __func__;  // not the lambda's name
-    return LFGuardExport(pStatus, [&] {
-        LFPageCall call(pFunction, pSrc, ppDes, pNi, pStatus);
-        Detect(call);
-        if (pStatus != nullptr)
-            *pStatus = call.status;
-        return call.msg;
-    });
+    return LFRunOwnLines(__func__, pSrc, ppDes, pNi, pStatus, Detect);
 }

@@ -51,12 +51,5 @@ void Despeckle(LFPageCall& call)
 
 extern "C" LF_MSG DoDespeckle(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_STATUS* pStatus)
 {
-    const char* const pFunction = __func__;  // not the lambda's name
-    return LFGuardExport(pStatus, [&] {
-        LFPageCall call(pFunction, pSrc, ppDes, pNi, pStatus);
-        Despeckle(call);
-        if (pStatus != nullptr)
-            *pStatus = call.status;
-        return call.msg;
-    });
+    return LFRunOwnLines(__func__, pSrc, ppDes, pNi, pStatus, Despeckle);
 }

@@ -168,3 +168,19 @@ LF_MSG LFGuardExport(LF_STATUS* pStatus, Body&& body)
         *pStatus = status;
     return msg;
 }
+
+// A call that writes log lines of its own (BlankPageDetection,
+// AutoResolution, DoDespeckle): body(call) inside LFGuardExport, then the
+// status written when pStatus is given. Returns the message.
+template <typename Body>
+LF_MSG LFRunOwnLines(const char* pFunction, void* pSrc, void** ppDes, NIDATA* pNi,
+                     LF_STATUS* pStatus, Body&& body)
+{
+    return LFGuardExport(pStatus, [&] {
+        LFPageCall call(pFunction, pSrc, ppDes, pNi, pStatus);
+        body(call);
+        if (pStatus != nullptr)
+            *pStatus = call.status;
+        return call.msg;
+    });
+}
