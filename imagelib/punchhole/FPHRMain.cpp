@@ -11,6 +11,7 @@
 #include "frame/Public.h"
 #include "frame/debug.h"
 #include "punchhole/FphrHoles.h"
+#include "punchhole/FphrRemoval.h"
 #include "punchhole/FphrRepair.h"
 
 #include <cstring>
@@ -26,11 +27,6 @@ constexpr int32_t kDarkGray = 129;
 // 10 R + 19 G + 3 B below this is dark.
 constexpr int32_t kDarkColour = 4160;
 
-struct HoleList {
-    FPHRHole holes[kFphrListCapacity];
-    int32_t count = 0;
-};
-
 // The call's working blocks, released on every way out.
 struct Work {
     uint8_t* dark = nullptr;
@@ -40,7 +36,7 @@ struct Work {
     uint64_t* columnOffset = nullptr;  // map column -> byte offset in a page row
     uint64_t* rowOffset = nullptr;     // map row -> byte offset of the page row
     FphrDiscTemplate large{}, small{};
-    HoleList general, smallHoles, largeHoles;
+    FphrFound found;
 
     Work() = default;
     Work(const Work&) = delete;
@@ -104,7 +100,7 @@ void Claim(const FPHRHole& hole, const Geometry& g, uint8_t* claimed)
                 claimed[y * g.W + x] = 255;
 }
 
-void ClaimNew(const HoleList& list, int32_t before, const Geometry& g, uint8_t* claimed)
+void ClaimNew(const FphrHoleList& list, int32_t before, const Geometry& g, uint8_t* claimed)
 {
     for (int32_t k = before; k < list.count; ++k)
         Claim(list.holes[k], g, claimed);
@@ -123,14 +119,15 @@ void ScanCandidates(const Geometry& g, Work& w)
             const int64_t at = y * g.W + x;
             if (w.dark[at] == 0 || w.claimed[at] != 0)
                 continue;
-            const int32_t general = w.general.count, small = w.smallHoles.count,
-                          large = w.largeHoles.count;
+            const int32_t general = w.found.general.count, small = w.found.small.count,
+                          large = w.found.large.count;
             FPHRHoleDetect(static_cast<int32_t>(x), static_cast<int32_t>(y), w.dark, W, H, w.large,
-                           w.small, w.general.holes, &w.general.count, w.smallHoles.holes,
-                           &w.smallHoles.count, w.largeHoles.holes, &w.largeHoles.count);
-            ClaimNew(w.general, general, g, w.claimed);
-            ClaimNew(w.smallHoles, small, g, w.claimed);
-            ClaimNew(w.largeHoles, large, g, w.claimed);
+                           w.small, w.found.general.holes, &w.found.general.count,
+                           w.found.small.holes, &w.found.small.count, w.found.large.holes,
+                           &w.found.large.count);
+            ClaimNew(w.found.general, general, g, w.claimed);
+            ClaimNew(w.found.small, small, g, w.claimed);
+            ClaimNew(w.found.large, large, g, w.claimed);
         }
     }
 }
@@ -141,7 +138,7 @@ int32_t ToPage(int64_t c, int64_t u)
     return static_cast<int32_t>((c * u) >> 10);
 }
 
-void Repair(const HoleList& list, const Geometry& g, uint8_t* page)
+void Repair(const FphrHoleList& list, const Geometry& g, uint8_t* page)
 {
     for (int32_t k = 0; k < list.count; ++k) {
         const FPHRHole& h = list.holes[k];
@@ -173,9 +170,9 @@ int32_t FindAndRepair(const uint8_t* src, uint8_t* page, const Geometry& g, Work
 
     FillDarkMap(src, g, w);
     ScanCandidates(g, w);
-    Repair(w.general, g, page);
-    Repair(w.smallHoles, g, page);
-    Repair(w.largeHoles, g, page);
+    Repair(w.found.general, g, page);
+    Repair(w.found.small, g, page);
+    Repair(w.found.large, g, page);
     return 0;
 }
 
@@ -186,9 +183,9 @@ int32_t DumpMode(int32_t bitsPerPixel)
 
 }  // namespace
 
-extern "C" int32_t FPHRMain(const uint8_t* src, int32_t ImageWidth, int32_t ImageHeight,
-                            int32_t XRes, int32_t YRes, int32_t ScanMode, int32_t BGColor,
-                            uint8_t** ppDst)
+int32_t FphrRemoveHoles(const uint8_t* src, int32_t ImageWidth, int32_t ImageHeight, int32_t XRes,
+                        int32_t YRes, int32_t ScanMode, int32_t BGColor, uint8_t** ppDst,
+                        FphrFound* found)
 {
     static const char* const kFn = "FPHRMain";
     MDBG(LF_LV_DETAIL, "", nullptr, "[%s:%d] %s FPHR Start.\n", kFphrUnit, __LINE__, kFn);
@@ -233,7 +230,9 @@ extern "C" int32_t FPHRMain(const uint8_t* src, int32_t ImageWidth, int32_t Imag
             return MemoryFailed(__LINE__);
     }
     if (*ppDst == nullptr) {
-        *ppDst = static_cast<uint8_t*>(LFAllocateSize(nullptr, outSize, LF_ALLOC_ZEROFILL));
+        // An empty page still hands back a block the caller can free.
+        *ppDst = static_cast<uint8_t*>(
+            LFAllocateSize(nullptr, outSize > 0 ? outSize : 1, LF_ALLOC_ZEROFILL));
         if (*ppDst == nullptr)
             return MemoryFailed(__LINE__);
     }
@@ -241,10 +240,20 @@ extern "C" int32_t FPHRMain(const uint8_t* src, int32_t ImageWidth, int32_t Imag
         std::memcpy(*ppDst, src, static_cast<size_t>(outSize));
     if (search) {
         const int32_t result = FindAndRepair(src, *ppDst, g, w);
+        if (found != nullptr)
+            *found = w.found;
         if (result != 0)
             return result;
     }
     MDBG_IMG(*ppDst, ImageWidth, ImageHeight, DumpMode(bitsPerPixel), XRes, "FPHROutputImg.tif");
     MDBG(LF_LV_DETAIL, "", nullptr, "[%s:%d] %s FPHR End.\n", kFphrUnit, __LINE__, kFn);
     return 0;
+}
+
+extern "C" int32_t FPHRMain(const uint8_t* src, int32_t ImageWidth, int32_t ImageHeight,
+                            int32_t XRes, int32_t YRes, int32_t ScanMode, int32_t BGColor,
+                            uint8_t** ppDst)
+{
+    return FphrRemoveHoles(src, ImageWidth, ImageHeight, XRes, YRes, ScanMode, BGColor, ppDst,
+                           nullptr);
 }
