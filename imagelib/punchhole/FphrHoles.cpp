@@ -68,25 +68,15 @@ void Append(FPHRHole* list, int32_t* count, const FPHRHole& hole)
         list[(*count)++] = hole;
 }
 
-int32_t CountDarkRow(const uint8_t* dark, int32_t W, int32_t H, int32_t y, int32_t x0, int32_t x1)
+// Dark pixels of the n pixels from (x, y) on along (sx, sy), those
+// outside the map not counted.
+int32_t CountDarkLine(const uint8_t* dark, int32_t W, int32_t H, int32_t x, int32_t y, int32_t sx,
+                      int32_t sy, int32_t n)
 {
-    if (y < 0 || y >= H)
-        return 0;
-    int32_t n = 0;
-    for (int32_t x = x0; x <= x1; ++x)
-        n += x >= 0 && x < W && Dark(dark, W, x, y) ? 1 : 0;
-    return n;
-}
-
-int32_t CountDarkColumn(const uint8_t* dark, int32_t W, int32_t H, int32_t x, int32_t y0,
-                        int32_t y1)
-{
-    if (x < 0 || x >= W)
-        return 0;
-    int32_t n = 0;
-    for (int32_t y = y0; y <= y1; ++y)
-        n += y >= 0 && y < H && Dark(dark, W, x, y) ? 1 : 0;
-    return n;
+    int32_t count = 0;
+    for (int32_t k = 0; k < n; ++k, x += sx, y += sy)
+        count += x >= 0 && x < W && y >= 0 && y < H && Dark(dark, W, x, y) ? 1 : 0;
+    return count;
 }
 
 bool Within(int32_t v, int32_t lo, int32_t hi)
@@ -118,15 +108,15 @@ void TestGeneral(const uint8_t* dark, int32_t W, int32_t H, int32_t x, int32_t y
 
     int32_t border = 0;
     for (int32_t row : {y0 - 1, y0, y1, y1 + 1})
-        border += CountDarkRow(dark, W, H, row, x0, x1);
+        border += CountDarkLine(dark, W, H, x0, row, 1, 0, wb);
     for (int32_t column : {x0 - 1, x0, x1, x1 + 1})
-        border += CountDarkColumn(dark, W, H, column, y0, y1);
+        border += CountDarkLine(dark, W, H, column, y0, 0, 1, hb);
     if (border >= 0.4 * (wb + hb))
         return;
 
     int32_t interior = 0;
     for (int32_t row = y0 + 1; row < y1; ++row)
-        interior += CountDarkRow(dark, W, H, row, x0 + 1, x1 - 1);
+        interior += CountDarkLine(dark, W, H, x0 + 1, row, 1, 0, wb - 2);
     const int32_t area = (wb - 2) * (hb - 2);
     const bool accept = interior > 0.9 * area || (interior > 0.8 * area && PunchSized(wb, hb));
     if (!accept)

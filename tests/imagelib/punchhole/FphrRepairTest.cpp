@@ -47,6 +47,21 @@ void ExpectOnlyBoxChanged(const Page& before, const Page& after)
             }
 }
 
+// Every box pixel of a colour page is c plus one noise value in -5..+5
+// added to all three channels.
+void ExpectBoxPaintedNear(const Page& page, Colour c)
+{
+    for (int32_t y = kT; y <= kB; ++y)
+        for (int32_t x = kL; x <= kR; ++x) {
+            const uint8_t* p = page.At(x, y);
+            const int n = p[0] - c.r;
+            EXPECT_GE(n, -5);
+            EXPECT_LE(n, 5);
+            EXPECT_EQ(p[1] - c.g, n);
+            EXPECT_EQ(p[2] - c.b, n);
+        }
+}
+
 TEST(FphrHoleRepair, PaintsTheMajorityLevelOfTheFrame)
 {
     // 180 frame pixels at 200 (60 %), 120 at 100 (40 %): the inside of the
@@ -97,15 +112,7 @@ TEST(FphrHoleRepair, ColourNoiseIsOneValuePerPixel)
     Page page(40, 40, 3, paper);
     page.Rect(kL, kT, kR, kB, Colour{20, 20, 20});
     ASSERT_EQ(Repair(page), 0);
-    for (int32_t y = kT; y <= kB; ++y)
-        for (int32_t x = kL; x <= kR; ++x) {
-            const uint8_t* p = page.At(x, y);
-            const int n = p[0] - paper.r;
-            EXPECT_GE(n, -5);
-            EXPECT_LE(n, 5);
-            EXPECT_EQ(p[1] - paper.g, n);
-            EXPECT_EQ(p[2] - paper.b, n);
-        }
+    ExpectBoxPaintedNear(page, paper);
 }
 
 TEST(FphrHoleRepair, NoiseIsClampedToTheByte)
@@ -135,15 +142,7 @@ TEST(FphrHoleRepair, MoreThanAHundredColoursKeepsTheFirstCluster)
                             uint8_t(20 + 10 * (k / 100))});
     const Colour first{20, 20, 20};
     ASSERT_EQ(Repair(page), 0);
-    for (int32_t y = kT; y <= kB; ++y)
-        for (int32_t x = kL; x <= kR; ++x) {
-            const uint8_t* p = page.At(x, y);
-            const int n = p[0] - first.r;
-            EXPECT_GE(n, -5);
-            EXPECT_LE(n, 5);
-            EXPECT_EQ(p[1] - first.g, n);
-            EXPECT_EQ(p[2] - first.b, n);
-        }
+    ExpectBoxPaintedNear(page, first);
 }
 
 TEST(FphrHoleRepair, BoxNearTheCornerSamplesOnlyThePage)
