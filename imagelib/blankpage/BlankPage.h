@@ -14,4 +14,37 @@
 //                     a histogram spike
 //   BpBackgroundFill.h  backing mask and the white fill of the backing
 //   BpBorderBlocks.h  the edge margin from four border blocks
+//   BpLegacy.h        the legacy detector: content-area crop, fax coding
+//                     length and run statistics
 #pragma once
+
+// The legacy detector's exported data (its working area, the background
+// level it finds, and the fax code-length tables its coding measure
+// reads). Internal calls of the legacy detector: BpLegacy.h.
+#include "lumenforge.h"
+
+#include <cstdint>
+
+extern "C" {
+
+// Working area of the page being judged: first and last row, first and
+// last column. Inclusive bounds for the crop finders and the transition
+// analysis; the coding measure reads iend and jend as exclusive.
+LF_API extern int32_t istr;
+LF_API extern int32_t iend;
+LF_API extern int32_t jstr;
+LF_API extern int32_t jend;
+// The page's background grey level, -1 when none was found.
+LF_API extern int32_t docground;
+
+// Code lengths in bits of the one-dimensional fax run codes: terminating
+// codes for runs 0..63, make-up codes for 64, 128, ..., 2560.
+LF_API extern const uint8_t TCW[64];
+LF_API extern const uint8_t TCB[64];
+LF_API extern const uint8_t MUW[40];
+LF_API extern const uint8_t MUB[40];
+// Vertical-mode code lengths for an offset of 0..3, and the pass code.
+LF_API extern const uint8_t V[4];
+LF_API extern const uint8_t PassLength;
+
+}  // extern "C"
