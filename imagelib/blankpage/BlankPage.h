@@ -47,4 +47,25 @@ LF_API extern const uint8_t MUB[40];
 LF_API extern const uint8_t V[4];
 LF_API extern const uint8_t PassLength;
 
+// The legacy blank-page detector. blank_page answers 0 not blank, 1 blank,
+// 2 out of memory, 3 unsupported mode (mode 1, 8 or 24; bytesPerLine is
+// read for mode 1 only). Its settings, kept for every later call:
+// RefBlankSize (non-zero: judge by the fax coding length against it),
+// background (255: no black border around the page), DefThreshold (the
+// density threshold of the transition analysis).
+LF_API extern uint32_t RefBlankSize;
+LF_API extern int32_t background;
+LF_API extern double DefThreshold;
+
+LF_API uint8_t blank_page(const unsigned char* vec, uint32_t bytesPerLine, uint32_t width,
+                          uint32_t high, uint16_t resolution, uint8_t mode, double user,
+                          double gamma);
+LF_API void DoG4Processing(uint32_t G4Size);
+LF_API void BackgroundColor(int32_t background_value);
+LF_API void ChangeThreshold(double value);
+// 1 when *a < *b; *b - *a limited to the int32 range; 1.
+LF_API int32_t compare(const int32_t* a, const int32_t* b);
+LF_API int32_t compareVale(const int32_t* a, const int32_t* b);
+LF_API int32_t bw(void);
+
 }  // extern "C"
