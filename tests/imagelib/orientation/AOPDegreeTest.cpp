@@ -207,6 +207,23 @@ TEST(AOPDocumentDegree, ProjectionsAreTenBitFixedPointShiftedArithmetically)
     EXPECT_EQ(run.projections, (std::vector<int32_t>{49, -1, 1772}));
 }
 
+TEST(AOPDocumentDegree, OnlyABinAboveTwoClosesAnEmptyStretch)
+{
+    // Rows of three, two and three centres 100 apart, projected on 0: the
+    // group of two after a gap is no new line, the group of three is.
+    // 2 x 2 breaks + 178 gaps + peak 3 - range 210 + 1000; with three in
+    // the middle 4 breaks.
+    auto rows = [](std::vector<int32_t> ys) {
+        std::vector<AOPCandidate> c;
+        for (size_t k = 0; k < ys.size(); ++k)
+            c.push_back(At(static_cast<int32_t>(30 * k), ys[k]));
+        return c;
+    };
+    DegreeRun run(9, AOP_PROJECTION_BINS);
+    EXPECT_EQ(run.Score(rows({0, 0, 0, 100, 100, 200, 200, 200}), 0), 975);
+    EXPECT_EQ(run.Score(rows({0, 0, 0, 100, 100, 100, 200, 200, 200}), 0), 979);
+}
+
 TEST(AOPDocumentDegree, CoordinatesBeyondTheCanvasDoNotOverflow)
 {
     // Three centres 2e9 columns apart at 270: a range of 4e9 + 10 of which
