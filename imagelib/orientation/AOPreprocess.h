@@ -23,6 +23,10 @@
 //   AOP_FindContourInArea                the same, keeping the contours inside an
 //                                        assigned area and clear of an avoided
 //                                        one (AOPreprocessContour.cpp)
+//   AOP_DocumentDegree                   a block's text-line degree from its
+//                                        candidates
+//   AOP_HighestScoreDegree               the best seven-degree window of the
+//                                        score table (AOPreprocessDegree.cpp)
 //
 // Blocks are 600 x step pixels a side, step being 1 up to 599 dpi and
 // resolution / 300 above, so that every step-th pixel of every step-th row
@@ -127,6 +131,14 @@ inline constexpr int32_t AOP_START_INNER = 4;  // start pixel with background be
 // A trace is filed only with this many points, both bounds inclusive.
 inline constexpr int32_t AOP_MIN_CONTOUR_POINTS = 6;
 inline constexpr int32_t AOP_MAX_CONTOUR_POINTS = 999;
+
+// --- Text-line degree ---------------------------------------------------------
+
+inline constexpr int32_t AOP_TEXT_LINE_WORK = 1000;      // the work array, not read
+inline constexpr int32_t AOP_PROJECTION_BINS = 1200;     // the driver's projection histogram
+inline constexpr int32_t AOP_MIN_DEGREE_CANDIDATES = 3;  // fewer give no degree
+inline constexpr int32_t AOP_NO_DEGREE = 1;              // AOP_DocumentDegree: too few candidates
+inline constexpr int32_t AOP_SCORE_WINDOW_HALF = 3;      // the window is d - 3 .. d + 3
 
 extern "C" {
 
@@ -299,6 +311,29 @@ LF_API int32_t AOP_FindContourInArea(const uint8_t* pCanvas, int32_t nResolution
                                      int32_t nAvoidEndY, AOPContourPointStore* pStore,
                                      AOPContourTable* pOuter, AOPContourTable* pInner);
 
+// The text-line degree of a block's candidates (canvas coordinates):
+// pairs of neighbouring candidates of similar size vote for the whole
+// degree of their connecting line (counter-clockwise from the rows, y up),
+// the strongest direction and its perpendicular are tried as projection
+// directions of the centres, and the one whose projection profile has the
+// clearer lines, higher peak and narrower range wins (the strongest on a
+// tie). Writes 0..90 or 270..359. pWork is not read; pProjections has
+// room for lCount entries; pHistogram holds lBins bins, and a profile
+// wider than that reads the bins beyond as empty. Returns 0 with the
+// degree; AOP_NO_DEGREE with fewer than AOP_MIN_DEGREE_CANDIDATES
+// candidates, the degree not written; -1 for a NULL candidate array,
+// projection array, histogram (with bins) or degree, nothing written.
+LF_API int32_t AOP_DocumentDegree(const AOPCandidate* pCandidates, int32_t lCount, int32_t* pWork,
+                                  int32_t* pProjections, int32_t* pHistogram, int32_t lBins,
+                                  int32_t* pDegree);
+
+// The degree d whose window d - 3 .. d + 3 (modulo 360) of the score table
+// holds the largest sum, only degrees with a score of their own taking
+// part after 0, the lowest on equal sums; 0 for a table of no votes.
+// Writes the degree and returns the sum (clamped to int32). -1 for a NULL
+// argument, nothing written.
+LF_API int32_t AOP_HighestScoreDegree(const int32_t* pScores, int32_t* pDegree);
+
 }  // extern "C"
 
 // --- Internal to the library --------------------------------------------------
@@ -368,3 +403,19 @@ void aoPeakDecreasePart(const int32_t* pHistogram, const int32_t* pValleys, int3
                         int32_t* pLeftValley, int32_t* pRightValley);
 void aoFindNearestValley(const int32_t* pValleys, int32_t nValleyCount, int32_t nPosition,
                          int32_t* pBelow, int32_t* pAbove);
+
+// The text-line steps. aoDirectionHistogram fills the AO_DEGREES bins with
+// the pair votes of the anchors; aoStrongestDirection is the first maximum
+// of bin[d-1] + 2 bin[d] + bin[d+1] in the order 0, 359, 1..90, 270..358;
+// aoProjectionScore projects the centres onto lDegree, fills the first
+// lBins histogram bins and returns the profile's score.
+void aoDirectionHistogram(const AOPCandidate* pCandidates, int32_t lCount, int32_t* pBins);
+int32_t aoStrongestDirection(const int32_t* pBins);
+int64_t aoProjectionScore(const AOPCandidate* pCandidates, int32_t lCount, int32_t lDegree,
+                          int32_t* pProjections, int32_t* pHistogram, int32_t lBins);
+
+// The bodies of AOP_DocumentDegree and AOP_HighestScoreDegree on arguments
+// that are not NULL.
+int32_t aoDocumentDegree(const AOPCandidate* pCandidates, int32_t lCount, int32_t* pProjections,
+                         int32_t* pHistogram, int32_t lBins, int32_t* pDegree);
+int32_t aoHighestScoreDegree(const int32_t* pScores, int32_t* pDegree);
