@@ -30,6 +30,9 @@
 //   AssignStrokeEx2, DoLeastSquareEx  a record made one of its own
 //                                 sub-strokes; the range fit
 //                                 (AOstrokeSubStroke.cpp)
+//   strokeConnectByUnClock, strokePointCheck  one path traced anticlockwise
+//                                 and cut at its bend (AOstrokeUnClock.cpp,
+//                                 the shared tracing in AOstrokeTrace.h)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -376,6 +379,31 @@ LF_API void CopyStrokeEx(AOStroke* pDst, const AOStroke* pSrc, int32_t lFirst, i
 // Copies the source's points (at most AO_STROKE_MAX_POINTS), pointCount,
 // slant, box and ori; nothing else.
 LF_API void CopyStroke(AOStroke* pDst, const AOStroke* pSrc);
+
+// Traces one path of a stroke image (pixels 255 not yet traced, 0
+// background; height rows of width pixels, rows stride bytes apart) from
+// the start pixel pImage at (lRow, lColumn), trying at every pixel the
+// left, below-left, below, below-right and right neighbours in this order,
+// and marks it: 60 the start, 128 the points taken. A start whose
+// below-left and right neighbours hold 255 first moves right to the end of
+// its run. A path that bends into a second stroke is cut and the pixels
+// after the cut are set back to 255; the kept points go to pStroke with
+// their box and class (AssignStroke). Returns the path's shape class, 1 or
+// 2, or 0 when it took fewer than two steps: nothing is stored, the start
+// pixel becomes 20 and a single point taken is set back to 255.
+// A trace takes no pixel in row or column 50 or beyond and ends at
+// AO_STROKE_MAX_POINTS points; a start beyond row or column 49 answers 0.
+// Pixels outside the image are background and never written.
+LF_API int32_t strokeConnectByUnClock(uint8_t* pImage, int32_t lRow, int32_t lColumn,
+                                      int32_t lWidth, int32_t lHeight, int32_t lStride,
+                                      AOStroke* pStroke);
+
+// 1 when the stroke's first pointCount points run on regularly through the
+// point at lIndex, 0 when they break there. Only points 2..pointCount - 3
+// of a stroke whose last point lies at least two rows and two columns below
+// and right of its first are examined; every other point, a pointCount
+// beyond AO_STROKE_MAX_POINTS and a null stroke give 1.
+LF_API int32_t strokePointCheck(const AOStroke* pStroke, int32_t lIndex);
 
 }  // extern "C"
 
