@@ -3,9 +3,8 @@
 // comments; (row, column) throughout.
 #include "orientation/AOstroke.h"
 
-#include "HandStrokes.h"
-#include "StrokeImages.h"
 #include "StrokeLog.h"
+#include "TracerKit.h"
 
 #include <gtest/gtest.h>
 
@@ -15,37 +14,16 @@
 
 namespace {
 
+using aotest::Draw;
+using aotest::Join;
+using aotest::kDead;
+using aotest::kFree;
+using aotest::kStart;
+using aotest::kTaken;
+using aotest::ListedPoints;
 using aotest::Pt;
+using aotest::Segment;
 using aotest::StrokeImage;
-
-constexpr uint8_t kFree = 255, kTaken = 128, kStart = 60, kDead = 20;
-
-// The points from a to b, one step at a time along a row, a column or a
-// diagonal.
-std::vector<Pt> Segment(Pt a, Pt b)
-{
-    const int32_t dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-    std::vector<Pt> points{a};
-    while (!(points.back() == b))
-        points.push_back(Pt{points.back().x + dx, points.back().y + dy});
-    return points;
-}
-
-std::vector<Pt> Join(std::vector<std::vector<Pt>> parts)
-{
-    std::vector<Pt> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-StrokeImage Draw(int32_t width, int32_t height, const std::vector<Pt>& points, int32_t stride = 0)
-{
-    StrokeImage image(width, height, aotest::kTracerBackground, stride);
-    for (const Pt& p : points)
-        image.At(p.x, p.y) = kFree;
-    return image;
-}
 
 int32_t Connect(StrokeImage& image, Pt start, AOStroke& s)
 {
@@ -53,18 +31,7 @@ int32_t Connect(StrokeImage& image, Pt start, AOStroke& s)
                                   image.height, image.stride, &s);
 }
 
-std::vector<Pt> ListedPoints(const AOStroke& s, size_t count)
-{
-    std::vector<Pt> points;
-    for (size_t i = 0; i < count; ++i)
-        points.push_back(Pt{s.list_x[i], s.list_y[i]});
-    return points;
-}
-
-std::string Line(int32_t line, const char* rest)
-{
-    return "[AOstroke:" + std::to_string(line) + "] " + rest;
-}
+const auto Line = aotest::LogLine;
 
 // The lines at level 1 of a call that stores a stroke after checks calls
 // of strokePointCheck.
@@ -252,11 +219,10 @@ TEST(StrokePointCheck, CornerOfAnLAndTheRangeRule)
 TEST(StrokeConnectLimits, TraceEndsAtTwoHundredPoints)
 {
     std::vector<Pt> path;
-    for (const auto& part : {Segment({1, 1}, {1, 47}), std::vector<Pt>{{2, 48}},
-                             Segment({3, 47}, {3, 1}), std::vector<Pt>{{4, 1}},
-                             Segment({5, 1}, {5, 47}), std::vector<Pt>{{6, 48}},
-                             Segment({7, 47}, {7, 1}), std::vector<Pt>{{8, 1}},
-                             Segment({9, 1}, {9, 48})})
+    for (const auto& part :
+         {Segment({1, 1}, {1, 47}), std::vector<Pt>{{2, 48}}, Segment({3, 47}, {3, 1}),
+          std::vector<Pt>{{4, 1}}, Segment({5, 1}, {5, 47}), std::vector<Pt>{{6, 48}},
+          Segment({7, 47}, {7, 1}), std::vector<Pt>{{8, 1}}, Segment({9, 1}, {9, 48})})
         path.insert(path.end(), part.begin(), part.end());
     const std::vector<Pt> unvisited = {{1, 48}, {3, 48}, {5, 48}, {7, 48}};
     std::vector<Pt> picture = Join({path, unvisited});
