@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #if QTX_BENCH_LEPTONICA
-#include <leptonica/allheaders.h>
+#include "LeptonicaPix.h"
 #endif
 
 #include <algorithm>
@@ -71,23 +71,6 @@ BENCHMARK_CAPTURE(FilterPage, Sharpen_Colour, 3, 2)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(FilterPage, Unsharp_Colour, 3, 3)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
-PIX* LeptonicaPage(int components)
-{
-    const qtxtest::RawImage& page = Page(components);
-    PIX* pix = pixCreate(kWidth, kHeight, components == 1 ? 8 : 32);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        l_uint32* line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint8_t* p = &page.pixels[(size_t(y) * kWidth + x) * components];
-            if (components == 1)
-                SET_DATA_BYTE(line, x, p[0]);
-            else
-                composeRGBPixel(p[0], p[1], p[2], &line[x]);
-        }
-    }
-    return pix;
-}
-
 // The filters' 9 x 9 smoothing weights.
 L_KERNEL* SmoothingKernel()
 {
@@ -106,7 +89,7 @@ L_KERNEL* SmoothingKernel()
 
 void LeptonicaRoad(benchmark::State& state, int components, bool unsharp)
 {
-    PIX* pix = LeptonicaPage(components);
+    PIX* pix = LeptonicaPixOf(Page(components));
     L_KERNEL* kernel = SmoothingKernel();
     ReportRoadMedian(state, [&] {
         PIX* out = unsharp           ? pixUnsharpMasking(pix, kHalf, 0.8f)

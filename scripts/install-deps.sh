@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need
 # (only those missing; needs root for apt-get).
+#
+#   --generation-fonts   also the fonts the orientation tables are measured
+#                        from (scripts/regen-tables.sh); no default run
+#                        needs them
 set -euo pipefail
+
+generation_fonts=0
+for arg in "$@"; do
+  case $arg in
+    --generation-fonts) generation_fonts=1 ;;
+    *) echo "usage: install-deps.sh [--generation-fonts]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   g++ cmake ninja-build pkg-config make util-linux
@@ -14,9 +26,17 @@ packages=(
   valgrind             # memcheck run of scanimage
   libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only
   libfreetype-dev fonts-dejavu-core        # glyphs of the test pages
+  fonts-liberation2    # the orientation tables' calibration test
   libgtest-dev libgmock-dev libbenchmark-dev
   libleptonica-dev     # comparison in the benchmarks only
 )
+if [[ $generation_fonts -eq 1 ]]; then
+  packages+=(
+    fonts-urw-base35 fonts-ipafont-gothic fonts-ipafont-mincho
+    fonts-arphic-bkai00mp fonts-arphic-bsmi00lp fonts-wqy-zenhei
+    fonts-unfonts-core fonts-baekmuk
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 // Background - what the background module offers the other modules and
 // the interface: the record of one colour of interest found on a page's
 // foreground, background processing of whole pages with its busy mark,
-// and the spatial filters on whole pages.
+// the spatial filters on whole pages, and form-line removal.
 #pragma once
 
 #include "lumenforge.h"
@@ -108,3 +108,19 @@ LF_MSG bgpBackgroundProcess(const void* pSrc, void** pDst, int32_t lBitsPerPixel
                             int32_t lRegionSize100In2, uint8_t byForegroundSensitivity,
                             uint8_t byBackgroundSensitivity, uint8_t byFillR, uint8_t byFillG,
                             uint8_t byFillB, LF_STATUS* pStatus);
+
+// Removes the thin ruled lines of a 1-bit page (bit 1 white, rows read at
+// (width + 7) / 8 bytes whatever lBytesPerLine says): long thin vertical
+// strokes first, then horizontal ones; where something thicker crosses a
+// line, the crossing stays black. The output has rows of (width + 7) / 8
+// bytes, the bits after the last pixel set, written to *pOutBytesPerLine.
+//
+// *ppOut NULL asks for a new page (height x lBytesPerLine bytes, grown when
+// smaller than the output; the caller's, released with FreeMemory); any
+// other *ppOut is the caller's page, grown when too small.
+//
+// Returns 0; -4 for NULL pData or ppOut, a size below 1, a negative
+// lBytesPerLine or a resolution above 1625 dpi; -2 when memory runs out (a
+// page the call allocated is released and *ppOut set back to NULL).
+int32_t FLRmain(const uint8_t* pData, int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine,
+                int32_t lDpi, void** ppOut, uint16_t* pOutBytesPerLine);

@@ -6,8 +6,9 @@
 // without gaps between rows, 0 black to 255 white, with the visible
 // backing painted white where it could tell it from the paper; beside it
 // the levels it found, the route it took and the edge margin the verdict
-// keeps clear. The call owns the tables and G and releases them when it
-// ends or when bpReleaseCall empties it.
+// keeps clear. The verdict adds its marker and stretched images and the
+// values it found. The call owns the tables and the images and releases
+// them when it ends or when bpReleaseCall empties it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@
 constexpr int32_t kBpLeastWorkingWidth = 41;
 constexpr int32_t kBpLeastWorkingHeight = 23;
 
+// Levels of a working page.
+constexpr int kBpLevels = 256;
+
 // The point table (BPInfoData) and the group table (BPInfoClass): 3001
 // records of seven signed 32-bit words, zero-filled at entry.
 constexpr int32_t kBpInfoRecords = 3001;
@@ -26,6 +30,24 @@ struct BpInfoRecord {
     int32_t lWord[kBpInfoWords];
 };
 static_assert(sizeof(BpInfoRecord) == 28, "seven 32-bit words");
+
+// The words of a point record: its group (0 until grouped) and its place
+// on the working page.
+enum BpPointWord : int { kBpPointGroup = 0, kBpPointX = 1, kBpPointY = 2 };
+// The words of a group record (ids from 1; record 0 is never used): its
+// point count, the point that opened it and the box of its points.
+enum BpGroupWord : int {
+    kBpGroupCount = 0,
+    kBpGroupSeedX = 1,
+    kBpGroupSeedY = 2,
+    kBpGroupMinX = 3,
+    kBpGroupMinY = 4,
+    kBpGroupMaxX = 5,
+    kBpGroupMaxY = 6,
+};
+
+// At most this many points are recorded, however many are counted.
+constexpr int32_t kBpMostRecordedPoints = kBpInfoRecords - 1;
 
 // The page as the caller hands it over. Grey rows are exactly width bytes
 // and colour rows 3 x width bytes (R, G, B); only 1-bit pages use the
@@ -93,8 +115,24 @@ struct BpLevels {
     int32_t BackLevel = 0;
 };
 
+// What the verdict found, kept beside the call after its blocks are gone.
+struct BpVerdictValues {
+    int32_t NumInfo = 0;         // content points counted (0 after the symmetry override)
+    int32_t H2[kBpLevels] = {};  // levels of G's interior
+    int32_t H2Mode = 0;          // the level whose count first became the largest
+    bool bSymmetryTested = false;
+    int32_t IsSymmetry = 0;
+    int64_t Temp = 0;         // interior pixels far on the ink side of the paper peak
+    int32_t SecondCount = 0;  // dark-page route: steps of the stretched page
+    int32_t N = 0;            // dark-page route: the larger of the two counts
+    int32_t nGroups = 0;
+    int32_t InfoDataClassNumMax = 0;  // points of the largest group
+    int32_t nLargestGroup = 0;        // its id (0: no group)
+};
+
 struct BpCall;
-// Releases the tables and G and empties the call's blocks; safe to repeat.
+// Releases the tables, G, K and S and empties the call's blocks; safe to
+// repeat.
 void bpReleaseCall(BpCall* pCall);
 
 struct BpCall {
@@ -120,4 +158,11 @@ struct BpCall {
     bool bBackingFilled = false;  // the mask was built and the fill ran
     BpLevels levels;
     int32_t EdgeMargin = 6;
+
+    // From the verdict: the marker image K (255 nothing, 0 a recorded
+    // point, a group's mark for a grouped one) and, on the dark-page route,
+    // the stretched page S (0 or 255), both w x h.
+    uint8_t* K = nullptr;
+    uint8_t* S = nullptr;
+    BpVerdictValues verdict;
 };

@@ -81,9 +81,13 @@ void bpReleaseCall(BpCall* pCall)
     FreeMemory(pCall->BPInfoData);
     FreeMemory(pCall->BPInfoClass);
     MUCDeleteArray(&pCall->G);
+    FreeMemory(pCall->K);
+    FreeMemory(pCall->S);
     pCall->BPInfoData = nullptr;
     pCall->BPInfoClass = nullptr;
     pCall->G = nullptr;
+    pCall->K = nullptr;
+    pCall->S = nullptr;
 }
 
 BpThresholds bpThresholdTable(double thr, int32_t lWidth, int32_t lHeight)

@@ -18,8 +18,6 @@
 
 #include <cstdint>
 
-constexpr int kBpLevels = 256;
-
 void bpCountLevels(const uint8_t* G, int64_t count, int32_t* H);
 int32_t bpCountExtreme(const int32_t* H);
 

@@ -4,9 +4,11 @@
 //   PhrHoles.h          hole records, the bounded lists, list and tag functions
 //   PhrCircleTemplate.h ring and disc templates, reading them around a centre
 //   PhrMatch.h          the shape matchers that score one hole at one place
-//   PhrTools.h          working-image tools (the fixed threshold)
+//   PhrTools.h          working-image tools (threshold, resampling, gray, edges)
 //   PhrHoleDetection.h  the detection flow over the traced outlines
 //   PhrRowAnalysis.h    rows of equally spaced holes along an edge
+//   PhrHoleRepair.h     filling the holes in the full-resolution page
+//   PhrMain.h           the pipeline from the page to the repaired copy
 //
 // All searching runs on 200-dpi working images, one byte a pixel, rows
 // without padding: the gray page, a 0/255 threshold mask, a 0/255 edge map
@@ -14,3 +16,20 @@
 #pragma once
 
 #include "lumenforge.h"
+
+#include <cstdint>
+
+// Finds the punch holes near the edges of a gray (ScanMode 2) or colour
+// (ScanMode 4, R, G, B) page of ImageWidth x ImageHeight pixels, rows
+// without padding, at Res dpi, and repairs them in a copy: *ppDes when it
+// holds a block of that size, else a new block of the library's allocator
+// stored there (the caller's, released with FreeMemory). BGColor is the
+// backing's gray level (below 104 dark); SensitiveLevel 0 is the default,
+// 1..100 from least to most sensitive, negative the least.
+// Returns 0; ERR_BADVALUE for another ScanMode, a Res of 0 or a size below
+// 1 (nothing allocated, *ppDes untouched); ERR_LOWMEMORY when a block
+// cannot be had (everything released, *ppDes untouched). Detection and
+// repair failures are not passed on. A page whose 200-dpi copy has no
+// pixel is copied unchanged.
+int32_t PHRMain(const void* pSrc, int32_t ImageWidth, int32_t ImageHeight, uint16_t Res,
+                uint8_t ScanMode, uint8_t BGColor, int32_t SensitiveLevel, void** ppDes);

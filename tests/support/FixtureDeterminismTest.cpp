@@ -73,6 +73,27 @@ TEST(FixtureKit, SameParametersAndSeedGiveIdenticalBytes)
              d = s.Describe();
              return MakeScannerPage(s).image;
          }},
+        {"scanner-like page with text, strokes, a binding shadow and a tint",
+         [](uint64_t seed, std::string& d) {
+             ScannerPageSpec s = BusyPage(seed);
+             s.angleDeg = 0.0;
+             s.paperLevel = 225;
+             s.paperTint[1] = -5;
+             s.noiseSigma = 2.0;
+             TextBlockSpec text;
+             text.dpi = s.xDpi;
+             text.left = text.top = 100;
+             text.lines = PseudoTextLines(2, 20, seed);
+             StrokeGroupSpec strokes;
+             strokes.left = strokes.top = 200;
+             strokes.seed = seed;
+             s.text = {text};
+             s.strokes = {strokes};
+             s.bindingShadowCentreInch = 1.5;
+             s.bindingShadowWidthInch = 0.3;
+             d = s.Describe();
+             return MakeScannerPage(s).image;
+         }},
         {"feeder pages",
          [](uint64_t seed, std::string& d) {
              ScannerPageSpec s = BusyPage(seed);

@@ -10,6 +10,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace qtxtest {
 namespace {
@@ -31,7 +32,75 @@ std::string NameOrEmpty(const char* name)
     return name ? name : "";
 }
 
+FT_Fixed Fixed16Dot16(double v)
+{
+    return static_cast<FT_Fixed>(std::lround(v * 65536.0));
+}
+
+// Emboldens and maps the loaded outline as the style says. FreeType's
+// outlines have y upwards, so the page matrix's off-diagonal entries
+// change sign.
+void ApplyStyle(FT_Outline& outline, const GlyphStyle& style)
+{
+    if (style.embolden != 0) {
+        const FT_Error error = FT_Outline_Embolden(&outline, static_cast<FT_Pos>(style.embolden));
+        if (error)
+            throw std::runtime_error(FreeTypeFailure("embolden", error));
+    }
+    if (style.xx != 1.0 || style.xy != 0.0 || style.yx != 0.0 || style.yy != 1.0) {
+        FT_Matrix m;
+        m.xx = Fixed16Dot16(style.xx);
+        m.xy = Fixed16Dot16(-style.xy);
+        m.yx = Fixed16Dot16(-style.yx);
+        m.yy = Fixed16Dot16(style.yy);
+        FT_Outline_Transform(&outline, &m);
+    }
+}
+
 }  // namespace
+
+GlyphStyle GlyphStyle::HorizontalScale(double scale)
+{
+    GlyphStyle s;
+    s.xx = scale;
+    return s;
+}
+
+GlyphStyle GlyphStyle::Turned(double degreesClockwise)
+{
+    // With y downwards a clockwise turn takes (0, -1), straight up, to
+    // (sin a, -cos a).
+    const double a = degreesClockwise * std::acos(-1.0) / 180.0;
+    GlyphStyle s;
+    s.xx = std::cos(a);
+    s.xy = -std::sin(a);
+    s.yx = std::sin(a);
+    s.yy = std::cos(a);
+    return s;
+}
+
+GlyphStyle GlyphStyle::After(const GlyphStyle& other) const
+{
+    GlyphStyle s;
+    s.hinted = hinted || other.hinted;
+    s.embolden = embolden + other.embolden;
+    s.xx = xx * other.xx + xy * other.yx;
+    s.xy = xx * other.xy + xy * other.yy;
+    s.yx = yx * other.xx + yy * other.yx;
+    s.yy = yx * other.xy + yy * other.yy;
+    return s;
+}
+
+std::string FreeTypeVersion()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        throw std::runtime_error("FreeType: init");
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(library, &major, &minor, &patch);
+    FT_Done_FreeType(library);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
 
 struct GlyphFace::FreeType {
     FT_Library library = nullptr;
@@ -108,13 +177,19 @@ bool GlyphFace::HasGlyph(char32_t code) const
     return FT_Get_Char_Index(ft_->face, code) != 0;
 }
 
-std::optional<GlyphBitmap> GlyphFace::Render(char32_t code, double pixelsPerEm) const
+std::optional<GlyphBitmap> GlyphFace::Render(char32_t code, double pixelsPerEm,
+                                             const GlyphStyle& style) const
 {
     const FT_UInt index = FT_Get_Char_Index(ft_->face, code);
     if (index == 0)
         return std::nullopt;
     ft_->SetSize(pixelsPerEm);
-    FT_Error error = FT_Load_Glyph(ft_->face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    const FT_Int32 load = style.hinted ? FT_LOAD_NO_BITMAP : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    FT_Error error = FT_Load_Glyph(ft_->face, index, load);
+    if (!error && ft_->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        throw std::runtime_error("FreeType: glyph " + std::to_string(code) + " is no outline");
+    if (!error)
+        ApplyStyle(ft_->face->glyph->outline, style);
     if (!error)
         error = FT_Render_Glyph(ft_->face->glyph, FT_RENDER_MODE_NORMAL);
     if (error)

@@ -5,6 +5,8 @@
 //   GlyphFace      one face of a font file (chosen by family and style
 //                  inside a collection)
 //   GlyphBitmap    coverage, bearing and advance of one code point
+//   GlyphStyle     emboldening and a 2 x 2 transform of the outline
+//   FreeTypeVersion the library's version, for provenance lines
 //
 // Sizes are pixels per em; the kit ships no font.
 #pragma once
@@ -27,6 +29,9 @@ constexpr FontFile kDejaVuSans{"fonts-dejavu-core",
                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 constexpr FontFile kDejaVuSerif{"fonts-dejavu-core",
                                 "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
+constexpr FontFile kLiberationSans{
+    "fonts-liberation2", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
+constexpr FontFile kBaekmukBatang{"fonts-baekmuk", "/usr/share/fonts/truetype/baekmuk/batang.ttf"};
 }  // namespace font_files
 
 // One glyph's ink: the box of its non-zero coverage, placed against the pen
@@ -41,6 +46,31 @@ struct GlyphBitmap {
     int64_t advance = 0;            // pen advance in 1/64 pixel
     std::vector<uint8_t> coverage;  // width * height, rows top first, 0..255
 };
+
+// How an outline is changed before it is rendered: hinted by the face's
+// own instructions when asked (else drawn as designed), then emboldened
+// (each stroke wider by `embolden` / 64 px; a negative value thins), then
+// mapped by the 2 x 2 matrix in page terms (y downwards):
+// (x, y) -> (xx x + xy y, yx x + yy y). The advance stays the face's.
+struct GlyphStyle {
+    bool hinted = false;
+    int64_t embolden = 0;  // in 1/64 pixel
+    double xx = 1.0, xy = 0.0, yx = 0.0, yy = 1.0;
+
+    // Wider (scale > 1) or narrower, heights kept.
+    static GlyphStyle HorizontalScale(double scale);
+    // Turned clockwise on the page by the angle.
+    static GlyphStyle Turned(double degreesClockwise);
+    // This transform after another: this * other.
+    GlyphStyle After(const GlyphStyle& other) const;
+    bool Plain() const
+    {
+        return !hinted && embolden == 0 && xx == 1.0 && xy == 0.0 && yx == 0.0 && yy == 1.0;
+    }
+};
+
+// The version of the FreeType library in use, "major.minor.patch".
+std::string FreeTypeVersion();
 
 // Vertical extent of the face's design lines at one size, in pixels.
 struct FaceLines {
@@ -69,7 +99,8 @@ public:
     bool HasGlyph(char32_t code) const;
     // The glyph at pixelsPerEm (kept to 1/64 pixel); nothing when the face
     // lacks it: a missing glyph is never drawn as a box.
-    std::optional<GlyphBitmap> Render(char32_t code, double pixelsPerEm) const;
+    std::optional<GlyphBitmap> Render(char32_t code, double pixelsPerEm,
+                                      const GlyphStyle& style = {}) const;
     FaceLines Lines(double pixelsPerEm) const;
 
 private:

@@ -1,11 +1,13 @@
 // The glyph raster against shapes known from the font's design: DejaVu
-// Sans "H" (two equal stems, a centred bar), a code point it lacks, and a
-// face picked by its names out of a collection.
+// Sans "H" (two equal stems, a centred bar), a code point it lacks, a
+// face picked by its names out of a collection, and the outline style
+// (emboldened, scaled, turned).
 #include "GlyphRaster.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -188,4 +190,84 @@ TEST(GlyphRaster, SizesAreKeptToASixtyFourthOfAPixel)
     const FaceLines lines = face.Lines(100);
     EXPECT_NEAR(lines.ascender, 100.0 * 1901 / 2048, 0.01);
     EXPECT_NEAR(lines.descender, 100.0 * 483 / 2048, 0.01);
+}
+
+namespace {
+
+// Samples at or above half coverage in row y.
+int InkInRow(const GlyphBitmap& g, int y)
+{
+    int ink = 0;
+    for (int x = 0; x < g.width; ++x)
+        ink += Coverage(g, x, y) >= 128 ? 1 : 0;
+    return ink;
+}
+
+}  // namespace
+
+TEST(GlyphRaster, StyleEmboldensScalesAndTurnsTheOutline)
+{
+    const GlyphFace face(font_files::kDejaVuSans);
+    const GlyphBitmap plain = *face.Render(U'H', 100);
+    const int stemRow = plain.height / 5;  // above the bar
+    ASSERT_EQ(InkInRow(plain, stemRow), 19);
+
+    // Two pixels of emboldening: each stem two pixels wider, the glyph two
+    // pixels wider and higher; the advance is the face's.
+    GlyphStyle bold;
+    bold.embolden = 128;
+    const GlyphBitmap b = *face.Render(U'H', 100, bold);
+    EXPECT_NEAR(InkInRow(b, b.height / 5), 19 + 4, 1);
+    EXPECT_NEAR(b.width, plain.width + 2, 1);
+    EXPECT_NEAR(b.height, plain.height + 2, 1);
+    EXPECT_EQ(b.advance, plain.advance);
+    // A negative strength thins.
+    bold.embolden = -64;
+    EXPECT_NEAR(InkInRow(*face.Render(U'H', 100, bold), stemRow), 19 - 2, 1);
+
+    // Horizontal scale: width follows, height stays.
+    for (const double scale : {0.85, 1.15}) {
+        const GlyphBitmap s = *face.Render(U'H', 100, GlyphStyle::HorizontalScale(scale));
+        EXPECT_NEAR(s.width, scale * plain.width, 1.5) << scale;
+        EXPECT_EQ(s.height, plain.height) << scale;
+    }
+
+    // An L turned a quarter clockwise on the page: its stem (left) lies
+    // along the top, its foot (bottom) along the left edge.
+    const GlyphBitmap l = *face.Render(U'L', 100);
+    const GlyphBitmap t = *face.Render(U'L', 100, GlyphStyle::Turned(90));
+    EXPECT_NEAR(t.width, l.height, 1);
+    EXPECT_NEAR(t.height, l.width, 1);
+    EXPECT_GE(InkInRow(t, 2), t.width - 2);
+    int leftColumn = 0, rightColumn = 0;
+    for (int y = 0; y < t.height; ++y) {
+        leftColumn += Coverage(t, 2, y) >= 128 ? 1 : 0;
+        rightColumn += Coverage(t, t.width - 3, y) >= 128 ? 1 : 0;
+    }
+    EXPECT_GE(leftColumn, t.height - 2);
+    EXPECT_LT(rightColumn, t.height / 4);
+
+    // Composition: a turn of 30 after one of 60 is one of 90.
+    const GlyphStyle c = GlyphStyle::Turned(30).After(GlyphStyle::Turned(60));
+    const GlyphStyle q = GlyphStyle::Turned(90);
+    EXPECT_NEAR(c.xx, q.xx, 1e-12);
+    EXPECT_NEAR(c.xy, q.xy, 1e-12);
+    EXPECT_NEAR(c.yx, q.yx, 1e-12);
+    EXPECT_NEAR(c.yy, q.yy, 1e-12);
+    EXPECT_TRUE(GlyphStyle{}.Plain());
+    EXPECT_FALSE(q.Plain());
+
+    // Hinted, the cap height of 30.4 px snaps to whole pixels: the top row
+    // is fully inked; as designed it is about 40 % covered.
+    GlyphStyle hinted;
+    hinted.hinted = true;
+    const auto topRowPeak = [&](const GlyphStyle& style) {
+        const GlyphBitmap g = *face.Render(U'H', 41.67, style);
+        int peak = 0;
+        for (int x = 0; x < g.width; ++x)
+            peak = std::max(peak, Coverage(g, x, 0));
+        return peak;
+    };
+    EXPECT_EQ(topRowPeak(hinted), 255);
+    EXPECT_LT(topRowPeak(GlyphStyle{}), 160);
 }

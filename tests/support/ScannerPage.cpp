@@ -106,6 +106,10 @@ RawImage LevelledPaper(const ScannerPageSpec& spec)
     doc.components = spec.components;
     doc.pixels.assign(static_cast<size_t>(doc.width) * doc.height * spec.components,
                       static_cast<uint8_t>(spec.paperLevel));
+    if (spec.components == 3)
+        for (size_t i = 0; i < doc.pixels.size(); ++i)
+            doc.pixels[i] =
+                static_cast<uint8_t>(std::clamp(spec.paperLevel + spec.paperTint[i % 3], 0, 255));
     const int mx = static_cast<int>(std::ceil(spec.paperMarginInch * spec.xDpi));
     const int my = static_cast<int>(std::ceil(spec.paperMarginInch * spec.yDpi));
     const int cw = doc.width - 2 * mx;
@@ -130,6 +134,35 @@ RawImage LevelledPaper(const ScannerPageSpec& spec)
 bool IsLevel(int v)
 {
     return v >= 0 && v <= 255;
+}
+
+// Darkens the document's pixels in the band by a raised cosine.
+void AddBindingShadow(RenderedScene& r, const ScannerPageSpec& spec)
+{
+    if (spec.bindingShadowWidthInch <= 0.0)
+        return;
+    RawImage& img = r.image;
+    const double paper = spec.paperLevel >= 0 ? spec.paperLevel : kPaperHigh;
+    const double depth = 1.0 - spec.bindingShadowLevel / std::max(paper, 1.0);
+    const double centre = spec.bindingShadowCentreInch * spec.xDpi;
+    const double half = spec.bindingShadowWidthInch * spec.xDpi / 2.0;
+    const int x0 = std::max(0, static_cast<int>(std::floor(centre - half)));
+    const int x1 = std::min(img.width, static_cast<int>(std::ceil(centre + half)) + 1);
+    const size_t comps = static_cast<size_t>(img.components);
+    const uint8_t layer = static_cast<uint8_t>(PixelClass::Layer);
+    for (int x = x0; x < x1; ++x) {
+        const double d = std::abs(x + 0.5 - centre) / half;
+        if (d >= 1.0)
+            continue;
+        const double keep = 1.0 - depth * 0.5 * (1.0 + std::cos(M_PI * d));
+        for (int y = 0; y < img.height; ++y) {
+            if (r.classes[static_cast<size_t>(y) * img.width + x] != layer)
+                continue;
+            uint8_t* p = img.pixels.data() + (static_cast<size_t>(y) * img.width + x) * comps;
+            for (size_t k = 0; k < comps; ++k)
+                p[k] = static_cast<uint8_t>(std::clamp(std::lround(p[k] * keep), 0L, 255L));
+        }
+    }
 }
 
 void AddDust(RenderedScene& r, int specks, int backgroundLevel, uint64_t seed)
@@ -220,6 +253,13 @@ std::string ScannerPageSpec::Describe() const
     if (paperSpecks > 0)
         s << ", " << paperSpecks << " specks of " << speckSize << " px at " << speckLevel
           << " spaced " << speckSpacingInch << " in";
+    if (paperTint[0] != 0 || paperTint[1] != 0 || paperTint[2] != 0)
+        s << ", tint " << paperTint[0] << "/" << paperTint[1] << "/" << paperTint[2];
+    if (!text.empty() || !strokes.empty())
+        s << ", " << text.size() << " text blocks, " << strokes.size() << " stroke groups";
+    if (bindingShadowWidthInch > 0.0)
+        s << ", binding shadow " << bindingShadowWidthInch << " in at " << bindingShadowCentreInch
+          << " in to " << bindingShadowLevel;
     if (bottomBandRows > 0)
         s << ", bottom band " << bottomBandRows << " rows at " << bottomBandLevel;
     s << ", seed " << seed;
@@ -232,7 +272,8 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
         spec.docWidthInch <= 0.0 || spec.docHeightInch <= 0.0 ||
         spec.paperMarginInch < kPaperMarginInch || spec.paperLevel > 255 ||
         !IsLevel(spec.inkLevel) || spec.noiseSigma < 0.0 || spec.speckSize < 1 ||
-        !IsLevel(spec.speckLevel) || spec.bottomBandRows < 0 || !IsLevel(spec.bottomBandLevel))
+        !IsLevel(spec.speckLevel) || spec.bottomBandRows < 0 || !IsLevel(spec.bottomBandLevel) ||
+        spec.bindingShadowWidthInch < 0.0 || !IsLevel(spec.bindingShadowLevel))
         throw std::invalid_argument("unusable spec: " + spec.Describe());
 
     ScannerPage page;
@@ -271,6 +312,11 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
     if (spec.bottomBandRows > r.image.height)
         throw std::invalid_argument("band taller than the page: " + spec.Describe());
     page.specks = AddPaperSpecks(r, spec, SubSeed(spec.seed, kSpeckStream));
+    for (const TextBlockSpec& text : spec.text)
+        page.ink.push_back(DrawTextBlock(r.image, text));
+    for (const StrokeGroupSpec& strokes : spec.strokes)
+        page.ink.push_back(DrawStrokeGroup(r.image, strokes));
+    AddBindingShadow(r, spec);
     AddSensorNoise(r.image, spec.sensorNoise, SubSeed(spec.seed, kNoiseStream));
     AddNormalNoise(r.image, spec.noiseSigma, SubSeed(spec.seed, kNormalNoiseStream));
     AddDust(r, spec.dustSpecks,

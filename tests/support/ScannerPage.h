@@ -15,7 +15,8 @@
 // Scanner-like pages for page analysis: flat paper at a chosen level (a
 // scanner delivers about 215 to 240) with strokes at an ink level (15 to
 // 40), near-normal noise over the whole page, specks of a given size and
-// level on the paper, and a flat band of one level across the bottom;
+// level on the paper, text and pen strokes (their ink masks the ground
+// truth), a binding shadow, and a flat band of one level across the bottom;
 // PlaceDocumentInside shows the backing on chosen sides. The noise keeps
 // levels within 1..254: exact 0 and 255 are what page analysis paints, not
 // what a scanner delivers.
@@ -26,7 +27,10 @@
 #include <vector>
 
 #include "FixtureGeometry.h"
+#include "InkMask.h"
 #include "JpegOracle.h"
+#include "PenStrokes.h"
+#include "TextBlock.h"
 
 namespace qtxtest {
 
@@ -76,6 +80,9 @@ struct ScannerPageSpec {
     // kPaperLow..kPaperHigh and the pattern's own levels and pictures.
     int paperLevel = -1;
     int inkLevel = 30;
+    // Colour pages with a paperLevel: added to the paper's red, green and
+    // blue (a tint), each kept within 0..255.
+    int paperTint[3] = {0, 0, 0};
     // Near-normal noise of this standard deviation on every pixel and
     // channel after drawing (0: none), limited to 1..254.
     double noiseSigma = 0.0;
@@ -86,6 +93,19 @@ struct ScannerPageSpec {
     int speckSize = 2;
     int speckLevel = 30;
     double speckSpacingInch = 0.0;
+    // Text blocks and pen-stroke groups, in page pixels, drawn over the
+    // paper after the specks and before the noise.
+    std::vector<TextBlockSpec> text;
+    std::vector<StrokeGroupSpec> strokes;
+    // A binding shadow: a vertical band bindingShadowWidthInch wide centred
+    // bindingShadowCentreInch from the page's left edge, over the whole
+    // height, darkening the document (paper and ink alike) smoothly to
+    // bindingShadowLevel / paperLevel (kPaperHigh without a paperLevel) at
+    // its middle, a raised cosine across; drawn after the text, before the
+    // noise. Width 0: none.
+    double bindingShadowCentreInch = 0.0;
+    double bindingShadowWidthInch = 0.0;
+    int bindingShadowLevel = 180;
     // The last bottomBandRows rows of the page at bottomBandLevel exactly,
     // over everything else (no noise).
     int bottomBandRows = 0;
@@ -111,6 +131,8 @@ struct ScannerPage {
     std::vector<Box> specks;
     // The first row of the bottom band (the page's height without one).
     int bandTop = 0;
+    // The ink masks of spec.text and then spec.strokes, in their order.
+    std::vector<InkMask> ink;
 };
 
 // Backing that shows on each side of a page, inches (0: the paper reaches

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace aot {
@@ -19,25 +20,9 @@ constexpr TableFile kTableFiles[] = {
     {"latin", "en", "Latin"},
 };
 
-// A name as a string literal: printable ASCII as it is, other bytes as
-// three-digit octal escapes (which no following digit can extend).
 std::string NameLiteral(const char* name)
 {
-    std::string s = "\"";
-    for (size_t i = 0; i < AO_NAME_SIZE && name[i] != '\0'; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            s += static_cast<char>(c);
-        } else {
-            char esc[5];
-            std::snprintf(esc, sizeof esc, "\\%03o", c);
-            s += esc;
-        }
-    }
-    return s + "\"";
+    return "\"" + NameText(std::string(name, strnlen(name, AO_NAME_SIZE))) + "\"";
 }
 
 std::string DoubleLiteral(double v)
@@ -98,6 +83,26 @@ void EmitRecord(std::ostream& out, const AOCharRecord& r, size_t position)
 }
 
 }  // namespace
+
+std::string NameText(const std::string& name)
+{
+    std::string s;
+    for (const char byte : name) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            s += static_cast<char>(c);
+        } else {
+            // Three digits, so no following digit can extend the escape.
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\%03o", c);
+            s += esc;
+        }
+    }
+    return s;
+}
 
 const TableFile* FindTableFile(const std::string& table)
 {

@@ -5,6 +5,7 @@
 //   aot::FindTableFile     one of them by manifest name
 //   aot::SkeletonRecords   the records a manifest fixes by itself
 //   aot::EmitRecords       the source text of a table's records
+//   aot::NameText          a name's bytes as text, other bytes escaped
 //
 // The text depends on nothing but its arguments (no date, host or path),
 // so the same records give the same bytes on every run. It opens with
@@ -29,6 +30,10 @@ const TableFile* FindTableFile(const std::string& table);
 
 // "AOdatabase_<suffix>_records.inc".
 std::string RecordsFileName(const TableFile& file);
+
+// A name as it stands in the source: printable ASCII as it is, other
+// bytes as three-digit octal escapes, '"' and '\\' escaped.
+std::string NameText(const std::string& name);
 
 // Records by group, as many as the manifest's groups line says.
 using GroupRecords = std::vector<std::vector<AOCharRecord>>;

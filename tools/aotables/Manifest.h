@@ -21,10 +21,14 @@
 //                                   distanceFn[K], curve[K])
 //   alike G P Q                     rows P and Q of group G hold the same
 //                                   values in every field but name and code
+//                                   (the generator measures Q)
 //   duplicate G P Q                 rows P and Q of group G share code and
 //                                   name (any other such pair is an error)
 //   uncompared G U+A U+B            the curve-limit rule does not compare
 //                                   these two code points in group G
+//   curveLimit clamp|strict         the rule's curveLimit is held in its
+//                                   range (clamp, the default) or must lie
+//                                   in it (strict)
 //   full G P                        a row given whole: the lines ft (16
 //     ft ... / ftNorm2 V / ...      values), ftNorm2, residualLimit, l1Limit,
 //   end                             whRatioMin, whRatioMax, distanceFn (128),
@@ -95,6 +99,7 @@ struct Manifest {
     std::vector<ManifestPair> duplicates;
     std::vector<ManifestPair> uncompared;
     std::vector<ManifestFullRow> fullRows;
+    bool curveLimitStrict = false;
 };
 
 // Reads a manifest from in. On success fills out and returns true; else

@@ -2,26 +2,37 @@
 // their manifests to the sources the initialisers include.
 //
 //   aotables emit --skeleton TABLE [--out DIR] [--manifest FILE]
+//   aotables measure TABLE [--out DIR] [--rows G:FIRST-LAST]
+//                          [--manifest FILE] [--recipes FILE]
 //
 // TABLE is latin, chinese, japanese or korean. The manifest defaults to
-// tools/aotables/manifest/TABLE.txt and DIR to imagelib/orientation/tables
+// tools/aotables/manifest/TABLE.txt, the recipes to
+// tools/aotables/recipes/TABLE.txt and DIR to imagelib/orientation/tables
 // of this source tree. --skeleton writes the records the manifest fixes by
 // itself: each row's name, code and startDirFlag, the rows given whole,
-// every other value 0.
+// every other value 0. measure writes every row measured from drawn
+// glyphs (Measure.h); with --rows only rows FIRST to LAST of group G, the
+// others as the skeleton has them.
 //
-// Exit status: 0 written, 1 the manifest or the output failed, 2 usage.
+// Exit status: 0 written, 1 an input, a measurement or the output failed,
+// 2 usage.
 #include "Emit.h"
 #include "Manifest.h"
+#include "Measure.h"
+#include "Recipes.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
 
 const char kUsage[] = "usage: aotables emit --skeleton TABLE [--out DIR] [--manifest FILE]\n"
+                      "       aotables measure TABLE [--out DIR] [--rows G:FIRST-LAST]\n"
+                      "                              [--manifest FILE] [--recipes FILE]\n"
                       "  TABLE: latin, chinese, japanese or korean\n";
 
 int Usage()
@@ -51,58 +62,143 @@ bool WriteFile(const std::string& path, const std::string& text)
     return true;
 }
 
-int Emit(int argc, char** argv)
+// The whole file, or false.
+bool ReadBytes(const std::string& path, std::string& bytes)
 {
-    std::string table, out, manifestPath;
-    bool skeleton = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--skeleton") == 0 && i + 1 < argc && table.empty()) {
-            skeleton = true;
-            table = argv[++i];
-        } else if (std::strcmp(a, "--out") == 0 && i + 1 < argc && out.empty()) {
-            out = argv[++i];
-        } else if (std::strcmp(a, "--manifest") == 0 && i + 1 < argc && manifestPath.empty()) {
-            manifestPath = argv[++i];
-        } else {
-            return Usage();
-        }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+std::string SourcePath(const std::string& folder, const std::string& table)
+{
+    return std::string(AOTABLES_SOURCE_DIR) + "/tools/aotables/" + folder + "/" + table + ".txt";
+}
+
+// Reads a table's file from folder (the tree's unless path is given),
+// keeping its bytes: a manifest or a recipe book, both naming their table.
+// False after a message.
+template <class Book>
+bool LoadTableFile(const char* folder, const std::string& table, std::string path, Book& book,
+                   std::string& bytes,
+                   bool (*read)(std::istream&, const std::string&, Book&, std::string&))
+{
+    if (path.empty())
+        path = SourcePath(folder, table);
+    if (!ReadBytes(path, bytes)) {
+        std::cerr << "aotables: cannot read " << path << "\n";
+        return false;
     }
-    const aot::TableFile* file = aot::FindTableFile(table);
-    if (!skeleton || file == nullptr)
-        return Usage();
-    if (manifestPath.empty())
-        manifestPath =
-            std::string(AOTABLES_SOURCE_DIR) + "/tools/aotables/manifest/" + table + ".txt";
+    std::istringstream in(bytes);
+    std::string error;
+    if (!read(in, path, book, error)) {
+        std::cerr << "aotables: " << error << "\n";
+        return false;
+    }
+    if (book.table != table) {
+        std::cerr << "aotables: " << path << " holds the " << folder << " of " << book.table
+                  << "\n";
+        return false;
+    }
+    return true;
+}
+
+int Write(const aot::TableFile& file, std::string out, const std::string& text)
+{
     if (out.empty())
         out = std::string(AOTABLES_SOURCE_DIR) + "/imagelib/orientation/tables";
-
-    std::ifstream in(manifestPath);
-    if (!in) {
-        std::cerr << "aotables: cannot read " << manifestPath << "\n";
-        return 1;
-    }
-    aot::Manifest m;
-    std::string error;
-    if (!aot::ReadManifest(in, manifestPath, m, error)) {
-        std::cerr << "aotables: " << error << "\n";
-        return 1;
-    }
-    if (m.table != table) {
-        std::cerr << "aotables: " << manifestPath << " is the manifest of " << m.table << "\n";
-        return 1;
-    }
-    const std::string text =
-        aot::EmitRecords(*file, aot::SkeletonRecords(m),
-                         {"Only the rows given whole carry values; every other record holds its",
-                          "name, code and start direction and zero elsewhere (a residual limit",
-                          "of 0: it never matches)."});
-    const std::string path = out + "/" + aot::RecordsFileName(*file);
+    const std::string path = out + "/" + aot::RecordsFileName(file);
     if (!WriteFile(path, text)) {
         std::cerr << "aotables: cannot write " << path << "\n";
         return 1;
     }
     return 0;
+}
+
+// The options after the command: "--name value" pairs, each once.
+bool Options(int argc, char** argv, std::initializer_list<const char*> names,
+             std::vector<std::string>& values)
+{
+    values.assign(names.size(), std::string());
+    std::vector<bool> seen(names.size(), false);
+    for (int i = 0; i < argc; ++i) {
+        size_t k = 0;
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0)
+                break;
+            ++k;
+        }
+        if (k == names.size() || seen[k] || i + 1 >= argc)
+            return false;
+        seen[k] = true;
+        values[k] = argv[++i];
+    }
+    return true;
+}
+
+int Emit(int argc, char** argv)
+{
+    std::vector<std::string> o;  // --skeleton, --out, --manifest
+    if (!Options(argc, argv, {"--skeleton", "--out", "--manifest"}, o) || o[0].empty())
+        return Usage();
+    const aot::TableFile* file = aot::FindTableFile(o[0]);
+    if (file == nullptr)
+        return Usage();
+    aot::Manifest m;
+    std::string bytes;
+    if (!LoadTableFile("manifest", o[0], o[2], m, bytes, aot::ReadManifest))
+        return 1;
+    const std::string text =
+        aot::EmitRecords(*file, aot::SkeletonRecords(m),
+                         {"Only the rows given whole carry values; every other record holds its",
+                          "name, code and start direction and zero elsewhere (a residual limit",
+                          "of 0: it never matches)."});
+    return Write(*file, o[1], text);
+}
+
+// "G:FIRST-LAST" within the manifest's groups.
+bool ParseRows(const std::string& text, const aot::Manifest& m, aot::RowSelection& rows)
+{
+    int g = -1, first = -1, last = -1, used = 0;
+    if (std::sscanf(text.c_str(), "%d:%d-%d%n", &g, &first, &last, &used) != 3 ||
+        used != static_cast<int>(text.size()) || g < 0 || g >= AO_HOLE_GROUPS || first < 0 ||
+        last < first || last >= m.groups[g])
+        return false;
+    rows = {g, first, last};
+    return true;
+}
+
+int Measure(int argc, char** argv)
+{
+    if (argc < 1)
+        return Usage();
+    const std::string table = argv[0];
+    const aot::TableFile* file = aot::FindTableFile(table);
+    std::vector<std::string> o;  // --out, --rows, --manifest, --recipes
+    if (file == nullptr ||
+        !Options(argc - 1, argv + 1, {"--out", "--rows", "--manifest", "--recipes"}, o))
+        return Usage();
+    aot::MeasureInput input;
+    input.file = file;
+    if (!LoadTableFile("manifest", table, o[2], input.manifest, input.manifestBytes,
+                       aot::ReadManifest) ||
+        !LoadTableFile("recipes", table, o[3], input.recipes, input.recipesBytes, aot::ReadRecipes))
+        return 1;
+    if (!o[1].empty() && !ParseRows(o[1], input.manifest, input.rows)) {
+        std::cerr << "aotables: --rows " << o[1] << ": not G:FIRST-LAST of the table's rows\n";
+        return 2;
+    }
+    aot::MeasureOutput output;
+    std::string error;
+    if (!aot::MeasureTable(input, output, error)) {
+        std::cerr << "aotables: " << table << ": " << error << "\n";
+        return 1;
+    }
+    return Write(*file, o[0], aot::EmitRecords(*file, output.groups, output.headLines));
 }
 
 }  // namespace
@@ -111,5 +207,7 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "emit") == 0)
         return Emit(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "measure") == 0)
+        return Measure(argc - 2, argv + 2);
     return Usage();
 }

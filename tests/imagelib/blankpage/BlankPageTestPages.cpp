@@ -2,8 +2,11 @@
 
 #include "blankpage/BpEntry.h"
 #include "blankpage/BpFirstStage.h"
+#include "blankpage/BpVerdict.h"
 
 #include "TestPage.h"
+
+#include <algorithm>
 
 namespace bptest {
 
@@ -58,6 +61,30 @@ int32_t RunFirstStage(const SourcePage& page, uint8_t backgroundColor, BpCall* c
     return bpPrepareWorkingPage(call);
 }
 
+int32_t RunVerdict(const SourcePage& page, uint8_t backgroundColor, BpCall* call, double thr)
+{
+    const int32_t stage = RunFirstStage(page, backgroundColor, call, thr);
+    return stage != 0 ? stage : bpJudgeWorkingPage(call);
+}
+
+void HandMadeCall(const std::vector<uint8_t>& G, int32_t w, int32_t h, int32_t distance,
+                  BpCall* call)
+{
+    bpReleaseCall(call);
+    const uint32_t table = kBpInfoRecords * sizeof(BpInfoRecord);
+    call->BPInfoData = static_cast<BpInfoRecord*>(AllocateMemory(nullptr, table, 0x40));
+    call->BPInfoClass = static_cast<BpInfoRecord*>(AllocateMemory(nullptr, table, 0x40));
+    call->G = static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(G.size()), 0));
+    std::copy(G.begin(), G.end(), call->G);
+    call->w = w;
+    call->h = h;
+    call->EdgeMargin = 6;
+    call->source.thr = 50.0;
+    call->thresholds = bpThresholdTable(50.0, w, h);
+    call->derived.W_dif8 = distance;
+    call->derived.H_dif8 = distance / 2;
+}
+
 std::vector<uint8_t> EndAlignedSamples(const SourcePage& grey, int32_t scale)
 {
     const int32_t w = grey.width / scale;
@@ -78,6 +105,15 @@ qtxtest::ScannerPage PaperOnBacking(double widthInch, double heightInch, double 
                                     int paperLevel, int backingLevel, double sigma,
                                     const qtxtest::BackingBands& bands, uint64_t seed)
 {
+    return qtxtest::MakeScannerPage(PaperOnBackingSpec(
+        widthInch, heightInch, dpi, components, paperLevel, backingLevel, sigma, bands, seed));
+}
+
+qtxtest::ScannerPageSpec PaperOnBackingSpec(double widthInch, double heightInch, double dpi,
+                                            int components, int paperLevel, int backingLevel,
+                                            double sigma, const qtxtest::BackingBands& bands,
+                                            uint64_t seed)
+{
     qtxtest::ScannerPageSpec spec;
     spec.xDpi = spec.yDpi = dpi;
     spec.pageWidthInch = widthInch;
@@ -89,7 +125,20 @@ qtxtest::ScannerPage PaperOnBacking(double widthInch, double heightInch, double 
     spec.noiseSigma = sigma;
     spec.seed = seed;
     qtxtest::PlaceDocumentInside(spec, bands);
-    return qtxtest::MakeScannerPage(spec);
+    return spec;
+}
+
+qtxtest::TextBlockSpec Paragraph(int lines, int charactersPerLine, double pointSize, double dpi,
+                                 int left, int top, int inkLevel, uint64_t seed)
+{
+    qtxtest::TextBlockSpec text;
+    text.pointSize = pointSize;
+    text.dpi = dpi;
+    text.left = left;
+    text.top = top;
+    text.inkLevel = inkLevel;
+    text.lines = qtxtest::PseudoTextLines(lines, charactersPerLine, seed);
+    return text;
 }
 
 }  // namespace bptest

@@ -33,6 +33,17 @@ SourcePage LumaOf(const SourcePage& colour);
 // The entry's result when it refuses, else the stage's.
 int32_t RunFirstStage(const SourcePage& page, uint8_t backgroundColor, BpCall* call,
                       double thr = 50.0);
+// RunFirstStage and, when it succeeds, the verdict: 1 blank, 0 not blank,
+// or the failure. call->verdict keeps what the verdict found.
+int32_t RunVerdict(const SourcePage& page, uint8_t backgroundColor, BpCall* call,
+                   double thr = 50.0);
+
+// A call as the first stage would hand it over, made by hand: zero-filled
+// tables, G (w x h, a block of the library's allocator), EdgeMargin 6, the
+// thresholds of thr 50 (LevelTH 25, TransitionTH 15, no area or density
+// condition) and the grouping distance max(W_dif8, H_dif8) = distance.
+void HandMadeCall(const std::vector<uint8_t>& G, int32_t w, int32_t h, int32_t distance,
+                  BpCall* call);
 
 // The working page a reduction by scale gives a grey page: every scale-th
 // pixel of every scale-th line, counted back from the page's last pixel.
@@ -43,10 +54,20 @@ inline int32_t EndAlignedSource(int32_t index, int32_t count, int32_t size, int3
     return (size - 1) - (count - 1 - index) * scale;
 }
 
-// A scanner-like page: flat paper at paperLevel on backing at
+// The spec of a scanner-like page: flat paper at paperLevel on backing at
 // backingLevel, both with noise sigma, the backing showing in the bands.
+qtxtest::ScannerPageSpec PaperOnBackingSpec(double widthInch, double heightInch, double dpi,
+                                            int components, int paperLevel, int backingLevel,
+                                            double sigma, const qtxtest::BackingBands& bands,
+                                            uint64_t seed = 7);
+// That page drawn.
 qtxtest::ScannerPage PaperOnBacking(double widthInch, double heightInch, double dpi, int components,
                                     int paperLevel, int backingLevel, double sigma,
                                     const qtxtest::BackingBands& bands, uint64_t seed = 7);
+
+// A paragraph: lines of pseudo-text at the point size, its top-left corner
+// at (left, top) page pixels, at the ink level.
+qtxtest::TextBlockSpec Paragraph(int lines, int charactersPerLine, double pointSize, double dpi,
+                                 int left, int top, int inkLevel, uint64_t seed);
 
 }  // namespace bptest

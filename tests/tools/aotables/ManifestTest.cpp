@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -62,6 +63,7 @@ TEST(AotablesManifest, ReadsEveryLineForm)
     ASSERT_EQ(m.pins.size(), 1u);
     EXPECT_EQ(m.pins[0].values.size(), 2u);
     EXPECT_EQ(m.uncompared[0].second, 0x43);
+    EXPECT_FALSE(m.curveLimitStrict);
     ASSERT_EQ(m.fullRows.size(), 1u);
     const AOCharRecord& r = m.fullRows[0].record;
     EXPECT_STREQ(r.name, "Arial");
@@ -157,6 +159,35 @@ TEST(AotablesManifest, NamesEachFault)
         EXPECT_FALSE(Read(text, m, error)) << c.with;
         EXPECT_EQ(error.rfind(std::string("test.txt:") + c.error, 0), 0u)
             << c.with << " gave: " << error;
+    }
+}
+
+// The curve rule's mode, a line of its own outside the rows given whole
+// (where curveLimit is a field): clamp by default, strict when asked.
+TEST(AotablesManifest, ReadsTheCurveLimitMode)
+{
+    const struct {
+        const char* line;
+        bool ok;
+        bool strict;
+    } cases[] = {
+        {"curveLimit strict\n", true, true},
+        {"curveLimit clamp\n", true, false},
+        {"curveLimit sometimes\n", false, false},
+        {"curveLimit\n", false, false},
+    };
+    for (const auto& c : cases) {
+        aot::Manifest m;
+        std::string error;
+        EXPECT_EQ(Read(std::string(kGood) + c.line, m, error), c.ok) << c.line << error;
+        if (c.ok)
+            EXPECT_EQ(m.curveLimitStrict, c.strict) << c.line;
+        else
+            EXPECT_NE(error.find("test.txt:" +
+                                 std::to_string(std::count(kGood, kGood + sizeof kGood, '\n') + 1) +
+                                 ": curveLimit"),
+                      std::string::npos)
+                << error;
     }
 }
 

@@ -1,0 +1,119 @@
+// Rules - ranges of an array field ("ft", "distanceFn", "curve") hold for
+// each entry; ft's range holds for entries 1 to 15 (entry 0 is 10000).
+#include "Rules.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace aot {
+
+namespace {
+
+// The measured scalar fields with a range of their own.
+const char* const kMeasuredScalars[] = {"ftNorm2", "whRatioMin", "whRatioMax"};
+
+struct MeasuredArray {
+    const char* name;
+    int32_t first;  // first entry the range covers
+    int32_t size;
+};
+
+const MeasuredArray kMeasuredArrays[] = {
+    {"ft", 1, 16},
+    {"distanceFn", 0, 128},
+    {"curve", 0, 64},
+};
+
+std::string Outside(const std::string& field, int64_t v, const ValueRange& r)
+{
+    return field + " " + std::to_string(v) + " outside " + std::to_string(r.low) + ".." +
+           std::to_string(r.high);
+}
+
+}  // namespace
+
+bool FieldRange(const Manifest& m, const std::string& field, int32_t g, ValueRange& out)
+{
+    bool found = false;
+    for (const ManifestRange& r : m.ranges) {
+        if (r.field != field || (r.group != -1 && r.group != g))
+            continue;
+        if (!found) {
+            out = {r.low, r.high};
+            found = true;
+        } else {
+            out.low = std::max(out.low, r.low);
+            out.high = std::min(out.high, r.high);
+        }
+    }
+    return found;
+}
+
+bool IsBoundField(const std::string& field)
+{
+    return field == "residualLimit" || field == "l1Limit" || field == "curveLimit";
+}
+
+int64_t FieldValue(const AOCharRecord& record, const std::string& field)
+{
+    const size_t open = field.find('[');
+    if (open != std::string::npos) {
+        const std::string name = field.substr(0, open);
+        const int k = std::atoi(field.c_str() + open + 1);
+        if (name == "ft")
+            return record.ft[k];
+        if (name == "distanceFn")
+            return record.distanceFn[k];
+        return record.curve[k];
+    }
+    if (field == "ftNorm2")
+        return static_cast<int64_t>(record.ftNorm2);
+    if (field == "residualLimit")
+        return static_cast<int64_t>(record.residualLimit);
+    if (field == "l1Limit")
+        return record.l1Limit;
+    if (field == "whRatioMin")
+        return record.whRatioMin;
+    if (field == "whRatioMax")
+        return record.whRatioMax;
+    if (field == "curveLimit")
+        return record.curveLimit;
+    return record.startDirFlag;
+}
+
+std::vector<std::string> BrokenRules(const Manifest& m, int32_t g, int32_t p,
+                                     const AOCharRecord& record)
+{
+    std::vector<std::string> broken;
+    ValueRange r;
+    for (const char* field : kMeasuredScalars) {
+        const int64_t v = FieldValue(record, field);
+        if (FieldRange(m, field, g, r) && (v < r.low || v > r.high))
+            broken.push_back(Outside(field, v, r));
+    }
+    for (const MeasuredArray& a : kMeasuredArrays) {
+        if (!FieldRange(m, a.name, g, r))
+            continue;
+        for (int32_t k = a.first; k < a.size; ++k) {
+            const std::string field = std::string(a.name) + "[" + std::to_string(k) + "]";
+            const int64_t v = FieldValue(record, field);
+            if (v < r.low || v > r.high)
+                broken.push_back(Outside(field, v, r));
+        }
+    }
+    for (const ManifestPin& pin : m.pins) {
+        if (pin.group != g || pin.position != p)
+            continue;
+        for (const auto& [field, value] : pin.values) {
+            if (IsBoundField(field))
+                continue;
+            const int64_t v = FieldValue(record, field);
+            if (v != value)
+                broken.push_back(field + " " + std::to_string(v) + ", pinned " +
+                                 std::to_string(value));
+        }
+    }
+    return broken;
+}
+
+}  // namespace aot
