@@ -287,13 +287,21 @@ int32_t aoPeakLine(const int32_t* counts, int32_t m)
     return marked ? candidate : kNone;
 }
 
+// The line to cut at, from the tallies, the same sorted largest first and
+// the span of the box: none when no line holds more than two points and
+// the fullest is at most one above the emptiest occupied one; else the
+// peak line against the middle count of the occupied lines.
+int32_t aoCutLine(const int32_t* counts, const int32_t* sorted, int32_t span)
+{
+    const int32_t fullest = sorted[0], emptiest = sorted[span];
+    if (fullest - emptiest <= 1 && emptiest <= 1)
+        return kNone;
+    return aoPeakLine(counts, sorted[(span + 1) >> 1]);
+}
+
 int32_t AoConnection::ColumnPeakPoint(const int32_t* sortedCols)
 {
-    const int32_t colSpan = box_.maxCol - box_.minCol;
-    const int32_t c0 = sortedCols[0], cs = sortedCols[colSpan];
-    if (c0 - cs <= 1 && cs <= 1)
-        return kNone;
-    const int32_t cutCol = aoPeakLine(colCount_, sortedCols[(colSpan + 1) >> 1]);
+    const int32_t cutCol = aoCutLine(colCount_, sortedCols, box_.maxCol - box_.minCol);
     if (cutCol == kNone)
         return kNone;
     int32_t first = kNone, last = kNone;
@@ -308,11 +316,7 @@ int32_t AoConnection::ColumnPeakPoint(const int32_t* sortedCols)
 
 int32_t AoConnection::RowPeakPoint(const int32_t* sortedRows)
 {
-    const int32_t rowSpan = box_.maxRow - box_.minRow;
-    const int32_t r0 = sortedRows[0], rs = sortedRows[rowSpan];
-    if (r0 - rs <= 1 && rs <= 1)
-        return kNone;
-    const int32_t cutRow = aoPeakLine(rowCount_, sortedRows[(rowSpan + 1) >> 1]);
+    const int32_t cutRow = aoCutLine(rowCount_, sortedRows, box_.maxRow - box_.minRow);
     if (cutRow == kNone)
         return kNone;
     // Rows never fall along a path, so the cut row's points form one run:
