@@ -1,6 +1,8 @@
-// The scan-job semaphore hooks of IoObject. No semaphore guards a job in
-// this system: the wait reports that none was taken and the release does
-// nothing, so KWStartJob and KWStopJob keep their results.
+// The scan-job semaphore hooks of IoObject, which the second line's
+// KWStartJob and KWStopJob call (the first line's never do). No semaphore
+// guards a job in this system: the wait reports that none was taken and the
+// release does nothing, so KWStartJob and KWStopJob keep their results.
+// Both lines build the hooks, so a caller compiles and links in either.
 #include "device/IoObject.h"
 
 #include "support/DebugLog.h"
