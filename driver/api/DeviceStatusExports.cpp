@@ -43,13 +43,13 @@ uint32_t ScanModeOfModeBits(uint32_t bits)
     case 0x100:
     case 0x200:
         return 4;
-    // The second line has no IR and UV pages: their bits are unknown there.
+    // IR and UV pages; without IR/UV planes their bits are unknown.
     case 0x400:
-        if constexpr (!kSecondLine)
+        if constexpr (kHasIrUvPlanes)
             return 6;
         break;
     case 0x800:
-        if constexpr (!kSecondLine)
+        if constexpr (kHasIrUvPlanes)
             return 7;
         break;
     default:

@@ -110,7 +110,7 @@ private:
 // handed out in optical-resolution units.
 uint16_t TaggedValues::OverscanLimit(DWORD tag) const
 {
-    if constexpr (kSecondLine)
+    if constexpr (kOverscanByWholeWord)
         return SecondLineOverscanLimit(tag);
     const unsigned supportBit = tag <= 4 ? 0 : 1;
     if (!Bit(m_inquiry[inquiry::kOverscanSupport], supportBit))

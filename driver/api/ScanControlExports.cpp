@@ -175,7 +175,7 @@ KWLONG KWStartJob(DWORD, DWORD *phDevice)
 {
     return RunDeviceExport("=>KWStartJob", "<=KWStartJob", ExitLine::Out, phDevice,
                            [](CScannerManagerScannerItem &item) -> KWLONG {
-        if constexpr (kSecondLine)
+        if constexpr (kCallsScanJobSemaphore)
             return ResetJobInSemaphore(item);
         return ResetJob(item);
     });
@@ -211,7 +211,7 @@ KWLONG KWStartScan(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLON
 
         StartPage(&item);
         item.lPagesStarted += 1;
-        DbgPrintf(1, kSecondLine ? " Start scan pge %d" : " Start scan page %d",
+        DbgPrintf(1, kSecondLineLogTexts ? " Start scan pge %d" : " Start scan page %d",
                   static_cast<int>(item.lPagesStarted.load()));
         DbgPrintf(1, "Create AP read thread");
 
@@ -241,7 +241,7 @@ KWLONG KWStopJob(DWORD APID, DWORD *phDevice)
     return RunDeviceExport("=>KWStopJob", "<=KWStopJob", ExitLine::Out, phDevice,
                            [&](CScannerManagerScannerItem &item) -> KWLONG {
         const KWLONG result = StopRunningJob(APID, phDevice, item);
-        if constexpr (kSecondLine) {
+        if constexpr (kCallsScanJobSemaphore) {
             if (item.pIoObject)
                 item.pIoObject->WaitSemaphoreInScanJob();
         }

@@ -69,9 +69,9 @@ bool IoObject::ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pR
             break;
         case KW_STATUS_EOP_MULTI_FEED:
             side.blEndOfPage = true;
-            // The second line takes a rear -60000 as a plain end of page:
-            // only the front side reports the sheet's multifeed.
-            side.blMultifeed = front || !kSecondLine;
+            // A rear -60000 may be a plain end of page: the front side
+            // reports the sheet's multifeed.
+            side.blMultifeed = front || !kMultifeedReportedByFrontOnly;
             side.dwSize = endSize("EOP");
             side.blFailed = !m_blMultifeedKeepsData;
             break;

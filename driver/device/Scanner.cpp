@@ -119,7 +119,7 @@ uint32_t CScanner::GetTransferSize()
         return m_dwTransferSize;
     const uint32_t scaled =
         static_cast<uint32_t>(uint64_t{p.BitsPerPixel} * m_dwTransferSize / 24);
-    if (kSecondLine || GetFeature(kFeatureTransferByDepth))
+    if (kTransferSizeAlwaysByDepth || GetFeature(kFeatureTransferByDepth))
         return scaled;
     if (IsFeederMethod(p.ScanMethod) && IsContinuousScan(p.CtrlMode) &&
         !GetFeature(kFeatureSimulatedContinuous)) {
@@ -153,8 +153,8 @@ bool CScanner::IsR2EOPStyle()
 uint32_t CScanner::GetLineBoundary()
 {
     const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    // Modes 6 and 7 count like grey in the first line only.
-    return LineBoundaryOfMode(m_Inquiry, p.ScanMode, p.BitsPerPixel, !kSecondLine);
+    // The IR and UV modes 6 and 7 count like grey where they exist.
+    return LineBoundaryOfMode(m_Inquiry, p.ScanMode, p.BitsPerPixel, kHasIrUvPlanes);
 }
 
 int32_t CScanner::GetDuplexMultiFeedStyle()

@@ -127,9 +127,9 @@ void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& p, KW_W
     PutDeviceDWORD(w->LineNum, p.LineNum);
     PutDeviceDWORD(w->BytesPerLine, static_cast<uint32_t>(uint64_t{p.PixelNum} * p.BitsPerPixel / 8));
 
-    // The second line's window names no kind for modes 6 and 7.
+    // Without IR/UV planes the window names no kind for the IR and UV modes.
     const uint32_t kind = ModeKind(p.ScanMode);
-    const bool noKind = kSecondLine && (kind == 6 || kind == 7);
+    const bool noKind = !kHasIrUvPlanes && (kind == 6 || kind == 7);
     PutDeviceDWORD(w->ImageKind, noKind ? 0 : ImageKindBits(p.ScanMode, p.BitsPerPixel));
     PutDeviceWORD(w->ScanMethod, p.ScanMethod);
 

@@ -83,7 +83,7 @@ PageRequest TakePageRequest(const CScannerManagerScannerItem *pItem)
     PageRequest r = {a.ScanMode, a.BitsPerPixel, a.BytesPerLine, a.PixelNum, a.LineNum,
                      a.XRes, a.YRes, a.CtrlMode};
 
-    if constexpr (kSecondLine)
+    if constexpr (!kHasIrUvPlanes)
         return r;  // no IR/UV pages to rotate through
 
     enum { kNormal, kIR, kUV } page = kNormal;
@@ -115,11 +115,10 @@ bool PageDeliverer::Prepare()
     if (m_request.IsCompressed()) {
         m_item->JFIFRecord = _JFIF{};
         m_item->JFIFRecord.width = static_cast<int32_t>(m_request.pixelNum);
-        // The first line's writer refuses a height beyond 65535, so an
-        // unknown length (-1) leaves the height to the page information;
-        // the second line's writer takes the request's lines as they are.
+        // A writer that refuses a height beyond 65535 gets none for an
+        // unknown length (-1): the page information gives it later.
         m_item->JFIFRecord.height =
-            kSecondLine || m_request.lineNum <= static_cast<uint32_t>(kJfifMaxHeight)
+            kJfifTakesAnyHeight || m_request.lineNum <= static_cast<uint32_t>(kJfifMaxHeight)
                 ? static_cast<int32_t>(m_request.lineNum)
                 : 0;
     }

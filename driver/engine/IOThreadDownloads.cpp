@@ -105,7 +105,7 @@ void IOThreadJob::OncePerJob()
         if (!ScanBackgroundToBuffer(m_item))
             throw StepFailure{0};
     }
-    if constexpr (kSecondLine)
+    if constexpr (kKeepsJobWindow)
         KeepJobWindow();
     if (m_adf && (m_inquiry[kInquiryTuning] & 0x03))
         SendTuningWords();

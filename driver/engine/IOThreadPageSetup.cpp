@@ -54,19 +54,18 @@ void IOThreadJob::KeepJobWindow()
     std::memcpy(m_keptWindow, &window, kWindowSize);
 }
 
-// The second line sends every page the window kept at the job's start; the
-// first fills a fresh one.
+// The window kept at the job's start, or a fresh one.
 void IOThreadJob::SendPageWindow(int stageOnFailure)
 {
     KW_WindowDataSet_VER2 window = {};
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
-    if constexpr (kSecondLine)
+    if constexpr (kKeepsJobWindow)
         std::memcpy(bytes, m_keptWindow, kWindowSize);
     else
         m_model->GetWindowDescriptor(m_item, &window);
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(2, bytes, kWindowSize);
-    if (!kSecondLine && Feature(kFeatureIrUv)) {
+    if (kHasIrUvPlanes && Feature(kFeatureIrUv)) {
         const bool odd = (m_page & 1) != 0;
         uint32_t word = GetDeviceDWORD(bytes + kWindowPlaneWord);
         if (m_modeType == kFamilyInfraredUltraviolet)

@@ -38,9 +38,8 @@ constexpr int kMultiFeedStyleBothSides = 2; // reported on both pages
 // is taken as image data before packet types count again.
 constexpr uint32_t kFeatureContinuousShortGap = 12;
 
-// Header log prefix of the front (or only) side; the second line logs
-// front headers without one.
-constexpr const char *kFrontHeaderPrefix = kSecondLine ? "" : " (Front)";
+// Header log prefix of the front (or only) side.
+constexpr const char *kFrontHeaderPrefix = kSecondLineLogTexts ? "" : " (Front)";
 
 // What the read-out needs of the application-side scan parameters.
 struct ApScan {

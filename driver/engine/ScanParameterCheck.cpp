@@ -61,11 +61,11 @@ bool IsIrUv(uint32_t mode)
     }
 }
 
-// The modes that need no compression check. The second line has no IR/UV
-// path and no modes 6 and 7: they fall to "Unknown scan mode".
+// The modes that need no compression check. Without IR/UV planes modes 6
+// and 7 and the IR/UV families fall to "Unknown scan mode".
 bool PlainOrIrUv(uint32_t mode)
 {
-    if constexpr (kSecondLine)
+    if constexpr (!kHasIrUvPlanes)
         return mode <= kLastPlainScanMode;
     return mode <= 7 || IsIrUv(mode);
 }
