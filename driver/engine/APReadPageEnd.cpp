@@ -44,24 +44,7 @@ Portion PageDeliverer::MeasureZeroFilled(const READSCAN_PARAM& rp)
         return p;
     }
     if (rp.blEOP) {
-        if constexpr (kSecondLine) {
-            p.pixels = static_cast<int32_t>(item.dwPageWidth);
-            p.lines = static_cast<int32_t>(SecondLinePageEndHeight());
-        } else if (PageGeometryFromScanner()) {
-            p.pixels = static_cast<int32_t>(item.dwPageWidth);
-            if (m_request.ctrlMode & kCtrlFixedLength) {
-                uint32_t lines = m_request.lineNum;
-                if (item.blEOFPagePart)
-                    lines -= item.dwEOFLinesDelivered;
-                item.dwPageHeight = lines;
-            }
-            p.lines = static_cast<int32_t>(item.dwPageHeight);
-        } else {
-            AddToTotals(p.size);
-            p.lines = static_cast<int32_t>(p.size / m_request.bytesPerLine);
-            p.pixels = static_cast<int32_t>(m_request.pixelNum);
-            SetPageInformationFromTotals();
-        }
+        EndZeroFilledPage(p);
         ClearEndOfFileCarry();
         p.eop = true;
         p.done = true;
@@ -74,15 +57,31 @@ Portion PageDeliverer::MeasureZeroFilled(const READSCAN_PARAM& rp)
     }
     p.lines = static_cast<int32_t>(p.size / m_request.bytesPerLine);
     p.pixels = static_cast<int32_t>(m_request.pixelNum);
-    if constexpr (kSecondLine)
-        return p;  // only the read-out's end of page ends such a page
-    AddToTotals(p.size);
-    if (m_expected == 0) {
-        SetPageInformationFromTotals();
-        p.eop = true;
-        p.done = true;
-    }
+    CountZeroFilledData(p);
     return p;
+}
+
+void PageDeliverer::EndZeroFilledPage(Portion& p)
+{
+    CScannerManagerScannerItem& item = *m_item;
+    if constexpr (kSecondLine) {
+        p.pixels = static_cast<int32_t>(item.dwPageWidth);
+        p.lines = static_cast<int32_t>(SecondLinePageEndHeight());
+    } else if (PageGeometryFromScanner()) {
+        p.pixels = static_cast<int32_t>(item.dwPageWidth);
+        if (m_request.ctrlMode & kCtrlFixedLength) {
+            uint32_t lines = m_request.lineNum;
+            if (item.blEOFPagePart)
+                lines -= item.dwEOFLinesDelivered;
+            item.dwPageHeight = lines;
+        }
+        p.lines = static_cast<int32_t>(item.dwPageHeight);
+    } else {
+        AddToTotals(p.size);
+        p.lines = static_cast<int32_t>(p.size / m_request.bytesPerLine);
+        p.pixels = static_cast<int32_t>(m_request.pixelNum);
+        SetPageInformationFromTotals();
+    }
 }
 
 // The second line's lines at the end of a page of unknown length: the
@@ -102,6 +101,18 @@ uint32_t PageDeliverer::SecondLinePageEndHeight()
         item.dwPageHeight = lines;
     }
     return item.dwPageHeight;
+}
+
+void PageDeliverer::CountZeroFilledData(Portion& p)
+{
+    if constexpr (kSecondLine)
+        return;  // only the read-out's end of page ends such a page
+    AddToTotals(p.size);
+    if (m_expected == 0) {
+        SetPageInformationFromTotals();
+        p.eop = true;
+        p.done = true;
+    }
 }
 
 Portion PageDeliverer::MeasureFixedLength(const READSCAN_PARAM& rp)

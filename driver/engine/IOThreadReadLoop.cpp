@@ -25,6 +25,13 @@ namespace {
 
 constexpr uint32_t kMultipleEndOfPageMultifeed = 0xFF008005;
 
+// The I/O thread met an end of file.
+void NoteEndOfFile(CScannerManagerScannerItem* pItem, uint16_t scanMethod)
+{
+    if (!kSecondLine && scanMethod != kScanMethodDuplex)
+        pItem->blEOFSeen = true;
+}
+
 }  // namespace
 
 void IOThreadJob::ReadPage()
@@ -140,8 +147,7 @@ void IOThreadJob::HandleReadFailure(uint32_t& size, uint32_t transfer)
         break;
     case KW_STATUS_END_OF_FILE:
         DbgPrintf(1, "IOThread: Set EOF for get EOF");
-        if (!kSecondLine && m_parameters.Ver200.ScanMethod != kScanMethodDuplex)
-            m_item->blEOFSeen = true;
+        NoteEndOfFile(m_item, m_parameters.Ver200.ScanMethod);
         m_eofSeen = true;
         m_io->SetLastStatus(0);
         break;

@@ -305,6 +305,12 @@ bool InEndOfFileFlow(const CScannerManagerScannerItem *pItem)
     return kSecondLine ? pItem->blSplitPageEnded : pItem->blEOFSeen.load();
 }
 
+// Whether EndPage counts this page end in dwEOFPageCount.
+bool CountsEndOfFilePage(const CScannerManagerScannerItem *pItem)
+{
+    return kSecondLine || pItem->blEOFSeen || pItem->blEOFDuplexRearPipe;
+}
+
 bool EndFrontPage(CScannerManagerScannerItem *pItem)
 {
     DbgPrintf(1, "  EndPage withdraw image data in pipe.");
@@ -401,7 +407,7 @@ bool EndPage(CScannerManagerScannerItem *pItem)
         ClearJobActiveUnless(pItem, pItem->bSensorADFStatus);
         return log.Return(true);
     }
-    if (kSecondLine || pItem->blEOFSeen || pItem->blEOFDuplexRearPipe)
+    if (CountsEndOfFilePage(pItem))
         ++pItem->dwEOFPageCount;
 
     if (pItem->blRearPageOfSheet) {
