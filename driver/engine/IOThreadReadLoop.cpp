@@ -11,6 +11,7 @@
 #include "engine/IOThreadConstants.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
+#include "engine/PageEndRule.h"
 #include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
 #include "pipeline/ExtPipe.h"
@@ -24,13 +25,6 @@
 namespace {
 
 constexpr uint32_t kMultipleEndOfPageMultifeed = 0xFF008005;
-
-// The I/O thread met an end of file.
-void NoteEndOfFile(CScannerManagerScannerItem* pItem, uint16_t scanMethod)
-{
-    if (!kSecondLine && scanMethod != kScanMethodDuplex)
-        pItem->blEOFSeen = true;
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/PacketIo.h"
+#include "engine/PageEndRule.h"
 #include "engine/ReadScan.h"
 #include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
@@ -294,21 +295,6 @@ bool ForwardToRearPage(CScannerManagerScannerItem *pItem, const Release &r)
     pItem->blRearPageOfSheet = true;
     pItem->bRearADFStatus = r.packet.bADFStatus;
     return true;
-}
-
-// The first line stays in the end-of-file flow for the rest of the job;
-// the second only for the page that an end of file had cut.
-bool InEndOfFileFlow(const CScannerManagerScannerItem *pItem)
-{
-    if (pItem->blEOFDuplexRearPipe)
-        return true;
-    return kSecondLine ? pItem->blSplitPageEnded : pItem->blEOFSeen.load();
-}
-
-// Whether EndPage counts this page end in dwEOFPageCount.
-bool CountsEndOfFilePage(const CScannerManagerScannerItem *pItem)
-{
-    return kSecondLine || pItem->blEOFSeen || pItem->blEOFDuplexRearPipe;
 }
 
 bool EndFrontPage(CScannerManagerScannerItem *pItem)
