@@ -104,13 +104,12 @@ private:
     Portion MeasureZeroFilled(const READSCAN_PARAM& rp);
     Portion MeasureFixedLength(const READSCAN_PARAM& rp);
     void AddToTotals(uint32_t size);
-    // The page-end rule's part of the read-out:
-    // the lines, pixels and page information at a zero-filled page's end;
-    // the totals of its data before that end, and the end they reach; the
-    // page information the totals give; at a page's end, the page whole
-    // again.
+    // The page-end rule's part of the read-out (engine/PageEndRule.cpp,
+    // one per build line): the lines, pixels and page information at a
+    // zero-filled page's end; the totals of its data before that end, and
+    // the end they reach; the page information the totals give; at a
+    // page's end, the page whole again.
     void EndZeroFilledPage(Portion& p);
-    uint32_t SecondLinePageEndHeight();
     void CountZeroFilledData(Portion& p);
     void SetPageInformationFromTotals();
     void ClearEndOfFileCarry();

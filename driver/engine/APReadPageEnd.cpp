@@ -1,8 +1,8 @@
 // APReadPageEnd.cpp - the application-read thread's page-end accounting:
 // how much a request delivers, whether it ends the page or the file, and
-// the page information taken from the totals. The second line keeps no
-// totals for pages of unknown length and, for pages of fixed length, takes
-// only their height and size from the totals.
+// the totals it counts. How a zero-filled page ends and what page
+// information the totals give are the page-end rule's
+// (engine/PageEndRule.h).
 #include "engine/APReadPage.h"
 
 #include "device/InquiryLayout.h"
@@ -17,7 +17,6 @@
 #include "pipeline/JfifWriter.h"
 #include "pipeline/StatusList.h"
 #include "support/DebugLog.h"
-#include "support/DriverLine.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,6 @@
 // phases share (inside the I/O thread files only).
 #pragma once
 
-#include "support/DriverLine.h"
-
 #include <cstdint>
 
 // INQUIRY byte 88: bit 3 the window and calibration stay for the whole

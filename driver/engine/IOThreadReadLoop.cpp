@@ -17,7 +17,6 @@
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
-#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <algorithm>
@@ -235,9 +234,9 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
                        length, true);
             const int32_t message =
                 m_multifeedSeen && m_item->blMultiFeedAsMessage ? -QUIB_MULTI_FEED : 0;
-            // The second line's page ends of a series carry no page information.
-            ForPacketPipes(
-                [&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, message, !kSecondLine); });
+            ForPacketPipes([&](CExtPipe* pipe) {
+                WriteSideEnd(pipe, PIPE_PACKET_EOP, message, kSeriesPageEndsCarryPageInformation);
+            });
             m_multifeedSeen = false;
             m_shift = v;
             previous = v;

@@ -1,7 +1,9 @@
 // PageEndRule.h - the page-end rule: how an end of file and the page
 // ends after it are counted, how far a page end's transfer is cut to whole
 // lines, and what the read-out reports at a page's end (its part of
-// PageDeliverer, engine/APReadPage.h).
+// PageDeliverer, engine/APReadPage.h). Each build line has its own unit:
+// engine/PageEndRule.cpp, and variant/engine/PageEndRule.cpp in the
+// second line.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,10 @@ struct CScannerManagerScannerItem;
 
 // The highest ScanMode whose page end is cut to whole lines.
 extern const uint32_t kLastWholeLineModeAtPageEnd;
+
+// Whether the page ends inside a multiple end-of-page series carry page
+// information.
+extern const bool kSeriesPageEndsCarryPageInformation;
 
 // The I/O thread met an end of file in a scan by scanMethod.
 void NoteEndOfFile(CScannerManagerScannerItem* pItem, uint16_t scanMethod);
