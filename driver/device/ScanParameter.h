@@ -19,6 +19,16 @@ constexpr uint32_t ScanModeFamily(uint32_t scanMode)
     return scanMode >> 24;
 }
 
+// Image kinds of ScanMode's low bits.
+constexpr uint32_t kKindLineArt = 0;
+constexpr uint32_t kKindHalftone = 1;
+constexpr uint32_t kKindGray = 2;
+constexpr uint32_t kKindLineArtAlt = 3;
+constexpr uint32_t kKindColor = 4;
+constexpr uint32_t kKindDiffusion = 5;
+constexpr uint32_t kKindIR = 6;
+constexpr uint32_t kKindUV = 7;
+
 // The families with an infrared or ultraviolet plane.
 constexpr uint32_t kFamilyInfrared = 8;
 constexpr uint32_t kFamilyUltraviolet = 9;

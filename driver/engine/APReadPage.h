@@ -23,21 +23,6 @@ constexpr uint32_t kErrorDeliverySize = 0xFFFFFFFF;
 constexpr int32_t kJfifMaxHeight = 65535;
 constexpr uint32_t kUnknownLineNum = 0xFFFFFFFF;  // LineNum of a scan to the sheet's end
 
-// Image kinds of ScanMode's low bits.
-constexpr uint32_t kKindLineArt = 0;
-constexpr uint32_t kKindHalftone = 1;
-constexpr uint32_t kKindGray = 2;
-constexpr uint32_t kKindLineArtAlt = 3;
-constexpr uint32_t kKindColor = 4;
-constexpr uint32_t kKindDiffusion = 5;
-constexpr uint32_t kKindIR = 6;
-constexpr uint32_t kKindUV = 7;
-
-// Mode families: IR with UV, IR alone, UV alone.
-constexpr uint32_t kFamilyIR = 8;
-constexpr uint32_t kFamilyUV = 9;
-constexpr uint32_t kFamilyIRUV = 10;
-
 // INQUIRY byte 96, bits 0-1 = 01: the scanner's JPEG data is passed on as
 // it comes, without wrapping.
 constexpr uint8_t kJpegPassOnMask = 0x03;

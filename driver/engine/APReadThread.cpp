@@ -89,10 +89,10 @@ PageRequest TakePageRequest(const CScannerManagerScannerItem *pItem)
     enum { kNormal, kIR, kUV } page = kNormal;
     const uint32_t p = static_cast<uint32_t>(pItem->lPagesStarted.load());
     const uint32_t family = r.Family();
-    if (family == kFamilyIRUV)
+    if (family == kFamilyInfraredUltraviolet)
         page = p % 3 == 1 ? kNormal : p % 3 == 2 ? kIR : kUV;
-    else if (family == kFamilyIR || family == kFamilyUV)
-        page = p % 2 == 1 ? kNormal : family == kFamilyIR ? kIR : kUV;
+    else if (family == kFamilyInfrared || family == kFamilyUltraviolet)
+        page = p % 2 == 1 ? kNormal : family == kFamilyInfrared ? kIR : kUV;
     else
         return r;
 
