@@ -47,7 +47,7 @@ struct PageRequest {
     uint16_t ctrlMode;
 
     uint32_t Family() const { return ScanModeFamily(scanMode); }
-    uint32_t Kind() const { return scanMode & 0xFFFFFF; }
+    uint32_t Kind() const { return ScanModeKind(scanMode); }
     bool IsEncoded() const { return IsEncodedFamily(Family()); }
     bool IsCompressed() const { return IsCompressedFamily(Family()); }
 };

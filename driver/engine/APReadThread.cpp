@@ -97,7 +97,7 @@ PageRequest TakePageRequest(const CScannerManagerScannerItem *pItem)
         return r;
 
     if (page == kNormal) {
-        r.scanMode &= 0xFFFFFF;
+        r.scanMode = ScanModeKind(r.scanMode);
     } else {
         r.scanMode = page == kIR ? kKindIR : kKindUV;
         r.bitsPerPixel = 8;

@@ -3,6 +3,7 @@
 #include "device/CommandSet.h"
 #include "device/DataTypes.h"
 #include "device/IoObject.h"
+#include "device/ScanParameter.h"
 #include "device/WindowDescriptor.h"
 #include "engine/Background.h"
 #include "engine/Calibration.h"
@@ -90,7 +91,7 @@ int64_t IOThreadJob::PageRemaining() const
     const int64_t pageSize = m_item->qwPageImageSize;
     if (HasUltravioletPlane(m_modeType) && m_page % 2 == 0) {
         const bool ir = HasInfraredPlane(m_modeType);
-        if ((m_parameters.Ver200.ScanMode & 0xFFFFFF) == 4)
+        if (ScanModeKind(m_parameters.Ver200.ScanMode) == kKindColor)
             return pageSize / (ir ? 4 : 3);
         return ir ? pageSize / 2 : pageSize;
     }

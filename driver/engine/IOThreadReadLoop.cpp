@@ -4,6 +4,7 @@
 #include "device/CommandSet.h"
 #include "device/DataTypes.h"
 #include "device/IoObject.h"
+#include "device/ScanParameter.h"
 #include "device/WindowDescriptor.h"
 #include "engine/Background.h"
 #include "engine/Calibration.h"
@@ -359,7 +360,7 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
                 SendPageWindow(1);
                 if (Feature(kFeatureCalibratePerWindow) && !DoCalibration(m_item, &m_parameters))
                     throw StepFailure{1};
-                if ((m_parameters.Ver200.ScanMode == 6 || Feature(kFeatureContinuousMatrix)) &&
+                if ((m_parameters.Ver200.ScanMode == kKindIR || Feature(kFeatureContinuousMatrix)) &&
                     !DoSendYCCMatrix(m_item))
                     throw StepFailure{1};
             }

@@ -21,9 +21,10 @@ struct CImageProcess_Parameter_Scale {
 };
 static_assert(sizeof(CImageProcess_Parameter_Scale) == 32, "the scaler record is 32 bytes");
 
-// States the pixel depth of the scaled data in the record, from the device
-// ScanMode and its bits per pixel; this record keeps the bits alone.
-inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, uint32_t, uint8_t bitsPerPixel)
+// States the pixel depth of the scaled data in the record: bi-level or
+// colour by the device ScanMode's image kind, and its bits per pixel; this
+// record keeps the bits alone.
+inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, bool, bool, uint8_t bitsPerPixel)
 {
     p.dwBitsPerPixel = bitsPerPixel;
 }
