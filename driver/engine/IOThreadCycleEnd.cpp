@@ -131,7 +131,7 @@ void IOThreadJob::TreatEndStatus(int32_t status, const char *where, bool &ok, bo
 
 bool IOThreadJob::EndCycle()
 {
-    m_stage = 3;
+    m_stage = kStageCycleEnd;
     bool ok = m_readOk;
     const char *reason = nullptr;
     bool jobEnd = false;

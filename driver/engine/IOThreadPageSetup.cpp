@@ -56,7 +56,7 @@ void IOThreadJob::KeepJobWindow()
 }
 
 // The window kept at the job's start, or a fresh one.
-void IOThreadJob::SendPageWindow(int stageOnFailure)
+void IOThreadJob::SendPageWindow(IOThreadStage stageOnFailure)
 {
     KW_WindowDataSet_VER2 window = {};
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
@@ -101,7 +101,7 @@ int64_t IOThreadJob::PageRemaining() const
 void IOThreadJob::SetUpPage()
 {
     ++m_page;
-    m_stage = 1;
+    m_stage = kStagePageSetUp;
     NameDumps();
     DbgPrintf(1, "IOThread: Wait Pipe");
     if (m_front->IsHighUsage())
@@ -110,27 +110,27 @@ void IOThreadJob::SetUpPage()
     const bool windowPerJob = (m_inquiry[kInquiryJobFlags] & kInquiryWindowPerJob) != 0;
     if (!(m_arrangement.alternatingSidePages && m_page % 2 == 0)) {
         if (m_page >= 2 && !windowPerJob)
-            SendPageWindow(1);
+            SendPageWindow(kStagePageSetUp);
         if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
             !windowPerJob && !DoCalibration(m_item, &m_parameters))
-            throw StepFailure{1};
+            throw StepFailure{kStagePageSetUp};
         m_micr = m_io->IsMicrReady();
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
             if (!m_io->ReserveUnit(3))
-                throw StepFailure{1};
+                throw StepFailure{kStagePageSetUp};
             if (ReadControlNoCallback()) {
                 m_readControlThrow = true;  // feed and withdraw only
-                throw StepFailure{1};
+                throw StepFailure{kStagePageSetUp};
             }
         } else {
             DbgPrintf(1, "IOThread: Reserve Unit(0)");
             if (!m_io->ReserveUnit(0))
-                throw StepFailure{1};
+                throw StepFailure{kStagePageSetUp};
         }
     }
 
-    m_stage = 2;
+    m_stage = kStageReading;
     m_remaining = PageRemaining();
     if (m_item->blR2EOPStyle && m_carry != 0) {
         DbgPrintf(1,

@@ -310,9 +310,9 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
     const bool unitCycling =
         Feature(kFeatureSimulatedContinuous) || Feature(kFeatureSimulatedContinuous2);
     if (unitCycling) {
-        m_stage = 3;
+        m_stage = kStageCycleEnd;
         if (!m_io->ReleaseUnit(0))
-            throw StepFailure{3};
+            throw StepFailure{kStageCycleEnd};
     }
     DbgPrintf(1, "IOThread: Continuous scan media check ");
     uint8_t media[kMediaCheckSize] = {};
@@ -354,21 +354,21 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
         ++m_page;
         NameDumps();
         if (unitCycling) {
-            m_stage = 1;
+            m_stage = kStagePageSetUp;
             if (Feature(kFeatureContinuousWindow)) {
                 DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
-                SendPageWindow(1);
+                SendPageWindow(kStagePageSetUp);
                 if (Feature(kFeatureCalibratePerWindow) && !DoCalibration(m_item, &m_parameters))
-                    throw StepFailure{1};
+                    throw StepFailure{kStagePageSetUp};
                 if ((m_parameters.Ver200.ScanMode == kKindIR || Feature(kFeatureContinuousMatrix)) &&
                     !DoSendYCCMatrix(m_item))
-                    throw StepFailure{1};
+                    throw StepFailure{kStagePageSetUp};
             }
             m_micr = m_io->IsMicrReady();
             DbgPrintf(1, "IOThread: Reserve Unit");
             if (!m_io->ReserveUnit(0))
-                throw StepFailure{1};
-            m_stage = 2;
+                throw StepFailure{kStagePageSetUp};
+            m_stage = kStageReading;
         }
     }
     m_blankPage = false;
