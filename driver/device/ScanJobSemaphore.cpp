@@ -6,6 +6,7 @@
 #include "device/IoObject.h"
 
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <cstdio>
 
@@ -18,10 +19,10 @@ void IoObject::ReleaseSemaphoreInScanJob() {}
 
 void IoObject::GetSemaphoreName(const char* pName, char* pBuffer, size_t size)
 {
-    DbgPrintf(2, "=>IoObject::GetSemaphoreName()");
+    EntryExitLog log("=>IoObject::GetSemaphoreName()", "<=IoObject::GetSemaphoreName()",
+                     EntryExitLog::Result::kNone, 2);
     if (pName && pBuffer && size != 0) {
         std::snprintf(pBuffer, size, "%s_sem", pName);
         DbgPrintf(2, " GetSemaphoreName, Input=%s , Output=%s", pName, pBuffer);
     }
-    DbgPrintf(2, "<=IoObject::GetSemaphoreName()");
 }

@@ -18,6 +18,7 @@
 #include "device/WindowDescriptor.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <algorithm>
 
@@ -75,14 +76,13 @@ void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_V
 void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_VER2 *pWindow,
                                    const SCANPARAMETER_UNION &parameters) const
 {
-    DbgPrintf(1, "=>CScanner::GetWindowDescriptor");
+    EntryExitLog log("=>CScanner::GetWindowDescriptor", "<=CScanner::GetWindowDescriptor");
     // The control id the device's command blocks carry; without a command
     // object, the driver's own (bytes 1-2 of the INQUIRY template).
     uint16_t ctrlId = GetDeviceWORD(&IoObject::bInquiryCommand[1]);
     if (pItem && pItem->pIoObject)
         pItem->pIoObject->GetCtrlID(&ctrlId);
     BuildWindowDescriptor(ctrlId, parameters.Ver200, pWindow);
-    DbgPrintf(1, "<=CScanner::GetWindowDescriptor");
 }
 
 // --- Steps shared by the models.
