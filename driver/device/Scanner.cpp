@@ -378,7 +378,8 @@ bool CScanner::RewriteHalftoneLikeAsGrey()
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
     if ((p.ScanMode == kKindHalftone && GetFeature(kFeatureHalftoneAsGray)) ||
         (p.ScanMode == kKindDiffusion && GetFeature(kFeatureDiffusionAsGray)) ||
-        ((p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone || p.ScanMode == kKindDiffusion) &&
+        ((p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone ||
+          p.ScanMode == kKindDiffusion) &&
          GetFeature(kFeatureGrayOnly))) {
         MakeGray(p);
         return true;

@@ -235,8 +235,7 @@ uint8_t GammaEntry(const CScannerManagerScannerItem *pItem, uint32_t table, uint
 bool MeasurePaddingValues(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &app)
 {
     const uint32_t mode = app.ScanMode;
-    if (IsBiLevelKind(mode) || app.Compression != 0 ||
-        !pItem->pFrontBackground)
+    if (IsBiLevelKind(mode) || app.Compression != 0 || !pItem->pFrontBackground)
         return false;
     const uint32_t channels = (mode == kKindGray || IsYccFamily(ScanModeFamily(mode))) ? 1 : 3;
     const uint32_t sides = app.ScanMethod == kScanMethodDuplex ? 2 : 1;

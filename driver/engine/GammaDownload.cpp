@@ -28,8 +28,9 @@ constexpr uint16_t kMatrixFractionMask = 0x3FF;
 
 bool IsColourLike(uint32_t scanMode)
 {
-    return scanMode == kKindColor || IsYccFamily(ScanModeFamily(scanMode)) || scanMode == kScanModeJpegColor3 ||
-           scanMode == kScanModeJpegColor4 || scanMode == kScanModeJpegColor5;
+    return scanMode == kKindColor || IsYccFamily(ScanModeFamily(scanMode)) ||
+           scanMode == kScanModeJpegColor3 || scanMode == kScanModeJpegColor4 ||
+           scanMode == kScanModeJpegColor5;
 }
 
 } // namespace

@@ -360,7 +360,8 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
                 SendPageWindow(kStagePageSetUp);
                 if (Feature(kFeatureCalibratePerWindow) && !DoCalibration(m_item, &m_parameters))
                     throw StepFailure{kStagePageSetUp};
-                if ((m_parameters.Ver200.ScanMode == kKindIR || Feature(kFeatureContinuousMatrix)) &&
+                if ((m_parameters.Ver200.ScanMode == kKindIR ||
+                     Feature(kFeatureContinuousMatrix)) &&
                     !DoSendYCCMatrix(m_item))
                     throw StepFailure{kStagePageSetUp};
             }

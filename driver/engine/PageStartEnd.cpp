@@ -242,7 +242,9 @@ bool EndRearPage(CScannerManagerScannerItem *pItem)
         pItem->blStopWithMessage = true;
         pItem->lMessage = pItem->lForwardCode;
     } else if (pItem->blForwardToRear) {
-        DbgPrintf(1, kSecondLineLogTexts ? "  forward satatus(%d) in rear Page." : "  forward status(%d) in rear Page.",
+        DbgPrintf(1,
+                  kSecondLineLogTexts ? "  forward satatus(%d) in rear Page."
+                                      : "  forward status(%d) in rear Page.",
                   pItem->lForwardCode);
         pItem->lStatus = pItem->lForwardCode;
         result = false;

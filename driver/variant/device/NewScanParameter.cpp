@@ -28,10 +28,10 @@ uint8_t BackgroundLinesFor(uint32_t selector, bool ycc)
 // side (feature 32).
 bool TakesSideMargins(const SCANPARAMETER_VER200& p)
 {
-    const bool mode = (p.ScanMode == kKindColor && p.BitsPerPixel == 24) ||
-                      (p.ScanMode == kKindGray && p.BitsPerPixel == 8) ||
-                      ((p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone) &&
-                       p.BitsPerPixel == 1);
+    const bool mode =
+        (p.ScanMode == kKindColor && p.BitsPerPixel == 24) ||
+        (p.ScanMode == kKindGray && p.BitsPerPixel == 8) ||
+        ((p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone) && p.BitsPerPixel == 1);
     const bool resolution =
         p.XRes == 75 || p.XRes == 150 || p.XRes == 200 || p.XRes == 300 || p.XRes == 600;
     return mode && resolution && p.XRes == p.YRes;
