@@ -117,24 +117,19 @@ bool COskarn::InitializeImageVariables(ScannerDeviceState*)
     return true;
 }
 
-bool COskarn::InitializeBackgroundVariables(ScannerDeviceState* pItem)
+void COskarn::AddBackgroundFormatSteps(ModelStageList& list, ScannerDeviceState*)
 {
-    ModelStageList& list = m_BackgroundStages;
-    list.Clear();
     const SCANPARAMETER_VER200& ap = m_APScanParameter.Ver200;
     const SCANPARAMETER_VER200& dp = m_NewScanParameter.Ver200;
-
-    AddBackgroundScaler(list, pItem);
 
     const uint32_t appMode = OskarnModeKind(ap.ScanMode);
     const uint32_t deviceMode = OskarnModeKind(dp.ScanMode);
     if (appMode == deviceMode || ap.BitsPerPixel == dp.BitsPerPixel)
-        return true;
+        return;
     if (deviceMode == kKindColor && dp.BitsPerPixel == 24 && appMode == kKindGray &&
         ap.BitsPerPixel == 8)
         SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
     else if (deviceMode == kKindGray && dp.BitsPerPixel == 8 && appMode != kKindGray &&
              ap.BitsPerPixel != 8)
         AddGreyStep(list, appMode, true);
-    return true;
 }

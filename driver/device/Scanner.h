@@ -88,6 +88,10 @@ public:
     // item gives the luma weights of the colour conversions.
     virtual bool InitializeImageVariables(ScannerDeviceState *pItem);
     virtual bool InitializeBackgroundVariables(ScannerDeviceState *pItem);
+    // The background list's format steps after its scaler: the conversion
+    // from the device's kind and depth to the application's, and the
+    // colour planes.
+    virtual void AddBackgroundFormatSteps(ModelStageList &list, ScannerDeviceState *pItem);
 
     // --- Non-virtual operations.
     // The job start's step: device parameters, then both stage lists.

@@ -257,11 +257,16 @@ bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
 {
     ModelStageList &list = m_BackgroundStages;
     list.Clear();
-    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
-    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
-
     // 1-2. Scale the raster's width to the application's.
     AddBackgroundScaler(list, pItem);
+    AddBackgroundFormatSteps(list, pItem);
+    return true;
+}
+
+void CScanner::AddBackgroundFormatSteps(ModelStageList &list, ScannerDeviceState *pItem)
+{
+    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
+    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
 
     // 3. Convert the format when both kind and depth differ.
     const uint32_t appMode = BackgroundModeKind(ap.ScanMode);
@@ -288,5 +293,4 @@ bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
     // 4. Colour backgrounds are kept as three planes.
     if (appMode == kKindColor && ap.BitsPerPixel == 24)
         list.AddPixel(kStageBackgroundColorUnpack).Pixel = ap.PixelNum;
-    return true;
 }
