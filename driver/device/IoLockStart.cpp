@@ -1,5 +1,6 @@
 // The start of the command object's I/O bracket: the device's presence
-// check and what a device that fails it gets.
+// check and what a device that fails it gets. The second line replaces
+// this file (variant/device/IoLockStart.cpp: no reopening, -2019).
 #include "device/IoObject.h"
 
 #include "support/EntryExitLog.h"

@@ -5,7 +5,9 @@
 // This is the one place that knows how the record states the pixel depth
 // (the stages read it and the model's stage lists write it through the
 // functions here); a build whose scaler record states it differently
-// replaces this header and ScaleParameter.cpp and nothing else.
+// replaces this header and ScaleParameter.cpp and nothing else, as the
+// second line does (variant/pipeline/: two depth flags in place of the bit
+// count).
 #pragma once
 
 #include <cstdint>
