@@ -28,7 +28,7 @@ struct KW_WindowDataSet_VER2;
 // as READ data type 0xB2 reports it.
 using DeviceDuplexMode = uint32_t;
 // The second line has no row above it and reads such a report as mode 0.
-constexpr DeviceDuplexMode kLastSecondLineDuplexMode = 6;
+constexpr DeviceDuplexMode kLastDuplexModeWithoutArrangement7 = 6;
 
 class CScanner : public KWObj {
 public:

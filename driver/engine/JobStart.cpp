@@ -285,7 +285,7 @@ void ReadDuplexArrangement(StartContext& c)
     pItem->dwDuplexMode = model->GetDuplexMode();
     if (pItem->blJPEGMode && pItem->blContinuousScan)
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
-    if (!kHasDuplexArrangement7 && pItem->dwDuplexMode > kLastSecondLineDuplexMode) {
+    if (!kHasDuplexArrangement7 && pItem->dwDuplexMode > kLastDuplexModeWithoutArrangement7) {
         DbgPrintf(1, "Duplex mode %u is scanned as mode 0", pItem->dwDuplexMode);
         pItem->dwDuplexMode = 0;
     }
