@@ -126,8 +126,8 @@ uint16_t TaggedValues::OverscanLimit(DWORD tag) const
     return static_cast<uint16_t>(uint32_t{word & 0x3FFFu} * Word(inquiry::kOpticalRes) / base);
 }
 
-// The second line's rule: the attach tags convert the whole word (the
-// flag's default when it is 0); the truncate tags are the flag's default.
+// The whole-word rule: the attach tags convert the whole word (the flag's
+// default when it is 0); the truncate tags are the flag's default.
 // The product keeps 16 bits.
 uint16_t TaggedValues::WholeWordOverscanLimit(DWORD tag) const
 {

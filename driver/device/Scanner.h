@@ -27,7 +27,8 @@ struct KW_WindowDataSet_VER2;
 // How the device arranges the two sides of a duplex scan: 0 none, 1 to 7
 // as READ data type 0xB2 reports it.
 using DeviceDuplexMode = uint32_t;
-// The second line has no row above it and reads such a report as mode 0.
+// The last mode where arrangement 7 does not exist; a higher report is
+// read as mode 0 there.
 constexpr DeviceDuplexMode kLastDuplexModeWithoutArrangement7 = 6;
 
 class CScanner : public KWObj {
