@@ -193,7 +193,9 @@ protected:
     // LineNum and Length take the device counts unless both hold the marker.
     void StoreDeviceCounts(uint32_t unknownMarker);
 #if QTX_DRIVER_LINE == 2
-    // The rule of CVelmor; CTamric's adds the fixed resolutions.
+    // The rule of CVelmor; CTamric's adds the fixed resolutions. Only the
+    // second line's request rules (variant/device/NewScanParameter.cpp)
+    // define it.
     void RewriteByVelmorRule(bool fixedResolutions);
 #endif
     // True when the model has a YCC mode at the device's vertical resolution.
