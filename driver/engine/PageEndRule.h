@@ -13,8 +13,8 @@ struct CScannerManagerScannerItem;
 // The highest ScanMode whose page end is cut to whole lines.
 extern const uint32_t kLastWholeLineModeAtPageEnd;
 
-// Whether the page ends inside a multiple end-of-page series carry page
-// information.
+// Whether the page ends of a multiple end-of-page series, the one that
+// closes it too, carry page information.
 extern const bool kSeriesPageEndsCarryPageInformation;
 
 // The I/O thread met an end of file in a scan by scanMethod.

@@ -6,7 +6,8 @@
 // the end-of-file flow; every page end counts in dwEOFPageCount. The
 // read-out keeps the scanner's page information: a zero-filled page ends
 // only at the read-out's end of page, and totals give a page's height and
-// size alone.
+// size alone. The page ends of a multiple end-of-page series are image data
+// and an end of page only.
 #include "engine/PageEndRule.h"
 
 #include "engine/APReadPage.h"
