@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config make util-linux
+  mold                 # links the test programs
   libusb-dev           # libusb 0.1 API (usb.h)
   libsane-dev          # SANE 1.0 API headers
   sane-utils           # scanimage, saned
@@ -12,6 +13,7 @@ packages=(
   python3 python3-sane python3-pil  # python3-sane front-end test
   valgrind             # memcheck run of scanimage
   libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only
+  libfreetype-dev fonts-dejavu-core        # glyphs of the test pages
   libgtest-dev libgmock-dev libbenchmark-dev
   libleptonica-dev     # comparison in the benchmarks only
 )
