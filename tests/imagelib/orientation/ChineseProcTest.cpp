@@ -391,8 +391,21 @@ void Stroke(aotest::Canvas& ink, double x0, double y0, double x1, double y1)
         }
 }
 
+int g_realStrokeCalls = 0;
+
+int32_t CountedStroke(uint8_t* pCanvas, uint8_t* pSecond, uint8_t* pWork, int32_t lCharW,
+                      int32_t lCharH, int32_t lSize, int32_t lDepth, int32_t lWindowW,
+                      int32_t lWindowH, int32_t lStride, AOWord* pWord, int32_t* pVotes,
+                      int32_t lIndex)
+{
+    ++g_realStrokeCalls;
+    return aoStrokeProc(pCanvas, pSecond, pWork, lCharW, lCharH, lSize, lDepth, lWindowW, lWindowH,
+                        lStride, pWord, pVotes, lIndex);
+}
+
 TEST_F(ChineseAllocation, DrawnCharactersVoteOnlyAtTheFourAngles)
 {
+    Seam<AoStrokeProcFunc> seam(g_aoChineseStrokeProc, CountedStroke);
     aotest::Canvas ink;
     Stroke(ink, 80, 100, 120, 100);  // a cross
     Stroke(ink, 100, 80, 100, 120);
@@ -416,14 +429,18 @@ TEST_F(ChineseAllocation, DrawnCharactersVoteOnlyAtTheFourAngles)
     for (const double angle : {0.0, 12.5}) {
         SCOPED_TRACE(angle);
         std::vector<int32_t> counters(360);
+        // The four counters start low so that no character ends the loop.
+        const auto guard = [](int32_t i) { return i % 90 == 0 ? i / 90 : 1000 + 7 * i; };
         for (int32_t i = 0; i < 360; ++i)
-            counters[i] = 1000 + 7 * i;
+            counters[i] = guard(i);
+        g_realStrokeCalls = 0;
         const int32_t result = AOChineseProc(picture.data(), 0, 0, 0, &run.outerTable, side, side,
                                              0, 4, 0, angle, counters.data());
+        EXPECT_EQ(g_realStrokeCalls, 3);  // every character is analysed
         EXPECT_GE(result, 0);
         EXPECT_LE(result, 4);
         for (int32_t i = 0; i < 360; ++i) {
-            const int32_t added = counters[i] - (1000 + 7 * i);
+            const int32_t added = counters[i] - guard(i);
             if (i % 90 != 0)
                 EXPECT_EQ(added, 0) << i;
             else
