@@ -287,40 +287,30 @@ int32_t aoCalWordDepth(const uint8_t* pCanvas, int32_t lCharW, int32_t lCharH, i
     const auto ink = [&](int32_t row, int32_t column) {
         return pCanvas[int64_t{row} * lStride + column] == AO_BW_INK;
     };
-    const auto countRun = [](int32_t* bins, int32_t& count, int32_t run) {
-        ++bins[std::min(run, AO_CHINESE_RUN_BINS - 1)];
-        ++count;
+    // Runs along one line of cells: ink per line and the run lengths; a run
+    // also ends at the line's last cell.
+    const auto scan = [&](int32_t lines, int32_t length, bool across, int32_t* lineInk,
+                          int32_t* bins, int32_t& count) {
+        for (int32_t a = 0; a < lines; ++a) {
+            int32_t run = 0;
+            for (int32_t b = 0; b < length; ++b) {
+                const bool inked = across ? ink(a, b) : ink(b, a);
+                if (inked) {
+                    ++lineInk[a];
+                    ++run;
+                }
+                if (run > 0 && (!inked || b == length - 1)) {
+                    ++bins[std::min(run, AO_CHINESE_RUN_BINS - 1)];
+                    ++count;
+                    run = 0;
+                }
+            }
+        }
     };
-
-    for (int32_t y = 0; y < rows; ++y) {
-        int32_t run = 0;
-        for (int32_t x = 0; x < columns; ++x) {
-            if (ink(y, x)) {
-                ++rowInk[y];
-                ++total;
-                ++run;
-                if (x == columns - 1)
-                    countRun(hRuns, hCount, run);
-            } else if (run > 0) {
-                countRun(hRuns, hCount, run);
-                run = 0;
-            }
-        }
-    }
-    for (int32_t x = 0; x < columns; ++x) {
-        int32_t run = 0;
-        for (int32_t y = 0; y < rows; ++y) {
-            if (ink(y, x)) {
-                ++columnInk[x];
-                ++run;
-                if (y == rows - 1)
-                    countRun(vRuns, vCount, run);
-            } else if (run > 0) {
-                countRun(vRuns, vCount, run);
-                run = 0;
-            }
-        }
-    }
+    scan(rows, columns, true, rowInk, hRuns, hCount);
+    scan(columns, rows, false, columnInk, vRuns, vCount);
+    for (int32_t y = 0; y < rows; ++y)
+        total += rowInk[y];
 
     // The rows and columns by which the ink reaches a third and two thirds.
     const int32_t quota = total / 3;
