@@ -59,6 +59,9 @@ extern void (*g_lfResetModules)();
 // The INI reader on an open file.
 int32_t LFReadIniStream(FILE* pFile, const char* pSection, const char* pKey, void* pOut,
                         int32_t* plSize, char cType);
+// The Debug.conf reader on an open file; pOut holds ulSize zero bytes.
+int32_t LFReadConfStream(FILE* pFile, const char* pKey, void* pOut, uint8_t byType,
+                         uint32_t ulSize);
 // Opens a configuration file for reading when it is a regular file owned
 // by the user (or root) and not writable by group or others; else NULL.
 FILE* LFOpenTrustedFile(const char* pPath);

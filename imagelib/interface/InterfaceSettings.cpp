@@ -185,6 +185,49 @@ bool LFSetDebugPath(const char* pText)
     return true;
 }
 
+int32_t LFReadConfStream(FILE* pFile, const char* pKey, void* pOut, uint8_t byType, uint32_t ulSize)
+{
+    char line[LF_CONF_LINE_SIZE];
+    while (std::fgets(line, sizeof line, pFile) != nullptr) {
+        if (char* pEnd = std::strrchr(line, '\n'))
+            *pEnd = '\0';
+        char* p = line;
+        while (IsBlank(*p))
+            ++p;
+        char* pKeyStart = p;
+        while (*p != '\0' && !IsBlank(*p))
+            ++p;
+        const bool valueFollows = *p != '\0';
+        *p = '\0';
+        if (strcasecmp(pKeyStart, pKey) != 0)
+            continue;
+        char* pValue = valueFollows ? p + 1 : p;
+        while (IsBlank(*pValue))
+            ++pValue;
+        char* pValueEnd = pValue;
+        while (*pValueEnd != '\0' && !IsBlank(*pValueEnd))
+            ++pValueEnd;
+        *pValueEnd = '\0';
+
+        const size_t length = std::strlen(pValue);
+        if (byType == 0 && ulSize >= 4) {
+            const int32_t value = static_cast<int32_t>(std::strtol(pValue, nullptr, 10));
+            std::memcpy(pOut, &value, sizeof value);
+        } else if (byType == 2 && ulSize >= 4) {
+            const uint32_t value = StringToDword(pValue);
+            std::memcpy(pOut, &value, sizeof value);
+        } else if (byType == 1 && ulSize > 0) {
+            const size_t copy = length < ulSize - 1 ? length : ulSize - 1;
+            std::memcpy(pOut, pValue, copy);
+            static_cast<char*>(pOut)[copy] = '\0';
+            if (length + 1 > ulSize)
+                return kConfValueTooLong;
+        }
+        break;
+    }
+    return 0;
+}
+
 extern "C" {
 
 int32_t DebugVarInitilize(int32_t lLevel, const char* pFolder)
@@ -265,45 +308,7 @@ int32_t ReadConfFile(const char* pKey, void* pOut, uint8_t byType, uint32_t ulSi
     FileCloser file{LFOpenTrustedFile(kDriverConfPath)};
     if (file.file == nullptr)
         return 0;
-    char line[LF_CONF_LINE_SIZE];
-    while (std::fgets(line, sizeof line, file.file) != nullptr) {
-        if (char* pEnd = std::strrchr(line, '\n'))
-            *pEnd = '\0';
-        char* p = line;
-        while (IsBlank(*p))
-            ++p;
-        char* pKeyStart = p;
-        while (*p != '\0' && !IsBlank(*p))
-            ++p;
-        const bool valueFollows = *p != '\0';
-        *p = '\0';
-        if (strcasecmp(pKeyStart, pKey) != 0)
-            continue;
-        char* pValue = valueFollows ? p + 1 : p;
-        while (IsBlank(*pValue))
-            ++pValue;
-        char* pValueEnd = pValue;
-        while (*pValueEnd != '\0' && !IsBlank(*pValueEnd))
-            ++pValueEnd;
-        *pValueEnd = '\0';
-
-        const size_t length = std::strlen(pValue);
-        if (byType == 0 && ulSize >= 4) {
-            const int32_t value = static_cast<int32_t>(std::strtol(pValue, nullptr, 10));
-            std::memcpy(pOut, &value, sizeof value);
-        } else if (byType == 2 && ulSize >= 4) {
-            const uint32_t value = StringToDword(pValue);
-            std::memcpy(pOut, &value, sizeof value);
-        } else if (byType == 1 && ulSize > 0) {
-            const size_t copy = length < ulSize - 1 ? length : ulSize - 1;
-            std::memcpy(pOut, pValue, copy);
-            static_cast<char*>(pOut)[copy] = '\0';
-            if (length + 1 > ulSize)
-                return kConfValueTooLong;
-        }
-        break;
-    }
-    return 0;
+    return LFReadConfStream(file.file, pKey, pOut, byType, ulSize);
 }
 
 uint32_t StringToDword(const char* pText)

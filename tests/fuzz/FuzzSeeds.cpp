@@ -1,0 +1,152 @@
+// Writes the image-library fuzz targets' seed inputs under a corpus folder
+// (<folder>/<target>/seed-*): valid calls in each target's input layout,
+// their JPEG strips written by the library's own encoder. Run by hand when
+// a target's layout changes; the seeds are committed.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lumenforge.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename T>
+void Put(Bytes& out, T value)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+// A value the target reads with Range(lo, hi).
+void PutRange(Bytes& out, uint32_t value, uint32_t lo)
+{
+    Put<uint32_t>(out, value - lo);
+}
+
+// A page with dark text-like bars on a light ground.
+Bytes Pattern(uint32_t width, uint32_t height, uint32_t components)
+{
+    Bytes px(static_cast<size_t>(width) * height * components);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t c = 0; c < components; ++c)
+                px[(static_cast<size_t>(y) * width + x) * components + c] =
+                    (y / 4) % 3 == 1 && (x / 6) % 4 != 3 ? static_cast<uint8_t>(30 + 40 * c) : 230;
+    return px;
+}
+
+Bytes Encode(uint32_t width, uint32_t height, uint8_t bits)
+{
+    Bytes px = Pattern(width, height, bits / 8);
+    NIDATA ni{};
+    ni.Size = sizeof ni;
+    ni.InImage.ScanMode = bits == 24 ? 4 : 2;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.SamplePerPixel = bits == 24 ? 3 : 1;
+    ni.InImage.Pixel = width;
+    ni.InImage.Line = height;
+    ni.InImage.XRes = ni.InImage.YRes = 200;
+    ni.InImage.BytesPerLine = width * bits / 8;
+    ni.OutImage.Gray.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = 0x0C;
+    ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Color.JPEGQuality = 0x0C;
+    void* out = nullptr;
+    uint32_t size = 0;
+    LF_STATUS status = 0;
+    if (JpegEncoder(px.data(), &out, &ni, &size, &status) != ERR_SUCCESS) {
+        std::fprintf(stderr, "encoder refused a seed strip (%d)\n", status);
+        std::exit(1);
+    }
+    Bytes stream(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
+    FreeMemory(out);
+    return stream;
+}
+
+void Write(const std::string& folder, const std::string& name, const Bytes& bytes)
+{
+    const std::string path = folder + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+void JpegCropSeeds(const std::string& folder)
+{
+    // mode bits: 1 JpegCropCont, 2 crop, 4 JPEG out, 8 rear, 16 raw strips, 32 colour
+    const uint8_t modes[] = {0x00, 0x03, 0x05, 0x27, 0x0A, 0x11, 0x33};
+    int n = 0;
+    for (const uint8_t mode : modes) {
+        const uint8_t bits = (mode & 32) != 0 ? 24 : 8;
+        const bool raw = (mode & 16) != 0;
+        const uint32_t width = 64, strips = 3;
+        Bytes in;
+        Put<uint8_t>(in, mode);
+        PutRange(in, strips, 1);
+        PutRange(in, width, 1);
+        PutRange(in, 200, 50);
+        for (uint32_t s = 0; s < strips; ++s) {
+            const uint32_t rows = 8 + 8 * s;
+            const Bytes strip = raw ? Pattern(width, 4, bits / 8) : Encode(width, rows, bits);
+            PutRange(in, rows, 1);
+            PutRange(in, static_cast<uint32_t>(strip.size()), 0);
+            in.insert(in.end(), strip.begin(), strip.end());
+        }
+        Put<int8_t>(in, 0);
+        Put<int8_t>(in, 0);
+        Put<uint8_t>(in, 0x0C);
+        Write(folder, "seed-" + std::to_string(n++), in);
+    }
+}
+
+// One seed per call row, in the target's order: the depth each call takes.
+void ImageCallsSeeds(const std::string& folder)
+{
+    const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2, 2, 2, 1, 1, 1, 1, 1, 0, 1, 1, 1};
+    const Bytes jpeg = Encode(32, 16, 8);
+    for (uint8_t call = 0; call < sizeof depth; ++call) {
+        Bytes in;
+        Put<uint8_t>(in, call);
+        const bool decoder = call == sizeof depth - 1;
+        Put<uint8_t>(in, static_cast<uint8_t>(depth[call] | 0x10));
+        PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
+        PutRange(in, decoder ? 1 : 64, 1);
+        PutRange(in, 200, 50);
+        NIDATA_OUTIMAGE out{};
+        out.OutMode = depth[call] == 2 ? 4 : depth[call] == 1 ? 2 : 1;
+        out.Gray.Compression = 2;
+        out.Gray.JPEGQuality = 0x0C;
+        out.Color.Compression = 2;
+        out.Color.JPEGQuality = 0x0C;
+        Put(in, out);
+        for (int i = 0; i < 16; ++i)
+            Put<int32_t>(in, 0);
+        const Bytes fill = decoder ? jpeg : Pattern(24, 4, 1);
+        in.insert(in.end(), fill.begin(), fill.end());
+        Write(folder, "seed-" + std::to_string(call), in);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus-folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    InitializeLib(nullptr);
+    JpegCropSeeds(root + "/jpeg_crop_fuzz");
+    ImageCallsSeeds(root + "/image_calls_fuzz");
+    TerminateLib();
+    return 0;
+}
