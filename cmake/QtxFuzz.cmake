@@ -14,21 +14,22 @@ endif()
 # Every libFuzzer program (built only with QTX_FUZZ).
 add_custom_target(qtx_fuzz_programs)
 
-# qtx_fuzz_target(<name> SOURCES ... [LIBS ...])
+# qtx_fuzz_target(<name> SOURCES ... [LIBS ...] [DEFINITIONS ...])
 # The replay test <name>_replay: the sources' LLVMFuzzerTestOneInput on
 # every file of tests/fuzz/corpus/<name>. With QTX_FUZZ also the libFuzzer
 # program <name>.
 function(qtx_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   qtx_gtest(${name}_replay
     SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayTest.cpp ${ARG_SOURCES}
     LIBS qtx_fuzz_support ${ARG_LIBS}
     LABELS fuzz)
-  target_compile_definitions(${name}_replay PRIVATE QTX_FUZZ_CORPUS="${corpus}")
+  target_compile_definitions(${name}_replay PRIVATE QTX_FUZZ_CORPUS="${corpus}" ${ARG_DEFINITIONS})
   if(QTX_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE qtx_fuzz_support ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(qtx_fuzz_programs ${name})
   endif()

@@ -13,6 +13,7 @@
 #include "jpeg/JpgVectorChoice.h"
 
 #if defined(__x86_64__)
+#include <cstddef>
 #include <immintrin.h>
 
 namespace {
@@ -123,11 +124,11 @@ __attribute__((target("avx2"))) void jpgConvertLineYCbCrAvx2(const uint8_t* pY, 
             const auto* cb = reinterpret_cast<const __m128i*>(pCb + x);
             const auto* cr = reinterpret_cast<const __m128i*>(pCr + x);
             Convert32(pY + x, _mm_loadu_si128(cb), _mm_loadu_si128(cr), _mm_loadu_si128(cb + 1),
-                      _mm_loadu_si128(cr + 1), pRgb + 3 * static_cast<ptrdiff_t>(x), t);
+                      _mm_loadu_si128(cr + 1), pRgb + 3 * static_cast<std::ptrdiff_t>(x), t);
         }
     }
     if (x < width)
-        jpgConvertLineYCbCr(pY + x, pCb + x, pCr + x, pRgb + 3 * static_cast<ptrdiff_t>(x),
+        jpgConvertLineYCbCr(pY + x, pCb + x, pCr + x, pRgb + 3 * static_cast<std::ptrdiff_t>(x),
                             width - x, t);
 }
 
@@ -143,12 +144,12 @@ jpgConvertLineYCbCrHalfChromaAvx2(const uint8_t* pY, const uint8_t* pCb, const u
             const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pCr + x / 2));
             Convert32(pY + x, _mm_unpacklo_epi8(cb, cb), _mm_unpacklo_epi8(cr, cr),
                       _mm_unpackhi_epi8(cb, cb), _mm_unpackhi_epi8(cr, cr),
-                      pRgb + 3 * static_cast<ptrdiff_t>(x), t);
+                      pRgb + 3 * static_cast<std::ptrdiff_t>(x), t);
         }
     }
     if (x < width)
         jpgConvertLineYCbCrHalfChroma(pY + x, pCb + x / 2, pCr + x / 2,
-                                      pRgb + 3 * static_cast<ptrdiff_t>(x), width - x, t);
+                                      pRgb + 3 * static_cast<std::ptrdiff_t>(x), width - x, t);
 }
 
 JpgYccLineFunctions jpgSelectYccLine()
