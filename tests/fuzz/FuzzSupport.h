@@ -25,7 +25,8 @@ public:
     {
         T value{};
         const size_t n = sizeof(T) < Left() ? sizeof(T) : Left();
-        std::memcpy(&value, data_ + pos_, n);
+        if (n > 0)
+            std::memcpy(&value, data_ + pos_, n);
         pos_ += n;
         return value;
     }
@@ -35,6 +36,8 @@ public:
     std::vector<uint8_t> Bytes(size_t n)
     {
         n = n < Left() ? n : Left();
+        if (n == 0)
+            return {};
         std::vector<uint8_t> out(data_ + pos_, data_ + pos_ + n);
         pos_ += n;
         return out;

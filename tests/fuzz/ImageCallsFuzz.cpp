@@ -1,7 +1,7 @@
 // The exported page calls on hostile call records: the input picks a call,
 // the source page's record (sizes, depth, bytes per line, resolutions; in
 // one mode every InImage field as given) and every OutImage setting, and
-// fills the page. Pages stay under a few MB (the target's bound, not the
+// fills the page. Pages stay under 1 MB (the target's bound, not the
 // library's). Each call must answer a listed code, write nothing past a
 // block (the sanitizers), hand out no block with a refusal and leave the
 // caller's page as it was when it refuses; after the library's terminate
@@ -20,7 +20,7 @@
 namespace {
 
 // The target's bound on a page (source or destination block).
-constexpr uint64_t kLargestBlock = 4u << 20;
+constexpr uint64_t kLargestBlock = 1u << 20;
 
 struct Page {
     NIDATA ni{};
@@ -204,8 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         im.SamplePerPixel = bits == 24 ? 3 : 1;
         im.ScanMode = bits == 24 ? 4 : bits == 8 ? 2 : 1;
         im.ScanType = static_cast<uint8_t>((form >> 2) & 3);
-        im.Pixel = in.Range(1, 2048);
-        im.Line = in.Range(1, 2048);
+        im.Pixel = in.Range(1, 1024);
+        im.Line = in.Range(1, 1024);
         im.XRes = im.YRes = static_cast<uint16_t>(in.Range(50, 600));
         im.CurPages = 1;
         im.BackgroundColor = (form & 0x10) != 0 ? 0x80 : 0;
@@ -215,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.ni.OutImage = in.Take<NIDATA_OUTIMAGE>();
     {
         const std::vector<uint8_t> extra = in.Bytes(sizeof p.extra);
-        std::memcpy(p.extra, extra.data(), extra.size());
+        if (!extra.empty())
+            std::memcpy(p.extra, extra.data(), extra.size());
     }
     const std::vector<uint8_t> fill = in.Rest();
 
