@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (msg != ERR_SUCCESS) {
         // A refusal hands out nothing and leaves the caller's page alone.
         FUZZ_REQUIRE(p.des == givenDes);
-        FUZZ_REQUIRE(std::memcmp(before.data(), p.src, p.srcBytes) == 0);
+        FUZZ_REQUIRE(p.srcBytes == 0 || std::memcmp(before.data(), p.src, p.srcBytes) == 0);
     }
     // A call may hand the source block itself out as its result.
     if (p.des != givenDes && p.des != p.src)
