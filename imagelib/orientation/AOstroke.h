@@ -30,6 +30,14 @@
 //   AssignStrokeEx2, DoLeastSquareEx  a record made one of its own
 //                                 sub-strokes; the range fit
 //                                 (AOstrokeSubStroke.cpp)
+//   StrokeAnalysis                direction labels of a character image's
+//                                 stroke pixels
+//   strokeAnalysis, strokeAnalysisEx  the corner of a stroke
+//                                 (AOstrokeLabel.cpp)
+//   DrawStrokeRGB, DrawMatchCase, DrawStrokeSection  debug pictures of
+//                                 strokes, match cases and marked pixels
+//                                 (AOstrokeDraw.cpp; aoDrawStrokeSection
+//                                 for the analyser's own use)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -377,7 +385,62 @@ LF_API void CopyStrokeEx(AOStroke* pDst, const AOStroke* pSrc, int32_t lFirst, i
 // slant, box and ori; nothing else.
 LF_API void CopyStroke(AOStroke* pDst, const AOStroke* pSrc);
 
+// Labels the ink pixels (255) of rows and columns 1 to size - 2 of a
+// character image (height rows of width bytes, rows stride bytes apart) in
+// pLabels (same geometry) by the direction their ink runs longest in: 30
+// vertical, 60 horizontal, 90 the diagonal up to the right, 120 the one up
+// to the left. A direction labels a pixel when its run count is above 3,
+// above each other count and at least 9 (vertical, horizontal) or 5
+// (diagonals); the vertical and diagonal counts grow from the top of the
+// run, the horizontal one is the run's length; a run reaching the image's
+// edge on ink counts 0. Every other byte of pLabels keeps its value: that
+// of a dominant direction below its threshold too. Nothing is labelled
+// when a run-count plane (height x stride bytes) cannot be allocated, the
+// stride is below the width or a pointer is null.
+LF_API void StrokeAnalysis(const uint8_t* pImage, uint8_t* pLabels, int32_t lWidth, int32_t lHeight,
+                           int32_t lStride);
+
+// The corner of a stroke: of its inner points, the one spanning the
+// largest doubled triangle with the first and the last point, a point on
+// the stroke's box weighing a fifth more (rounded down), the first on a
+// tie. Returns 1 and writes its index, or 0 (fewer than 3 points, every
+// inner point on the chord) and leaves *pIndex alone. At most
+// AO_STROKE_MAX_POINTS points are read.
+LF_API int32_t strokeAnalysis(const AOStroke* pStroke, int32_t* pIndex);
+// The same with point lFrom in place of the first point; 0 when no point
+// lies between lFrom and the last point, or lFrom is negative.
+LF_API int32_t strokeAnalysisEx(const AOStroke* pStroke, int32_t* pIndex, int32_t lFrom);
+
+// Paints the gray image (rows lWidth bytes apart, the first lCopyWidth
+// pixels of each), then the points of pStrokes[0..lStrokeCount - 1] in the
+// colour of their class, over a white canvas of lHeight x lWidth colour
+// pixels, and dumps it as "SketchS/<lNumber>stoke.tif" (lMode 2) or
+// "Sketch/<lNumber>stoke.tif". The canvas is kept between calls and
+// replaced by a larger one when a call needs more rows or a longer row;
+// lMode 1 releases it and draws nothing.
+LF_API void DrawStrokeRGB(const uint8_t* pImage, const AOStroke* pStrokes, int32_t lStrokeCount,
+                          int32_t lCopyWidth, int32_t lHeight, int32_t lWidth, int32_t lNumber,
+                          int32_t lMode);
+
+// Keeps one picture across calls, made from the first call's gray image
+// and size. lAction 0 paints the outline of rows lTop..lBottom and columns
+// lLeft..lRight in lColour (1 red, 2 green, 3 blue, 4 yellow, else black);
+// lAction 1 dumps the picture at its own size as "match.tif" and releases
+// it; any other action draws nothing.
+LF_API void DrawMatchCase(const uint8_t* pImage, int32_t lTop, int32_t lLeft, int32_t lBottom,
+                          int32_t lRight, int32_t lCopyWidth, int32_t lHeight, int32_t lWidth,
+                          int32_t lAction, int32_t lColour);
+
+// Dumps the gray image with every pixel marked (non-zero) in pMarks, of
+// the image's geometry, in red as "strokeSection.tif".
+LF_API void DrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
+                              int32_t lHeight, int32_t lWidth);
+
 }  // extern "C"
+
+// The body of DrawStrokeSection.
+void aoDrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
+                         int32_t lHeight, int32_t lWidth);
 
 // The bodies of the exports of the same names, for the analyser's own
 // callers: InitialAOWord with its log lines; StrokeRotate90 and
