@@ -38,6 +38,13 @@
 //                                 strokes, match cases and marked pixels
 //                                 (AOstrokeDraw.cpp; aoDrawStrokeSection
 //                                 for the analyser's own use)
+//   AOStrokeCode                  a code record of the integration passes
+//   StrokeIntegrate, OnlyStrokeIntegrate  pairs and tails of slanted
+//                                 strokes as code records
+//   FindClassType, TakePStrokeCheck, AssignCodeOri  their classifier,
+//                                 line test and side bits
+//   CheckOverlap, FirstCheckConnectOri  box overlap; near-parallel
+//                                 segments (AOstrokeIntegrate.cpp)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -166,6 +173,32 @@ struct AOCrossTemplate {
     int32_t weight;  // votes the entry adds when it is hit
 };
 static_assert(sizeof(AOCrossTemplate) == 8, "a code and a weight, naturally aligned");
+
+// One entry of an integration pass: a pair of a left-falling stroke and a
+// vertical one with their junction, or a right-falling tail.
+struct AOStrokeCode {
+    uint8_t oriCode;  // side bits of the junction against both strokes; 0xD0 for a tail
+    // The class of the stored box, whose side bits a record without bits
+    // takes first; 255 marks the slot after a pass's last entry.
+    uint8_t boxOri;
+    uint8_t jointX;   // the junction's row (0 for a tail)
+    uint8_t jointY;   // its column
+    uint8_t pair;     // 1 for a pair, 0 for a tail
+    int32_t score;    // 30, 40 or 50 (OnlyStrokeIntegrate)
+    uint8_t boxMaxX;  // the pair's merged box (OnlyStrokeIntegrate)
+    uint8_t boxMaxY;
+    uint8_t boxMinX;
+    uint8_t boxMinY;
+};
+static_assert(sizeof(AOStrokeCode) == 16, "five bytes, a score and a box, naturally aligned");
+
+// Classes FindClassType answers.
+enum : int32_t {
+    AO_CLASS_NONE = 0,
+    AO_CLASS_LEFT_VERTICAL = 1,  // left-falling with a vertical partner under it
+    AO_CLASS_LEFT_RIGHT = 3,     // left-falling with a right-falling partner to its right
+    AO_CLASS_RIGHT_TAIL = 5      // right-falling ending below-left of a down-left stroke's end
+};
 
 extern "C" {
 
@@ -435,6 +468,59 @@ LF_API void DrawMatchCase(const uint8_t* pImage, int32_t lTop, int32_t lLeft, in
 // the image's geometry, in red as "strokeSection.tif".
 LF_API void DrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
                               int32_t lHeight, int32_t lWidth);
+
+}  // extern "C"
+
+extern "C" {
+
+// The integration pass over pStrokes[0..*pStrokeCount - 1]: entries from
+// pStrokeCodes[0] on, one a stroke at most, and the slot after the last
+// entry marked boxOri 255; the caller gives room for *pStrokeCount + 1
+// records. A left-falling stroke of more than 5 points with a vertical
+// partner (FindClassType 1) that passes TakePStrokeCheck and that no
+// stroke of the buffer rules out gives a pair entry: junction, side bits
+// of both strokes, boxOri 0, pair 1. A right-falling stroke of more than 5
+// points starting in the lower half (row >= lHeight / 2) with class 5
+// gives a tail entry: oriCode 0xD0, junction 0, 0, pair 0. The count goes
+// to *pCodeCount; *pStrokeCount is written back unchanged. Fields an
+// entry does not set keep the caller's values: StrokeIntegrate leaves box
+// and score alone and dumps the image (rows lWidth bytes apart) as the
+// section picture, unless its section plane cannot be allocated;
+// OnlyStrokeIntegrate writes each pair's merged box and score (30, 40 or
+// 50). The first argument of StrokeIntegrate is not read. Not reentrant.
+LF_API void StrokeIntegrate(void* pUnused, const uint8_t* pImage, AOStroke* pStrokes,
+                            int32_t* pStrokeCount, AOStrokeCode* pStrokeCodes, int32_t* pCodeCount,
+                            int32_t lWidth, int32_t lHeight);
+LF_API void OnlyStrokeIntegrate(AOStroke* pStrokes, int32_t* pStrokeCount,
+                                AOStrokeCode* pStrokeCodes, int32_t* pCodeCount, int32_t lWidth,
+                                int32_t lHeight);
+
+// The constellation of a slanted stroke among pStrokes[0..lStrokeCount -
+// 1] (AO_CLASS_...); the partner is written through ppPartner for 1, 3
+// and 5 only. Points are indexed with pointCount held to
+// 1..AO_STROKE_MAX_POINTS.
+LF_API int32_t FindClassType(const AOStroke* pStroke, const AOStroke* pStrokes,
+                             int32_t lStrokeCount, const AOStroke** ppPartner);
+
+// 1 when the stroke is left-falling, its box's middle column lies left of
+// lWidth / 2 and the line of slope 1 / slant (1000 for slant 0) through
+// its middle point meets row 0 and column 0 inside the image; else 0.
+LF_API int32_t TakePStrokeCheck(const AOStroke* pStroke, int32_t lWidth, int32_t lHeight);
+
+// ORs into pCode->oriCode the side bits of (lX, lY) against the box of a
+// stroke of class lOri; a record whose oriCode is still 0 first takes the
+// bits of its stored box and boxOri (one level deep). Not reentrant.
+LF_API void AssignCodeOri(int32_t lX, int32_t lY, int32_t lMaxX, int32_t lMaxY, int32_t lMinX,
+                          int32_t lMinY, AOStrokeCode* pCode, int32_t lOri);
+
+// 1 when the two strokes' boxes overlap (bounds inclusive), else 0.
+LF_API int32_t CheckOverlap(const AOStroke* pA, const AOStroke* pB);
+
+// 1 when the squared cosine between the segments (x1, y1)-(x2, y2) and
+// (x3, y3)-(x4, y4) is at least dThreshold; 0 otherwise and for a
+// segment of length 0.
+LF_API int32_t FirstCheckConnectOri(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3,
+                                    int32_t lY3, int32_t lX4, int32_t lY4, double dThreshold);
 
 }  // extern "C"
 
