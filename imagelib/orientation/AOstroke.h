@@ -45,6 +45,13 @@
 //                                 line test and side bits
 //   CheckOverlap, FirstCheckConnectOri  box overlap; near-parallel
 //                                 segments (AOstrokeIntegrate.cpp)
+//   strokeConnectByUnClock, strokePointCheck  one path traced anticlockwise
+//                                 and cut at its bend (AOstrokeUnClock.cpp,
+//                                 the shared tracing in AOstrokeTrace.h)
+//   StrokeDecomposeMaxDist, strokeConnectByUnClockEx  a stroke image
+//                                 decomposed by tracing paths and joining
+//                                 them onto earlier strokes
+//                                 (AOstrokeMaxDist.cpp)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -468,6 +475,69 @@ LF_API void DrawMatchCase(const uint8_t* pImage, int32_t lTop, int32_t lLeft, in
 // the image's geometry, in red as "strokeSection.tif".
 LF_API void DrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
                               int32_t lHeight, int32_t lWidth);
+// Traces one path of a stroke image (pixels 255 not yet traced, 0
+// background; height rows of width pixels, rows stride bytes apart) from
+// the start pixel pImage at (lRow, lColumn), trying at every pixel the
+// left, below-left, below, below-right and right neighbours in this order,
+// and marks it: 60 the start, 128 the points taken. A start whose
+// below-left and right neighbours hold 255 first moves right to the end of
+// its run. A path that bends into a second stroke is cut and the pixels
+// after the cut are set back to 255; the kept points go to pStroke with
+// their box and class (AssignStroke). Returns the path's shape class, 1 or
+// 2, or 0 when it took fewer than two steps: nothing is stored, the start
+// pixel becomes 20 and a single point taken is set back to 255.
+// A trace takes no pixel in row or column 50 or beyond and ends at
+// AO_STROKE_MAX_POINTS points; a start beyond row or column 49 answers 0.
+// Pixels outside the image are background and never written.
+LF_API int32_t strokeConnectByUnClock(uint8_t* pImage, int32_t lRow, int32_t lColumn,
+                                      int32_t lWidth, int32_t lHeight, int32_t lStride,
+                                      AOStroke* pStroke);
+
+// 1 when the stroke's first pointCount points run on regularly through the
+// point at lIndex, 0 when they break there. Only points 2..pointCount - 3
+// of a stroke whose last point lies at least two rows and two columns below
+// and right of its first are examined; every other point, a pointCount
+// beyond AO_STROKE_MAX_POINTS and a null stroke give 1.
+LF_API int32_t strokePointCheck(const AOStroke* pStroke, int32_t lIndex);
+
+// Decomposes a stroke image (255 stroke pixels on 0; height rows of width
+// pixels, rows stride bytes apart) into strokes: every pixel still holding
+// 255, in raster order, starts a path (strokeConnectByUnClockEx into the
+// record of the next id, whose id is written first), which is joined onto
+// an earlier stroke or kept as a stroke of its own when it has more than
+// one point. pLabels (same geometry) is only read. pWord is emptied
+// (InitialAOWord) and filled by AssignStrokeEx. The scan stops as soon as
+// pStrokes holds AO_STROKE_BUFFER_STROKES strokes; *pStrokeCount is the
+// number of strokes stored (0 with a null pointer). The image stays the
+// caller's in every case: nothing is released here.
+LF_API void StrokeDecomposeMaxDist(const uint8_t* pLabels, uint8_t* pImage, AOStroke* pStrokes,
+                                   int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth,
+                                   int32_t lHeight, int32_t lStride);
+
+// Traces one path from the start pixel pImage at (lRow, lColumn) into
+// pStroke, the record of id lId, which must stand directly behind the lId
+// strokes before it in its buffer. The start moves as in
+// strokeConnectByUnClock and is marked 60; each step first tries the
+// direction of the last one (not after a step to the left), then the
+// neighbours left, below-left, below, below-right and right; taken pixels
+// become 128. From the second step on a pixel whose label (pLabels, at row
+// 0 and column 0, same geometry) differs from the start's ends the path:
+// it is taken as the last point, unless it was reached diagonally with
+// label 0, when it keeps its 255. A path ends at AO_STROKE_MAX_POINTS
+// points. Returns 0 with the start pixel set to 20 when no step was taken.
+// A path whose caller's start has a non-zero pixel left, above-left, above
+// or above-right of it is appended to the latest earlier stroke that ends
+// within one row and column of its start and agrees with it in shape, as
+// long as that stroke stays within AO_STROKE_MAX_POINTS points; the
+// caller's start becomes 128, AssignStrokeEx completes that stroke over
+// both boxes and 0 is returned. Otherwise the path is completed in pStroke
+// (AssignStrokeEx with the image width and a width estimate of 100) and 1
+// is returned. Pixels and labels outside the image are background and
+// never written.
+LF_API int32_t strokeConnectByUnClockEx(const uint8_t* pLabels, uint8_t* pImage, int32_t lRow,
+                                        int32_t lColumn, int32_t lWidth, int32_t lHeight,
+                                        int32_t lStride, AOStroke* pStroke, int32_t lId,
+                                        AOWord* pWord);
 
 }  // extern "C"
 

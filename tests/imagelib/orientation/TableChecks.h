@@ -12,12 +12,14 @@
 // = 0.8 R - 1000 and whRatioMax = 1.2 R + 1000, each rounded to the
 // nearest integer; whRatioMax is 1.59 to 5.1 times whRatioMin (the rounded
 // "1.6" of the record's description: one Chinese record has 1.5998).
-// Each table's own rules are checked beside these.
+// Each table's own rules are checked beside these; LatinRecordFaults holds
+// the Latin table's.
 #pragma once
 
 #include "orientation/AOrecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +78,73 @@ inline std::vector<std::string> RecordFaults(const AOCharRecord& r)
     fault(100 * int64_t{r.whRatioMax} < 159 * int64_t{r.whRatioMin} ||
               100 * int64_t{r.whRatioMax} > 510 * int64_t{r.whRatioMin},
           "window " + window + " not 1.59 to 5.1 wide");
+    return faults;
+}
+
+// 10000 |F_k| / |F_0| of a record's own distanceFn, F its discrete
+// Fourier transform, k = 0..15.
+inline std::vector<double> SpectrumOfProfile(const AOCharRecord& r)
+{
+    const double pi = std::acos(-1.0);
+    std::vector<double> magnitude(16);
+    for (int32_t k = 0; k < 16; ++k) {
+        double re = 0.0, im = 0.0;
+        for (int32_t j = 0; j < 128; ++j) {
+            re += r.distanceFn[j] * std::cos(2.0 * pi * k * j / 128.0);
+            im -= r.distanceFn[j] * std::sin(2.0 * pi * k * j / 128.0);
+        }
+        magnitude[k] = std::hypot(re, im);
+    }
+    std::vector<double> ratio(16);
+    for (int32_t k = 0; k < 16; ++k)
+        ratio[k] = 10000.0 * magnitude[k] / magnitude[0];
+    return ratio;
+}
+
+// The Latin table's own rules: ft[1..15] in 1..3327; ftNorm2 in
+// 100746990..112575051; residualLimit a whole number in 773..857288 and
+// below 1.7 % of ftNorm2; l1Limit in 70..2589 with l1Limit^2 between 4.4
+// and 10.8 times residualLimit; whRatioMin in 2047..12189, whRatioMax in
+// 5571..20783 and within 1 of 1.5 whRatioMin + 2500; distanceFn samples in
+// 1..128; each ft[1..15] within ftTolerance of the spectrum of the
+// record's own distanceFn; curveLimit in 105..39142.
+inline std::vector<std::string> LatinRecordFaults(const AOCharRecord& r, double ftTolerance)
+{
+    std::vector<std::string> faults;
+    auto fault = [&](bool broken, const std::string& what) {
+        if (broken)
+            faults.push_back(what);
+    };
+    auto outside = [](int64_t v, int64_t lo, int64_t hi) { return v < lo || v > hi; };
+    const std::vector<double> spectrum = SpectrumOfProfile(r);
+    for (int32_t k = 1; k < 16; ++k) {
+        const std::string entry = "ft[" + std::to_string(k) + "] " + std::to_string(r.ft[k]);
+        fault(outside(r.ft[k], 1, 3327), entry + " outside 1..3327");
+        fault(std::fabs(r.ft[k] - spectrum[k]) > ftTolerance,
+              entry + " against " + std::to_string(spectrum[k]) + " of distanceFn");
+    }
+    fault(r.ftNorm2 < 100746990.0 || r.ftNorm2 > 112575051.0,
+          "ftNorm2 " + std::to_string(r.ftNorm2) + " outside 100746990..112575051");
+    const double residual = r.residualLimit;
+    fault(residual != std::floor(residual) || residual < 773.0 || residual > 857288.0,
+          "residualLimit " + std::to_string(residual));
+    fault(residual * 1000.0 >= 17.0 * r.ftNorm2,
+          "residualLimit " + std::to_string(residual) + " not below 1.7 % of ftNorm2");
+    fault(outside(r.l1Limit, 70, 2589), "l1Limit " + std::to_string(r.l1Limit));
+    const double l1Squared = double{1.0} * r.l1Limit * r.l1Limit;
+    fault(l1Squared * 10.0 < 44.0 * residual || l1Squared * 10.0 > 108.0 * residual,
+          "l1Limit " + std::to_string(r.l1Limit) + " outside the band of residualLimit " +
+              std::to_string(residual));
+    fault(outside(r.whRatioMin, 2047, 12189), "whRatioMin " + std::to_string(r.whRatioMin));
+    fault(outside(r.whRatioMax, 5571, 20783), "whRatioMax " + std::to_string(r.whRatioMax));
+    // whRatioMax - (1.5 whRatioMin + 2500) in -1..1, in halves.
+    fault(outside(2 * int64_t{r.whRatioMax} - 3 * int64_t{r.whRatioMin} - 5000, -2, 2),
+          "whRatioMax " + std::to_string(r.whRatioMax) + " for whRatioMin " +
+              std::to_string(r.whRatioMin));
+    for (int32_t j = 0; j < 128; ++j)
+        fault(r.distanceFn[j] < 1 || r.distanceFn[j] > 128,
+              "distanceFn[" + std::to_string(j) + "] " + std::to_string(r.distanceFn[j]));
+    fault(outside(r.curveLimit, 105, 39142), "curveLimit " + std::to_string(r.curveLimit));
     return faults;
 }
 
