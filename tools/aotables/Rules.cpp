@@ -129,6 +129,15 @@ std::vector<std::string> BrokenRules(const Manifest& m, int32_t g, int32_t p,
         if (pin.group != g || pin.position != p)
             continue;
         for (const auto& [field, value] : pin.values) {
+            if (field == "residualLimit") {
+                // A pinned residualLimit must stay below the share of
+                // ftNorm2 that every chosen one keeps.
+                const int64_t norm = FieldValue(record, "ftNorm2");
+                if (value * 1000 >= norm * MarginRule{}.normShareThousandths)
+                    broken.push_back("ftNorm2 " + std::to_string(norm) +
+                                     " too small for pinned residualLimit " +
+                                     std::to_string(value));
+            }
             if (IsBoundField(field))
                 continue;
             const int64_t v = FieldValue(record, field);
