@@ -181,6 +181,8 @@ std::vector<MicrDigit> ReadMicrDigits(const std::string& path)
             char comma = 0, rest = 0;
             if (std::sscanf(word.c_str(), "%d%c%d%c", &x, &comma, &y, &rest) != 3 || comma != ',')
                 throw fault("not an x,y pair: " + word);
+            if (digits.empty())
+                throw fault("point before a digit: " + word);
             if (filled >= AOCPR_TEMPLATE_POINTS)
                 throw fault("more than 20 points");
             if (x < 0 || x > 99 || y < 0 || y > 99)
