@@ -37,6 +37,9 @@
 //                                 decomposed by tracing paths and joining
 //                                 them onto earlier strokes
 //                                 (AOstrokeMaxDist.cpp)
+//   StrokeProc                    one character decomposed, turned and
+//                                 matched in four orientations, its votes
+//                                 (AOstrokeProc.cpp)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -447,8 +450,40 @@ LF_API int32_t strokeConnectByUnClockEx(const uint8_t* pLabels, uint8_t* pImage,
                                         int32_t lColumn, int32_t lWidth, int32_t lHeight,
                                         int32_t lStride, AOStroke* pStroke, int32_t lId,
                                         AOWord* pWord);
+// The stroke analysis of one character cut out at the top left of pCanvas
+// (ink 0), in the window of lWindowWidth columns and lWindowHeight rows,
+// rows lStride bytes apart: decomposed into strokes with the stroke-width
+// estimate lDepth into pWord (whose xCut and yCut the caller has set), with
+// pWork as the decomposition's nine planes; turned three quarter turns;
+// the four orientations matched by CrossMatching. Each match of angle a
+// after r quarter turns adds 3 to pVotes[m / 90], m = 360 - 90 r - a in
+// 0..359. Four zero-filled stroke buffers of AO_STROKE_BUFFER_BYTES are
+// allocated and freed within the call; when one cannot be had the others
+// are freed and 0 is returned with the votes untouched. Returns 0 when no
+// orientation matched, else the rotation code + 1 of the last one that
+// did (turns 0, 1, 2, 3 have the codes 0, 3, 2, 1). pSecond, lCharWidth,
+// lCharHeight and lSize are not read.
+LF_API int32_t StrokeProc(uint8_t* pCanvas, uint8_t* pSecond, uint8_t* pWork, int32_t lCharWidth,
+                          int32_t lCharHeight, int32_t lSize, int32_t lDepth, int32_t lWindowWidth,
+                          int32_t lWindowHeight, int32_t lStride, AOWord* pWord, int32_t* pVotes,
+                          int32_t lIndex);
 
 }  // extern "C"
+
+// The bodies of StrokeDecompose and StrokeProc.
+int32_t aoStrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,
+                          int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth, int32_t lHeight,
+                          int32_t lStride, int32_t lWidthEstimate);
+int32_t aoStrokeProc(uint8_t* pCanvas, uint8_t* pSecond, uint8_t* pWork, int32_t lCharWidth,
+                     int32_t lCharHeight, int32_t lSize, int32_t lDepth, int32_t lWindowWidth,
+                     int32_t lWindowHeight, int32_t lStride, AOWord* pWord, int32_t* pVotes,
+                     int32_t lIndex);
+
+// The cross matching StrokeProc calls: aoCrossMatching unless a test has
+// put a scripted one in its place.
+using AoCrossMatchFunc = int32_t (*)(const AOStroke*, const AOWord*, int32_t, int32_t, int32_t,
+                                     int32_t, int32_t*);
+extern AoCrossMatchFunc g_aoStrokeCrossMatch;
 
 // The bodies of the exports of the same names, for the analyser's own
 // callers: InitialAOWord with its log lines; StrokeRotate90 and
