@@ -226,7 +226,7 @@ Generated Generate(const Inputs& inputs)
             if (contour.empty() || !PointsFromContour(contour, &points))
                 throw std::runtime_error("cannot measure " + name);
         }
-        char index[8];
+        char index[16];
         std::snprintf(index, sizeof index, "%2d", static_cast<int>(i));
         body << "    /* " << index << " */ {\"" << name << "\", " << aocprFontTemplates[i].score
              << ", true, {\n";
