@@ -10,7 +10,6 @@
 #include "lumenforge.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,12 +55,15 @@ int32_t ObtainOutput(uint8_t** output, uint64_t bytes, uint8_t fill, const void*
     return kBpArOk;
 }
 
-// Calls keep(pixel, its eight neighbours) for every pixel off the frame;
-// a pixel kept is copied to the output and counted.
+// An output starting all 255 that receives every pixel off the frame for
+// which keep(pixel, its eight neighbours) holds; those pixels are counted.
 template <typename Keep>
-void CopyKeptPixels(const uint8_t* image, int32_t width, int32_t height, uint8_t* output,
-                    int32_t* histogram, Keep keep)
+int32_t KeptPixelsImage(const uint8_t* image, int32_t width, int32_t height, uint8_t** output,
+                        int32_t* histogram, const void* key, int line, Keep keep)
 {
+    const int32_t got = ObtainOutput(output, PixelCount(width, height), 255, key, line);
+    if (got != kBpArOk)
+        return got;
     const int64_t w = width;
     for (int64_t y = 1; y + 1 < height; ++y)
         for (int64_t x = 1; x + 1 < w; ++x) {
@@ -69,10 +71,11 @@ void CopyKeptPixels(const uint8_t* image, int32_t width, int32_t height, uint8_t
             const uint8_t around[8] = {p[-w - 1], p[-w],    p[-w + 1], p[-1],
                                        p[1],      p[w - 1], p[w],      p[w + 1]};
             if (keep(*p, around)) {
-                output[y * w + x] = *p;
+                (*output)[y * w + x] = *p;
                 ++histogram[*p];
             }
         }
+    return kBpArOk;
 }
 
 bool HasNeighbourAt(const uint8_t* p, int64_t w, uint8_t level)
@@ -87,48 +90,26 @@ bool WithinSixteen(uint8_t v, uint8_t level)
     return d >= 1 && d <= 16;
 }
 
-// Opens the subfolder name of folder for *at calls when it is a folder
-// (not a link) owned by the user or root and not writable by others; -1
-// otherwise.
-int OpenTrustedSubfolder(int folder, const char* name)
-{
-    const int fd = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    const uid_t user = geteuid();
-    if (fstat(fd, &st) != 0 || (st.st_uid != user && st.st_uid != 0) ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 int32_t ARGetEdgeHistogramAndImg(const uint8_t* image, int32_t width, int32_t height,
                                  uint8_t** output, int32_t* histogram, const void* key)
 {
-    const int32_t got = ObtainOutput(output, PixelCount(width, height), 255, key, __LINE__);
-    if (got != kBpArOk)
-        return got;
-    CopyKeptPixels(image, width, height, *output, histogram, [](uint8_t v, const uint8_t* around) {
-        return std::any_of(around, around + 8, [v](uint8_t n) { return std::abs(v - n) > 23; });
-    });
-    return kBpArOk;
+    return KeptPixelsImage(image, width, height, output, histogram, key, __LINE__,
+                           [](uint8_t v, const uint8_t* around) {
+                               return std::any_of(around, around + 8,
+                                                  [v](uint8_t n) { return std::abs(v - n) > 23; });
+                           });
 }
 
 int32_t ARGetMassHistogramAndImg(const uint8_t* image, int32_t width, int32_t height,
                                  uint8_t** output, int32_t* histogram, const void* key)
 {
-    const int32_t got = ObtainOutput(output, PixelCount(width, height), 255, key, __LINE__);
-    if (got != kBpArOk)
-        return got;
-    CopyKeptPixels(image, width, height, *output, histogram, [](uint8_t v, const uint8_t* around) {
-        return std::all_of(around, around + 8, [v](uint8_t n) { return n == v; });
-    });
-    return kBpArOk;
+    return KeptPixelsImage(image, width, height, output, histogram, key, __LINE__,
+                           [](uint8_t v, const uint8_t* around) {
+                               return std::all_of(around, around + 8,
+                                                  [v](uint8_t n) { return n == v; });
+                           });
 }
 
 int32_t ARScaledDownViaKeepingMostValuedLevel(const uint8_t* image, int32_t width, int32_t height,
@@ -302,7 +283,8 @@ int32_t ARClassifyOutputImgD(const uint8_t* image, int32_t width, int32_t height
         return 0;
     char name[32];
     std::snprintf(name, sizeof name, "%d", folderIndex);
-    const int subfolder = OpenTrustedSubfolder(folder, name);
+    const int subfolder =
+        LFKeepTrustedFolder(openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     close(folder);
     if (subfolder < 0)
         return 0;
