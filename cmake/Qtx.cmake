@@ -19,12 +19,79 @@ elseif(QTX_SANITIZE STREQUAL "thread")
 elseif(NOT QTX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QTX_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# _qtx_lowered_optimisation(<var> <flags>): <flags> (a command line or a
+# list, generator expressions included) with every -O2 and above as -O1.
+function(_qtx_lowered_optimisation var flags)
+  set(pattern "(^|[ ;:>,])-O([2-9]|s|z|fast)($|[ ;>,])")
+  while(flags MATCHES "${pattern}")
+    string(REGEX REPLACE "${pattern}" "\\1-O1\\3" flags "${flags}")
+  endwhile()
+  set(${var} "${flags}" PARENT_SCOPE)
+endfunction()
+
 if(QTX_SANITIZE)
   # A sanitizer report needs function names and lines, not variable
-  # locations: line tables only, which leave the code as it is and save a
-  # quarter of an optimised compile.
+  # locations: line tables only, which save a quarter of an optimised
+  # compile.
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+  # A sanitizer build ships nothing, and -O2 or -O3 costs it twice the
+  # compile time of -O1 for tests that run about as fast: everything it
+  # compiles at -O2 or above (the build type's flags, a target's or a
+  # source's own options) compiles at -O1. -O0 stays as it is.
+  foreach(lang C CXX)
+    foreach(config RELWITHDEBINFO RELEASE MINSIZEREL)
+      _qtx_lowered_optimisation(CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _qtx_sanitizer_optimisation
+                 ${PROJECT_SOURCE_DIR})
 endif()
+
+# _qtx_sanitizer_optimisation(<dir>): run once every folder is read; lowers
+# -O2 and above to -O1 in the compile options of the targets of <dir> and
+# its subfolders and of their sources.
+function(_qtx_sanitizer_optimisation dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    _qtx_lower_optimisation(TARGET ${target} INTERFACE_COMPILE_OPTIONS)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    _qtx_lower_optimisation(TARGET ${target} COMPILE_OPTIONS)
+    _qtx_lower_optimisation(TARGET ${target} COMPILE_FLAGS)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+      foreach(property COMPILE_OPTIONS COMPILE_FLAGS)
+        _qtx_lower_optimisation(SOURCE ${source} TARGET_DIRECTORY ${target} ${property})
+      endforeach()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _qtx_sanitizer_optimisation(${subdir})
+  endforeach()
+endfunction()
+
+# _qtx_lower_optimisation(<scope>... <property>): the property with -O2 and
+# above replaced by -O1.
+function(_qtx_lower_optimisation)
+  list(POP_BACK ARGN property)
+  get_property(value ${ARGN} PROPERTY ${property})
+  _qtx_lowered_optimisation(lowered "${value}")
+  if(NOT lowered STREQUAL value)
+    set_property(${ARGN} PROPERTY ${property} "${lowered}")
+  endif()
+endfunction()
 
 # The sanitizer runtime a non-instrumented front-end (scanimage, python3)
 # needs preloaded before it dlopens our libraries.
@@ -178,11 +245,23 @@ function(qtx_test_program target)
   endif()
 endfunction()
 
+# QTX_TEST_PER_CASE: every TEST of a GoogleTest program is a CTest case of
+# its own, run in a process of its own (ctest -R picks single cases). Off,
+# a program is one CTest case that runs all its TESTs in one process: a
+# process costs a sanitizer build a quarter to half a CPU-second to start
+# and to scan for leaks at exit, more than most TESTs take.
+option(QTX_TEST_PER_CASE "Register every GoogleTest TEST as a CTest case of its own" OFF)
+
+# A whole program's timeout: its TESTs' own limit (TIMEOUT), times this
+# many, and at least the per-case default.
+set(QTX_TEST_PROGRAM_TIMEOUT_FACTOR 4)
+
 # qtx_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s]
 #           [TEST_PREFIX p])
-# One GoogleTest program; every TEST becomes its own CTest case so ctest -j
-# spreads them over the cores (named p<Suite>.<Test> with a prefix). Label
-# "threads" adds the program to the ThreadSanitizer run of test.sh.
+# One GoogleTest program, the CTest case p<name> (TIMEOUT bounds one TEST;
+# the program gets QTX_TEST_PROGRAM_TIMEOUT_FACTOR times as long). With
+# QTX_TEST_PER_CASE every TEST becomes its own CTest case p<Suite>.<Test>.
+# Label "threads" adds the program to the ThreadSanitizer run of test.sh.
 function(qtx_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT;TEST_PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -190,6 +269,18 @@ function(qtx_gtest name)
   qtx_test_program(${name} LABELS ${ARG_LABELS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT QTX_TEST_PER_CASE)
+    math(EXPR timeout "${ARG_TIMEOUT} * ${QTX_TEST_PROGRAM_TIMEOUT_FACTOR}")
+    if(timeout LESS 1200)
+      set(timeout 1200)
+    endif()
+    add_test(NAME ${ARG_TEST_PREFIX}${name} COMMAND ${name})
+    set_tests_properties(${ARG_TEST_PREFIX}${name} PROPERTIES
+      TIMEOUT ${timeout}
+      ENVIRONMENT "${QTX_TEST_ENV};${ARG_ENV}"
+      LABELS "${ARG_LABELS}")
+    return()
   endif()
   set(prefix "")
   if(ARG_TEST_PREFIX)

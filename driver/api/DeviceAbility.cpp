@@ -336,7 +336,7 @@ KWLONG KWGetDeviceAbility(DWORD, DWORD *phDevice, DEVICEABILITY_VER200 **ppAbili
                            phDevice, [&](CScannerManagerScannerItem &item) -> KWLONG {
                                if (!ppAbility)
                                    return -QUIB_PARAMETER_CHECK_ERROR;
-                               if constexpr (kSecondLine)
+                               if constexpr (kAbilityFromFreshInquiry)
                                    return FreshAbility(item, ppAbility);
                                return StoredAbility(item, ppAbility);
                            });

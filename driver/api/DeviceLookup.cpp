@@ -1,5 +1,7 @@
 // The device a KWInitializeDevice opens: the devices of the last full
-// enumeration only.
+// enumeration only. The second line replaces this file
+// (variant/api/DeviceLookup.cpp: busy and vanished devices enumerated
+// again).
 #include "api/DeviceLookup.h"
 
 #include "api/ScannerManager.h"

@@ -10,6 +10,7 @@
 #include "api/ExportFrame.h"
 #include "api/ScanControl.h"
 #include "device/DataTypes.h"
+#include "device/ScanParameter.h"
 #include "engine/ScannerItem.h"
 #include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
@@ -29,28 +30,28 @@ uint32_t ScanModeOfModeBits(uint32_t bits)
 {
     switch (bits) {
     case 0x001:
-        return 0;
+        return kKindLineArt;
     case 0x002:
-        return 1;
+        return kKindHalftone;
     case 0x004:
-        return 5;
+        return kKindDiffusion;
     case 0x008:
     case 0x010:
     case 0x020:
-        return 2;
+        return kKindGray;
     case 0x040:
     case 0x080:
     case 0x100:
     case 0x200:
-        return 4;
-    // The second line has no IR and UV pages: their bits are unknown there.
+        return kKindColor;
+    // IR and UV pages; without IR/UV planes their bits are unknown.
     case 0x400:
-        if constexpr (!kSecondLine)
-            return 6;
+        if constexpr (kHasIrUvPlanes)
+            return kKindIR;
         break;
     case 0x800:
-        if constexpr (!kSecondLine)
-            return 7;
+        if constexpr (kHasIrUvPlanes)
+            return kKindUV;
         break;
     default:
         break;

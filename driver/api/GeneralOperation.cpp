@@ -89,7 +89,7 @@ public:
 private:
     uint16_t Word(uint32_t offset) const { return GetDeviceWORD(m_inquiry + offset); }
     uint16_t OverscanLimit(DWORD tag) const;
-    uint16_t SecondLineOverscanLimit(DWORD tag) const;
+    uint16_t WholeWordOverscanLimit(DWORD tag) const;
     void InquiryList(uint32_t wordAt, uint32_t entrySize, Bytes &value) const;
     bool ReadReply(uint16_t dataType, uint32_t length, Bytes &reply);
     static void AppendHuffman(const CScannerManagerScannerItem::HuffmanTable &table, bool symbols,
@@ -110,8 +110,8 @@ private:
 // handed out in optical-resolution units.
 uint16_t TaggedValues::OverscanLimit(DWORD tag) const
 {
-    if constexpr (kSecondLine)
-        return SecondLineOverscanLimit(tag);
+    if constexpr (kOverscanByWholeWord)
+        return WholeWordOverscanLimit(tag);
     const unsigned supportBit = tag <= 4 ? 0 : 1;
     if (!Bit(m_inquiry[inquiry::kOverscanSupport], supportBit))
         return 0;
@@ -126,10 +126,10 @@ uint16_t TaggedValues::OverscanLimit(DWORD tag) const
     return static_cast<uint16_t>(uint32_t{word & 0x3FFFu} * Word(inquiry::kOpticalRes) / base);
 }
 
-// The second line's rule: the attach tags convert the whole word (the
-// flag's default when it is 0); the truncate tags are the flag's default.
+// The whole-word rule: the attach tags convert the whole word (the flag's
+// default when it is 0); the truncate tags are the flag's default.
 // The product keeps 16 bits.
-uint16_t TaggedValues::SecondLineOverscanLimit(DWORD tag) const
+uint16_t TaggedValues::WholeWordOverscanLimit(DWORD tag) const
 {
     const unsigned supportBit = tag <= 4 ? 0 : 1;
     const uint16_t fallback =

@@ -183,8 +183,8 @@ KWLONG KWInitializeNVM(DWORD APID, DWORD *phDevice, const void *pInitData)
             uint8_t record[sizeof(NVMDATA_VER200)] = {};
             PutWord(record, 0, CScannerManager::GetCtrlID());
             record[nvm::kVersionByteOffset] = old.bytes[nvm::kVersionByteOffset];
-            // The second line sends the record's size field: the one read.
-            if constexpr (kSecondLine)
+            // The record's size field as it was read.
+            if constexpr (kNvmWriteKeepsReadSize)
                 std::memcpy(record + nvm::kSizeOffset, old.bytes + nvm::kSizeOffset,
                             nvm::HeaderSize(v) - nvm::kSizeOffset);
             const uint32_t edges = At(v, offsetof(NVMDATA_VER100, LeadingEdgeFletbed),

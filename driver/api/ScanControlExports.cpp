@@ -14,7 +14,6 @@
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/APReadThread.h"
-#include "engine/IOThread.h"
 #include "engine/JobStartEnd.h"
 #include "engine/PageStartEnd.h"
 #include "engine/ScanCancel.h"
@@ -51,29 +50,20 @@ void JoinReadThread(CScannerManagerScannerItem &item)
 }
 
 // KWStartScan step 6: in page mode the I/O thread waits before every page
-// after the first; this page's start releases it, except for the rear page
-// of a duplex feeder sheet, which the front's release already covers. The
-// start that goes on with a page cut by an end of file releases nothing:
-// a pending release would feed the next sheet before it is asked for.
+// after the first; this page's start releases it by the gate's release
+// rule. The start that goes on with a page cut by an end of file releases
+// nothing: a pending release would feed the next sheet before it is asked
+// for.
 void ReleasePageModeWait(CScannerManagerScannerItem &item, const SCANPARAMETER_VER200 &ap)
 {
     if (!IsPageModeScan(&item) || !item.blPageModeArmed || item.blEOFPagePart)
         return;
-    const uint16_t method = ap.ScanMethod;
-    if constexpr (kSecondLine) {
-        // One counter and no log line in the second line.
-        if (method != kScanMethodDuplex || item.lPagesStarted % 2 == 0)
-            ReleaseIOThreadPageWait(&item);
-        return;
-    }
-    const bool eofStreams = item.blEOFDuplexRearPipe || item.bTwoSideRead;
-    const uint32_t pages = eofStreams ? item.dwEOFPageCount
-                                      : static_cast<uint32_t>(item.lPagesStarted.load());
-    if (method == kScanMethodDuplex && pages % 2 == 1)
-        return;
-    DbgPrintf(1, eofStreams ? " (EOF)Page mode set event to let IOThread continue scan."
-                            : " Page mode set event to let IOThread continue scan.");
-    ReleaseIOThreadPageWait(&item);
+    PageModeGate::PageStart start;
+    start.duplexSheets = ap.ScanMethod == kScanMethodDuplex;
+    start.pagesStarted = static_cast<uint32_t>(item.lPagesStarted.load());
+    start.endOfFilePages = item.dwEOFPageCount;
+    start.endOfFileStreams = item.blEOFDuplexRearPipe || item.bTwoSideRead;
+    item.ReleaseForPageStart(start);
 }
 
 KWLONG StopPage(CScannerManagerScannerItem &item)
@@ -175,7 +165,7 @@ KWLONG KWStartJob(DWORD, DWORD *phDevice)
 {
     return RunDeviceExport("=>KWStartJob", "<=KWStartJob", ExitLine::Out, phDevice,
                            [](CScannerManagerScannerItem &item) -> KWLONG {
-        if constexpr (kSecondLine)
+        if constexpr (kCallsScanJobSemaphore)
             return ResetJobInSemaphore(item);
         return ResetJob(item);
     });
@@ -211,7 +201,7 @@ KWLONG KWStartScan(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLON
 
         StartPage(&item);
         item.lPagesStarted += 1;
-        DbgPrintf(1, kSecondLine ? " Start scan pge %d" : " Start scan page %d",
+        DbgPrintf(1, kSecondLineLogTexts ? " Start scan pge %d" : " Start scan page %d",
                   static_cast<int>(item.lPagesStarted.load()));
         DbgPrintf(1, "Create AP read thread");
 
@@ -241,7 +231,7 @@ KWLONG KWStopJob(DWORD APID, DWORD *phDevice)
     return RunDeviceExport("=>KWStopJob", "<=KWStopJob", ExitLine::Out, phDevice,
                            [&](CScannerManagerScannerItem &item) -> KWLONG {
         const KWLONG result = StopRunningJob(APID, phDevice, item);
-        if constexpr (kSecondLine) {
+        if constexpr (kCallsScanJobSemaphore) {
             if (item.pIoObject)
                 item.pIoObject->WaitSemaphoreInScanJob();
         }

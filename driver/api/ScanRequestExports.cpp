@@ -202,8 +202,8 @@ KWLONG KWSetParameter(DWORD, DWORD *phDevice, const SCANPARAMETER_VER200 *pParam
             SCANPARAMETER_UNION request;
             if (!TransToUnionScanParameter(&request, pParameter))
                 return kParameterError;
-            // The second line leaves the request to the parameter check.
-            if (!kSecondLine && request.Ver200.ScanMode == kScanModeUvIr) {
+            // Without IR/UV planes the parameter check refuses the request.
+            if (kHasIrUvPlanes && request.Ver200.ScanMode == kScanModeUvIr) {
                 DbgPrintf(1, " Set UV+IR as IR+UV !!");
                 request.Ver200.ScanMode = kScanModeIrUv;
             }

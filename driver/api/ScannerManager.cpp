@@ -235,7 +235,7 @@ bool CScannerManager::AddEnumeratedDevice(const IoObjectTableRow &row, const CDe
     IoObject *io = nullptr;
     CScanner *model = nullptr;
     bool busy = false;
-    if constexpr (kSecondLine) {
+    if constexpr (kListsBusyDevices) {
         // Every node also answers to the busy form of its name; a busy
         // device is listed under it and gets neither object.
         FillBusyDeviceName(record, node.szSecondName);

@@ -1,4 +1,5 @@
-// The ASC/ASCQ rows only the first build line knows.
+// The ASC/ASCQ rows only the first build line knows. The second line
+// replaces this file (variant/device/AscAscqLineRows.cpp: no rows).
 #include "device/AscAscqTable.h"
 
 #include "kwdriver.h"

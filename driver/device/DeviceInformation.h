@@ -1,6 +1,6 @@
 // KwDrvDeviceInformation: the record of one device as a transport's
 // enumeration found it. Each scanner item and each transport object keeps
-// a copy. The second build line's record ends with a busy flag.
+// a copy. Where busy devices are listed, the record ends with a busy flag.
 #pragma once
 
 #include "support/DriverLine.h"
@@ -51,7 +51,7 @@ struct KwDrvDeviceInformation {
     // The transport's own data: first the INQUIRY device-type word.
     uint16_t wDeviceType;
     uint8_t TransportData[1406];
-#if QTX_DRIVER_LINE == 2
+#if QTX_LISTS_BUSY_DEVICES
     // 1: the device is listed but cannot be opened. The 128-byte block
     // after szSerialNumber then holds the text its busy name ends with.
     uint8_t blBusy;
@@ -59,17 +59,17 @@ struct KwDrvDeviceInformation {
 };
 static_assert(offsetof(KwDrvDeviceInformation, TransportData) + 1406 == 2180,
               "the first line's device record is 2180 bytes");
-#if QTX_DRIVER_LINE == 2
+#if QTX_LISTS_BUSY_DEVICES
 static_assert(offsetof(KwDrvDeviceInformation, blBusy) == 2180,
               "the busy flag follows the first line's record");
 #else
 static_assert(sizeof(KwDrvDeviceInformation) == 2180, "the device record is 2180 bytes");
 #endif
 
-// The busy flag of a record; a first-line record is never busy.
+// The busy flag of a record; a record without one is never busy.
 inline uint8_t DeviceRecordBusy([[maybe_unused]] const KwDrvDeviceInformation &record)
 {
-#if QTX_DRIVER_LINE == 2
+#if QTX_LISTS_BUSY_DEVICES
     return record.blBusy;
 #else
     return 0;

@@ -277,12 +277,12 @@ void FillDeviceName(KwDrvDeviceInformation &record, [[maybe_unused]] uint8_t bus
         break;
     default:
         std::snprintf(name, size, "???");
-        if constexpr (kSecondLine)
+        if constexpr (kListsBusyDevices)
             return;
         break;
     }
     const size_t used = std::strlen(name);
-    if constexpr (kSecondLine) {
+    if constexpr (kListsBusyDevices) {
         if (busy) {
             // The busy text need not end within its block.
             const size_t length = BoundedLength(record.szReserved, sizeof record.szReserved);

@@ -1,12 +1,14 @@
 // The start of the command object's I/O bracket: the device's presence
-// check and what a device that fails it gets.
+// check and what a device that fails it gets. The second line replaces
+// this file (variant/device/IoLockStart.cpp: no reopening, -2019).
 #include "device/IoObject.h"
 
-#include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 bool IoObject::IoLockStart()
 {
-    DbgPrintf(2, "=>IoObject::IoLockStart()");
+    EntryExitLog log("=>IoObject::IoLockStart()", "<=IoObject::IoLockStart()",
+                     EntryExitLog::Result::kRet, 2);
     SetLastStatus(0);
     if (!CheckDevice()) {
         // The device went away: open it again from the kept record.
@@ -15,10 +17,8 @@ bool IoObject::IoLockStart()
         const KwDrvDeviceInformation record = m_DeviceRecord;
         if (!InitializeDevice(&record) || !IoLockStart()) {
             IoLockEnd();
-            DbgPrintf(2, "<=IoObject::IoLockStart() ret=%d", 0);
-            return false;
+            return log.Return(false);
         }
     }
-    DbgPrintf(2, "<=IoObject::IoLockStart() ret=%d", 1);
-    return true;
+    return log.Return(true);
 }

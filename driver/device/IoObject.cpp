@@ -5,6 +5,7 @@
 
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <cstring>
 
@@ -25,7 +26,8 @@ constexpr uint8_t kWindowMultifeedEndsJob = 0x08;
 
 IoObject::IoObject()
 {
-    DbgPrintf(2, "=>IoObject::IoObject()");
+    EntryExitLog log("=>IoObject::IoObject()", "<=IoObject::IoObject()",
+                     EntryExitLog::Result::kNone, 2);
     // The control id KWInitializeDriver wrote into the enumeration template.
     m_wCtrlID = GetDeviceWORD(bInquiryCommand + 1);
     for (int i = 0; i < kCommandCount; ++i) {
@@ -33,17 +35,16 @@ IoObject::IoObject()
         PutDeviceWORD(m_CommandBlocks[i] + 1, m_wCtrlID);
     }
     SetTimeout(0, 0);
-    DbgPrintf(2, "<=IoObject::IoObject()");
 }
 
 IoObject::~IoObject()
 {
-    DbgPrintf(2, "=>IoObject::~IoObject()");
+    EntryExitLog log("=>IoObject::~IoObject()", "<=IoObject::~IoObject()",
+                     EntryExitLog::Result::kNone, 2);
     // Subclasses release their device in their own destructor; here only
     // the base's part of the bracket and of the termination remain.
     IoObject::IoLockEnd();
     IoObject::TerminateDevice();
-    DbgPrintf(2, "<=IoObject::~IoObject()");
 }
 
 bool IoObject::InitializeDevice(const KwDrvDeviceInformation *pRecord)
@@ -76,7 +77,8 @@ bool IoObject::RequestSense(uint8_t parameter)
 
 bool IoObject::ProcessSense()
 {
-    DbgPrintf(2, "=>IoObject::ProcessSense() ");
+    EntryExitLog log("=>IoObject::ProcessSense() ", "<=IoObject::ProcessSense()",
+                     EntryExitLog::Result::kRetCapital, 2);
     const SenseResult sense = InterpretSense(m_SenseBlock, sizeof m_SenseBlock, GetLastStatus());
     if (!sense.blValid)
         DbgPrintf(1, "IoObject::ProcessSense() invalid sense response code 0x%02X, status %d kept",
@@ -87,8 +89,7 @@ bool IoObject::ProcessSense()
     const bool ok = sense.lStatus == 0;
     DbgPrintf(1, "FW Sense data -- ASC & ASCQ=%x sense errorcode=%d, LLD long-error=%i",
               sense.wAscAscq, sense.bResponseCode, sense.lStatus);
-    DbgPrintf(2, "<=IoObject::ProcessSense() Ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }
 
 bool IoObject::MediaCheck(uint8_t *pBuffer, uint32_t length, uint8_t mode)
@@ -108,7 +109,8 @@ bool IoObject::Inquiry(uint8_t *pBuffer, uint32_t length)
 
 bool IoObject::Inquiry(uint8_t *pBuffer, uint32_t length, uint8_t page)
 {
-    DbgPrintf(2, "=>IoObject::Inquiry()");
+    EntryExitLog log("=>IoObject::Inquiry()", "<=IoObject::Inquiry()",
+                     EntryExitLog::Result::kRetCapital, 2);
     bool ok = false;
     if (!pBuffer || length < kInquiryHeadLength || length > 256) {
         SetLastStatus(-QUIB_PARAMETER_CHECK_ERROR);
@@ -135,8 +137,7 @@ bool IoObject::Inquiry(uint8_t *pBuffer, uint32_t length, uint8_t page)
             DbgDump(1, pBuffer, dataLength);
         }
     }
-    DbgPrintf(2, "<=IoObject::Inquiry() Ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }
 
 bool IoObject::ReserveUnit(uint8_t parameter)
@@ -203,8 +204,8 @@ bool IoObject::ResetScanner()
 
 bool IoObject::ProcessEndoserData()
 {
-    DbgPrintf(2, "=>IoObject::ProcessEndoserData()");
-    DbgPrintf(2, "<=IoObject::ProcessEndoserData()");
+    EntryExitLog log("=>IoObject::ProcessEndoserData()", "<=IoObject::ProcessEndoserData()",
+                     EntryExitLog::Result::kNone, 2);
     return true;
 }
 
@@ -315,22 +316,22 @@ void IoObject::FilterAfterIo(uint8_t *, uint8_t *, uint32_t, uint32_t, bool *pbl
 
 bool IoObject::PrepareReadImage()
 {
-    DbgPrintf(2, "=>IoObject::PrepareReadImage()");
-    DbgPrintf(2, "<=IoObject::PrepareReadImage()");
+    EntryExitLog log("=>IoObject::PrepareReadImage()", "<=IoObject::PrepareReadImage()",
+                     EntryExitLog::Result::kNone, 2);
     return true;
 }
 
 bool IoObject::FinishReadImage()
 {
-    DbgPrintf(2, "=>IoObject::FinishReadImage()");
-    DbgPrintf(2, "<=IoObject::FinishReadImage()");
+    EntryExitLog log("=>IoObject::FinishReadImage()", "<=IoObject::FinishReadImage()",
+                     EntryExitLog::Result::kNone, 2);
     return true;
 }
 
 bool IoObject::IoLockEnd()
 {
-    DbgPrintf(2, "=>IoObject::IoLockEnd()");
-    DbgPrintf(2, "<=IoObject::IoLockEnd()");
+    EntryExitLog log("=>IoObject::IoLockEnd()", "<=IoObject::IoLockEnd()",
+                     EntryExitLog::Result::kNone, 2);
     return true;
 }
 
@@ -342,11 +343,11 @@ bool IoObject::GetCtrlID(uint16_t *pCtrlId) const
 
 void IoObject::SetTimeout(uint32_t inTimeout, uint32_t outTimeout)
 {
-    DbgPrintf(2, "=>IoObject::SetTimeout()");
+    EntryExitLog log("=>IoObject::SetTimeout()", "<=IoObject::SetTimeout()",
+                     EntryExitLog::Result::kNone, 2);
     m_dwInTimeout = inTimeout;
     m_dwOutTimeout = outTimeout;
     DbgPrintf(2, "  Timeout--> In=%d Out=%d", inTimeout, outTimeout);
-    DbgPrintf(2, "<=IoObject::SetTimeout()");
 }
 
 void IoObject::CheckAndFixString(char *pText, int length)

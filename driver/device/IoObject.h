@@ -103,9 +103,10 @@ public:
     virtual bool IoLockStart();
     virtual bool IoLockEnd();
 
-    // Scan-job semaphore hooks of the second line (variant/device): places
-    // where a job could be guarded; they have no effect. The wait answers
-    // false; GetSemaphoreName writes "<name>_sem" within size bytes.
+    // Scan-job semaphore hooks (device/ScanJobSemaphore.cpp), called by the
+    // second line's job exports: places where a job could be guarded; they
+    // have no effect. The wait answers false; GetSemaphoreName writes
+    // "<name>_sem" within size bytes.
     bool WaitSemaphoreInScanJob();
     void ReleaseSemaphoreInScanJob();
     void GetSemaphoreName(const char *pName, char *pBuffer, size_t size);

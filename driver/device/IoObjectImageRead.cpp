@@ -6,6 +6,7 @@
 #include "device/Scanner.h"
 #include "device/ScannerDeviceState.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 #include "support/DriverLine.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ bool CancelKeepsData(ScannerDeviceState *item)
 bool IoObject::ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pRear,
                          uint32_t size, uint16_t dataType, uint32_t *pSizeOut)
 {
-    DbgPrintf(2, "=>IoObject::ReadImage()");
+    EntryExitLog log("=>IoObject::ReadImage()", "<=IoObject::ReadImage()",
+                     EntryExitLog::Result::kRet, 2);
     DbgPrintf(2, "Front=%lx Rear=%lx type=%d Read size=%d", reinterpret_cast<uintptr_t>(pFront),
               reinterpret_cast<uintptr_t>(pRear), dataType, size);
     *pSizeOut = size;
@@ -69,9 +71,9 @@ bool IoObject::ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pR
             break;
         case KW_STATUS_EOP_MULTI_FEED:
             side.blEndOfPage = true;
-            // The second line takes a rear -60000 as a plain end of page:
-            // only the front side reports the sheet's multifeed.
-            side.blMultifeed = front || !kSecondLine;
+            // A rear -60000 may be a plain end of page: the front side
+            // reports the sheet's multifeed.
+            side.blMultifeed = front || !kMultifeedReportedByFrontOnly;
             side.dwSize = endSize("EOP");
             side.blFailed = !m_blMultifeedKeepsData;
             break;
@@ -131,6 +133,5 @@ bool IoObject::ReadImage(ScannerDeviceState *pItem, uint8_t *pFront, uint8_t *pR
         SetLastStatus(front.lCode);
         DbgPrintf(1, "IoObject::ReadImage() Error Code Front=%d, Rear=%d", front.lCode, rear.lCode);
     }
-    DbgPrintf(2, "<=IoObject::ReadImage() ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }

@@ -47,23 +47,23 @@ static_assert(sizeof kBoundaryBytes / sizeof kBoundaryBytes[0] ==
 ImageKind KindOf(uint32_t scanMode, uint8_t bitsPerPixel, bool sixSevenAsGray)
 {
     switch (scanMode) {
-    case 0:
-    case 3:
+    case kKindLineArt:
+    case kKindLineArtAlt:
         return ImageKind::Lineart;
-    case 1:
+    case kKindHalftone:
         return ImageKind::Halftone;
-    case 6:
-    case 7:
+    case kKindIR:
+    case kKindUV:
         if (!sixSevenAsGray)
             return ImageKind::None;
         [[fallthrough]];
-    case 2:
+    case kKindGray:
         if (bitsPerPixel == 4)
             return ImageKind::Gray4;
         return bitsPerPixel == 8 ? ImageKind::Gray8 : ImageKind::GrayOther;
-    case 4:
+    case kKindColor:
         return ImageKind::Color;
-    case 5:
+    case kKindDiffusion:
         return ImageKind::Diffusion;
     case kScanModeJpegColor3:
     case kScanModeJpegColor4:

@@ -1,7 +1,8 @@
 // The first line's rules that turn the application's scan request into the
 // device's: the base rule (CVelmor, CPridal, CFalk) and CTamric's, made of
 // the steps of device/Scanner.cpp. COskarn's rule is its own
-// (device/Oskarn.cpp).
+// (device/Oskarn.cpp). The second line replaces this file with its own
+// rules (variant/device/NewScanParameter.cpp).
 #include "device/ScannerModels.h"
 
 #include "device/ModeBoundaries.h"

@@ -191,7 +191,7 @@ bool WriteNVMDataInternalWithDTQ(ScannerDeviceState *pItem, const void *pRecord,
 
 bool CheckUserNVMData(const void *pRecord, uint8_t version)
 {
-    DbgPrintf(1, "=> CheckUserNVMData");
+    EntryExitLog log("=> CheckUserNVMData", "<= CheckUserNVMData", EntryExitLog::Result::kRet);
     bool ok = false;
     if (pRecord) {
         const uint8_t *record = static_cast<const uint8_t *>(pRecord);
@@ -205,6 +205,5 @@ bool CheckUserNVMData(const void *pRecord, uint8_t version)
         if (ok)
             nvm::LogRecord(record, version);
     }
-    DbgPrintf(1, "<= CheckUserNVMData ret=%d", ok ? 1 : 0);
-    return ok;
+    return log.Return(ok);
 }

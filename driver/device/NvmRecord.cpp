@@ -193,7 +193,7 @@ void BuildWriteBlock(const uint8_t *pRecord, uint8_t version, uint16_t dtq, uint
     std::memset(pBlock, 0, size);
     std::memcpy(pBlock, record, 2); // control id, already big-endian
     pBlock[2] = static_cast<uint8_t>(pRecord[kVersionByteOffset] / 100);
-    if constexpr (kSecondLine) {
+    if constexpr (kNvmWriteKeepsReadSize) {
         // The record's own size field, as the scanner reported it.
         std::memcpy(pBlock + kSizeOffset, record + kSizeOffset, header - kSizeOffset);
     } else if (version == 1) {

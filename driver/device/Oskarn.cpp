@@ -5,6 +5,7 @@
 
 #include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
+#include "device/ScanParameter.h"
 #include "device/ScannerDeviceState.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 // COskarn compares the low 24 bits, with the JPEG and JBIG grey kinds as grey.
 uint32_t OskarnModeKind(uint32_t scanMode)
 {
-    const uint32_t kind = scanMode & 0x00FFFFFF;
-    return (kind == 6 || kind == 7) ? 2 : kind;
+    const uint32_t kind = ScanModeKind(scanMode);
+    return IsIrUvKind(kind) ? kKindGray : kind;
 }
 
 }  // namespace
@@ -54,11 +55,11 @@ void COskarn::InitializeNewScanParameter()
         changed = true;
     }
 
-    if ((p.ScanMode == 1 && GetFeature(kFeatureHalftoneAsGray)) ||
-        (p.ScanMode == 5 && GetFeature(kFeatureDiffusionAsGray))) {
+    if ((p.ScanMode == kKindHalftone && GetFeature(kFeatureHalftoneAsGray)) ||
+        (p.ScanMode == kKindDiffusion && GetFeature(kFeatureDiffusionAsGray))) {
         MakeGray(p);
         changed = true;
-    } else if (p.ScanMode == 6 || p.ScanMode == kScanModeIrGray) {
+    } else if (p.ScanMode == kKindIR || p.ScanMode == kScanModeIrGray) {
         p.ScanMode = kScanModeIrColor;
         p.BitsPerPixel = 24;
         changed = true;
@@ -71,7 +72,7 @@ void COskarn::InitializeNewScanParameter()
 
     // IR/UV families count by their image kind.
     const uint32_t boundary =
-        PixelBoundaryOfMode(m_Inquiry, ap.ScanMode & 0xFFFFFF, ap.BitsPerPixel, true);
+        PixelBoundaryOfMode(m_Inquiry, ScanModeKind(ap.ScanMode), ap.BitsPerPixel, true);
 
     if (changed) {
         const uint32_t pixels = PixelsAt(p.XRes, p.Width, boundary);
@@ -105,10 +106,10 @@ bool COskarn::InitializeImageVariables(ScannerDeviceState*)
     if ((dp.ScanMode == kScanModeBothColor && ap.ScanMode == kScanModeBothGray) ||
         (dp.ScanMode == kScanModeIrColor && ap.ScanMode == kScanModeIrGray)) {
         SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
-    } else if (dp.ScanMode == 2 && ap.ScanMode != 2) {
-        if (ap.ScanMode == 0 || ap.ScanMode == 1)
+    } else if (dp.ScanMode == kKindGray && ap.ScanMode != kKindGray) {
+        if (ap.ScanMode == kKindLineArt || ap.ScanMode == kKindHalftone)
             AddGreyStep(list, ap.ScanMode, false);
-        else if (ap.ScanMode == 5)
+        else if (ap.ScanMode == kKindDiffusion)
             list.AddPixel(kStageG8ToErrorDiffusion).Pixel = ap.PixelNum;
     }
 
@@ -116,22 +117,19 @@ bool COskarn::InitializeImageVariables(ScannerDeviceState*)
     return true;
 }
 
-bool COskarn::InitializeBackgroundVariables(ScannerDeviceState* pItem)
+void COskarn::AddBackgroundFormatSteps(ModelStageList& list, ScannerDeviceState*)
 {
-    ModelStageList& list = m_BackgroundStages;
-    list.Clear();
     const SCANPARAMETER_VER200& ap = m_APScanParameter.Ver200;
     const SCANPARAMETER_VER200& dp = m_NewScanParameter.Ver200;
-
-    AddBackgroundScaler(list, pItem);
 
     const uint32_t appMode = OskarnModeKind(ap.ScanMode);
     const uint32_t deviceMode = OskarnModeKind(dp.ScanMode);
     if (appMode == deviceMode || ap.BitsPerPixel == dp.BitsPerPixel)
-        return true;
-    if (deviceMode == 4 && dp.BitsPerPixel == 24 && appMode == 2 && ap.BitsPerPixel == 8)
+        return;
+    if (deviceMode == kKindColor && dp.BitsPerPixel == 24 && appMode == kKindGray &&
+        ap.BitsPerPixel == 8)
         SetGreyWeights(list.AddColorToGray(kStageC24ToG8), ap.PixelNum, ap.ColorFilter);
-    else if (deviceMode == 2 && dp.BitsPerPixel == 8 && appMode != 2 && ap.BitsPerPixel != 8)
+    else if (deviceMode == kKindGray && dp.BitsPerPixel == 8 && appMode != kKindGray &&
+             ap.BitsPerPixel != 8)
         AddGreyStep(list, appMode, true);
-    return true;
 }

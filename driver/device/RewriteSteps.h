@@ -14,7 +14,7 @@ constexpr uint32_t kLengthUnit = 300;  // dots per inch of Width and Length
 
 inline void MakeGray(SCANPARAMETER_VER200& p)
 {
-    p.ScanMode = 2;
+    p.ScanMode = kKindGray;
     p.BitsPerPixel = 8;
     p.DitherIndex = 0;
 }

@@ -19,6 +19,39 @@ constexpr uint32_t ScanModeFamily(uint32_t scanMode)
     return scanMode >> 24;
 }
 
+// Image kinds of ScanMode's low bits; a ScanMode of family 0 is its kind.
+constexpr uint32_t kKindLineArt = 0;
+constexpr uint32_t kKindHalftone = 1;
+constexpr uint32_t kKindGray = 2;
+constexpr uint32_t kKindLineArtAlt = 3;
+constexpr uint32_t kKindColor = 4;
+constexpr uint32_t kKindDiffusion = 5;
+constexpr uint32_t kKindIR = 6;
+constexpr uint32_t kKindUV = 7;
+
+// The image kind of a ScanMode (its low 24 bits).
+constexpr uint32_t ScanModeKind(uint32_t scanMode)
+{
+    return scanMode & 0x00FFFFFF;
+}
+
+// The image kinds by what they mean; each takes a kind or a whole
+// ScanMode, which only family 0 matches.
+constexpr bool IsLineArtKind(uint32_t kind)
+{
+    return kind == kKindLineArt || kind == kKindLineArtAlt;
+}
+// One bit per pixel: line art, halftone and error diffusion.
+constexpr bool IsBiLevelKind(uint32_t kind)
+{
+    return IsLineArtKind(kind) || kind == kKindHalftone || kind == kKindDiffusion;
+}
+// The infrared and ultraviolet pages of an IR/UV scan.
+constexpr bool IsIrUvKind(uint32_t kind)
+{
+    return kind == kKindIR || kind == kKindUV;
+}
+
 // The families with an infrared or ultraviolet plane.
 constexpr uint32_t kFamilyInfrared = 8;
 constexpr uint32_t kFamilyUltraviolet = 9;

@@ -9,6 +9,7 @@
 
 #include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
+#include "device/ScanParameter.h"
 #include "device/ScannerDeviceState.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
@@ -119,7 +120,7 @@ uint32_t CScanner::GetTransferSize()
         return m_dwTransferSize;
     const uint32_t scaled =
         static_cast<uint32_t>(uint64_t{p.BitsPerPixel} * m_dwTransferSize / 24);
-    if (kSecondLine || GetFeature(kFeatureTransferByDepth))
+    if (kTransferSizeAlwaysByDepth || GetFeature(kFeatureTransferByDepth))
         return scaled;
     if (IsFeederMethod(p.ScanMethod) && IsContinuousScan(p.CtrlMode) &&
         !GetFeature(kFeatureSimulatedContinuous)) {
@@ -153,8 +154,8 @@ bool CScanner::IsR2EOPStyle()
 uint32_t CScanner::GetLineBoundary()
 {
     const SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    // Modes 6 and 7 count like grey in the first line only.
-    return LineBoundaryOfMode(m_Inquiry, p.ScanMode, p.BitsPerPixel, !kSecondLine);
+    // The IR and UV modes 6 and 7 count like grey where they exist.
+    return LineBoundaryOfMode(m_Inquiry, p.ScanMode, p.BitsPerPixel, kHasIrUvPlanes);
 }
 
 int32_t CScanner::GetDuplexMultiFeedStyle()
@@ -287,7 +288,7 @@ uint32_t CScanner::GetPixelBoundaryFWSide(const ScannerDeviceState *pItem,
                                           const SCANPARAMETER_UNION &parameters)
 {
     const SCANPARAMETER_VER200 &p = parameters.Ver200;
-    if (p.ScanMode > 7)
+    if (p.ScanMode > kKindUV)
         return kFWBoundaryAboveMode7;
     const CScanner *model = pItem ? pItem->pScanner : nullptr;
     if (!model)
@@ -363,7 +364,7 @@ void CScanner::RearPageAsDuplex()
 bool CScanner::ScanAtFixedResolution()
 {
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    if (p.ScanMode > 4 || p.XRes == 200 || p.XRes == 300 || p.XRes == 600)
+    if (p.ScanMode > kKindColor || p.XRes == 200 || p.XRes == 300 || p.XRes == 600)
         return false;
     const uint16_t resolution = p.XRes < 200 ? 200 : p.XRes < 300 ? 300 : 600;
     p.XRes = resolution;
@@ -375,9 +376,11 @@ bool CScanner::ScanAtFixedResolution()
 bool CScanner::RewriteHalftoneLikeAsGrey()
 {
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
-    if ((p.ScanMode == 1 && GetFeature(kFeatureHalftoneAsGray)) ||
-        (p.ScanMode == 5 && GetFeature(kFeatureDiffusionAsGray)) ||
-        ((p.ScanMode == 0 || p.ScanMode == 1 || p.ScanMode == 5) && GetFeature(kFeatureGrayOnly))) {
+    if ((p.ScanMode == kKindHalftone && GetFeature(kFeatureHalftoneAsGray)) ||
+        (p.ScanMode == kKindDiffusion && GetFeature(kFeatureDiffusionAsGray)) ||
+        ((p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone ||
+          p.ScanMode == kKindDiffusion) &&
+         GetFeature(kFeatureGrayOnly))) {
         MakeGray(p);
         return true;
     }
@@ -400,15 +403,15 @@ void CScanner::ResetColourMode(bool yccAsCompression)
 {
     SCANPARAMETER_VER200 &p = m_NewScanParameter.Ver200;
     const bool ycc = HasYccSupport();
-    if (p.ScanMode == 4 && ycc && m_bQualityMode == 0) {
+    if (p.ScanMode == kKindColor && ycc && m_bQualityMode == 0) {
         if (yccAsCompression)
             p.Compression = kCompressionYcc420;
         else
             p.ScanMode = kScanModeYcc420;
         p.BitsPerPixel = 12;
         DbgPrintf(2, "Reset Scan Mode to YCC4:2:0");
-    } else if (p.ScanMode == 6 && !ycc) {
-        p.ScanMode = 4;
+    } else if (p.ScanMode == kKindIR && !ycc) {
+        p.ScanMode = kKindColor;
         p.BitsPerPixel = 24;
         DbgPrintf(2, "Reset Scan mode to RGB24");
     }

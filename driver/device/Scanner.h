@@ -27,8 +27,9 @@ struct KW_WindowDataSet_VER2;
 // How the device arranges the two sides of a duplex scan: 0 none, 1 to 7
 // as READ data type 0xB2 reports it.
 using DeviceDuplexMode = uint32_t;
-// The second line has no row above it and reads such a report as mode 0.
-constexpr DeviceDuplexMode kLastSecondLineDuplexMode = 6;
+// The last mode where arrangement 7 does not exist; a higher report is
+// read as mode 0 there.
+constexpr DeviceDuplexMode kLastDuplexModeWithoutArrangement7 = 6;
 
 class CScanner : public KWObj {
 public:
@@ -88,6 +89,10 @@ public:
     // item gives the luma weights of the colour conversions.
     virtual bool InitializeImageVariables(ScannerDeviceState *pItem);
     virtual bool InitializeBackgroundVariables(ScannerDeviceState *pItem);
+    // The background list's format steps after its scaler: the conversion
+    // from the device's kind and depth to the application's, and the
+    // colour planes.
+    virtual void AddBackgroundFormatSteps(ModelStageList &list, ScannerDeviceState *pItem);
 
     // --- Non-virtual operations.
     // The job start's step: device parameters, then both stage lists.
@@ -188,7 +193,9 @@ protected:
     // LineNum and Length take the device counts unless both hold the marker.
     void StoreDeviceCounts(uint32_t unknownMarker);
 #if QTX_DRIVER_LINE == 2
-    // The rule of CVelmor; CTamric's adds the fixed resolutions.
+    // The rule of CVelmor; CTamric's adds the fixed resolutions. Only the
+    // second line's request rules (variant/device/NewScanParameter.cpp)
+    // define it.
     void RewriteByVelmorRule(bool fixedResolutions);
 #endif
     // True when the model has a YCC mode at the device's vertical resolution.

@@ -57,7 +57,9 @@ public:
                                      const CImageProcess_InitializeParameter **ppList) override;
     void InitializeNewScanParameter() override;
     bool InitializeImageVariables(ScannerDeviceState *pItem) override;
-    bool InitializeBackgroundVariables(ScannerDeviceState *pItem) override;
+    // Its own conversion, with the IR and UV kinds as grey, and the colour
+    // background kept as it is read.
+    void AddBackgroundFormatSteps(ModelStageList &list, ScannerDeviceState *pItem) override;
 
 protected:
     ModelStageList m_IRUVStages;

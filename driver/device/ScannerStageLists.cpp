@@ -12,11 +12,13 @@
 #include "device/Scanner.h"
 
 #include "device/IoObject.h"
+#include "device/ScanParameter.h"
 #include "device/ScannerDeviceState.h"
 #include "device/ScannerModels.h"
 #include "device/WindowDescriptor.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <algorithm>
 
@@ -36,19 +38,28 @@ void SetLumaWeights(Record &record, uint32_t pixels, const ScannerDeviceState *p
     record.fYCCBPart = pItem ? pItem->fYCCBPart : 0;
 }
 
+// States the scaled data's pixel depth in a scaler's record by the image
+// kind of the device ScanMode and its bits per pixel.
+void SetScaleDepthOfMode(CImageProcess_Parameter_Scale &scale, uint32_t scanMode,
+                         uint8_t bitsPerPixel)
+{
+    const uint32_t kind = ScanModeKind(scanMode);
+    SetScaleDepth(scale, IsBiLevelKind(kind), kind == kKindColor, bitsPerPixel);
+}
+
 // Background lists compare the modes as plain kinds: the JPEG and JBIG
 // modes count as the raw modes they code.
 uint32_t BackgroundModeKind(uint32_t scanMode)
 {
     switch (scanMode) {
-    case kScanModeJpegGray: return 2;
-    case 0x07000000: return 0;
-    case 0x07000001: return 1;
-    case 0x07000003: return 3;
-    case 0x07000005: return 5;
+    case kScanModeJpegGray: return kKindGray;
+    case 0x07000000: return kKindLineArt;
+    case 0x07000001: return kKindHalftone;
+    case 0x07000003: return kKindLineArtAlt;
+    case 0x07000005: return kKindDiffusion;
     case kScanModeJpegColor3:
     case kScanModeJpegColor4:
-    case kScanModeJpegColor5: return 4;
+    case kScanModeJpegColor5: return kKindColor;
     default: return scanMode;
     }
 }
@@ -65,14 +76,13 @@ void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_V
 void CScanner::GetWindowDescriptor(ScannerDeviceState *pItem, KW_WindowDataSet_VER2 *pWindow,
                                    const SCANPARAMETER_UNION &parameters) const
 {
-    DbgPrintf(1, "=>CScanner::GetWindowDescriptor");
+    EntryExitLog log("=>CScanner::GetWindowDescriptor", "<=CScanner::GetWindowDescriptor");
     // The control id the device's command blocks carry; without a command
     // object, the driver's own (bytes 1-2 of the INQUIRY template).
     uint16_t ctrlId = GetDeviceWORD(&IoObject::bInquiryCommand[1]);
     if (pItem && pItem->pIoObject)
         pItem->pIoObject->GetCtrlID(&ctrlId);
     BuildWindowDescriptor(ctrlId, parameters.Ver200, pWindow);
-    DbgPrintf(1, "<=CScanner::GetWindowDescriptor");
 }
 
 // --- Steps shared by the models.
@@ -85,7 +95,7 @@ void CScanner::AddScaler(ModelStageList &list, uint32_t srcWidth, bool byRate, u
     CImageProcess_Parameter_Scale &scale = list.AddScale(m_bQualityMode ? kStageBiLinearScale : kStageNearestScale);
     scale.dwSrcWidth = srcWidth;
     scale.dwDestWidth = ap.PixelNum;
-    SetScaleDepth(scale, scanMode, bitsPerPixel);
+    SetScaleDepthOfMode(scale, scanMode, bitsPerPixel);
     if (byRate) {
         scale.blYByRate = 1;
         scale.dwYRateFraction[0] = ap.YRes;
@@ -123,11 +133,11 @@ void CScanner::AddGreyStep(ModelStageList &list, uint32_t appMode, bool countPat
     const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
     if (ap.BitsPerPixel != 1)
         return;
-    if (appMode == 0) {
+    if (appMode == kKindLineArt) {
         CImageProcess_Parameter_G8ToLineart &lineart = list.AddLineart();
         lineart.Pixel = ap.PixelNum;
         lineart.bThreshold = kLineartThreshold;
-    } else if (appMode == 1) {
+    } else if (appMode == kKindHalftone) {
         uint8_t index = 0;
         if (!HalftoneTableIndex(ap.DitherIndex, countPatterns, &index))
             return;
@@ -177,7 +187,7 @@ void CScanner::AddBackgroundScaler(ModelStageList &list, const ScannerDeviceStat
     scale.dwDestWidth = ap.PixelNum;
     scale.dwSrcLength = dp.byBackgroundLines;
     scale.dwDestLength = dp.byBackgroundLines;
-    SetScaleDepth(scale, dp.ScanMode, dp.BitsPerPixel);
+    SetScaleDepthOfMode(scale, dp.ScanMode, dp.BitsPerPixel);
     scale.blYByRate = 0;
 }
 
@@ -194,7 +204,7 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
     uint32_t width = dp.PixelNum;
     if (Job.dwCutLeft != 0 || Job.dwAddedPixels != 0 || Job.dwCutTop != 0) {
         CImageProcess_Parameter_CutImage &cut = list.AddCutImage();
-        cut.blColor = dp.ScanMode == 4;
+        cut.blColor = dp.ScanMode == kKindColor;
         cut.blDelayCutTop = 0;
         cut.Pixel = dp.PixelNum;
         cut.dwCutLeft = Job.dwCutLeft;
@@ -215,16 +225,16 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
 
     // 3. Convert the format when both mode and depth differ.
     if (ap.ScanMode != dp.ScanMode && ap.BitsPerPixel != dp.BitsPerPixel) {
-        bool colour = dp.BitsPerPixel == 24 && dp.ScanMode == 4;
+        bool colour = dp.BitsPerPixel == 24 && dp.ScanMode == kKindColor;
         if (dp.BitsPerPixel == 16 && dp.ScanMode == kScanModeYcc422) {
             SetLumaWeights(list.AddYccToColour(kStageTovinYCC422ToC24), ap.PixelNum, pItem);
             colour = true;
         }
-        const bool toGrey = ap.ScanMode != 2 && ap.BitsPerPixel != 8;
+        const bool toGrey = ap.ScanMode != kKindGray && ap.BitsPerPixel != 8;
         if (colour) {
-            if (ap.ScanMode == 4 || ap.BitsPerPixel == 24) {
+            if (ap.ScanMode == kKindColor || ap.BitsPerPixel == 24) {
                 // colour stays colour
-            } else if (ap.ScanMode == 2 && ap.BitsPerPixel == 16) {
+            } else if (ap.ScanMode == kKindGray && ap.BitsPerPixel == 16) {
                 SetGreyWeights(list.AddColorToGray(kStageC24ToG16), ap.PixelNum, ap.ColorFilter);
             } else if (ap.Compression == kCompressionYcc420 && ap.BitsPerPixel == 12) {
                 SetLumaWeights(list.AddColourToYcc(), ap.PixelNum, pItem);
@@ -233,7 +243,7 @@ bool CScanner::InitializeImageVariables(ScannerDeviceState *pItem)
                 if (toGrey)
                     AddGreyStep(list, ap.ScanMode, true);
             }
-        } else if (dp.BitsPerPixel == 8 && dp.ScanMode == 2 && toGrey) {
+        } else if (dp.BitsPerPixel == 8 && dp.ScanMode == kKindGray && toGrey) {
             AddGreyStep(list, ap.ScanMode, true);
         }
     }
@@ -247,21 +257,26 @@ bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
 {
     ModelStageList &list = m_BackgroundStages;
     list.Clear();
-    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
-    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
-
     // 1-2. Scale the raster's width to the application's.
     AddBackgroundScaler(list, pItem);
+    AddBackgroundFormatSteps(list, pItem);
+    return true;
+}
+
+void CScanner::AddBackgroundFormatSteps(ModelStageList &list, ScannerDeviceState *pItem)
+{
+    const SCANPARAMETER_VER200 &ap = m_APScanParameter.Ver200;
+    const SCANPARAMETER_VER200 &dp = m_NewScanParameter.Ver200;
 
     // 3. Convert the format when both kind and depth differ.
     const uint32_t appMode = BackgroundModeKind(ap.ScanMode);
     const uint32_t deviceMode = BackgroundModeKind(dp.ScanMode);
     if (appMode != deviceMode && ap.BitsPerPixel != dp.BitsPerPixel) {
-        const bool toGrey = appMode != 2 && ap.BitsPerPixel != 8;
-        if (deviceMode == 4 && dp.BitsPerPixel == 24) {
-            if (appMode == 4 && ap.BitsPerPixel == 48) {
+        const bool toGrey = appMode != kKindGray && ap.BitsPerPixel != 8;
+        if (deviceMode == kKindColor && dp.BitsPerPixel == 24) {
+            if (appMode == kKindColor && ap.BitsPerPixel == 48) {
                 list.AddPixel(kStageC24ToC48).Pixel = ap.PixelNum;
-            } else if (appMode == 2 && ap.BitsPerPixel == 16) {
+            } else if (appMode == kKindGray && ap.BitsPerPixel == 16) {
                 SetGreyWeights(list.AddColorToGray(kStageC24ToG16), ap.PixelNum, ap.ColorFilter);
             } else if (appMode == kScanModeYcc422 && ap.BitsPerPixel == 12 && ap.Compression == 0) {
                 SetLumaWeights(list.AddColourToYcc(), ap.PixelNum, pItem);
@@ -270,13 +285,12 @@ bool CScanner::InitializeBackgroundVariables(ScannerDeviceState *pItem)
                 if (toGrey)
                     AddGreyStep(list, appMode, true);
             }
-        } else if (deviceMode == 2 && dp.BitsPerPixel == 8 && toGrey) {
+        } else if (deviceMode == kKindGray && dp.BitsPerPixel == 8 && toGrey) {
             AddGreyStep(list, appMode, true);
         }
     }
 
     // 4. Colour backgrounds are kept as three planes.
-    if (appMode == 4 && ap.BitsPerPixel == 24)
+    if (appMode == kKindColor && ap.BitsPerPixel == 24)
         list.AddPixel(kStageBackgroundColorUnpack).Pixel = ap.PixelNum;
-    return true;
 }

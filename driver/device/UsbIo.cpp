@@ -4,6 +4,7 @@
 #include "device/DeviceTable.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 #include <usb.h>
 
@@ -106,9 +107,8 @@ CUsbIO::CUsbIO()
 
 CUsbIO::~CUsbIO()
 {
-    DbgPrintf(2, "=>CUsbIO::~CUsbIO");
+    EntryExitLog log("=>CUsbIO::~CUsbIO", "<=CUsbIO::~CUsbIO", EntryExitLog::Result::kNone, 2);
     CUsbIO::TerminateDevice();
-    DbgPrintf(2, "<=CUsbIO::~CUsbIO");
 }
 
 IoObject *CUsbIO::Create(const KwDrvDeviceInformation *pRecord)

@@ -12,11 +12,6 @@ namespace {
 constexpr uint8_t kWindowVersion = 2;
 constexpr uint16_t kWindowUnit = 300;
 
-uint32_t ModeKind(uint32_t scanMode)
-{
-    return scanMode & 0x00FFFFFF;
-}
-
 bool Bit(uint32_t value, unsigned bit)
 {
     return (value >> bit) & 1;
@@ -26,20 +21,20 @@ bool Bit(uint32_t value, unsigned bit)
 
 uint32_t ImageKindBits(uint32_t scanMode, uint8_t bitsPerPixel)
 {
-    switch (ModeKind(scanMode)) {
-    case 0:
-    case 3:
+    switch (ScanModeKind(scanMode)) {
+    case kKindLineArt:
+    case kKindLineArtAlt:
         return 0x001;
-    case 1:
+    case kKindHalftone:
         return 0x002;
-    case 2:
+    case kKindGray:
         switch (bitsPerPixel) {
         case 4: return 0x008;
         case 8: return 0x010;
         case 16: return 0x020;
         default: return 0;
         }
-    case 4:
+    case kKindColor:
         switch (bitsPerPixel) {
         case 8: return 0x040;
         case 24: return 0x080;
@@ -47,11 +42,11 @@ uint32_t ImageKindBits(uint32_t scanMode, uint8_t bitsPerPixel)
         case 48: return 0x200;
         default: return 0;
         }
-    case 5:
+    case kKindDiffusion:
         return 0x004;
-    case 6:
+    case kKindIR:
         return 0x400;
-    case 7:
+    case kKindUV:
         return 0x800;
     default:
         return 0;
@@ -127,9 +122,9 @@ void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& p, KW_W
     PutDeviceDWORD(w->LineNum, p.LineNum);
     PutDeviceDWORD(w->BytesPerLine, static_cast<uint32_t>(uint64_t{p.PixelNum} * p.BitsPerPixel / 8));
 
-    // The second line's window names no kind for modes 6 and 7.
-    const uint32_t kind = ModeKind(p.ScanMode);
-    const bool noKind = kSecondLine && (kind == 6 || kind == 7);
+    // Without IR/UV planes the window names no kind for the IR and UV modes.
+    const uint32_t kind = ScanModeKind(p.ScanMode);
+    const bool noKind = !kHasIrUvPlanes && IsIrUvKind(kind);
     PutDeviceDWORD(w->ImageKind, noKind ? 0 : ImageKindBits(p.ScanMode, p.BitsPerPixel));
     PutDeviceWORD(w->ScanMethod, p.ScanMethod);
 
@@ -163,5 +158,5 @@ void BuildWindowDescriptor(uint16_t wCtrlID, const SCANPARAMETER_VER200& p, KW_W
     w->bControlA = ControlA(p.ExtParam0, p.CtrlMode);
     w->bControlB = ControlB(p.ExtParam0, p.CtrlMode);
     w->bControlC = ControlC(p.ExtParam0);
-    w->bModeThree = ModeKind(p.ScanMode) == 3 ? 1 : 0;
+    w->bModeThree = ScanModeKind(p.ScanMode) == kKindLineArtAlt ? 1 : 0;
 }

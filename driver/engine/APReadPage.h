@@ -23,21 +23,6 @@ constexpr uint32_t kErrorDeliverySize = 0xFFFFFFFF;
 constexpr int32_t kJfifMaxHeight = 65535;
 constexpr uint32_t kUnknownLineNum = 0xFFFFFFFF;  // LineNum of a scan to the sheet's end
 
-// Image kinds of ScanMode's low bits.
-constexpr uint32_t kKindLineArt = 0;
-constexpr uint32_t kKindHalftone = 1;
-constexpr uint32_t kKindGray = 2;
-constexpr uint32_t kKindLineArtAlt = 3;
-constexpr uint32_t kKindColor = 4;
-constexpr uint32_t kKindDiffusion = 5;
-constexpr uint32_t kKindIR = 6;
-constexpr uint32_t kKindUV = 7;
-
-// Mode families: IR with UV, IR alone, UV alone.
-constexpr uint32_t kFamilyIR = 8;
-constexpr uint32_t kFamilyUV = 9;
-constexpr uint32_t kFamilyIRUV = 10;
-
 // INQUIRY byte 96, bits 0-1 = 01: the scanner's JPEG data is passed on as
 // it comes, without wrapping.
 constexpr uint8_t kJpegPassOnMask = 0x03;
@@ -62,7 +47,7 @@ struct PageRequest {
     uint16_t ctrlMode;
 
     uint32_t Family() const { return ScanModeFamily(scanMode); }
-    uint32_t Kind() const { return scanMode & 0xFFFFFF; }
+    uint32_t Kind() const { return ScanModeKind(scanMode); }
     bool IsEncoded() const { return IsEncodedFamily(Family()); }
     bool IsCompressed() const { return IsCompressedFamily(Family()); }
 };
@@ -104,9 +89,14 @@ private:
     Portion MeasureZeroFilled(const READSCAN_PARAM& rp);
     Portion MeasureFixedLength(const READSCAN_PARAM& rp);
     void AddToTotals(uint32_t size);
-    uint32_t SecondLinePageEndHeight();
+    // The page-end rule's part of the read-out (engine/PageEndRule.cpp,
+    // one per build line): the lines, pixels and page information at a
+    // zero-filled page's end; the totals of its data before that end, and
+    // the end they reach; the page information the totals give; at a
+    // page's end, the page whole again.
+    void EndZeroFilledPage(Portion& p);
+    void CountZeroFilledData(Portion& p);
     void SetPageInformationFromTotals();
-    // At a page's end: the page is whole again.
     void ClearEndOfFileCarry();
 
     // Each returns whether the thread goes on.

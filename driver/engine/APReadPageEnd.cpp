@@ -1,14 +1,15 @@
 // APReadPageEnd.cpp - the application-read thread's page-end accounting:
 // how much a request delivers, whether it ends the page or the file, and
-// the page information taken from the totals. The second line keeps no
-// totals for pages of unknown length and, for pages of fixed length, takes
-// only their height and size from the totals.
+// the totals it counts. How a zero-filled page ends and what page
+// information the totals give are the page-end rule's
+// (engine/PageEndRule.h).
 #include "engine/APReadPage.h"
 
 #include "device/InquiryLayout.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/PacketIo.h"
+#include "engine/PageEndRule.h"
 #include "engine/ReadScan.h"
 #include "engine/ScanCancel.h"
 #include "engine/ScannerItem.h"
@@ -16,7 +17,6 @@
 #include "pipeline/JfifWriter.h"
 #include "pipeline/StatusList.h"
 #include "support/DebugLog.h"
-#include "support/DriverLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,24 +44,7 @@ Portion PageDeliverer::MeasureZeroFilled(const READSCAN_PARAM& rp)
         return p;
     }
     if (rp.blEOP) {
-        if constexpr (kSecondLine) {
-            p.pixels = static_cast<int32_t>(item.dwPageWidth);
-            p.lines = static_cast<int32_t>(SecondLinePageEndHeight());
-        } else if (PageGeometryFromScanner()) {
-            p.pixels = static_cast<int32_t>(item.dwPageWidth);
-            if (m_request.ctrlMode & kCtrlFixedLength) {
-                uint32_t lines = m_request.lineNum;
-                if (item.blEOFPagePart)
-                    lines -= item.dwEOFLinesDelivered;
-                item.dwPageHeight = lines;
-            }
-            p.lines = static_cast<int32_t>(item.dwPageHeight);
-        } else {
-            AddToTotals(p.size);
-            p.lines = static_cast<int32_t>(p.size / m_request.bytesPerLine);
-            p.pixels = static_cast<int32_t>(m_request.pixelNum);
-            SetPageInformationFromTotals();
-        }
+        EndZeroFilledPage(p);
         ClearEndOfFileCarry();
         p.eop = true;
         p.done = true;
@@ -74,34 +57,8 @@ Portion PageDeliverer::MeasureZeroFilled(const READSCAN_PARAM& rp)
     }
     p.lines = static_cast<int32_t>(p.size / m_request.bytesPerLine);
     p.pixels = static_cast<int32_t>(m_request.pixelNum);
-    if constexpr (kSecondLine)
-        return p;  // only the read-out's end of page ends such a page
-    AddToTotals(p.size);
-    if (m_expected == 0) {
-        SetPageInformationFromTotals();
-        p.eop = true;
-        p.done = true;
-    }
+    CountZeroFilledData(p);
     return p;
-}
-
-// The second line's lines at the end of a page of unknown length: the
-// requested lines (less those an end of file delivered) for an encoded
-// page whose lines the application fixed, else the page information's
-// height. A request of unknown length (-1) has no lines to give: its
-// height too comes from the page information, so the stream's SOF0 holds
-// what the scanner sent rather than 0xFFFF.
-uint32_t PageDeliverer::SecondLinePageEndHeight()
-{
-    CScannerManagerScannerItem& item = *m_item;
-    if (m_request.Family() != 0 && (m_request.ctrlMode & kCtrlFixedLength) &&
-        m_request.lineNum != kUnknownLineNum) {
-        uint32_t lines = m_request.lineNum;
-        if (item.blEOFPagePart)
-            lines -= item.dwEOFLinesDelivered;
-        item.dwPageHeight = lines;
-    }
-    return item.dwPageHeight;
 }
 
 Portion PageDeliverer::MeasureFixedLength(const READSCAN_PARAM& rp)
@@ -139,28 +96,4 @@ void PageDeliverer::AddToTotals(uint32_t size)
 {
     m_totalBytes += size;
     m_expected -= std::min<uint64_t>(size, m_expected);
-}
-
-void PageDeliverer::SetPageInformationFromTotals()
-{
-    CScannerManagerScannerItem& item = *m_item;
-    item.dwPageHeight = static_cast<uint32_t>(m_totalBytes / m_request.bytesPerLine);
-    item.dwPageImageSize = static_cast<uint32_t>(std::min<uint64_t>(m_totalBytes, UINT32_MAX));
-    if constexpr (kSecondLine)
-        return;  // width, bytes per line and mode bits stay the scanner's
-    item.dwPageWidth = m_request.pixelNum;
-    item.dwPageBytesPerLine = m_request.bytesPerLine;
-    if (const uint32_t bits = DeliveredModeBits(m_request.Kind()))
-        item.dwPageModeBits = bits;
-}
-
-void PageDeliverer::ClearEndOfFileCarry()
-{
-    if constexpr (kSecondLine) {
-        if (m_item->blEOFPagePart)
-            m_item->blSplitPageEnded = true;
-    }
-    m_item->blEOFPagePart = false;
-    m_item->dwEOFLinesDelivered = 0;
-    m_item->dwEOFPartLines = 0;
 }

@@ -83,21 +83,21 @@ PageRequest TakePageRequest(const CScannerManagerScannerItem *pItem)
     PageRequest r = {a.ScanMode, a.BitsPerPixel, a.BytesPerLine, a.PixelNum, a.LineNum,
                      a.XRes, a.YRes, a.CtrlMode};
 
-    if constexpr (kSecondLine)
+    if constexpr (!kHasIrUvPlanes)
         return r;  // no IR/UV pages to rotate through
 
     enum { kNormal, kIR, kUV } page = kNormal;
     const uint32_t p = static_cast<uint32_t>(pItem->lPagesStarted.load());
     const uint32_t family = r.Family();
-    if (family == kFamilyIRUV)
+    if (family == kFamilyInfraredUltraviolet)
         page = p % 3 == 1 ? kNormal : p % 3 == 2 ? kIR : kUV;
-    else if (family == kFamilyIR || family == kFamilyUV)
-        page = p % 2 == 1 ? kNormal : family == kFamilyIR ? kIR : kUV;
+    else if (family == kFamilyInfrared || family == kFamilyUltraviolet)
+        page = p % 2 == 1 ? kNormal : family == kFamilyInfrared ? kIR : kUV;
     else
         return r;
 
     if (page == kNormal) {
-        r.scanMode &= 0xFFFFFF;
+        r.scanMode = ScanModeKind(r.scanMode);
     } else {
         r.scanMode = page == kIR ? kKindIR : kKindUV;
         r.bitsPerPixel = 8;
@@ -115,11 +115,10 @@ bool PageDeliverer::Prepare()
     if (m_request.IsCompressed()) {
         m_item->JFIFRecord = _JFIF{};
         m_item->JFIFRecord.width = static_cast<int32_t>(m_request.pixelNum);
-        // The first line's writer refuses a height beyond 65535, so an
-        // unknown length (-1) leaves the height to the page information;
-        // the second line's writer takes the request's lines as they are.
+        // A writer that refuses a height beyond 65535 gets none for an
+        // unknown length (-1): the page information gives it later.
         m_item->JFIFRecord.height =
-            kSecondLine || m_request.lineNum <= static_cast<uint32_t>(kJfifMaxHeight)
+            kJfifTakesAnyHeight || m_request.lineNum <= static_cast<uint32_t>(kJfifMaxHeight)
                 ? static_cast<int32_t>(m_request.lineNum)
                 : 0;
     }

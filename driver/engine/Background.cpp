@@ -235,10 +235,9 @@ uint8_t GammaEntry(const CScannerManagerScannerItem *pItem, uint32_t table, uint
 bool MeasurePaddingValues(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER200 &app)
 {
     const uint32_t mode = app.ScanMode;
-    if (mode == 0 || mode == 1 || mode == 3 || mode == 5 || app.Compression != 0 ||
-        !pItem->pFrontBackground)
+    if (IsBiLevelKind(mode) || app.Compression != 0 || !pItem->pFrontBackground)
         return false;
-    const uint32_t channels = (mode == 2 || IsYccFamily(ScanModeFamily(mode))) ? 1 : 3;
+    const uint32_t channels = (mode == kKindGray || IsYccFamily(ScanModeFamily(mode))) ? 1 : 3;
     const uint32_t sides = app.ScanMethod == kScanMethodDuplex ? 2 : 1;
     const uint32_t pixels = pItem->dwBackgroundPixels;
     // The first line's planes must lie in the kept side.
@@ -271,22 +270,22 @@ void PaddingFromGamma(CScannerManagerScannerItem *pItem, const SCANPARAMETER_VER
         v = (GammaEntry(pItem, 1, level) + 3u * GammaEntry(pItem, 2, level) + 2u * GammaEntry(pItem, 3, level)) / 6;
     uint8_t *front = pItem->PaddingValues;
     switch (app.ScanMode) {
-    case 0:
-    case 1:
-    case 3:
-    case 5:
+    case kKindLineArt:
+    case kKindHalftone:
+    case kKindLineArtAlt:
+    case kKindDiffusion:
         front[0] = v < kLineArtThreshold ? 0xFF : 0x00;
         if (pItem->pScanner->GetFeature(kFeatureBackgroundPadding))
             front[0] = static_cast<uint8_t>(~front[0]);
         break;
-    case 2:
+    case kKindGray:
         front[0] = static_cast<uint8_t>(v);
         break;
-    case 4:
+    case kKindColor:
         for (uint32_t ch = 0; ch < 3; ++ch)
             front[ch] = GammaEntry(pItem, ch + 1, level);
         break;
-    case 6:
+    case kKindIR:
         front[0] = static_cast<uint8_t>(v);
         front[1] = 0x80;
         front[2] = 0x80;
@@ -318,7 +317,7 @@ bool GetBackgroundToBuffer(CScannerManagerScannerItem *pItem)
     if (!KeptBackgroundFits(pItem, c.app)) {
         pItem->dwBackgroundSideSize = static_cast<uint32_t>(std::min<uint64_t>(sideSize, UINT32_MAX));
         pItem->dwBackgroundPixels = c.app.PixelNum;
-        if (sideSize != 0 && c.app.ScanMode >= 2) {
+        if (sideSize != 0 && c.app.ScanMode >= kKindGray) {
             const bool duplexApp = c.app.ScanMethod == kScanMethodDuplex;
             FreeBackgroundBuffer(pItem);
             uint8_t *buffer = nullptr;

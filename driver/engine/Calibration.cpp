@@ -61,7 +61,7 @@ void BuildCaliHeader(uint8_t *out, const CaliDumpHeader &h, uint32_t samplesForH
 
 bool IsColourCalibration(const CScanner &model, const SCANPARAMETER_VER200 &device, uint8_t flags)
 {
-    if (device.ScanMode == 4)
+    if (device.ScanMode == kKindColor)
         return true;
     if (model.GetFeature(kFeatureColourCalibrationByFilter))
         return device.ColorFilter == 0;

@@ -35,12 +35,12 @@ public:
         return blCancel;
     }
 
-    // A worker's cancel copy at an end-of-cycle packet: the first line reads
-    // the flag there; the second keeps what the worker read at its start.
+    // A worker's cancel copy at an end-of-cycle packet: the flag as it
+    // stands, or what the worker read at its start.
     bool CancelAtCycleEnd(bool atThreadStart)
     {
         KwSectionLock lock(&CancelSection);
-        return kSecondLine ? atThreadStart : blCancel;
+        return kWorkersKeepStartCancel ? atThreadStart : blCancel;
     }
 
     void SetCancel()

@@ -226,7 +226,8 @@ private:
             ir->dwImageSize = read.dwImageSize / 4;
             ir->dwBytesPerLine = read.dwBytesPerLine / 4;
         }
-        normal->dwModeBits = (m_deviceMode & 0xFFFFFF) == 4 ? kModeBitsColour24 : kModeBitsGrey8;
+        normal->dwModeBits =
+            ScanModeKind(m_deviceMode) == kKindColor ? kModeBitsColour24 : kModeBitsGrey8;
         ir->dwModeBits = kModeBitsIR;
     }
 

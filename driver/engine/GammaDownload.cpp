@@ -28,8 +28,9 @@ constexpr uint16_t kMatrixFractionMask = 0x3FF;
 
 bool IsColourLike(uint32_t scanMode)
 {
-    return scanMode == 4 || IsYccFamily(ScanModeFamily(scanMode)) || scanMode == kScanModeJpegColor3 ||
-           scanMode == kScanModeJpegColor4 || scanMode == kScanModeJpegColor5;
+    return scanMode == kKindColor || IsYccFamily(ScanModeFamily(scanMode)) ||
+           scanMode == kScanModeJpegColor3 || scanMode == kScanModeJpegColor4 ||
+           scanMode == kScanModeJpegColor5;
 }
 
 } // namespace
@@ -113,7 +114,7 @@ void BuildYccMatrix(const CScannerManagerScannerItem *pItem, uint32_t scanMode, 
                              (1 - kr) / kCbScale, -kg / kCbScale, -kb / kCbScale,
                              -kr / kCrScale, -kg / kCrScale, (1 - kb) / kCrScale};
         std::memcpy(matrix, m, sizeof m);
-    } else if (scanMode == 4 || colorFilter != 0) {
+    } else if (scanMode == kKindColor || colorFilter != 0) {
         const double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(matrix, m, sizeof m);
     } else {

@@ -40,7 +40,7 @@ DuplexArrangement DuplexArrangementFor(uint16_t scanMethod, DeviceDuplexMode mod
         a.dropTailAfterContinuousEnd = feature37;
         return a;
     }
-    if (kSecondLine && mode > kLastSecondLineDuplexMode)
+    if (!kHasDuplexArrangement7 && mode > kLastDuplexModeWithoutArrangement7)
         mode = 0;
     const uint32_t m = mode >= 1 && mode <= 7 ? mode : 7;
     a.readSides = m == 7 ? DuplexArrangement::kBothBuffers : DuplexArrangement::kFrontBuffer;

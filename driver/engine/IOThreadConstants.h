@@ -2,8 +2,6 @@
 // phases share (inside the I/O thread files only).
 #pragma once
 
-#include "support/DriverLine.h"
-
 #include <cstdint>
 
 // INQUIRY byte 88: bit 3 the window and calibration stay for the whole
@@ -15,7 +13,6 @@ constexpr uint8_t kInquiryGammaKept = 0x10;
 constexpr uint32_t kInquiryTuning = 91;
 // Window bytes 39-42: the IR/UV plane bits of feature 62.
 constexpr uint32_t kWindowPlaneWord = 39;
-// The highest ScanMode whose page end is cut to whole lines, at a page
-// end and at an end of file.
-constexpr uint32_t kLastWholeLineModeAtPageEnd = kSecondLine ? 4 : 5;
+// The highest ScanMode whose end of file is cut to whole lines (a page
+// end's is the page-end rule's).
 constexpr uint32_t kLastWholeLineModeAtEndOfFile = 4;

@@ -131,7 +131,7 @@ void IOThreadJob::TreatEndStatus(int32_t status, const char *where, bool &ok, bo
 
 bool IOThreadJob::EndCycle()
 {
-    m_stage = 3;
+    m_stage = kStageCycleEnd;
     bool ok = m_readOk;
     const char *reason = nullptr;
     bool jobEnd = false;
@@ -212,9 +212,8 @@ bool IOThreadJob::EndCycle()
     } else if (!jobEnd && !(m_jobADFStatus & 1)) {
         reason = "No paper in ADF";
         jobEnd = true;
-        // KWStartScan tells at once that no page comes; the second line
-        // marks only the thread's own end.
-        if constexpr (!kSecondLine)
+        // KWStartScan tells at once that no page comes.
+        if constexpr (kMarksIOThreadEndedWithoutPaper)
             m_item->blIOThreadEnded = true;
     }
     if (jobEnd)

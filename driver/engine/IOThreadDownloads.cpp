@@ -31,7 +31,7 @@ void IOThreadJob::Prepare()
 {
     m_jobADFStatus = m_item->bSensorADFStatus;
     m_pendingMessage = 0;
-    m_stage = 0;
+    m_stage = kStageOncePerJob;
 
     m_model->GetInquiryData(m_inquiry);
     m_model->GetNewScanParameter(&m_parameters);
@@ -76,7 +76,7 @@ void IOThreadJob::SendTuningWords()
         PutDeviceWORD(block + 8, wordB);
         if (!m_io->Send(block, kTuningBlockSize,
                         side == 0 ? kDataTypeTuningFront : kDataTypeTuningRear))
-            throw StepFailure{0};
+            throw StepFailure{kStageOncePerJob};
     }
 }
 
@@ -89,9 +89,9 @@ void IOThreadJob::SendOrReadJpegTables()
         std::memcpy(block + 4, m_item->DQT_Y, 64);
         std::memcpy(block + 68, m_item->DQT_C, 64);
         if (!m_io->Send(block, kJpegTableBlockSize, kDataTypeJpegTables))
-            throw StepFailure{0};
+            throw StepFailure{kStageOncePerJob};
     } else if (!m_io->Read(block, kJpegTableBlockSize, kDataTypeJpegTables)) {
-        throw StepFailure{0};
+        throw StepFailure{kStageOncePerJob};
     }
     std::memcpy(m_quantTables, block + 4, sizeof m_quantTables);
 }
@@ -103,34 +103,34 @@ void IOThreadJob::OncePerJob()
     if (m_adf && Feature(kFeatureNoBackgroundRead) && backgroundLines) {
         DbgPrintf(1, "IOThread: ScanBackground");
         if (!ScanBackgroundToBuffer(m_item))
-            throw StepFailure{0};
+            throw StepFailure{kStageOncePerJob};
     }
-    if constexpr (kSecondLine)
+    if constexpr (kKeepsJobWindow)
         KeepJobWindow();
     if (m_adf && (m_inquiry[kInquiryTuning] & 0x03))
         SendTuningWords();
     if (IsJpegFamily(m_modeType))
         SendOrReadJpegTables();
     if (!Feature(kFeatureNoCalibration) && !DoCalibration(m_item, &m_parameters))
-        throw StepFailure{0};
+        throw StepFailure{kStageOncePerJob};
     if ((IsYccFamily(m_modeType) || Feature(kFeatureContinuousMatrix)) && !DoSendYCCMatrix(m_item))
-        throw StepFailure{0};
+        throw StepFailure{kStageOncePerJob};
     if (!m_item->blGammaSent || m_item->blGammaChanged ||
         !(m_inquiry[kInquiryJobFlags] & kInquiryGammaKept)) {
         DbgPrintf(1, "IOThread:Send Gamma");
         if (!DoSendGammaTable(m_item))
-            throw StepFailure{0};
+            throw StepFailure{kStageOncePerJob};
         m_item->blGammaSent = true;
     }
     if (m_adf && !Feature(kFeatureNoBackgroundRead) && backgroundLines) {
         DbgPrintf(1, "IOThread: ReadBackground");
         if (!GetBackgroundToBuffer(m_item))
-            throw StepFailure{0};
+            throw StepFailure{kStageOncePerJob};
     }
     if (m_adf) {
         DbgPrintf(1, "IOThread: Counting Padding Values");
         if (!CountingPaddingValues(m_item))
-            throw StepFailure{0};
+            throw StepFailure{kStageOncePerJob};
     }
     m_page = 0;
     m_sideEndCounter = 0;
@@ -138,5 +138,5 @@ void IOThreadJob::OncePerJob()
     m_shift = 0;
     m_pageEndSeen = m_eofSeen = m_multifeedSeen = m_blankPage = m_skewError = false;
     m_cancelled = m_hardwareCancel = m_ioErrorCancel = false;
-    m_stage = 0;
+    m_stage = kStageOncePerJob;
 }

@@ -7,8 +7,7 @@
 //                         control, cycle end and stage exceptions
 //                         (IOThreadCycleEnd.cpp)
 //
-// Stages: 0 once-per-job section, 1 page set-up, 2 reading, 3 unit release
-// and media check. A failed step throws a StepFailure carrying its stage;
+// A failed step throws a StepFailure carrying its stage (IOThreadStage);
 // the run turns it into withdrawn paper and the job's last packets.
 #pragma once
 
@@ -23,6 +22,14 @@
 class CExtPipe;
 class IoObject;
 struct CScannerManagerScannerItem;
+
+// The I/O thread's stages, by the number its exception line logs.
+enum IOThreadStage : int32_t {
+    kStageOncePerJob = 0,  // the job's preparation and once-per-job section
+    kStagePageSetUp = 1,   // a page's window, calibration and unit
+    kStageReading = 2,     // the page's reads
+    kStageCycleEnd = 3,    // unit release and media check
+};
 
 struct DuplexArrangement {
     enum ReadSides : uint8_t { kFrontBuffer = 0, kRearBuffer = 1, kBothBuffers = 2 };
@@ -67,7 +74,7 @@ private:
     bool WaitForPageStart(); // page mode; false: cancelled, the job is over
     void SetUpPage();
     void KeepJobWindow();
-    void SendPageWindow(int stageOnFailure);
+    void SendPageWindow(IOThreadStage stageOnFailure);
     int64_t PageRemaining() const;
     void ReadPage();
     void HandleReadFailure(uint32_t &size, uint32_t transfer);
@@ -156,7 +163,7 @@ private:
     bool m_readControlThrow = false;
 
     // Page-cycle state.
-    int m_stage = 0;
+    IOThreadStage m_stage = kStageOncePerJob;
     uint32_t m_page = 0;
     uint32_t m_sideEndCounter = 0;
     int64_t m_remaining = 0;

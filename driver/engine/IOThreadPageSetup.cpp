@@ -3,6 +3,7 @@
 #include "device/CommandSet.h"
 #include "device/DataTypes.h"
 #include "device/IoObject.h"
+#include "device/ScanParameter.h"
 #include "device/WindowDescriptor.h"
 #include "engine/Background.h"
 #include "engine/Calibration.h"
@@ -54,19 +55,18 @@ void IOThreadJob::KeepJobWindow()
     std::memcpy(m_keptWindow, &window, kWindowSize);
 }
 
-// The second line sends every page the window kept at the job's start; the
-// first fills a fresh one.
-void IOThreadJob::SendPageWindow(int stageOnFailure)
+// The window kept at the job's start, or a fresh one.
+void IOThreadJob::SendPageWindow(IOThreadStage stageOnFailure)
 {
     KW_WindowDataSet_VER2 window = {};
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
-    if constexpr (kSecondLine)
+    if constexpr (kKeepsJobWindow)
         std::memcpy(bytes, m_keptWindow, kWindowSize);
     else
         m_model->GetWindowDescriptor(m_item, &window);
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(2, bytes, kWindowSize);
-    if (!kSecondLine && Feature(kFeatureIrUv)) {
+    if (kHasIrUvPlanes && Feature(kFeatureIrUv)) {
         const bool odd = (m_page & 1) != 0;
         uint32_t word = GetDeviceDWORD(bytes + kWindowPlaneWord);
         if (m_modeType == kFamilyInfraredUltraviolet)
@@ -91,7 +91,7 @@ int64_t IOThreadJob::PageRemaining() const
     const int64_t pageSize = m_item->qwPageImageSize;
     if (HasUltravioletPlane(m_modeType) && m_page % 2 == 0) {
         const bool ir = HasInfraredPlane(m_modeType);
-        if ((m_parameters.Ver200.ScanMode & 0xFFFFFF) == 4)
+        if (ScanModeKind(m_parameters.Ver200.ScanMode) == kKindColor)
             return pageSize / (ir ? 4 : 3);
         return ir ? pageSize / 2 : pageSize;
     }
@@ -101,7 +101,7 @@ int64_t IOThreadJob::PageRemaining() const
 void IOThreadJob::SetUpPage()
 {
     ++m_page;
-    m_stage = 1;
+    m_stage = kStagePageSetUp;
     NameDumps();
     DbgPrintf(1, "IOThread: Wait Pipe");
     if (m_front->IsHighUsage())
@@ -110,27 +110,27 @@ void IOThreadJob::SetUpPage()
     const bool windowPerJob = (m_inquiry[kInquiryJobFlags] & kInquiryWindowPerJob) != 0;
     if (!(m_arrangement.alternatingSidePages && m_page % 2 == 0)) {
         if (m_page >= 2 && !windowPerJob)
-            SendPageWindow(1);
+            SendPageWindow(kStagePageSetUp);
         if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
             !windowPerJob && !DoCalibration(m_item, &m_parameters))
-            throw StepFailure{1};
+            throw StepFailure{kStagePageSetUp};
         m_micr = m_io->IsMicrReady();
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
             if (!m_io->ReserveUnit(3))
-                throw StepFailure{1};
+                throw StepFailure{kStagePageSetUp};
             if (ReadControlNoCallback()) {
                 m_readControlThrow = true;  // feed and withdraw only
-                throw StepFailure{1};
+                throw StepFailure{kStagePageSetUp};
             }
         } else {
             DbgPrintf(1, "IOThread: Reserve Unit(0)");
             if (!m_io->ReserveUnit(0))
-                throw StepFailure{1};
+                throw StepFailure{kStagePageSetUp};
         }
     }
 
-    m_stage = 2;
+    m_stage = kStageReading;
     m_remaining = PageRemaining();
     if (m_item->blR2EOPStyle && m_carry != 0) {
         DbgPrintf(1,

@@ -4,6 +4,7 @@
 #include "device/CommandSet.h"
 #include "device/DataTypes.h"
 #include "device/IoObject.h"
+#include "device/ScanParameter.h"
 #include "device/WindowDescriptor.h"
 #include "engine/Background.h"
 #include "engine/Calibration.h"
@@ -11,12 +12,12 @@
 #include "engine/IOThreadConstants.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
+#include "engine/PageEndRule.h"
 #include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
 #include "pipeline/ExtPipe.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
-#include "support/DriverLine.h"
 #include "support/KwThread.h"
 
 #include <algorithm>
@@ -140,8 +141,7 @@ void IOThreadJob::HandleReadFailure(uint32_t& size, uint32_t transfer)
         break;
     case KW_STATUS_END_OF_FILE:
         DbgPrintf(1, "IOThread: Set EOF for get EOF");
-        if (!kSecondLine && m_parameters.Ver200.ScanMethod != kScanMethodDuplex)
-            m_item->blEOFSeen = true;
+        NoteEndOfFile(m_item, m_parameters.Ver200.ScanMethod);
         m_eofSeen = true;
         m_io->SetLastStatus(0);
         break;
@@ -235,10 +235,9 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
                        length, true);
             const int32_t message =
                 m_multifeedSeen && m_item->blMultiFeedAsMessage ? -QUIB_MULTI_FEED : 0;
-            // The second line's page ends of a series, the last one too,
-            // carry no page information.
-            ForPacketPipes(
-                [&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, message, !kSecondLine); });
+            ForPacketPipes([&](CExtPipe* pipe) {
+                WriteSideEnd(pipe, PIPE_PACKET_EOP, message, kSeriesPageEndsCarryPageInformation);
+            });
             m_multifeedSeen = false;
             m_shift = v;
             previous = v;
@@ -280,7 +279,7 @@ void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
         RenameFrontDumpForSideEnd();
     }
     const int32_t blank = m_blankPage ? KW_STATUS_BLANK_PAGE : 0;
-    const bool pageInfo = !(kSecondLine && m_seriesPageEnd);
+    const bool pageInfo = kSeriesPageEndsCarryPageInformation || !m_seriesPageEnd;
     m_seriesPageEnd = false;
     if (m_continuous) {
         ContinuousPageEnd(size, transfer, pageInfo);
@@ -314,9 +313,9 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer, bool pageI
     const bool unitCycling =
         Feature(kFeatureSimulatedContinuous) || Feature(kFeatureSimulatedContinuous2);
     if (unitCycling) {
-        m_stage = 3;
+        m_stage = kStageCycleEnd;
         if (!m_io->ReleaseUnit(0))
-            throw StepFailure{3};
+            throw StepFailure{kStageCycleEnd};
     }
     DbgPrintf(1, "IOThread: Continuous scan media check ");
     uint8_t media[kMediaCheckSize] = {};
@@ -359,21 +358,22 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer, bool pageI
         ++m_page;
         NameDumps();
         if (unitCycling) {
-            m_stage = 1;
+            m_stage = kStagePageSetUp;
             if (Feature(kFeatureContinuousWindow)) {
                 DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
-                SendPageWindow(1);
+                SendPageWindow(kStagePageSetUp);
                 if (Feature(kFeatureCalibratePerWindow) && !DoCalibration(m_item, &m_parameters))
-                    throw StepFailure{1};
-                if ((m_parameters.Ver200.ScanMode == 6 || Feature(kFeatureContinuousMatrix)) &&
+                    throw StepFailure{kStagePageSetUp};
+                if ((m_parameters.Ver200.ScanMode == kKindIR ||
+                     Feature(kFeatureContinuousMatrix)) &&
                     !DoSendYCCMatrix(m_item))
-                    throw StepFailure{1};
+                    throw StepFailure{kStagePageSetUp};
             }
             m_micr = m_io->IsMicrReady();
             DbgPrintf(1, "IOThread: Reserve Unit");
             if (!m_io->ReserveUnit(0))
-                throw StepFailure{1};
-            m_stage = 2;
+                throw StepFailure{kStagePageSetUp};
+            m_stage = kStageReading;
         }
     }
     m_blankPage = false;

@@ -521,7 +521,7 @@ namespace {
 
 void ImageProcessingLoop(CScannerManagerScannerItem *pItem)
 {
-    if (!kSecondLine && pItem->blIRUV)
+    if (kHasIrUvPlanes && pItem->blIRUV)
         ImageProcessingThread_SimplexWithIRUV(pItem);
     else if (pItem->blRearPage)
         ImageProcessingThread_Duplex(pItem);

@@ -179,9 +179,9 @@ PipeSizes ComputePipeSizes(const PipeSizeInput &in)
     s.readMinimum = int64_t{in.transferSize} * kReadPipeMinimumUnits + kReadPipeMinimumUnits * kHeaderBytes;
     s.readMaximum = int64_t{in.transferSize} * kReadPipeMaximumUnits + kReadPipeMaximumUnits * kHeaderBytes;
 
-    // CtrlMode bit 0 picks the rule, the opposite way round in the two
-    // lines: the second line batches pages only when the bit is set.
-    const bool oneAndAHalf = in.pageMode != kSecondLine;
+    // CtrlMode bit 0 (page mode) picks the rule, the opposite way round in
+    // the two lines.
+    const bool oneAndAHalf = in.pageMode != kBatchesPagesInPageMode;
     if (oneAndAHalf || in.unknownLength) {
         s.ioMaximum = std::max(s.ioMinimum, s.oneAndAHalfPages);
         return s;

@@ -171,6 +171,7 @@ void SetJobFlags(StartContext& c)
     pItem->dwEOFLinesDelivered = 0;
     pItem->dwEOFPartLines = 0;
     pItem->blEOFSeen = false;
+    pItem->blSplitPageEnded = false;
     pItem->lPagesStarted = 0;
     pItem->dwEOFPageCount = 0;
     {
@@ -185,9 +186,7 @@ void SetJobFlags(StartContext& c)
     pItem->blSkewAsMessage = (d.ExtParam0 & 0x1C0) == 0x40;
     pItem->blUnknownLength = d.LineNum == 0xFFFFFFFFu;
     pItem->blJPEGMode = IsJpegFamily(family);
-    if constexpr (kSecondLine) {
-        pItem->blSplitPageEnded = false;
-    } else {
+    if constexpr (kHasIrUvPlanes) {
         pItem->blIRUV = HasInfraredPlane(family);
         pItem->blUVPlane = HasUltravioletPlane(family);
     }
@@ -201,7 +200,7 @@ void SetWindow(StartContext& c)
     KW_WindowDataSet_VER2 window = {};
     pItem->pScanner->GetWindowDescriptor(pItem, &window);
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&window);
-    if (!kSecondLine && pItem->pScanner->GetFeature(kFeatureIrUv)) {
+    if (kHasIrUvPlanes && pItem->pScanner->GetFeature(kFeatureIrUv)) {
         const uint32_t family = ScanModeFamily(d.ScanMode);
         if (IsIrUvFamily(family))
             bytes[kWindowImageKindByte] |= static_cast<uint8_t>(family - 7);
@@ -286,7 +285,7 @@ void ReadDuplexArrangement(StartContext& c)
     pItem->dwDuplexMode = model->GetDuplexMode();
     if (pItem->blJPEGMode && pItem->blContinuousScan)
         FailWithStatus(pItem, -QUIB_PARAMETER_CHECK_ERROR);
-    if (kSecondLine && pItem->dwDuplexMode > kLastSecondLineDuplexMode) {
+    if (!kHasDuplexArrangement7 && pItem->dwDuplexMode > kLastDuplexModeWithoutArrangement7) {
         DbgPrintf(1, "Duplex mode %u is scanned as mode 0", pItem->dwDuplexMode);
         pItem->dwDuplexMode = 0;
     }

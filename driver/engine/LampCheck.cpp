@@ -37,12 +37,11 @@ bool DoLightCheck(CScannerManagerScannerItem *pItem)
     if (switchable & inquiry::kLampSwitchable) {
         const uint8_t switchOn[kLampBlockSize] = {0, 0, 1, kLampBlockSize, kLampOn};
         const bool sent = io->Send(switchOn, sizeof switchOn, kDataTypeLamp);
-        if (!sent && !kSecondLine) {
+        if (!sent && !kLampCheckReportsWarmUp) {
             StoreTransportFailure(pItem);
             return false;
         }
     }
-    // The second line reports every lamp that is not on as warming up.
-    pItem->lStatus = kSecondLine ? -QUIB_SCANNER_WARM_UP : KW_STATUS_LAMP_OFF;
+    pItem->lStatus = kLampCheckReportsWarmUp ? -QUIB_SCANNER_WARM_UP : KW_STATUS_LAMP_OFF;
     return false;
 }

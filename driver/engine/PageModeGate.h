@@ -4,11 +4,16 @@
 // that comes before the wait is kept and taken by the next wait; the job's
 // reset clears it. The scanner item derives from the gate, so its flags
 // are plain members of the item.
+//
+// Which page starts release the wait, and what they log, is the release
+// rule, one unit per build line: engine/PageModeRelease.cpp, and
+// variant/engine/PageModeRelease.cpp in the second line.
 #pragma once
 
 #include "support/KwThread.h"
 
 #include <atomic>
+#include <cstdint>
 
 class PageModeGate {
 public:
@@ -29,6 +34,21 @@ public:
         blPageModeArmed = true;
         return false;
     }
+
+    // What the release rule reads of a page start.
+    struct PageStart {
+        bool duplexSheets = false;      // ScanMethod 4: a sheet's front and rear page
+        uint32_t pagesStarted = 0;      // the job's page starts, this one included
+        uint32_t endOfFilePages = 0;    // the page ends counted in the end-of-file flow
+        bool endOfFileStreams = false;  // the sides stream by ends of file
+    };
+
+    // A page start's release, unless it is the rear page of a duplex sheet,
+    // which its front's release already covers.
+    void ReleaseForPageStart(const PageStart &start);
+
+    // A cancel's release, so that a waiting I/O thread sees the cancel.
+    void ReleaseForCancel();
 
     // Lets the current or the next wait pass.
     void ReleasePageMode()

@@ -12,6 +12,7 @@
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "engine/PacketIo.h"
+#include "engine/PageEndRule.h"
 #include "engine/ReadScan.h"
 #include "engine/ScannerItem.h"
 #include "engine/WorkerDumps.h"
@@ -241,7 +242,9 @@ bool EndRearPage(CScannerManagerScannerItem *pItem)
         pItem->blStopWithMessage = true;
         pItem->lMessage = pItem->lForwardCode;
     } else if (pItem->blForwardToRear) {
-        DbgPrintf(1, kSecondLine ? "  forward satatus(%d) in rear Page." : "  forward status(%d) in rear Page.",
+        DbgPrintf(1,
+                  kSecondLineLogTexts ? "  forward satatus(%d) in rear Page."
+                                      : "  forward status(%d) in rear Page.",
                   pItem->lForwardCode);
         pItem->lStatus = pItem->lForwardCode;
         result = false;
@@ -294,15 +297,6 @@ bool ForwardToRearPage(CScannerManagerScannerItem *pItem, const Release &r)
     pItem->blRearPageOfSheet = true;
     pItem->bRearADFStatus = r.packet.bADFStatus;
     return true;
-}
-
-// The first line stays in the end-of-file flow for the rest of the job;
-// the second only for the page that an end of file had cut.
-bool InEndOfFileFlow(const CScannerManagerScannerItem *pItem)
-{
-    if (pItem->blEOFDuplexRearPipe)
-        return true;
-    return kSecondLine ? pItem->blSplitPageEnded : pItem->blEOFSeen.load();
 }
 
 bool EndFrontPage(CScannerManagerScannerItem *pItem)
@@ -401,7 +395,7 @@ bool EndPage(CScannerManagerScannerItem *pItem)
         ClearJobActiveUnless(pItem, pItem->bSensorADFStatus);
         return log.Return(true);
     }
-    if (kSecondLine || pItem->blEOFSeen || pItem->blEOFDuplexRearPipe)
+    if (CountsEndOfFilePage(pItem))
         ++pItem->dwEOFPageCount;
 
     if (pItem->blRearPageOfSheet) {

@@ -38,9 +38,8 @@ constexpr int kMultiFeedStyleBothSides = 2; // reported on both pages
 // is taken as image data before packet types count again.
 constexpr uint32_t kFeatureContinuousShortGap = 12;
 
-// Header log prefix of the front (or only) side; the second line logs
-// front headers without one.
-constexpr const char *kFrontHeaderPrefix = kSecondLine ? "" : " (Front)";
+// Header log prefix of the front (or only) side.
+constexpr const char *kFrontHeaderPrefix = kSecondLineLogTexts ? "" : " (Front)";
 
 // What the read-out needs of the application-side scan parameters.
 struct ApScan {
@@ -307,25 +306,25 @@ void EOPPadding(uint8_t *pBuffer, uint32_t length, uint32_t scanMode, uint32_t b
     if (pBuffer == nullptr)
         return;
     auto put16 = [](uint8_t *at, uint16_t value) { std::memcpy(at, &value, sizeof value); };
-    if (scanMode == 4 && bitsPerPixel == 24) {
+    if (scanMode == kKindColor && bitsPerPixel == 24) {
         for (uint32_t i = 0; i + 3 <= length; i += 3) {
             pBuffer[i] = p[0];
             pBuffer[i + 1] = p[1];
             pBuffer[i + 2] = p[2];
         }
-    } else if (scanMode == 4 && bitsPerPixel == 48) {
+    } else if (scanMode == kKindColor && bitsPerPixel == 48) {
         for (uint32_t i = 0; i + 6 <= length; i += 6) {
             put16(pBuffer + i, p[0]);
             put16(pBuffer + i + 2, p[1]);
             put16(pBuffer + i + 4, p[2]);
         }
-    } else if (scanMode == 6) {
+    } else if (scanMode == kKindIR) {
         for (uint32_t i = 0; i + 6 <= length; i += 6) {
             std::memset(pBuffer + i, p[0], 4);
             pBuffer[i + 4] = p[1];
             pBuffer[i + 5] = p[2];
         }
-    } else if (scanMode == 2 && bitsPerPixel == 16) {
+    } else if (scanMode == kKindGray && bitsPerPixel == 16) {
         for (uint32_t i = 0; i + 2 <= length; i += 2)
             put16(pBuffer + i, p[0]);
     } else {

@@ -4,12 +4,8 @@
 #include "device/DeviceFeatures.h"
 #include "device/ScanParameter.h"
 #include "device/Scanner.h"
-#include "engine/IOThread.h"
 #include "engine/ScannerItem.h"
-#include "support/DebugLog.h"
-#include "support/DriverLine.h"
 #include "support/EntryExitLog.h"
-#include "support/KwThread.h"
 
 bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
 {
@@ -26,9 +22,6 @@ void DoCancel(CScannerManagerScannerItem *pItem)
         pItem->SetCancel();
     // Posted, never waited for: the caller may be the read thread that the
     // I/O thread feeds.
-    if (pItem->pScanner && IsPageModeScan(pItem)) {
-        if constexpr (!kSecondLine)
-            DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
-        ReleaseIOThreadPageWait(pItem);
-    }
+    if (pItem->pScanner && IsPageModeScan(pItem))
+        pItem->ReleaseForCancel();
 }

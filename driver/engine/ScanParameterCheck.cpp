@@ -7,6 +7,7 @@
 #include "engine/ScanChecks.h"
 
 #include "device/InquiryLayout.h"
+#include "device/ScanParameter.h"
 #include "device/Scanner.h"
 #include "support/ByteOrder.h"
 #include "support/DebugLog.h"
@@ -61,13 +62,13 @@ bool IsIrUv(uint32_t mode)
     }
 }
 
-// The modes that need no compression check. The second line has no IR/UV
-// path and no modes 6 and 7: they fall to "Unknown scan mode".
+// The modes that need no compression check. Without IR/UV planes modes 6
+// and 7 and the IR/UV families fall to "Unknown scan mode".
 bool PlainOrIrUv(uint32_t mode)
 {
-    if constexpr (kSecondLine)
+    if constexpr (!kHasIrUvPlanes)
         return mode <= kLastPlainScanMode;
-    return mode <= 7 || IsIrUv(mode);
+    return mode <= kKindUV || IsIrUv(mode);
 }
 
 bool JpegCompression(uint16_t compression)
@@ -197,24 +198,24 @@ private:
     {
         const uint32_t mode = m_request.ScanMode;
         const bool gray4 = m_request.BitsPerPixel == 4;
-        const bool grayMode = mode == 2 || mode == 6 || mode == 7;
+        const bool grayMode = mode == kKindGray || IsIrUvKind(mode);
         uint32_t boundary = 1;
         if (Feature(kFeatureAppPixelBoundaries)) {
-            if (mode == 0 || mode == 1 || mode == 3 || mode == 5)
+            if (IsBiLevelKind(mode))
                 boundary = 8;
-            else if (mode == 2 && gray4)
+            else if (mode == kKindGray && gray4)
                 boundary = 2;
         } else {
             uint32_t offset = 0;
-            if (mode == 0 || mode == 3)
+            if (IsLineArtKind(mode))
                 offset = inquiry::kPixelBoundaryLineart;
-            else if (mode == 1)
+            else if (mode == kKindHalftone)
                 offset = inquiry::kPixelBoundaryHalftone;
             else if (grayMode)
                 offset = gray4 ? inquiry::kPixelBoundaryGray4 : inquiry::kPixelBoundaryGray;
-            else if (mode == 4 || IsJpegColor(mode))
+            else if (mode == kKindColor || IsJpegColor(mode))
                 offset = inquiry::kPixelBoundaryColor;
-            else if (mode == 5)
+            else if (mode == kKindDiffusion)
                 offset = inquiry::kPixelBoundaryDiffusion;
             else if (mode == kScanModeJpegGray)
                 offset = inquiry::kPixelBoundaryGray;

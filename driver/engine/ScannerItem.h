@@ -41,16 +41,20 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     // Next item of the manager's list.
     CScannerManagerScannerItem* pNext = nullptr;
 
-    // 1-2: the transport and model objects are in ScannerDeviceState; a
-    // reserved word.
+    // A reserved word, cleared when the item is added (the transport and
+    // model objects are in ScannerDeviceState).
     uint32_t dwReserved = 0;
 
-    // 3-4: the device record as the enumeration found it; set by the first
-    // successful KWInitializeDevice.
+    // The device record as the enumeration found it, and whether a
+    // KWInitializeDevice has opened the device; both set by the first
+    // successful one.
     KwDrvDeviceInformation DeviceInformation = {};
     bool blDeviceOpened = false;
 
-    // 5: host-image send state.
+    // Host-image sending: the send block, the buffer of the image to send
+    // and its length; the host-image mode KWStartRead sets for its job, and
+    // the read-control mode (a job without callback only feeds and
+    // withdraws the paper).
     uint8_t SendImageBlock[36] = {};
     uint32_t dwSendBufferLength = 0;
     uint8_t* pSendBuffer = nullptr;
@@ -58,27 +62,30 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     std::atomic<uint8_t> bHostImageMode{0};
     uint8_t bReadControl = 0;
 
-    // 6: ability record (owned, with its texts).
+    // The ability record KWGetDeviceAbility hands out (owned, with its
+    // texts).
     DEVICEABILITY_VER200* pDeviceAbility = nullptr;
 
-    // 7: records handed out by pointer (the button record is in
-    // ScannerDeviceState).
+    // The image information KWRequestImageInfo hands out by pointer (the
+    // button record is in ScannerDeviceState).
     IMAGEINFORMATION_VER200 ImageInformation = {};
 
-    // 8: gamma store (owned): two heads of four channels.
+    // The gamma tables KWSetGamma keeps (owned): two heads of four channels;
+    // the head's size; set when the tables change or the kept background is
+    // dropped, cleared by a background capture.
     uint8_t* pGammaStore = nullptr;
     uint16_t wGammaHeadSize = 0;
     bool blGammaChanged = false;
 
-    // 9-10: padding values (front 0-2, rear 0-2; the first four 220); the
-    // luminance weights are in ScannerDeviceState.
+    // Padding values of a page's missing lines (front 0-2, rear 0-2; the
+    // first four 220); the luminance weights are in ScannerDeviceState.
     uint8_t PaddingValues[6] = {};
 
-    // 11: NVM tag buffers (owned).
+    // Buffers of the non-volatile memory tags (owned) and their count.
     uint8_t bNvmTagBufferCount = 0;
     uint8_t** ppNvmTagBuffers = nullptr;
 
-    // 12: JPEG tables: quantisation (luminance, chrominance) and Huffman
+    // JPEG tables: quantisation (luminance, chrominance) and Huffman
     // (luminance AC, luminance DC, chrominance AC, chrominance DC).
     struct HuffmanTable {
         uint8_t Counts[16];
@@ -91,30 +98,32 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     HuffmanTable DHT_C_AC = {};
     HuffmanTable DHT_C_DC = {};
 
-    // 13: set when the INQUIRY data announces image processing in the scanner.
+    // Set when the INQUIRY data announces image processing in the scanner.
     bool blHWImageProcess = false;
 
-    // 14: pages started in the current job (KWStartScan), and two counts
-    // of the engine.
+    // Pages started in the current job (KWStartScan), and two counts of the
+    // engine.
     std::atomic<int32_t> lPagesStarted{0};
     int32_t lEnginePageCount = 0;
     int32_t lEngineThirdCount = 0;
 
-    // 15: job bytes; blCancel is the item's CancelFlag.
+    // The job started (the engine's threads run) and active (the exports
+    // see a job); blCancel is the item's CancelFlag.
     std::atomic<bool> blJobStarted{false};
     std::atomic<bool> blJobActive{false};
 
-    // 16-17: CancelSection is the item's CancelFlag.
+    // A job table KWStartJob fills with 0xFF (CancelSection is the item's
+    // CancelFlag).
     uint8_t JobTable[200] = {};
 
-    // 18: job state that KWStartJob and the device opening reset.
+    // Job state that KWStartJob and the device opening reset.
     uint8_t JobByte0 = 0;
     uint8_t JobByte1 = 0;
     uint16_t JobWord0 = 0;
     uint8_t JobBlock[112] = {};
     uint16_t JobWord1 = 0;
 
-    // 19: background-capture values (all -1 at creation): the key of the
+    // Background-capture values (all -1 at creation): the key of the
     // kept background (application XRes, ScanMode, ScanMethod and
     // background lines), and the kept background itself (owned; the rear
     // part follows the front part in the same buffer).
@@ -125,30 +134,31 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     uint8_t* pRearBackground = nullptr;
     bool blBackgroundInvalid = false;  // the last capture failed: the kept one is zeros
 
-    // 20: the background event is the item's BackgroundEvent.
+    // (The background event is the item's BackgroundEvent.)
 
-    // 22: threads of the job and of the page (0: none).
+    // Threads of the job and of the page (0: none).
     pthread_t hIOThread = 0;
     pthread_t hDeIRThread = 0;
     pthread_t hDeDuplexThread = 0;
     pthread_t hImageProcessThread = 0;
     pthread_t hAPReadThread = 0;
 
-    // 23: the page-mode handshake is the item's PageModeGate; the I/O
-    // thread's end, polled without a lock.
+    // The I/O thread's end, polled without a lock (the page-mode handshake
+    // is the item's PageModeGate).
     std::atomic<bool> blIOThreadEnded{false};
 
-    // 24: page callback, application id and handle pointer of the last
+    // Page callback, application id and handle pointer of the last
     // KWStartScan.
     ImageBackFunc pfnImageBack = nullptr;
     DWORD dwAPID = 0;
     DWORD* phDevice = nullptr;
 
-    // 25-26: read-thread control and the block size KWStartScan stores.
+    // The read thread's stop request, and the block size KWStartScan
+    // stores.
     std::atomic<bool> blStopRead{false};
     uint32_t dwBlockSize = 0;
 
-    // 27: current page information, written by the engine.
+    // The current page's information, written by the engine.
     uint32_t dwPageWidth = 0;
     uint32_t dwPageHeight = 0;
     uint32_t dwPageImageSize = 0;
@@ -156,14 +166,15 @@ struct CScannerManagerScannerItem : ScannerDeviceState,
     uint32_t dwPageModeBits = 0;
     uint16_t wPageJPEGDRI = 0;
 
-    // 28: status list of the page callback.
+    // The status list handed to the page callback.
     STATUSLIST_VER200 StatusList = {};
 
-    // 29: last page message (0 when none); the last device error is in
+    // The last page message (0 when none); the last device error is in
     // ScannerDeviceState.
     std::atomic<int32_t> lMessage{0};
 
-    // 30: service-export state.
+    // State of the service exports: the raw-data control, the calibration
+    // result, the last control request and its result.
     RAWDATACONTROL_VER200 RawDataControl = {};
     CONTROLRESULT_VER200 CalibrationResult = {};
     CONTROLREQUEST_VER200 LastControlRequest = {};

@@ -12,5 +12,5 @@ bool IsSpecialIRUVMode(const CScannerManagerScannerItem* pItem)
     SCANPARAMETER_UNION ap = {};
     pItem->pScanner->GetAPScanParameter(&ap);
     const uint32_t mode = ap.Ver200.ScanMode;
-    return mode == kScanModeUvIr || mode == 6 || mode == kScanModeIrUv;
+    return mode == kScanModeUvIr || mode == kKindIR || mode == kScanModeIrUv;
 }

@@ -191,13 +191,13 @@ int EnsureCapacity(_JFIF* jfif, int64_t need)
     return kJfifOk;
 }
 
-// Blocks of 8 x 8 pixels the first-buffer estimate counts. The second
-// line takes every height, as (x + 7) / 8 each (an unknown height of -1
-// gives none); a negative count counts as none. The first line, which
-// refuses sizes beyond 65535, takes 256 height blocks outside 32..65535.
+// Blocks of 8 x 8 pixels the first-buffer estimate counts. A writer that
+// takes any height counts every height, as (x + 7) / 8 each (an unknown
+// height of -1 gives none); a negative count counts as none. One that
+// refuses sizes beyond 65535 takes 256 height blocks outside 32..65535.
 int64_t EstimatedBlocks(int32_t width, int32_t height)
 {
-    if constexpr (kSecondLine) {
+    if constexpr (kJfifTakesAnyHeight) {
         const int64_t blocks =
             ((static_cast<int64_t>(width) + 7) / 8) * ((static_cast<int64_t>(height) + 7) / 8);
         return blocks < 0 ? 0 : blocks;
@@ -478,8 +478,9 @@ int KWJFIFWrite(_JFIF* jfif, const uint8_t* data, int32_t size, int32_t finish)
 {
     if (finish < 0 || jfif == nullptr)
         return kJfifBadArgument;
-    // The second line also wraps pages whose height is still unknown (-1).
-    if (!kSecondLine &&
+    // A writer that takes any height also wraps pages whose height is still
+    // unknown (-1).
+    if (!kJfifTakesAnyHeight &&
         (jfif->width < 1 || jfif->width > 65535 || jfif->height < 0 || jfif->height > 65535))
         return kJfifBadArgument;
     if (jfif->restartInterval < -1 || jfif->restartInterval > 65535)

@@ -1,4 +1,6 @@
 // ScaleParameter.cpp - the scaler record's lines in the stage-variable dump.
+// The second line replaces this file with its record's lines
+// (variant/pipeline/ScaleParameter.cpp).
 #include "pipeline/ScaleParameter.h"
 
 #include "pipeline/StageVariableDump.h"

@@ -5,7 +5,9 @@
 // This is the one place that knows how the record states the pixel depth
 // (the stages read it and the model's stage lists write it through the
 // functions here); a build whose scaler record states it differently
-// replaces this header and ScaleParameter.cpp and nothing else.
+// replaces this header and ScaleParameter.cpp and nothing else, as the
+// second line does (variant/pipeline/: two depth flags in place of the bit
+// count).
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,10 @@ struct CImageProcess_Parameter_Scale {
 };
 static_assert(sizeof(CImageProcess_Parameter_Scale) == 32, "the scaler record is 32 bytes");
 
-// States the pixel depth of the scaled data in the record, from the device
-// ScanMode and its bits per pixel; this record keeps the bits alone.
-inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, uint32_t, uint8_t bitsPerPixel)
+// States the pixel depth of the scaled data in the record: bi-level or
+// colour by the device ScanMode's image kind, and its bits per pixel; this
+// record keeps the bits alone.
+inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, bool, bool, uint8_t bitsPerPixel)
 {
     p.dwBitsPerPixel = bitsPerPixel;
 }

@@ -162,8 +162,9 @@ void DbgDump(uint32_t level, const void *data, uint32_t length)
 
 void DumpSystemEnvironmentToLog(void)
 {
-    // The second line's log starts with the first export's own line.
-    if (kSecondLine || gdwDebugLevel < 1)
+    // With the second line's texts the log starts with the first export's
+    // own line.
+    if (kSecondLineLogTexts || gdwDebugLevel < 1)
         return;
     const time_t now = time(nullptr);
     struct tm local = {};

@@ -30,6 +30,16 @@
 //   AssignStrokeEx2, DoLeastSquareEx  a record made one of its own
 //                                 sub-strokes; the range fit
 //                                 (AOstrokeSubStroke.cpp)
+//   strokeConnectByUnClock, strokePointCheck  one path traced anticlockwise
+//                                 and cut at its bend (AOstrokeUnClock.cpp,
+//                                 the shared tracing in AOstrokeTrace.h)
+//   StrokeDecomposeMaxDist, strokeConnectByUnClockEx  a stroke image
+//                                 decomposed by tracing paths and joining
+//                                 them onto earlier strokes
+//                                 (AOstrokeMaxDist.cpp)
+//   StrokeProc                    one character decomposed, turned and
+//                                 matched in four orientations, its votes
+//                                 (AOstrokeProc.cpp)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -377,7 +387,103 @@ LF_API void CopyStrokeEx(AOStroke* pDst, const AOStroke* pSrc, int32_t lFirst, i
 // slant, box and ori; nothing else.
 LF_API void CopyStroke(AOStroke* pDst, const AOStroke* pSrc);
 
+// Traces one path of a stroke image (pixels 255 not yet traced, 0
+// background; height rows of width pixels, rows stride bytes apart) from
+// the start pixel pImage at (lRow, lColumn), trying at every pixel the
+// left, below-left, below, below-right and right neighbours in this order,
+// and marks it: 60 the start, 128 the points taken. A start whose
+// below-left and right neighbours hold 255 first moves right to the end of
+// its run. A path that bends into a second stroke is cut and the pixels
+// after the cut are set back to 255; the kept points go to pStroke with
+// their box and class (AssignStroke). Returns the path's shape class, 1 or
+// 2, or 0 when it took fewer than two steps: nothing is stored, the start
+// pixel becomes 20 and a single point taken is set back to 255.
+// A trace takes no pixel in row or column 50 or beyond and ends at
+// AO_STROKE_MAX_POINTS points; a start beyond row or column 49 answers 0.
+// Pixels outside the image are background and never written.
+LF_API int32_t strokeConnectByUnClock(uint8_t* pImage, int32_t lRow, int32_t lColumn,
+                                      int32_t lWidth, int32_t lHeight, int32_t lStride,
+                                      AOStroke* pStroke);
+
+// 1 when the stroke's first pointCount points run on regularly through the
+// point at lIndex, 0 when they break there. Only points 2..pointCount - 3
+// of a stroke whose last point lies at least two rows and two columns below
+// and right of its first are examined; every other point, a pointCount
+// beyond AO_STROKE_MAX_POINTS and a null stroke give 1.
+LF_API int32_t strokePointCheck(const AOStroke* pStroke, int32_t lIndex);
+
+// Decomposes a stroke image (255 stroke pixels on 0; height rows of width
+// pixels, rows stride bytes apart) into strokes: every pixel still holding
+// 255, in raster order, starts a path (strokeConnectByUnClockEx into the
+// record of the next id, whose id is written first), which is joined onto
+// an earlier stroke or kept as a stroke of its own when it has more than
+// one point. pLabels (same geometry) is only read. pWord is emptied
+// (InitialAOWord) and filled by AssignStrokeEx. The scan stops as soon as
+// pStrokes holds AO_STROKE_BUFFER_STROKES strokes; *pStrokeCount is the
+// number of strokes stored (0 with a null pointer). The image stays the
+// caller's in every case: nothing is released here.
+LF_API void StrokeDecomposeMaxDist(const uint8_t* pLabels, uint8_t* pImage, AOStroke* pStrokes,
+                                   int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth,
+                                   int32_t lHeight, int32_t lStride);
+
+// Traces one path from the start pixel pImage at (lRow, lColumn) into
+// pStroke, the record of id lId, which must stand directly behind the lId
+// strokes before it in its buffer. The start moves as in
+// strokeConnectByUnClock and is marked 60; each step first tries the
+// direction of the last one (not after a step to the left), then the
+// neighbours left, below-left, below, below-right and right; taken pixels
+// become 128. From the second step on a pixel whose label (pLabels, at row
+// 0 and column 0, same geometry) differs from the start's ends the path:
+// it is taken as the last point, unless it was reached diagonally with
+// label 0, when it keeps its 255. A path ends at AO_STROKE_MAX_POINTS
+// points. Returns 0 with the start pixel set to 20 when no step was taken.
+// A path whose caller's start has a non-zero pixel left, above-left, above
+// or above-right of it is appended to the latest earlier stroke that ends
+// within one row and column of its start and agrees with it in shape, as
+// long as that stroke stays within AO_STROKE_MAX_POINTS points; the
+// caller's start becomes 128, AssignStrokeEx completes that stroke over
+// both boxes and 0 is returned. Otherwise the path is completed in pStroke
+// (AssignStrokeEx with the image width and a width estimate of 100) and 1
+// is returned. Pixels and labels outside the image are background and
+// never written.
+LF_API int32_t strokeConnectByUnClockEx(const uint8_t* pLabels, uint8_t* pImage, int32_t lRow,
+                                        int32_t lColumn, int32_t lWidth, int32_t lHeight,
+                                        int32_t lStride, AOStroke* pStroke, int32_t lId,
+                                        AOWord* pWord);
+// The stroke analysis of one character cut out at the top left of pCanvas
+// (ink 0), in the window of lWindowWidth columns and lWindowHeight rows,
+// rows lStride bytes apart: decomposed into strokes with the stroke-width
+// estimate lDepth into pWord (whose xCut and yCut the caller has set), with
+// pWork as the decomposition's nine planes; turned three quarter turns;
+// the four orientations matched by CrossMatching. Each match of angle a
+// after r quarter turns adds 3 to pVotes[m / 90], m = 360 - 90 r - a in
+// 0..359. Four zero-filled stroke buffers of AO_STROKE_BUFFER_BYTES are
+// allocated and freed within the call; when one cannot be had the others
+// are freed and 0 is returned with the votes untouched. Returns 0 when no
+// orientation matched, else the rotation code + 1 of the last one that
+// did (turns 0, 1, 2, 3 have the codes 0, 3, 2, 1). pSecond, lCharWidth,
+// lCharHeight and lSize are not read.
+LF_API int32_t StrokeProc(uint8_t* pCanvas, uint8_t* pSecond, uint8_t* pWork, int32_t lCharWidth,
+                          int32_t lCharHeight, int32_t lSize, int32_t lDepth, int32_t lWindowWidth,
+                          int32_t lWindowHeight, int32_t lStride, AOWord* pWord, int32_t* pVotes,
+                          int32_t lIndex);
+
 }  // extern "C"
+
+// The bodies of StrokeDecompose and StrokeProc.
+int32_t aoStrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,
+                          int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth, int32_t lHeight,
+                          int32_t lStride, int32_t lWidthEstimate);
+int32_t aoStrokeProc(uint8_t* pCanvas, uint8_t* pSecond, uint8_t* pWork, int32_t lCharWidth,
+                     int32_t lCharHeight, int32_t lSize, int32_t lDepth, int32_t lWindowWidth,
+                     int32_t lWindowHeight, int32_t lStride, AOWord* pWord, int32_t* pVotes,
+                     int32_t lIndex);
+
+// The cross matching StrokeProc calls: aoCrossMatching unless a test has
+// put a scripted one in its place.
+using AoCrossMatchFunc = int32_t (*)(const AOStroke*, const AOWord*, int32_t, int32_t, int32_t,
+                                     int32_t, int32_t*);
+extern AoCrossMatchFunc g_aoStrokeCrossMatch;
 
 // The bodies of the exports of the same names, for the analyser's own
 // callers: InitialAOWord with its log lines; StrokeRotate90 and

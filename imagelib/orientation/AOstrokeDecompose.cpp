@@ -75,11 +75,9 @@ void aoCountStrokes(const AoDecomposition& d)
 
 }  // namespace
 
-extern "C" {
-
-int32_t StrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes, int32_t* pStrokeCount,
-                        AOWord* pWord, int32_t lWidth, int32_t lHeight, int32_t lStride,
-                        int32_t lWidthEstimate, int32_t /*lCharIndex*/)
+int32_t aoStrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,
+                          int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth, int32_t lHeight,
+                          int32_t lStride, int32_t lWidthEstimate)
 {
     if (pStrokeCount != nullptr)
         *pStrokeCount = 0;
@@ -108,6 +106,16 @@ int32_t StrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes, int
         *pStrokeCount = d.count;
     aoCountStrokes(d);
     return 0;
+}
+
+extern "C" {
+
+int32_t StrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes, int32_t* pStrokeCount,
+                        AOWord* pWord, int32_t lWidth, int32_t lHeight, int32_t lStride,
+                        int32_t lWidthEstimate, int32_t /*lCharIndex*/)
+{
+    return aoStrokeDecompose(pImage, pWork, pStrokes, pStrokeCount, pWord, lWidth, lHeight, lStride,
+                             lWidthEstimate);
 }
 
 }  // extern "C"

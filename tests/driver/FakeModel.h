@@ -28,6 +28,11 @@ public:
     };
 
     explicit FakeModel(const uint32_t* featureList = nullptr) : CScanner(featureList) {}
+    ~FakeModel() override
+    {
+        if (destroyed)
+            ++*destroyed;
+    }
 
     std::set<uint32_t> features;
     // Unset: the arrangement the job start read from the device.
@@ -44,6 +49,9 @@ public:
     std::optional<DeviceRule> deviceRule;
     // Every gamma table given to AdjustSendingGammaTable, by channel.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> adjustedTables;
+    // Counted up when the model is deleted, for a test that its owner
+    // deletes it.
+    int* destroyed = nullptr;
 
     bool GetFeature(uint32_t id) const override
     {

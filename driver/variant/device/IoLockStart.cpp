@@ -3,11 +3,12 @@
 // first line opens it again.
 #include "device/IoObject.h"
 
-#include "support/DebugLog.h"
+#include "support/EntryExitLog.h"
 
 bool IoObject::IoLockStart()
 {
-    DbgPrintf(2, "=>IoObject::IoLockStart()");
+    EntryExitLog log("=>IoObject::IoLockStart()", "<=IoObject::IoLockStart()",
+                     EntryExitLog::Result::kRet, 2);
     SetLastStatus(0);
     const bool present = CheckDevice();
     if (!present) {
@@ -15,6 +16,5 @@ bool IoObject::IoLockStart()
         TerminateDevice();
         SetLastStatus(-QUIB_NOT_FOUND_SCANNER);
     }
-    DbgPrintf(2, "<=IoObject::IoLockStart() ret=%d", present ? 1 : 0);
-    return present;
+    return log.Return(present);
 }

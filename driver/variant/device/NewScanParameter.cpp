@@ -11,6 +11,7 @@
 
 #include "device/ModeBoundaries.h"
 #include "device/RewriteSteps.h"
+#include "device/ScanParameter.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ uint8_t BackgroundLinesFor(uint32_t selector, bool ycc)
 // side (feature 32).
 bool TakesSideMargins(const SCANPARAMETER_VER200& p)
 {
-    const bool mode = (p.ScanMode == 4 && p.BitsPerPixel == 24) ||
-                      (p.ScanMode == 2 && p.BitsPerPixel == 8) ||
-                      ((p.ScanMode == 0 || p.ScanMode == 1) && p.BitsPerPixel == 1);
+    const bool mode =
+        (p.ScanMode == kKindColor && p.BitsPerPixel == 24) ||
+        (p.ScanMode == kKindGray && p.BitsPerPixel == 8) ||
+        ((p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone) && p.BitsPerPixel == 1);
     const bool resolution =
         p.XRes == 75 || p.XRes == 150 || p.XRes == 200 || p.XRes == 300 || p.XRes == 600;
     return mode && resolution && p.XRes == p.YRes;
@@ -101,7 +103,7 @@ void CScanner::InitializeNewScanParameter()
         p.YRes = kMinimumResolution;
         m_blGeometryChanged = true;
         changed = true;
-        if (p.ScanMode == 0 || p.ScanMode == 1)
+        if (p.ScanMode == kKindLineArt || p.ScanMode == kKindHalftone)
             MakeGray(p);
     }
     if (RewriteHalftoneLikeAsGrey())
@@ -128,7 +130,7 @@ void CScanner::InitializeNewScanParameter()
     RoundLineCountToBoundary();
     if (p.Compression == kCompressionYcc420)
         MakeLineCountEven();
-    if (p.ScanMode == 6)
+    if (p.ScanMode == kKindIR)
         MakeBackgroundLinesEven();
     StoreDeviceCounts(kUnknownLength16);
 }

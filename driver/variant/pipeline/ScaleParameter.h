@@ -4,8 +4,8 @@
 //
 // This line's record states the pixel depth with two flags: bi-level (one
 // bit per pixel) and colour (three bytes per pixel); a pixel that is
-// neither is one byte. The model's stage lists set them from the device
-// ScanMode, read by its low 24 bits as the window's image kinds are.
+// neither is one byte. The model's stage lists set them from the image
+// kind of the device ScanMode.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +22,12 @@ struct CImageProcess_Parameter_Scale {
 };
 static_assert(sizeof(CImageProcess_Parameter_Scale) == 28, "the scaler record is 28 bytes");
 
-// States the pixel depth of the scaled data in the record: line art,
-// halftone, mode 3 and error diffusion are bi-level, mode 4 is colour.
-inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, uint32_t scanMode, uint8_t)
+// States the pixel depth of the scaled data in the record: bi-level,
+// colour, or else one byte; this record keeps the two flags alone.
+inline void SetScaleDepth(CImageProcess_Parameter_Scale& p, bool biLevel, bool colour, uint8_t)
 {
-    const uint32_t kind = scanMode & 0x00FFFFFF;
-    p.blBiLevel = (kind == 0 || kind == 1 || kind == 3 || kind == 5) ? 1 : 0;
-    p.blColor = kind == 4 ? 1 : 0;
+    p.blBiLevel = biLevel ? 1 : 0;
+    p.blColor = colour ? 1 : 0;
 }
 
 // False for a record that states two depths at once; no scaler takes it.

@@ -1,5 +1,6 @@
 // The scanner manager's handle map and items, the control id, the status
 // rule and the export frame.
+#include "FakeModel.h"
 #include "ScriptedIo.h"
 #include "api/ExportFrame.h"
 #include "api/ScannerManager.h"
@@ -41,9 +42,6 @@ uint32_t AddDevice(CScannerManager &manager, uint16_t pid)
 int g_destroyed = 0;
 struct CountedIo : ScriptedIo {
     ~CountedIo() override { ++g_destroyed; }
-};
-struct CountedScanner : CScanner {
-    ~CountedScanner() override { ++g_destroyed; }
 };
 
 } // namespace
@@ -112,8 +110,9 @@ TEST(ScannerItem, CreatedWithItsDefaultsAndDeletedWithItsObjects)
 {
     CScannerManager manager;
     g_destroyed = 0;
-    CScannerManagerScannerItem *item =
-        manager.AddItem(new CountedIo, new CountedScanner, UsbRecord(0x0A01));
+    FakeModel *model = new FakeModel;
+    model->destroyed = &g_destroyed;
+    CScannerManagerScannerItem *item = manager.AddItem(new CountedIo, model, UsbRecord(0x0A01));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->fYCCRPart, 0.299);
     EXPECT_EQ(item->fYCCGPart, 0.587);

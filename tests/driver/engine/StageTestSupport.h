@@ -3,6 +3,7 @@
 #ifndef QTX_TESTS_ENGINE_STAGETESTSUPPORT_H
 #define QTX_TESTS_ENGINE_STAGETESTSUPPORT_H
 
+#include "device/ScanParameter.h"
 #include "pipeline/ImageProcess.h"
 #include "pipeline/ImageProcessStageTable.h"
 #include "pipeline/ScaleParameter.h"
@@ -70,7 +71,8 @@ inline CImageProcess_Parameter_Scale ScaleRecord(uint32_t w, uint32_t sl, uint32
     p.dwYRateFraction[0] = n;
     p.dwYRateFraction[1] = d;
     p.blYByRate = byRate ? 1 : 0;
-    SetScaleDepth(p, scanMode, bitsPerPixel);
+    const uint32_t kind = ScanModeKind(scanMode);
+    SetScaleDepth(p, IsBiLevelKind(kind), kind == kKindColor, bitsPerPixel);
     return p;
 }
 

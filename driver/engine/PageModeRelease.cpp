@@ -1,0 +1,24 @@
+// PageModeRelease.cpp - the first line's page-mode release rule
+// (PageModeGate); the second line has its own
+// (variant/engine/PageModeRelease.cpp). Where the sides stream by ends of
+// file, the page ends of the end-of-file flow count the pages; every
+// release is logged.
+#include "engine/PageModeGate.h"
+
+#include "support/DebugLog.h"
+
+void PageModeGate::ReleaseForPageStart(const PageStart& start)
+{
+    const uint32_t pages = start.endOfFileStreams ? start.endOfFilePages : start.pagesStarted;
+    if (start.duplexSheets && pages % 2 == 1)
+        return;
+    DbgPrintf(1, start.endOfFileStreams ? " (EOF)Page mode set event to let IOThread continue scan."
+                                        : " Page mode set event to let IOThread continue scan.");
+    ReleasePageMode();
+}
+
+void PageModeGate::ReleaseForCancel()
+{
+    DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
+    ReleasePageMode();
+}
