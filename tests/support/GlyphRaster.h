@@ -31,7 +31,11 @@ constexpr FontFile kDejaVuSerif{"fonts-dejavu-core",
                                 "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
 constexpr FontFile kLiberationSans{
     "fonts-liberation2", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
+constexpr FontFile kLiberationSerif{
+    "fonts-liberation2", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"};
 constexpr FontFile kBaekmukBatang{"fonts-baekmuk", "/usr/share/fonts/truetype/baekmuk/batang.ttf"};
+constexpr FontFile kWenQuanYiMicroHei{"fonts-wqy-microhei",
+                                     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
 }  // namespace font_files
 
 // One glyph's ink: the box of its non-zero coverage, placed against the pen
