@@ -15,14 +15,8 @@
 
 #include <sys/stat.h>
 
-#include "BackendPaths.h"
-#include "DeviceDiscovery.h"
-#include "FakeUsbBus.h"
 #include "FuzzSupport.h"
-#include "MockDriver.h"
-#include "MockLegacyDriver.h"
-#include "MockLumenforge.h"
-#include "mardosk_qtxseries.h"
+#include "OpenFixture.h"
 
 namespace {
 
@@ -62,25 +56,6 @@ Setup& TheSetup()
         return s;
     }();
     return *setup;
-}
-
-// A feeder-and-flatbed scanner with duplex, sizes in 1/300 inch.
-DEVICEABILITY_VER200 Ability()
-{
-    DEVICEABILITY_VER200 a = {};
-    a.BaseRes = 300;
-    a.OpticalRes = 600;
-    a.MinimumRes = 100;
-    a.FlatbedMaxWidth = 2550;
-    a.FlatbedMaxLength = 3508;
-    a.ADFMaxWidth = 2550;
-    a.ADFMaxLength = 4200;
-    a.DeviceType = 0x80 | 0x04;
-    a.LineartPixelBound = 8;
-    a.GrayPixelBound = 1;
-    a.ColorPixelBound = 1;
-    a.ScannerCapability0 = 0x1;
-    return a;
 }
 
 const char kDeviceList[] = "qtx-mock 0x3F1D 0x0A01 Sheetfed scanner\n";
@@ -141,7 +116,7 @@ void ControlOptions(qtxfuzz::ByteReader& in)
     WriteText(ActiveBackendPaths().deviceListFiles[0], kDeviceList, sizeof kDeviceList - 1);
     mockdrv::Reset();
     mocklf::Reset();
-    mockdrv::SetAbility(Ability());
+    mockdrv::SetAbility(TypicalAbility());
     FUZZ_REQUIRE(BuildDeviceList(TheSetup().usb.head()) == SANE_STATUS_GOOD);
     SANE_Handle handle = nullptr;
     FUZZ_REQUIRE(BackendOpen("", &handle) == SANE_STATUS_GOOD);
