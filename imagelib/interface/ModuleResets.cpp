@@ -6,6 +6,7 @@
 #include "interface/Interface.h"
 
 #include "crop/Crop.h"
+#include "interface/jpegcrop/JpgCropChain.h"
 #include "jpeg/Jpeg.h"
 #include "patchcode/PatchCode.h"
 

@@ -14,12 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jpeg/JpgCropChain.h"
-#include "jpeg/JpgCropStripLayout.h"
-#include "jpeg/JpgDecoderFront.h"
-#include "jpeg/JpgEncoderFront.h"
-#include "jpeg/JpgFrontResult.h"
-#include "jpeg/JpgQualityCode.h"
+#include "interface/jpegcrop/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropStripLayout.h"
+#include "jpeg/Jpeg.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //   jpgFreeChunks      free a chain
 //   jpgLFCreateImage   a new chunk linked into the chain
 //   jpgLFDoJpegResize  room in a chunk for more bytes, or trimmed
-#include "jpeg/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropChain.h"
 
 #include <algorithm>
 #include <cstring>

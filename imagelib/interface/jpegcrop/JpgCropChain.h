@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-#include "jpeg/JpgCodec.h"
-#include "jpeg/JpgCropRecords.h"
+#include "jpeg/Jpeg.h"
+
+// The two sides: [0] front, [1] rear; empty at load (JpgCropSides.cpp).
+extern JPGCropSide jpgCrop[2];
 
 // Side 0 is the front, any other the rear.
 JPGCropSide* jpgCropSide(int32_t lIsRearSide);

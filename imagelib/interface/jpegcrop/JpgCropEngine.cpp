@@ -7,11 +7,11 @@
 // of 16, and the engine reads the page and the request rows. The count it
 // took becomes the side's skip for its next page. A whole page goes
 // through DeskewCrop in one call.
-#include "jpeg/JpgCropEngine.h"
+#include "interface/jpegcrop/JpgCropEngine.h"
 
 #include <algorithm>
 
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "jpeg/JpgCodec.h"
-#include "jpeg/JpgFrontResult.h"
+#include "jpeg/Jpeg.h"
 
 // What a continuous call brings beyond its page: the next page's first
 // rows (a JFIF stream of ulSrcRequestJFIFSize bytes for a JFIF page, else

@@ -10,12 +10,10 @@
 // side's nOutLine tracks the hand-out until the side is reset.
 #include <cstring>
 
-#include "jpeg/JpgCropChain.h"
-#include "jpeg/JpgCropOutput.h"
-#include "jpeg/JpgCropPipeline.h"
-#include "jpeg/JpgDecoderFront.h"
-#include "jpeg/JpgDomainCrop.h"
-#include "jpeg/JpgFrontResult.h"
+#include "interface/jpegcrop/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropOutput.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
+#include "jpeg/Jpeg.h"
 
 namespace {
 

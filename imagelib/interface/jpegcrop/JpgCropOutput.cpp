@@ -1,11 +1,10 @@
 // Output format, OutMode, side choice, output blocks and the codec hold of
 // the JPEG crop's cropping half (source unit JPGLFJpegCrop).
-#include "jpeg/JpgCropOutput.h"
+#include "interface/jpegcrop/JpgCropOutput.h"
 
 #include <limits>
 
-#include "jpeg/JpgDecoderFront.h"
-#include "jpeg/JpgEncoderFront.h"
+#include "jpeg/Jpeg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 
 // Quality code meaning that no new quality is asked for.
 constexpr int32_t kJpgCropKeepQuality = 255;

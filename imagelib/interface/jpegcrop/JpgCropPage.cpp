@@ -17,12 +17,10 @@
 #include <cstring>
 #include <limits>
 
-#include "jpeg/JpgCropEngine.h"
-#include "jpeg/JpgCropOutput.h"
-#include "jpeg/JpgCropPipeline.h"
-#include "jpeg/JpgDecoderFront.h"
-#include "jpeg/JpgDomainCrop.h"
-#include "jpeg/JpgFrontResult.h"
+#include "interface/jpegcrop/JpgCropEngine.h"
+#include "interface/jpegcrop/JpgCropOutput.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
+#include "jpeg/Jpeg.h"
 
 namespace {
 

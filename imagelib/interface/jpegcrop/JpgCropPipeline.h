@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "jpeg/JpgCodec.h"
+#include "jpeg/Jpeg.h"
 
 // InImage.ScanMode bit of a JFIF source.
 constexpr uint8_t kJpgScanModeJpeg = 0x80;

@@ -1,4 +1,4 @@
 // The two sides of the JPEG crop, empty at load.
-#include "jpeg/JpgCropRecords.h"
+#include "interface/jpegcrop/JpgCropChain.h"
 
 JPGCropSide jpgCrop[2] = {};

@@ -5,11 +5,11 @@
 // brings its own SOF0 and SOS) are never taken for markers. The data end
 // is the last RSTn or EOI marker among the stream's last bytes, so a
 // strip's own last restart interval stays with its data.
-#include "jpeg/JpgCropStripLayout.h"
+#include "interface/jpegcrop/JpgCropStripLayout.h"
 
 #include <algorithm>
 
-#include "jpeg/JpgByteOrder.h"
+#include "jpeg/Jpeg.h"
 
 namespace {
 

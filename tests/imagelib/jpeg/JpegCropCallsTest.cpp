@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "JpgCropTestSupport.h"
-#include "jpeg/JpgCropChain.h"
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 #include "lumenforge.h"
 
 using namespace croptest;

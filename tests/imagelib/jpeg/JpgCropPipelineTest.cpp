@@ -11,7 +11,7 @@
 #include "ScannerPage.h"
 #include "crop/CdcFront.h"
 #include "crop/CdcsFront.h"
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgEncoderFront.h"
 #include "jpeg/JpgQualityCode.h"
