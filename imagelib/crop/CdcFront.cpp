@@ -7,12 +7,12 @@
 // clears both one-shot modes, except a call refused for a missing pStatus.
 #include "crop/CdcFront.h"
 
-#include "crop/CdcAllocate.h"
 #include "crop/CdcFrontResult.h"
-#include "crop/CdcLog.h"
 #include "crop/CdcPipeline.h"
-#include "crop/CdcRequest.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRequest.h"
+#include "crop/records/CdcResult.h"
 #include "frame/BusyMark.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "crop/CdcBorderCorner.h"
+#include "crop/border/CdcBorderCorner.h"
 
-#include "crop/CdcResult.h"
-#include "crop/CdcShadowWidth.h"
+#include "crop/border/CdcShadowWidth.h"
+#include "crop/records/CdcResult.h"
 
 #include <cstdlib>
 #include <initializer_list>

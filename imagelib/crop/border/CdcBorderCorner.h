@@ -16,7 +16,7 @@
 // engine's border searches.
 #pragma once
 
-#include "crop/CdcBorderSearch.h"
+#include "crop/border/CdcBorderSearch.h"
 
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 // outward by the requested extra crop along the deskewed axes. A point
 // whose border line would lie wholly outside the image is pulled back to
 // the image's edge.
-#include "crop/CdcBorderFinish.h"
+#include "crop/border/CdcBorderFinish.h"
 
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcFixedPoint.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/records/CdcFixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

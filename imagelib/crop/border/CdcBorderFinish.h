@@ -18,7 +18,7 @@
 // pixels (x times fScaleX, y less nSmpOriginLine times fScaleY, rounded).
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

@@ -12,9 +12,9 @@
 // down.
 #pragma once
 
-#include "crop/CdcEdges.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <cstdint>
 

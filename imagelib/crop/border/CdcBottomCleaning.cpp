@@ -4,10 +4,10 @@
 // extended down and everything outside it erased (only when the skew is
 // steeper than the gap can explain), and the gap's bottom rows are erased
 // below the first quiet band found above them, along the skew.
-#include "crop/CdcBottomCleaning.h"
+#include "crop/border/CdcBottomCleaning.h"
 
-#include "crop/CdcEdgeErase.h"
-#include "crop/CdcFixedPoint.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/strip/CdcEdgeErase.h"
 
 #include <algorithm>
 #include <cmath>

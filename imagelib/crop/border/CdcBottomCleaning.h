@@ -11,6 +11,6 @@
 // turn by -angle. A gap of at most 0.2 inch leaves the map as it is.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 void cdcCleanBeforeBottom(CDCInfo& info, double gap, bool pageMode, double angle, double tangent);

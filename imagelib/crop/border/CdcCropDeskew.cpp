@@ -7,21 +7,21 @@
 // finished (CdcBorderFinish.h); a document under the least extent keeps
 // the preprocessing box. Lengths below are sample pixels of R pixels an
 // inch unless said otherwise.
-#include "crop/CdcCropDeskew.h"
+#include "crop/border/CdcCropDeskew.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBorderFinish.h"
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcBottomCleaning.h"
-#include "crop/CdcCroppingSide.h"
-#include "crop/CdcCroppingTopBottom.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcReferFront.h"
-#include "crop/CdcRequestLines.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcRotatedBorder.h"
-#include "crop/CdcSkewAngle.h"
+#include "crop/border/CdcBorderFinish.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/border/CdcBottomCleaning.h"
+#include "crop/border/CdcCroppingSide.h"
+#include "crop/border/CdcCroppingTopBottom.h"
+#include "crop/border/CdcReferFront.h"
+#include "crop/border/CdcRequestLines.h"
+#include "crop/border/CdcRotatedBorder.h"
+#include "crop/border/CdcSkewAngle.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 // lines. In carrier mode the edge map is as it was on every way out.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 int cdcCropDeskew(int nIsBgReady, int backgroundVal, int carrierMode, int detectTopCorner,
                   int detectBottomCorner, int nIsNewPage, int IsRearSide, int IsPageMode,

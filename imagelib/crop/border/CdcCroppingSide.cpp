@@ -4,13 +4,13 @@
 // row down to the rows above the gap. Each column's total is the number of
 // turned rows with an edge pixel on that column; the hit list holds the
 // rows whose window met one, which the shadow measurement averages.
-#include "crop/CdcCroppingSide.h"
+#include "crop/border/CdcCroppingSide.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcShadowWidth.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/border/CdcShadowWidth.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 

@@ -6,14 +6,14 @@
 // an edge pixel just toward the document, for the corners only) give the
 // corner candidates at their two ends. Two histories of 2 x shadowRows
 // rows hold the weights and the edge-pixel counts.
-#include "crop/CdcCroppingTopBottom.h"
+#include "crop/border/CdcCroppingTopBottom.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBorderCorner.h"
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcShadowWidth.h"
+#include "crop/border/CdcBorderCorner.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/border/CdcShadowWidth.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 #include <cmath>

@@ -28,7 +28,7 @@
 // measurement's result. No border is no failure: the preprocessing box.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

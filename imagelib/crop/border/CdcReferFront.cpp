@@ -4,10 +4,10 @@
 // difference between the two documents' origins (the top-left corner of
 // the deskewed document, from the left and top points under the turn),
 // the rear's taken from its own left and top searches.
-#include "crop/CdcReferFront.h"
+#include "crop/border/CdcReferFront.h"
 
-#include "crop/CdcBorderFinish.h"
-#include "crop/CdcFixedPoint.h"
+#include "crop/border/CdcBorderFinish.h"
+#include "crop/records/CdcFixedPoint.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 // applied.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 void cdcMirrorFrontBorder(CDCInfo& info, int side, bool carrierMode, int width, double cosine,
                           double sine, bool searchFailed, int* requestLines);

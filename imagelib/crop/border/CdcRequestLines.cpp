@@ -3,9 +3,9 @@
 // The points are first pushed outward (the bottom point 25 pixels along
 // the bottom away from the corner side and 25 lines down, the side point
 // 10 pixels out), so the corner errs low rather than be cut.
-#include "crop/CdcRequestLines.h"
+#include "crop/border/CdcRequestLines.h"
 
-#include "crop/CdcFixedPoint.h"
+#include "crop/records/CdcFixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

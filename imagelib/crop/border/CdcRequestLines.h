@@ -9,7 +9,7 @@
 // kCdcCornerLeastAngle no corner can run past the strip by itself.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 constexpr double kCdcCornerLeastAngle = 1.5;
 

@@ -1,8 +1,8 @@
-#include "crop/CdcRotatedBorder.h"
+#include "crop/border/CdcRotatedBorder.h"
 
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <cmath>
 #include <cstring>

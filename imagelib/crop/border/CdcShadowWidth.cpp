@@ -5,11 +5,11 @@
 // rise of `step` or more, or a run of small rises adding up to the sum
 // limit, is the shadow's end. The column walk counts flat steps (and zero
 // steps among them) to tell a plain shadow from a gradient.
-#include "crop/CdcShadowWidth.h"
+#include "crop/border/CdcShadowWidth.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 

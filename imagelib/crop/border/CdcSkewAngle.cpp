@@ -1,8 +1,8 @@
-#include "crop/CdcSkewAngle.h"
+#include "crop/border/CdcSkewAngle.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 // multiple of the bin width within -45 .. 45.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

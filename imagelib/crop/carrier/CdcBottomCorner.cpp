@@ -1,9 +1,9 @@
-#include "crop/CdcBottomCorner.h"
+#include "crop/carrier/CdcBottomCorner.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 // CDC_NO_MEMORY.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

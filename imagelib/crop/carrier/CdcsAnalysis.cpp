@@ -6,21 +6,21 @@
 // side is rendered at once (with a margin that gives the two sides room to
 // be evened out) and kept until both are there. A side that yields no
 // document of its own is handed through whole.
-#include "crop/CdcsAnalysis.h"
+#include "crop/carrier/CdcsAnalysis.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcModelRules.h"
-#include "crop/CdcOrientation.h"
 #include "crop/CdcPipeline.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcScanInfo.h"
-#include "crop/CdcsCropInSheet.h"
-#include "crop/CdcsDocumentCorners.h"
-#include "crop/CdcsMergeLayout.h"
-#include "crop/CdcsRecognition.h"
-#include "crop/CdcsSideSettings.h"
+#include "crop/carrier/CdcsCropInSheet.h"
+#include "crop/carrier/CdcsDocumentCorners.h"
+#include "crop/carrier/CdcsMergeLayout.h"
+#include "crop/carrier/CdcsRecognition.h"
+#include "crop/carrier/CdcsSideSettings.h"
+#include "crop/output/CdcOrientation.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcModelRules.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -16,8 +16,8 @@
 // the rear call the merged size. Sizes are source pixels, resolutions dpi.
 #pragma once
 
-#include "crop/CdcCarrierSheet.h"
-#include "crop/CdcRequest.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcRequest.h"
 
 #include <cstdint>
 

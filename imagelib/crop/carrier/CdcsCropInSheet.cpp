@@ -7,19 +7,19 @@
 // cleared from a copy-protected edge map and the border searches run again
 // on what is left. The lower corners of a document that ends inside the
 // sheet are refined instead of searching its bottom again.
-#include "crop/CdcsCropInSheet.h"
+#include "crop/carrier/CdcsCropInSheet.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcBottomCorner.h"
-#include "crop/CdcCroppingSide.h"
-#include "crop/CdcCroppingTopBottom.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcsSheetBackground.h"
-#include "crop/CdcsSheetEdges.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/border/CdcCroppingSide.h"
+#include "crop/border/CdcCroppingTopBottom.h"
+#include "crop/carrier/CdcBottomCorner.h"
+#include "crop/carrier/CdcsSheetBackground.h"
+#include "crop/carrier/CdcsSheetEdges.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,15 +3,15 @@
 // image and, for a merged sheet, pushed out by the margin that gives the
 // merge room to trim; then they are scaled to source pixels and the lower
 // corner tells how far the document reaches into the next strip.
-#include "crop/CdcsDocumentCorners.h"
+#include "crop/carrier/CdcsDocumentCorners.h"
 
-#include "crop/CdcBorderFinish.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcOutputSize.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcRequestLines.h"
-#include "crop/CdcResult.h"
+#include "crop/border/CdcBorderFinish.h"
+#include "crop/border/CdcRequestLines.h"
+#include "crop/output/CdcOutputSize.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <array>
 #include <cmath>

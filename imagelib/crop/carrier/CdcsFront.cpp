@@ -1,15 +1,15 @@
 // The carrier-sheet front. Its statics (nUseSheetType, the kept size) are
 // touched only by the engine's busy holder.
-#include "crop/CdcsFront.h"
+#include "crop/carrier/CdcsFront.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcCarrierSheet.h"
 #include "crop/CdcFront.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsFrontRequest.h"
-#include "crop/CdcsReadImage.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsFrontRequest.h"
+#include "crop/carrier/CdcsReadImage.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 namespace {
 

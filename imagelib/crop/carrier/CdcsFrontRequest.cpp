@@ -1,11 +1,11 @@
 // The analysis calls map no memory to ERR_BADVALUE / SS_BADNIDATA, the
 // output calls to ERR_LOWMEMORY: callers tell the two apart by status.
-#include "crop/CdcsFrontRequest.h"
+#include "crop/carrier/CdcsFrontRequest.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRequest.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRequest.h"
+#include "crop/records/CdcResult.h"
 
 #include <limits>
 

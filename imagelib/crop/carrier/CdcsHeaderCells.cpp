@@ -4,9 +4,9 @@
 // margins or blank paper rather than pattern and count as 8 cells at most.
 // The match slides both templates over the rows in both directions; the
 // key cells weigh the light marks, forgiving a mark read one cell off.
-#include "crop/CdcsHeaderCells.h"
+#include "crop/carrier/CdcsHeaderCells.h"
 
-#include "crop/CdcFixedPoint.h"
+#include "crop/records/CdcFixedPoint.h"
 
 #include <algorithm>
 #include <cstdlib>

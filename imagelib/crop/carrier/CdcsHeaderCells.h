@@ -13,7 +13,7 @@
 // light) or 0 (either); the key cells are the light marks that must show.
 #pragma once
 
-#include "crop/CdcsHeaderLines.h"
+#include "crop/carrier/CdcsHeaderLines.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "crop/CdcsHeaderLines.h"
+#include "crop/carrier/CdcsHeaderLines.h"
 
-#include "crop/CdcFixedPoint.h"
+#include "crop/records/CdcFixedPoint.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 // the side's dAngleLast in degrees, turned by its negative.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

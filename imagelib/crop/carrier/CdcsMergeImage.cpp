@@ -1,8 +1,8 @@
-#include "crop/CdcsMergeImage.h"
+#include "crop/carrier/CdcsMergeImage.h"
 
-#include "crop/CdcFillColour.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/output/CdcFillColour.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <cstddef>
 #include <cstring>

@@ -16,7 +16,7 @@
 // step too short for nWidth pixels, an empty layout or another pixel size.
 #pragma once
 
-#include "crop/CdcCarrierSheet.h"
+#include "crop/records/CdcCarrierSheet.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "crop/CdcsMergeLayout.h"
+#include "crop/carrier/CdcsMergeLayout.h"
 
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 #include "frame/Geometry.h"
 
 #include <algorithm>

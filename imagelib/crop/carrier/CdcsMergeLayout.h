@@ -29,7 +29,7 @@
 // draw.
 #pragma once
 
-#include "crop/CdcCarrierSheet.h"
+#include "crop/records/CdcCarrierSheet.h"
 
 int cdcsGetCSSize(CSImageInfo* pInfo, CSImage* pFirst, CSImage* pSecond, CSOutputInfo* pOut,
                   int vertical);

@@ -1,13 +1,13 @@
-#include "crop/CdcsMergedRead.h"
+#include "crop/carrier/CdcsMergedRead.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcCarrierSheet.h"
 #include "crop/CdcFront.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsFrontRequest.h"
-#include "crop/CdcsReadImage.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsFrontRequest.h"
+#include "crop/carrier/CdcsReadImage.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "crop/CdcsReadImage.h"
+#include "crop/carrier/CdcsReadImage.h"
 
-#include "crop/CdcCarrierSheet.h"
-#include "crop/CdcLog.h"
 #include "crop/CdcPipeline.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcsMergeImage.h"
+#include "crop/carrier/CdcsMergeImage.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 int LFReadCDCSImage(const uint8_t* src, const uint8_t* srcReq, uint8_t* dst, int bitsPerSample,
                     int bytesPerPixel, int width, int height, int heightReq, int bytesPerLine,

@@ -8,16 +8,16 @@
 // band's lines onto the columns and look for a run of the band's length.
 // When no bar shows in the first window (the top border found may be the
 // bar itself), the cell families try a second window around the top.
-#include "crop/CdcsRecognition.h"
+#include "crop/carrier/CdcsRecognition.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBorderSearch.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcsHeaderCells.h"
-#include "crop/CdcsHeaderLines.h"
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/carrier/CdcsHeaderCells.h"
+#include "crop/carrier/CdcsHeaderLines.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "crop/CdcsSheetBackground.h"
+#include "crop/carrier/CdcsSheetBackground.h"
 
-#include "crop/CdcLog.h"
+#include "crop/records/CdcLog.h"
 
 #include <cstdlib>
 

@@ -13,7 +13,7 @@
 // Nothing happens when `enable` is 0.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 void cdcsCheckCSBackground(const CDCInfo* info, int enable, int level, int threshold, int* left,
                            int* right, int* outLeft, int* outRight, int offset, int count);

@@ -1,8 +1,8 @@
-#include "crop/CdcsSheetEdges.h"
+#include "crop/carrier/CdcsSheetEdges.h"
 
-#include "crop/CdcEdges.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <algorithm>
 #include <cmath>

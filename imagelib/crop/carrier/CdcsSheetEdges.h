@@ -15,7 +15,7 @@
 // background bits (0x30). Positions are sample pixels.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 void cdcsCSRemoveEdge(CDCInfo* info, double angle, int searchLeft, int searchRight, int clearBelow,
                       int useBackground, int backgroundLevel, int farLimit);

@@ -1,7 +1,7 @@
-#include "crop/CdcsSideCopy.h"
+#include "crop/carrier/CdcsSideCopy.h"
 
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 #include <cstddef>

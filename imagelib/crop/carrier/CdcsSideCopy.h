@@ -8,7 +8,7 @@
 // step of 0 or less, or a side that is not ready.
 #pragma once
 
-#include "crop/CdcCarrierSheet.h"
+#include "crop/records/CdcCarrierSheet.h"
 
 #include <cstdint>
 

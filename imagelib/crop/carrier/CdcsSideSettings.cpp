@@ -1,9 +1,9 @@
-#include "crop/CdcsSideSettings.h"
+#include "crop/carrier/CdcsSideSettings.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // carrier-sheet analysis.
 #pragma once
 
-#include "crop/CdcCarrierSheet.h"
+#include "crop/records/CdcCarrierSheet.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "crop/CdcErodeDarkBorder.h"
+#include "crop/output/CdcErodeDarkBorder.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 // CDC_BAD_PARAMETER, CDC_NO_MEMORY.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

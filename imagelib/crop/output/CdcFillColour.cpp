@@ -1,4 +1,4 @@
-#include "crop/CdcFillColour.h"
+#include "crop/output/CdcFillColour.h"
 
 CdcRgb cdcPadColour(int32_t padMode, int32_t bgReady, int32_t bgVal, CdcRgb padded)
 {

@@ -10,7 +10,7 @@
 // Grey output uses the first component.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

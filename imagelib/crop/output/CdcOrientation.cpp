@@ -1,4 +1,4 @@
-#include "crop/CdcOrientation.h"
+#include "crop/output/CdcOrientation.h"
 
 int32_t cdcReduceOrientation(int32_t degrees)
 {

@@ -2,16 +2,16 @@
 // the column map and one pixel loop that asks a per-point test whether an
 // inside point shows the source or the fill colour. The plain renderer's
 // test keeps every point; the two background switches keep the document.
-#include "crop/CdcOutputImage.h"
+#include "crop/output/CdcOutputImage.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcCarrierSheet.h"
-#include "crop/CdcColumnMap.h"
-#include "crop/CdcFillColour.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcSampleExtension.h"
+#include "crop/output/CdcFillColour.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcColumnMap.h"
+#include "crop/strip/CdcSampleExtension.h"
 
 #include <algorithm>
 #include <cmath>

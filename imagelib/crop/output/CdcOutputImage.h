@@ -26,7 +26,7 @@
 // stop the rendering; its result becomes the call's result.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "crop/CdcOutputSize.h"
+#include "crop/output/CdcOutputSize.h"
 
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcOrientation.h"
-#include "crop/CdcResult.h"
+#include "crop/output/CdcOrientation.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 // marked has no usable document: CDC_NO_EDGE with the whole-strip window.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "crop/CdcAllocate.h"
+#include "crop/records/CdcAllocate.h"
 
 #include "lumenforge.h"
 

@@ -1,7 +1,6 @@
-#include "crop/CdcBadPixelBlock.h"
+#include "crop/records/CdcBadPixelBlock.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBadPixels.h"
+#include "crop/records/CdcAllocate.h"
 
 #include <algorithm>
 #include <cstring>

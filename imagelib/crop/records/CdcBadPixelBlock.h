@@ -8,9 +8,14 @@
 // table starts on an even byte (one padding byte after an odd width).
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
+
+// Column flags of the block's map (and of the detection that fills it).
+constexpr uint8_t kCdcColumnGood = 255;
+constexpr uint8_t kCdcColumnMarked = 128;  // transient during detection
+constexpr uint8_t kCdcColumnBad = 0;
 
 // The block's size as the engine logs it: 3 x width + 6 x XResolution
 // bytes, the padding byte not counted.

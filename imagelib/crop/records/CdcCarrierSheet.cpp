@@ -1,4 +1,4 @@
-#include "crop/CdcCarrierSheet.h"
+#include "crop/records/CdcCarrierSheet.h"
 
 #include "lumenforge.h"
 

@@ -1,4 +1,4 @@
-#include "crop/CdcLog.h"
+#include "crop/records/CdcLog.h"
 
 #include <cstdarg>
 #include <cstdio>

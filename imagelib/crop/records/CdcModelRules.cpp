@@ -1,10 +1,10 @@
 // The per-device rules, in the order they apply. h is the side's
 // DoDetectHorizontal as read at the start of cdcCheckModel (changed only
 // where a rule says), lp its IsLinePair.
-#include "crop/CdcModelRules.h"
+#include "crop/records/CdcModelRules.h"
 
-#include "crop/CdcLog.h"
-#include "crop/CdcModelTable.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcModelTable.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 // the side's CDCBackground, everything else into the caller's variables.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

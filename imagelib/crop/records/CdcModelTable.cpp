@@ -1,6 +1,6 @@
 // The identity table. Placeholder ids: vendor ids that no registry lists,
 // product ids grouped by series (0x0S00 for series S, hexadecimal).
-#include "crop/CdcModelTable.h"
+#include "crop/records/CdcModelTable.h"
 
 #include <algorithm>
 

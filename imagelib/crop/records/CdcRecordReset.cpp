@@ -1,11 +1,11 @@
 // The clean-ups run on every analysis entry, after a failure and at the end
 // of a page; the reset starts a side over for a first document, after the
 // side's failure and when the engine resets.
-#include "crop/CdcRecordReset.h"
+#include "crop/records/CdcRecordReset.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBadPixelBlock.h"
-#include "crop/CdcLog.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcBadPixelBlock.h"
+#include "crop/records/CdcLog.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 // Each releases the blocks it clears; none can fail.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 void cdcDeleteInputInfo(CDCInputInfo* pIn);
 void cdcReleaseSample(CDCInfo* pInfo);

@@ -2,7 +2,7 @@
 // cdcOut), the carrier-sheet set (m2sBg ... m2sOut) and nDoCSMode. The
 // records belong to whoever holds the engine's busy mark; the selector is
 // atomic so a look at it from another thread is still defined.
-#include "crop/CdcRecordSets.h"
+#include "crop/records/CdcRecordSets.h"
 
 #include <atomic>
 

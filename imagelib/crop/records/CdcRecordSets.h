@@ -13,7 +13,7 @@
 // other's use. Every engine function works on the selected set.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 void cdcSetCarrierSheetMode(int flag);
 int cdcGetCarrierSheetMode();

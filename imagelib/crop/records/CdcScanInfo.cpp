@@ -2,13 +2,13 @@
 // rebuilt at the start of every strip: the previous strip's tail moves
 // into pTopExImage and the lines kept after the last document are appended
 // to it, so the preprocessing sees one block of context above the strip.
-#include "crop/CdcScanInfo.h"
+#include "crop/records/CdcScanInfo.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRecordReset.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // Margins and the end-of-page gap are inches.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "crop/CdcBackgroundStore.h"
+#include "crop/strip/CdcBackgroundStore.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBackgroundValue.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLinePairs.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcScanInfo.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
+#include "crop/strip/CdcBackgroundValue.h"
+#include "crop/strip/CdcLinePairs.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@
 // re-measures (pBgLineCopy, the second half), equal when stored.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

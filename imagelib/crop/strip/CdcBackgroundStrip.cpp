@@ -4,14 +4,14 @@
 // background (an outlier): it does not shorten the strip and its pixels
 // are taken from the column to its left. The strip is as deep as the
 // shallowest other column.
-#include "crop/CdcBackgroundStrip.h"
+#include "crop/strip/CdcBackgroundStrip.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBackgroundLuminance.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLinePairs.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBackgroundLuminance.h"
+#include "crop/strip/CdcLinePairs.h"
 
 #include <algorithm>
 #include <cstdlib>

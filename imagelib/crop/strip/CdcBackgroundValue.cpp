@@ -6,15 +6,15 @@
 // vertical ones do not see, and it stops once the count is small or has
 // stopped falling. The chrominance search does the same with the
 // chrominance operator over the whole sample.
-#include "crop/CdcBackgroundValue.h"
+#include "crop/strip/CdcBackgroundValue.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcEdges.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRecords.h"
-#include "crop/CdcResize.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcResize.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,11 +4,11 @@
 // near a neighbour d pixels away, until the position has enough. Reads
 // beyond the first or last column count as bad columns, so no search
 // leaves the caller's arrays.
-#include "crop/CdcBadPixels.h"
+#include "crop/strip/CdcBadPixels.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,12 +10,9 @@
 // the nearest good column within the search radius.
 #pragma once
 
-#include <cstdint>
+#include "crop/records/CdcBadPixelBlock.h"
 
-// Column flags.
-constexpr uint8_t kCdcColumnGood = 255;
-constexpr uint8_t kCdcColumnMarked = 128;  // transient during detection
-constexpr uint8_t kCdcColumnBad = 0;
+#include <cstdint>
 
 // Writes one flag a column into pFlags and the column each column is read
 // from into pColumnMap (width entries each; nothing outside them is read

@@ -1,10 +1,10 @@
-#include "crop/CdcBgCompensation.h"
+#include "crop/strip/CdcBgCompensation.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcColourTables.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcColourTables.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 // the box is unusable, CDC_NO_MEMORY when the flags cannot be allocated.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

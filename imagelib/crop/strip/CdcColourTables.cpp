@@ -1,4 +1,4 @@
-#include "crop/CdcColourTables.h"
+#include "crop/strip/CdcColourTables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "crop/CdcColumnMap.h"
+#include "crop/strip/CdcColumnMap.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "crop/CdcEdgeErase.h"
+#include "crop/strip/CdcEdgeErase.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcEdges.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <algorithm>
 #include <cmath>

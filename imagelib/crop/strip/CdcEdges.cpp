@@ -5,13 +5,13 @@
 // passes are compiled twice, for the baseline processor and for AVX2 (the
 // same source, so byte for byte the same marks), and run on AVX2 when the
 // crop engine's vector paths are on.
-#include "crop/CdcEdges.h"
+#include "crop/strip/CdcEdges.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcVectorChoice.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcVectorChoice.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "crop/CdcInitPositions.h"
+#include "crop/strip/CdcInitPositions.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcEdges.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
 
 #include "frame/debug.h"
 

@@ -16,6 +16,6 @@
 // below 1.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 int cdcFindInitPositions(CDCInfo* pInfo);

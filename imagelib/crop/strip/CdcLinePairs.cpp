@@ -2,13 +2,13 @@
 // neighbour over all lines and the step to the line above over the lines
 // below the first; stripes show as large horizontal and small vertical
 // means. The profile is a per-column mean over a window of lines.
-#include "crop/CdcLinePairs.h"
+#include "crop/strip/CdcLinePairs.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBackgroundLuminance.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBackgroundLuminance.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,13 +6,13 @@
 // stripes that have shifted; the profile is then measured again on the
 // following lines, stopping before the document, which shows as a line on
 // which many columns are touched.
-#include "crop/CdcLinePairs.h"
+#include "crop/strip/CdcLinePairs.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBackgroundLuminance.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBackgroundLuminance.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "crop/CdcNextLines.h"
+#include "crop/strip/CdcNextLines.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcLog.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 // kept, or the copy cannot be allocated, the side keeps no lines.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

@@ -1,20 +1,20 @@
 // The strip is read in place: the carried lines and the strip meet only in
 // the resampler's line table. Every block this call keeps is stored in the
 // records as soon as it exists, so one clean-up serves every exit.
-#include "crop/CdcPreprocessing.h"
+#include "crop/strip/CdcPreprocessing.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBadPixelBlock.h"
-#include "crop/CdcBadPixels.h"
-#include "crop/CdcEdgeErase.h"
-#include "crop/CdcEdges.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcInitPositions.h"
-#include "crop/CdcLinePairs.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcRecordReset.h"
-#include "crop/CdcResize.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcBadPixelBlock.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBadPixels.h"
+#include "crop/strip/CdcEdgeErase.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcInitPositions.h"
+#include "crop/strip/CdcLinePairs.h"
+#include "crop/strip/CdcResize.h"
 
 #include "frame/debug.h"
 

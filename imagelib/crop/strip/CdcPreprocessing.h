@@ -21,7 +21,7 @@
 // compensation nor the bad-column detection stops the call.
 #pragma once
 
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

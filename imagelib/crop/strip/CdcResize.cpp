@@ -1,14 +1,14 @@
 // The samplers share one kernel over a line table: one block is read as
 // lines srcBytesPerLine apart, two blocks through a table that lists the
 // carried lines and then the strip's, so neither is copied.
-#include "crop/CdcResize.h"
+#include "crop/strip/CdcResize.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcColourTables.h"
-#include "crop/CdcColumnMap.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcSampleRow.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcColourTables.h"
+#include "crop/strip/CdcColumnMap.h"
+#include "crop/strip/CdcSampleRow.h"
 
 #include "lumenforge.h"
 

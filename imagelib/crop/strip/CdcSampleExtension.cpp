@@ -1,8 +1,8 @@
-#include "crop/CdcSampleExtension.h"
+#include "crop/strip/CdcSampleExtension.h"
 
-#include "crop/CdcEdges.h"
-#include "crop/CdcResize.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcResize.h"
 
 #include <algorithm>
 

@@ -15,8 +15,8 @@
 // SmpHeightExtra unchanged.
 #pragma once
 
-#include "crop/CdcLog.h"
-#include "crop/CdcRecords.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecords.h"
 
 int cdcExtendSampleWithRequestLines(const CdcLogSite& site, const CDCBackground& bg,
                                     const CDCInputInfo& in, CDCInfo& info, int bitsPerPixel,

@@ -1,7 +1,7 @@
-#include "crop/CdcSampleRow.h"
+#include "crop/strip/CdcSampleRow.h"
 
-#include "crop/CdcColourTables.h"
-#include "crop/CdcVectorChoice.h"
+#include "crop/strip/CdcColourTables.h"
+#include "crop/strip/CdcVectorChoice.h"
 
 namespace {
 

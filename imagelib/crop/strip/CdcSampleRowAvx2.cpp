@@ -9,9 +9,9 @@
 // tables' sum; Cb and Cr likewise, and their magnitude is one gather from
 // Q. A load reads four bytes, so the run stops at the first eight samples
 // whose reads would pass lineBytes; the scalar reference ends the row.
-#include "crop/CdcSampleRow.h"
+#include "crop/strip/CdcSampleRow.h"
 
-#include "crop/CdcColourTables.h"
+#include "crop/strip/CdcColourTables.h"
 #include "frame/VectorChoice.h"
 
 #if defined(__x86_64__)

@@ -1,7 +1,7 @@
-#include "crop/CdcScanArea.h"
+#include "crop/strip/CdcScanArea.h"
 
-#include "crop/CdcLog.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcResult.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "crop/CdcVectorChoice.h"
+#include "crop/strip/CdcVectorChoice.h"
 
 #include "frame/VectorChoice.h"
 

@@ -7,6 +7,7 @@
 #include "A4Page.h"
 #include "CorePage.h"
 #include "FeederSequence.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

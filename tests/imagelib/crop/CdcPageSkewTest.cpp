@@ -4,6 +4,8 @@
 #include "CropTestSupport.h"
 #include "PageAnalysis.h"
 #include "ScannerPage.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,9 @@
 // tangents computed here, and whole measurements on edge maps of drawn
 // documents whose skew is known.
 #include "BorderScene.h"
+#include "crop/border/CdcSkewAngle.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <gtest/gtest.h>
 

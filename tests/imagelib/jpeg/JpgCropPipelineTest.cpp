@@ -10,7 +10,7 @@
 #include "JpgCropTestSupport.h"
 #include "ScannerPage.h"
 #include "crop/CdcFront.h"
-#include "crop/CdcsFront.h"
+#include "crop/carrier/CdcsFront.h"
 #include "interface/jpegcrop/JpgCropPipeline.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgEncoderFront.h"
