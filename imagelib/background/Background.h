@@ -1,6 +1,9 @@
-// Background - what the background module offers the other modules: the
-// record of one colour of interest found on a page's foreground.
+// Background - what the background module offers the other modules and
+// the interface: the record of one colour of interest found on a page's
+// foreground, and the spatial filters on whole pages.
 #pragma once
+
+#include "lumenforge.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,3 +30,32 @@ struct BGPColorOfInterest {
 static_assert(sizeof(BGPColorOfInterest) == 60, "five words, three bytes, nine words");
 static_assert(offsetof(BGPColorOfInterest, byR) == 20, "");
 static_assert(offsetof(BGPColorOfInterest, lL) == 24, "");
+
+// The spatial filters on a whole 8-bit grey or 24-bit RGB page of lHeight
+// rows of lBytesPerLine bytes (at least the pixels' bytes): blur, sharpen
+// and unsharp mask, with the setting 0..15 (byFilter, bySensitivity) as
+// strength and the kernel size from the mean resolution (half-size 3 up to
+// 200 dpi, one more per further 200 dpi, at most 7). Colour pages are
+// filtered on luma: through Y Cb Cr and back at every pixel, even where
+// nothing changes. A setting of 0 copies the page.
+//
+// *pDst NULL asks for a new page (height x bytes per line, the caller's
+// after success, released with FreeMemory); *pDst equal to pSrc filters in
+// place; any other *pDst is the caller's page of the same size. On failure
+// a page the call allocated is released and *pDst set to NULL; a caller's
+// page is left as it is.
+//
+// Return the message and write the status through pStatus (refused with
+// ERR_BADVALUE and nothing written when it is NULL): NULL pSrc or pDst
+// SS_BADNIDATA / ERR_BADVALUE; a depth other than 8 or 24 SS_BADSCANMODE /
+// ERR_NOTSUPPORT; a size below 1, rows too short or a setting above 15
+// SS_ILLEGALDATA / ERR_BADVALUE; no memory SS_LOWMEMORY / ERR_LOWMEMORY.
+LF_MSG fBlur(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lWidth, int32_t lHeight,
+             int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution, uint8_t byFilter,
+             LF_STATUS* pStatus);
+LF_MSG fSharpen(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lWidth,
+                int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution,
+                uint8_t byFilter, LF_STATUS* pStatus);
+LF_MSG fUnsharpMask(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lWidth,
+                    int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
+                    int32_t lYResolution, uint8_t bySensitivity, LF_STATUS* pStatus);

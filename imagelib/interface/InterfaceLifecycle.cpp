@@ -3,6 +3,7 @@
 #include "interface/Interface.h"
 
 #include "crop/Crop.h"
+#include "orientation/Orientation.h"
 
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
@@ -92,7 +93,10 @@ LF_MSG TerminateLib(void)
     if (nLFInitializeCount > 0)
         --nLFInitializeCount;
 
-    // The orientation engine frees its character and font-position tables here.
+    // The orientation engine frees its character and font-position tables
+    // whatever the count; the next detection builds them again.
+    AOFreeDatabase(g_ao_s_LangSupport);
+    AOCPR_FontsDataManager(AOCPR_FONTS_RELEASE);
     ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
     LFFreeStreamList();
 

@@ -4,6 +4,7 @@
 #include "ColourPage.h"
 #include "FeederSequence.h"
 #include "JpegStrips.h"
+#include "MultiDocPage.h"
 #include "PictureDegraders.h"
 #include "PnmWriter.h"
 #include "ScannerPage.h"
@@ -61,6 +62,17 @@ TEST(FixtureKit, SameParametersAndSeedGiveIdenticalBytes)
              d = BusyPage(seed).Describe();
              return MakeScannerPage(BusyPage(seed)).image;
          }},
+        {"scanner-like page",
+         [](uint64_t seed, std::string& d) {
+             ScannerPageSpec s = BusyPage(seed);
+             s.paperLevel = 225;
+             s.noiseSigma = 3.0;
+             s.paperSpecks = 3;
+             s.speckSize = 3;
+             s.bottomBandRows = 5;
+             d = s.Describe();
+             return MakeScannerPage(s).image;
+         }},
         {"feeder pages",
          [](uint64_t seed, std::string& d) {
              ScannerPageSpec s = BusyPage(seed);
@@ -106,6 +118,16 @@ TEST(FixtureKit, SameParametersAndSeedGiveIdenticalBytes)
              d = "noise 20, blur, turn 0.7 deg of " + BusyPage(seed).Describe();
              return TurnBySmallAngle(
                  Blur3x3(AddNoise(MakeScannerPage(BusyPage(seed)).image, 20, seed)), 0.7, 255);
+         }},
+        {"multi-document page",
+         [](uint64_t seed, std::string& d) {
+             MultiDocPageSpec s = CutCardLayout(50, 3, 20, seed);
+             s.docs[2].window = true;
+             s.docs[3].mark = true;
+             s.docs[3].contentTurn = 90;
+             s.lidShadow = PageEdge::Left;
+             d = s.Describe();
+             return MakeMultiDocPage(s).image;
          }},
         {"JPEG strips",
          [](uint64_t seed, std::string& d) {

@@ -17,6 +17,11 @@ public:
     int Uniform(int lo, int hi);
     // A whole number in [-amplitude, amplitude]; 0 when amplitude <= 0.
     int Noise(int amplitude);
+    // A whole number spread near-normally about 0 with standard deviation
+    // sigma (taken in hundredths): the rounded, scaled sum of four 16-bit
+    // uniform draws from one number, so never beyond 3.47 sigma; 0 when
+    // sigma <= 0.
+    int NormalNoise(double sigma);
 
 private:
     uint64_t state_;

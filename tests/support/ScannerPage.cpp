@@ -12,7 +12,19 @@ namespace qtxtest {
 namespace {
 
 // Streams of the page's seed.
-enum : uint64_t { kPaperStream = 1, kContentStream, kNoiseStream, kDustStream };
+enum : uint64_t {
+    kPaperStream = 1,
+    kContentStream,
+    kNoiseStream,
+    kDustStream,
+    kSpeckStream,
+    kNormalNoiseStream
+};
+
+// Pattern levels below this are strokes.
+constexpr int kPatternInkBelow = 128;
+constexpr int kNoisyLow = 1;
+constexpr int kNoisyHigh = 254;
 
 void AddSensorNoise(RawImage& img, int amplitude, uint64_t seed)
 {
@@ -21,6 +33,103 @@ void AddSensorNoise(RawImage& img, int amplitude, uint64_t seed)
     FixtureRandom noise(seed);
     for (uint8_t& p : img.pixels)
         p = static_cast<uint8_t>(std::clamp(p + noise.Noise(amplitude), 0, 255));
+}
+
+void AddNormalNoise(RawImage& img, double sigma, uint64_t seed)
+{
+    if (sigma <= 0.0)
+        return;
+    FixtureRandom noise(seed);
+    for (uint8_t& p : img.pixels)
+        p = static_cast<uint8_t>(std::clamp(p + noise.NormalNoise(sigma), kNoisyLow, kNoisyHigh));
+}
+
+bool InsideDocument(const RenderedScene& r, int x, int y, int size)
+{
+    const int layer = static_cast<int>(PixelClass::Layer);
+    for (int dy = 0; dy < size; ++dy)
+        for (int dx = 0; dx < size; ++dx)
+            if (r.classes[static_cast<size_t>(y + dy) * r.image.width + x + dx] != layer)
+                return false;
+    return true;
+}
+
+std::vector<Box> AddPaperSpecks(RenderedScene& r, const ScannerPageSpec& spec, uint64_t seed)
+{
+    std::vector<Box> specks;
+    RawImage& img = r.image;
+    const int size = spec.speckSize;
+    if (spec.paperSpecks <= 0 || img.width < size || img.height < size)
+        return specks;
+    FixtureRandom rng(seed);
+    const auto farFromOthers = [&](int x, int y) {
+        for (const Box& b : specks) {
+            const double dx = (x - b.left) / spec.xDpi;
+            const double dy = (y - b.top) / spec.yDpi;
+            if (std::sqrt(dx * dx + dy * dy) < spec.speckSpacingInch)
+                return false;
+        }
+        return true;
+    };
+    for (int tries = 0; static_cast<int>(specks.size()) < spec.paperSpecks; ++tries) {
+        if (tries >= spec.paperSpecks * 1000)
+            throw std::invalid_argument("specks do not fit: " + spec.Describe());
+        const int x = rng.Uniform(0, img.width - size);
+        const int y = rng.Uniform(0, img.height - size);
+        if (!InsideDocument(r, x, y, size) || !farFromOthers(x, y))
+            continue;
+        for (int dy = 0; dy < size; ++dy) {
+            uint8_t* p =
+                img.pixels.data() + (static_cast<size_t>(y + dy) * img.width + x) * img.components;
+            std::fill_n(p, static_cast<size_t>(size) * img.components,
+                        static_cast<uint8_t>(spec.speckLevel));
+        }
+        specks.push_back(Box{static_cast<double>(x), static_cast<double>(y),
+                             static_cast<double>(x + size), static_cast<double>(y + size)});
+    }
+    return specks;
+}
+
+void PaintBottomBand(RawImage& img, int rows, int level)
+{
+    const size_t row = static_cast<size_t>(img.width) * img.components;
+    std::fill(img.pixels.end() - static_cast<std::ptrdiff_t>(row * rows), img.pixels.end(),
+              static_cast<uint8_t>(level));
+}
+
+// Flat paper at the spec's level, the pattern's strokes at its ink level.
+RawImage LevelledPaper(const ScannerPageSpec& spec)
+{
+    RawImage doc;
+    doc.width = std::max(1, static_cast<int>(std::ceil(spec.docWidthInch * spec.xDpi)));
+    doc.height = std::max(1, static_cast<int>(std::ceil(spec.docHeightInch * spec.yDpi)));
+    doc.components = spec.components;
+    doc.pixels.assign(static_cast<size_t>(doc.width) * doc.height * spec.components,
+                      static_cast<uint8_t>(spec.paperLevel));
+    const int mx = static_cast<int>(std::ceil(spec.paperMarginInch * spec.xDpi));
+    const int my = static_cast<int>(std::ceil(spec.paperMarginInch * spec.yDpi));
+    const int cw = doc.width - 2 * mx;
+    const int ch = doc.height - 2 * my;
+    if (!spec.content || cw < 1 || ch < 1)
+        return doc;
+    const RawImage pattern =
+        DocumentPattern(cw, ch, 1, static_cast<unsigned>(SubSeed(spec.seed, kContentStream)));
+    const size_t comps = static_cast<size_t>(spec.components);
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            if (pattern.pixels[static_cast<size_t>(y) * cw + x] >= kPatternInkBelow)
+                continue;
+            uint8_t* p =
+                doc.pixels.data() + (static_cast<size_t>(y + my) * doc.width + mx + x) * comps;
+            std::fill_n(p, comps, static_cast<uint8_t>(spec.inkLevel));
+        }
+    }
+    return doc;
+}
+
+bool IsLevel(int v)
+{
+    return v >= 0 && v <= 255;
 }
 
 void AddDust(RenderedScene& r, int specks, int backgroundLevel, uint64_t seed)
@@ -103,7 +212,17 @@ std::string ScannerPageSpec::Describe() const
       << docWidthInch << "x" << docHeightInch << " in centred at (" << docCentreXInch << ", "
       << docCentreYInch << ") turned " << angleDeg << " deg, content " << content << ", shadow "
       << shadowInch << " in at " << shadowLevel << ", noise " << sensorNoise << ", dust "
-      << dustSpecks << ", stuck column " << stuckColumn << ", seed " << seed;
+      << dustSpecks << ", stuck column " << stuckColumn;
+    if (paperLevel >= 0)
+        s << ", paper " << paperLevel << " ink " << inkLevel;
+    if (noiseSigma > 0.0)
+        s << ", noise sigma " << noiseSigma;
+    if (paperSpecks > 0)
+        s << ", " << paperSpecks << " specks of " << speckSize << " px at " << speckLevel
+          << " spaced " << speckSpacingInch << " in";
+    if (bottomBandRows > 0)
+        s << ", bottom band " << bottomBandRows << " rows at " << bottomBandLevel;
+    s << ", seed " << seed;
     return s.str();
 }
 
@@ -111,7 +230,9 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
 {
     if (spec.xDpi < 1.0 || spec.yDpi < 1.0 || (spec.components != 1 && spec.components != 3) ||
         spec.docWidthInch <= 0.0 || spec.docHeightInch <= 0.0 ||
-        spec.paperMarginInch < kPaperMarginInch)
+        spec.paperMarginInch < kPaperMarginInch || spec.paperLevel > 255 ||
+        !IsLevel(spec.inkLevel) || spec.noiseSigma < 0.0 || spec.speckSize < 1 ||
+        !IsLevel(spec.speckLevel) || spec.bottomBandRows < 0 || !IsLevel(spec.bottomBandLevel))
         throw std::invalid_argument("unusable spec: " + spec.Describe());
 
     ScannerPage page;
@@ -136,23 +257,41 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
 
     SceneLayer layer;
     layer.where = where;
-    layer.fill =
-        RasterFill(PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi, spec.yDpi,
-                                 spec.components, spec.content, spec.paperMarginInch, spec.seed),
-                   spec.xDpi, spec.yDpi);
+    layer.fill = RasterFill(spec.paperLevel >= 0
+                                ? LevelledPaper(spec)
+                                : PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi,
+                                                spec.yDpi, spec.components, spec.content,
+                                                spec.paperMarginInch, spec.seed),
+                            spec.xDpi, spec.yDpi);
     layer.shadowInch = spec.shadowInch;
     layer.shadow = Grey(spec.shadowLevel);
     scene.layers.push_back(layer);
 
     RenderedScene r = RenderScene(scene, spec.wantCoverage ? 0 : -1);
+    if (spec.bottomBandRows > r.image.height)
+        throw std::invalid_argument("band taller than the page: " + spec.Describe());
+    page.specks = AddPaperSpecks(r, spec, SubSeed(spec.seed, kSpeckStream));
     AddSensorNoise(r.image, spec.sensorNoise, SubSeed(spec.seed, kNoiseStream));
+    AddNormalNoise(r.image, spec.noiseSigma, SubSeed(spec.seed, kNormalNoiseStream));
     AddDust(r, spec.dustSpecks,
             spec.linePairs ? background_level::kLinePairsLight : spec.backgroundLevel,
             SubSeed(spec.seed, kDustStream));
     StickColumn(r.image, spec.stuckColumn);
+    PaintBottomBand(r.image, spec.bottomBandRows, spec.bottomBandLevel);
+    page.bandTop = r.image.height - spec.bottomBandRows;
     page.image = std::move(r.image);
     page.coverage = std::move(r.coverage);
     return page;
+}
+
+void PlaceDocumentInside(ScannerPageSpec& spec, const BackingBands& bands)
+{
+    spec.angleDeg = 0.0;
+    spec.docWidthInch = spec.pageWidthInch - bands.left - bands.right;
+    spec.docHeightInch = spec.pageHeightInch - bands.top - bands.bottom;
+    spec.docCentreXInch = bands.left + spec.docWidthInch / 2.0;
+    spec.docCentreYInch = bands.top + spec.docHeightInch / 2.0;
+    spec.requireTopClearance = false;
 }
 
 }  // namespace qtxtest

@@ -11,6 +11,14 @@
 // dust specks on the background and one stuck sensor column of constant 128.
 // Sizes and positions are inches; corners are source pixels (see
 // FixtureGeometry.h for the coordinate and angle conventions).
+//
+// Scanner-like pages for page analysis: flat paper at a chosen level (a
+// scanner delivers about 215 to 240) with strokes at an ink level (15 to
+// 40), near-normal noise over the whole page, specks of a given size and
+// level on the paper, and a flat band of one level across the bottom;
+// PlaceDocumentInside shows the backing on chosen sides. The noise keeps
+// levels within 1..254: exact 0 and 255 are what page analysis paints, not
+// what a scanner delivers.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +71,26 @@ struct ScannerPageSpec {
     int dustSpecks = 0;       // 2 x 2 specks on bare background
     int stuckColumn = -1;     // column of constant 128, or -1
 
+    // Scanner-like paper: a paperLevel of 0..255 draws the paper flat at
+    // that level and the content strokes at inkLevel, instead of paper at
+    // kPaperLow..kPaperHigh and the pattern's own levels and pictures.
+    int paperLevel = -1;
+    int inkLevel = 30;
+    // Near-normal noise of this standard deviation on every pixel and
+    // channel after drawing (0: none), limited to 1..254.
+    double noiseSigma = 0.0;
+    // Specks on the paper, each speckSize x speckSize pixels at speckLevel,
+    // whole on the document and their centres at least speckSpacingInch
+    // apart (throws when they cannot all be placed); drawn before the noise.
+    int paperSpecks = 0;
+    int speckSize = 2;
+    int speckLevel = 30;
+    double speckSpacingInch = 0.0;
+    // The last bottomBandRows rows of the page at bottomBandLevel exactly,
+    // over everything else (no noise).
+    int bottomBandRows = 0;
+    int bottomBandLevel = 128;
+
     // A page whose document starts less than kTopClearanceInch below the
     // top (plus the shadow) is refused unless this is false.
     bool requireTopClearance = true;
@@ -79,7 +107,21 @@ struct ScannerPage {
     Quad corners;           // TL, TR, BR, BL of the document, source pixels
     // When asked: per pixel the document's covered fraction in 1/16.
     std::vector<uint8_t> coverage;
+    // The specks on the paper, source pixels, in the order drawn.
+    std::vector<Box> specks;
+    // The first row of the bottom band (the page's height without one).
+    int bandTop = 0;
 };
+
+// Backing that shows on each side of a page, inches (0: the paper reaches
+// that edge).
+struct BackingBands {
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+
+// Places an unturned document over the page but for the bands, and lifts
+// the top clearance rule (the backing above is what the bands say).
+void PlaceDocumentInside(ScannerPageSpec& spec, const BackingBands& bands);
 
 // Throws std::invalid_argument for a spec it cannot honour.
 ScannerPage MakeScannerPage(const ScannerPageSpec& spec);

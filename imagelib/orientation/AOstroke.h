@@ -1,0 +1,198 @@
+// AOstroke - the stroke analyser of the stroke-based Chinese orientation
+// path: its two records and the operations on them.
+//
+//   AOStroke, AOWord              one stroke; the summary of one character
+//   InitialStroke, InitialAOWord  empty a record before it is filled
+//                                 (AOstrokeRecords.cpp)
+//   AssignStrokeEx                complete an accepted stroke: far point,
+//                                 bulge, bend, slant, the word's lists and
+//                                 longest strokes (AOstrokeAssignEx.cpp)
+//   DoLeastSquare, GetAreaByPoint the line fit and the doubled triangle area
+//   StrokeDecompose               a character image into strokes
+//                                 (AOstrokeDecompose*.cpp)
+//   GetSlantConectOrientaion      which straight strokes join one end of a
+//                                 slanted stroke (AOstrokeSlantConnect.cpp)
+//   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
+//
+// Coordinates: a point is (x, y) with x the row of the character image
+// counted from the top and y the column counted from the left, both 8-bit,
+// so a character image is at most 256 x 256 pixels. Down is increasing x,
+// right increasing y. Direction classes are single bits so that sets of
+// classes test with masks; a slope of 1000.0 stands for an infinite one.
+//
+// Stroke buffers are flat arrays of AO_STROKE_BUFFER_STROKES records
+// indexed by stroke id, allocated zero-filled by the caller; a word names
+// strokes only by their ids in one such buffer. The records hold no
+// pointer and own nothing.
+#pragma once
+
+#include "lumenforge.h"
+
+#include <cstdint>
+
+enum : int32_t {
+    AO_STROKE_MAX_POINTS = 200,        // points a stroke record holds
+    AO_STROKE_BUFFER_STROKES = 1000,   // records a stroke buffer holds; ids 0..999
+    AO_WORD_LIST_MAX = 200,            // ids each slant list of a word holds
+    AO_STROKE_BUFFER_BYTES = 7000000,  // bytes the stroke path allocates a buffer
+    AO_STROKE_LOG_LEVEL = 10           // level of the record operations' log lines
+};
+
+// Direction classes (AOStroke::ori).
+enum : uint8_t {
+    AO_ORI_HORIZONTAL = 1,    // x nearly constant
+    AO_ORI_VERTICAL = 2,      // y nearly constant
+    AO_ORI_LEFT_FALLING = 4,  // "/": x grows while y shrinks
+    AO_ORI_RIGHT_FALLING = 8  // "\": x and y grow together
+};
+
+// Bend types (AOStroke::bendType) of slanted strokes.
+enum : uint8_t {
+    AO_BEND_NONE = 0,         // not classified: straight classes, short slanted strokes
+    AO_BEND_BELOW_CHORD = 1,  // curved, lying below the line from first to last point
+    AO_BEND_ABOVE_CHORD = 2,  // curved, lying above it or balanced
+    AO_BEND_STRAIGHT = 3      // bulge of at most 1.5
+};
+
+// One stroke. Which per-point arrays mean something depends on the class:
+// the step counts for vertical and slanted strokes, the side sums, inkRun
+// and widestIndex for slanted ones; the rest hold whatever an earlier use
+// of the slot left.
+struct AOStroke {
+    uint8_t list_x[AO_STROKE_MAX_POINTS];  // x of point i, in tracing order
+    uint8_t list_y[AO_STROKE_MAX_POINTS];  // y of point i
+    uint8_t maxX;
+    uint8_t maxY;
+    uint8_t minX;
+    uint8_t minY;
+    uint8_t ori;           // direction class, AO_ORI_...
+    uint8_t startConnect;  // joining straight strokes at the first point (slanted strokes)
+    uint8_t endConnect;    // the same at the last point
+    int32_t id;            // the record's own index in its buffer
+    double slant;          // least-squares dy/dx; 1000.0 when all x are equal
+    double bulge;          // largest doubled triangle area / pointCount
+    double bendOffset;     // y of the far point minus the chord's y at its x
+    int32_t farX;          // the far point: the inner point spanning the largest area
+    int32_t farY;
+    int32_t farIndex;
+    uint8_t bendType;   // AO_BEND_...
+    int32_t runLength;  // longest run met along the stroke in its own direction
+    int32_t leftArea[AO_STROKE_MAX_POINTS];     // running sum of pixels left of the stroke
+    int32_t rightArea[AO_STROKE_MAX_POINTS];    // running sum of pixels right of it
+    int32_t altLeftArea[AO_STROKE_MAX_POINTS];  // side sums carried across a quarter turn
+    int32_t altRightArea[AO_STROKE_MAX_POINTS];
+    int32_t downLeftSteps[AO_STROKE_MAX_POINTS];   // diagonal steps down-left up to point i
+    int32_t downRightSteps[AO_STROKE_MAX_POINTS];  // diagonal steps down-right
+    int32_t straightSteps[AO_STROKE_MAX_POINTS];   // axis-parallel steps
+    int32_t inkRun[AO_STROKE_MAX_POINTS];          // ink run to the right of point i, capped
+    int32_t widestIndex;  // first point whose inkRun exceeds the width estimate and all before
+    int32_t pointCount;   // at most 199 for an accepted stroke
+};
+
+// The strokes of one character image. The four slant lists hold stroke ids
+// of one buffer; id 0 in a longest field means either "none yet" or stroke
+// 0, which AssignStrokeEx tells apart by looking at stroke 0.
+struct AOWord {
+    int32_t leftFallBend1[AO_WORD_LIST_MAX];  // left-falling strokes of bend type 1
+    int32_t leftFallBend1Count;
+    int32_t rightFallBend1[AO_WORD_LIST_MAX];  // right-falling strokes of bend type 1
+    int32_t rightFallBend1Count;
+    int32_t leftFallOther[AO_WORD_LIST_MAX];  // left-falling strokes of bend type 0, 2, 3
+    int32_t leftFallOtherCount;
+    int32_t rightFallOther[AO_WORD_LIST_MAX];  // right-falling strokes of bend type 0, 2, 3
+    int32_t rightFallOtherCount;
+    int32_t longestHorizontal;  // id of the class's stroke with the largest runLength
+    int32_t longestVertical;
+    int32_t longestLeftFalling;
+    int32_t longestRightFalling;
+    int32_t longestStroke;  // the same over every class
+    // Long strokes by row third (top, middle, bottom), column third (left,
+    // middle, right) of the middle point and class (horizontal, vertical,
+    // left-falling, right-falling).
+    uint8_t zoneCount[3][3][4];
+    // Strokes reaching the 8-pixel margin of a side (top, bottom, left,
+    // right), by class in the same order.
+    uint8_t borderCount[4][4];
+    int32_t xCut[2];  // rows at which the ink reaches a third and two thirds
+    int32_t yCut[2];  // the same for the columns
+};
+
+static_assert(sizeof(AOStroke) * AO_STROKE_BUFFER_STROKES <= AO_STROKE_BUFFER_BYTES,
+              "a stroke buffer must hold all its records");
+
+extern "C" {
+
+// Prepares a record for tracing: box maxX = maxY = 0 and minX = minY =
+// startMin (its low 8 bits), class, bend type, point count, slant, bulge,
+// bend offset and far point cleared. The point lists, end flags, id,
+// farIndex, runLength and the per-point arrays keep their values.
+LF_API void InitialStroke(AOStroke* pStroke, int32_t lStartMin);
+
+// Empties a word: the four list counts and the five longest ids become 0;
+// the lists, zone and border counters and the cuts keep their values.
+LF_API void InitialAOWord(AOWord* pWord);
+
+// Completes an accepted stroke whose points, ori, id, runLength and, for a
+// slanted stroke, leftArea and rightArea are set. Stores the box (8 bits)
+// and pointCount = lCount; with lCount outside 1..AO_STROKE_MAX_POINTS it
+// does nothing more. Otherwise it finds the far point (point 1 when farX
+// and farY, 0 on entry, are still both 0 afterwards), bulge and bendOffset
+// (floating-point quotients), the slant, for a slanted stroke of more than
+// 3 x lWidthEstimate points the bend type, and files the stroke into the
+// word's lists (at most AO_WORD_LIST_MAX ids each; a further id is not
+// listed) and longest-stroke fields.
+// The record must stand at index id of its buffer: stroke 0 and the
+// strokes the word names are read at pStroke - id + k. lImageWidth is the
+// width of the character image; the seventh argument is not read.
+LF_API void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMinX,
+                           int32_t lMinY, int32_t lCount, int32_t lUnused, AOWord* pWord,
+                           int32_t lImageWidth, int32_t lWidthEstimate);
+
+// Least-squares line values = slope x list_x + intercept over the entries
+// 0, step, 2 x step, ... (lCount of them), all read as unsigned bytes.
+// Returns 0, or 90 with slope 1000.0 and intercept 0.0 when it cannot fit:
+// lCount below 1, all x equal, a step below 1 or entries past the point
+// lists (step x (lCount - 1) of AO_STROKE_MAX_POINTS or more).
+LF_API int32_t DoLeastSquare(const AOStroke* pStroke, const uint8_t* pValues, int32_t lStep,
+                             int32_t lCount, double* pSlope, double* pIntercept);
+
+// |(x1 - x3)(y2 - y3) - (y1 - y3)(x2 - x3)|, twice the triangle's area, in
+// 32-bit arithmetic (wrapping, for coordinates far beyond a character's).
+LF_API int32_t GetAreaByPoint(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3,
+                              int32_t lY3);
+
+// Decomposes a character image (height rows of width pixels, rows stride
+// bytes apart, ink 0) into strokes: horizontal and vertical ones first,
+// then left- and right-falling ones with their end connections, stored
+// from id 0 on in pStrokes (at most AO_STROKE_BUFFER_STROKES; further
+// accepted strokes are not stored) and completed by AssignStrokeEx into
+// pWord, whose xCut and yCut the caller has set; then pWord's zone and
+// border counters are cleared and filled. pWork holds nine planes of
+// height x stride bytes. lWidthEstimate is the stroke-width estimate n.
+// A width or height outside 1..256 or a stride below the width gives 0
+// strokes and cleared counters. charIndex is not read. Returns 0.
+LF_API int32_t StrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,
+                               int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth,
+                               int32_t lHeight, int32_t lStride, int32_t lWidthEstimate,
+                               int32_t lCharIndex);
+
+// Writes into *pFlags which straight strokes (the first lFirstPassCount of
+// pStrokes) join the end (lPx, lPy) of the slanted stroke pStroke, looked
+// at through the window of rows lWx..lWx + lM and columns lWy..lWy + lO.
+// For now every end answers 0, "no connection".
+int32_t GetSlantConectOrientaion(uint8_t* pImage, uint8_t* pHorizontalRuns, uint8_t* pVerticalRuns,
+                                 uint8_t* pRisingRuns, uint8_t* pFallingRuns, int32_t lStride,
+                                 int32_t lWidth, int32_t lHeight, AOStroke* pStrokes,
+                                 int32_t lFirstPassCount, AOStroke* pStroke, int32_t lPx,
+                                 int32_t lPy, int32_t lWx, int32_t lWy, int32_t lM, int32_t lO,
+                                 uint8_t* pFlags);
+
+}  // extern "C"
+
+// The analyser's entry and exit lines, "[AOstroke:<line>] <name> in \n",
+// "... out\n" or "... out \n", to the default log with an empty prefix.
+enum class AoStrokeLogMark { In, Out, OutSpaced };
+void aoStrokeLog(uint32_t ulLevel, int32_t lLine, const char* pName, AoStrokeLogMark mark);
+
+// Appends an id to a word's slant list unless the list is full.
+void aoAppendStrokeId(int32_t* pList, int32_t* pCount, int32_t id);

@@ -1,0 +1,25 @@
+// Orientation - what the orientation engine offers the interface and the
+// other modules (prefix AO, helpers ao). Everything else in orientation/
+// is the engine's own:
+//
+//   AOrecords.h                      the records the engine and its tables share,
+//                                    its sizes and thresholds
+//   AOContourPositionRecognition.h   the font-position table and its manager
+//                                    (TerminateLib releases it), the chain walk
+//                                    and the s-shape tests
+//   AOanalysis.h                     the character matcher with its lookups, its
+//                                    query record and its exams (angle function,
+//                                    curve and width-height), and the score vote
+//   AOdatabase.h                     the reference-character database: its four
+//                                    slots, the character step AOFourier, the
+//                                    per-page clearing and the release
+//                                    (TerminateLib calls AOFreeDatabase)
+//   AOTableAllocate.h                the C-heap seam of the engine's tables
+//   tables/                          the four reference-character tables,
+//                                    one initialiser a script
+#pragma once
+
+#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/AOanalysis.h"
+#include "orientation/AOdatabase.h"
+#include "orientation/AOrecords.h"
