@@ -1,6 +1,6 @@
 // Background - what the background module offers the other modules and
 // the interface: the record of one colour of interest found on a page's
-// foreground, and the spatial filters on whole pages.
+// foreground, the spatial filters on whole pages and the edge clean-up.
 #pragma once
 
 #include "lumenforge.h"
@@ -59,3 +59,12 @@ LF_MSG fSharpen(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lW
 LF_MSG fUnsharpMask(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_t lWidth,
                     int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
                     int32_t lYResolution, uint8_t bySensitivity, LF_STATUS* pStatus);
+
+// Copies the 1-, 8- or 24-bit page (InImage.Line rows of BytesPerLine
+// bytes) into pDes, unless pDes is pSrc and a margin is set, and paints the
+// margins OutImage.Edge (rows at top and bottom, pixels at the row ends)
+// with the background of the page's depth. Writes OutImage.ImageWidth/
+// ImageHeight, and BW.BytesPerLine for 1-bit pages. Nothing is written
+// outside the page. ERR_SUCCESS, or ERR_LOWMEMORY with SS_BADNIDATA (when
+// pStatus is given) for a missing pDes.
+LF_MSG CleanEdge(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);

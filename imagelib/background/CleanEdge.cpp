@@ -1,7 +1,7 @@
 // CleanEdge - the edge clean-up: paints fixed margins of a 1-, 8- or
 // 24-bit page with the background of its depth.
 //
-//   CleanEdge    the call (colour/Colour.h)
+//   CleanEdge    the call (background/Background.h)
 //
 // The margins come from OutImage.Edge: Top and Bottom whole rows, Left and
 // Right pixels at the two ends of every row between. A row is the whole
@@ -15,7 +15,7 @@
 // rows, each side band to the row's bytes (colour: the whole triples that
 // fit). The top band is written first, then the side bands row by row,
 // then the bottom band.
-#include "colour/Colour.h"
+#include "background/Background.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,9 +10,9 @@
 // groups, merged; filter 5 drops the page's dominant hue. A page with
 // nothing to drop takes the grey-stretch road: its grey levels up to a
 // point read off the histogram stretched over the whole range.
-#include "colour/AutoColorDropout.h"
+#include "colour/dropout/AutoColorDropout.h"
 #include "colour/Colour.h"
-#include "colour/DropoutCall.h"
+#include "colour/dropout/DropoutCall.h"
 
 #include "frame/ChannelBackground.h"
 #include "frame/Scaling.h"
@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+namespace dropout {
 
 namespace {
 
@@ -282,11 +284,14 @@ int32_t AutoColorDropoutDetected(const DetectedColours* pDetected, const uint8_t
     return DropDetected(d, colours.data(), count, mask);
 }
 
+}  // namespace dropout
+
 int32_t AutoColorDropout(const uint8_t* pSrc, int32_t iW, int32_t iH, uint16_t usR,
                          int32_t lColorFilter, int32_t lFastMode, const uint8_t* pInputColor,
                          uint8_t** ppDes, uint32_t* pOutWidth, uint32_t* pOutHeight, NIDATA* pNi,
                          LF_STATUS* pStatus)
 {
-    return AutoColorDropoutDetected(nullptr, pSrc, iW, iH, usR, lColorFilter, lFastMode,
-                                    pInputColor, ppDes, pOutWidth, pOutHeight, pNi, pStatus);
+    return dropout::AutoColorDropoutDetected(nullptr, pSrc, iW, iH, usR, lColorFilter, lFastMode,
+                                             pInputColor, ppDes, pOutWidth, pOutHeight, pNi,
+                                             pStatus);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace dropout {
+
 // What the colour detection leaves: its records (largest area first) and
 // its mask of iW x iH bytes (0 background, else the foreground value or a
 // colour's label).
@@ -25,3 +27,5 @@ int32_t AutoColorDropoutDetected(const DetectedColours* pDetected, const uint8_t
                                  int32_t iH, uint16_t usR, int32_t lColorFilter, int32_t lFastMode,
                                  const uint8_t* pInputColor, uint8_t** ppDes, uint32_t* pOutWidth,
                                  uint32_t* pOutHeight, NIDATA* pNi, LF_STATUS* pStatus);
+
+}  // namespace dropout

@@ -1,11 +1,13 @@
-// ColourShading - shading and classification of the detected and the
+// ColorShading - shading and classification of the detected and the
 // caller's colours against the paper colour, the selection of one hue's
 // drop colours and the dominant-colour filter's hue.
-#include "colour/ColourShading.h"
+#include "colour/dropout/ColorShading.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+namespace dropout {
 
 namespace {
 
@@ -440,3 +442,5 @@ bool FirstOtherColour(const BGPColorOfInterest* colours, int32_t count, ACDColor
     }
     return false;
 }
+
+}  // namespace dropout

@@ -1,11 +1,11 @@
-// ColourShading - the judgements of the automatic colour dropout on the
+// ColorShading - the judgements of the automatic colour dropout on the
 // detected and the caller's colours: the chroma measures, shading against
 // the paper colour (a darker or lighter shade of the paper is greyed, never
 // dropped), the hue classes, the selection of one hue's drop colours and
 // the hue the dominant-colour filter drops.
 #pragma once
 
-#include "colour/DropColor.h"
+#include "colour/dropout/DropColor.h"
 
 #include "background/Background.h"
 
@@ -20,6 +20,8 @@ enum ACDColorClass : int32_t {
     kClassBlue = 5,
     kClassOther = 6,
 };
+
+namespace dropout {
 
 // Most colours the caller may give, and so the size of each class list.
 constexpr int32_t kCallerColourLimit = 10;
@@ -116,3 +118,5 @@ ACDColorClass ChooseDominantHue(const DetectedJudgement& judgement);
 
 // The first class-6 colour with an area of at least 2; false when none.
 bool FirstOtherColour(const BGPColorOfInterest* colours, int32_t count, ACDColor& colour);
+
+}  // namespace dropout

@@ -5,9 +5,9 @@
 // each line gives a plane through the paper colour whose normal points
 // toward the keep colour. A pixel's drop distance is its distance from the
 // nearest plane; a ramp read off the distance histogram maps it to grey.
-#include "colour/DropColor.h"
+#include "colour/dropout/DropColor.h"
 #include "colour/Colour.h"
-#include "colour/GrayPageDescription.h"
+#include "colour/graydocument/GrayPageDescription.h"
 
 #include "threshold/Threshold.h"
 

@@ -1,9 +1,11 @@
 // DropoutCall - the steps the dropout's roads share.
-#include "colour/DropoutCall.h"
+#include "colour/dropout/DropoutCall.h"
 #include "colour/Colour.h"
-#include "colour/GrayPageDescription.h"
+#include "colour/graydocument/GrayPageDescription.h"
 
 #include "threshold/Threshold.h"
+
+namespace dropout {
 
 void LogDropoutStep(int line, const char* step)
 {
@@ -46,3 +48,5 @@ int32_t BinariseDrop(Dropout& d, const uint8_t* gray)
     DescribeGrayWorkPage(d.ni, d.width);
     return DoScanEye(*d.ppDes, gray, d.ni, static_cast<int32_t>(d.ni->InImage.Line), d.status);
 }
+
+}  // namespace dropout

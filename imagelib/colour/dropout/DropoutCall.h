@@ -4,8 +4,8 @@
 // live in units of their own.
 #pragma once
 
-#include "colour/ColourShading.h"
-#include "colour/DropColor.h"
+#include "colour/dropout/ColorShading.h"
+#include "colour/dropout/DropColor.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"
@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <vector>
+
+namespace dropout {
 
 constexpr char kDropoutUnit[] = "AutoColorDropout";
 constexpr uint32_t kDropoutLogLevel = 1;
@@ -117,3 +119,5 @@ int32_t StretchGreyPage(Dropout& d, StretchRoad road);
 // Filter 4: the caller's list (ended by 255, 255, 255; at most five
 // colours) judged against the paper and dropped in hue groups, merged.
 int32_t DropCallerColours(Dropout& d, const uint8_t* pInputColor);
+
+}  // namespace dropout

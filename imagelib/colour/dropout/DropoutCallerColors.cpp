@@ -1,10 +1,12 @@
-// DropoutCallerColours - filter 4 of the dropout: the caller's colours,
+// DropoutCallerColors - filter 4 of the dropout: the caller's colours,
 // shaded against the paper and sorted by hue, dropped as one group or as
 // several (red, green, blue, each other colour) merged.
-#include "colour/DropoutCall.h"
 #include "colour/Colour.h"
+#include "colour/dropout/DropoutCall.h"
 
 #include <cstring>
+
+namespace dropout {
 
 namespace {
 
@@ -105,3 +107,5 @@ int32_t DropCallerColours(Dropout& d, const uint8_t* pInputColor)
     const int32_t result = BinariseDrop(d, merged);
     return result != 0 ? result : FinishDropout(d);
 }
+
+}  // namespace dropout

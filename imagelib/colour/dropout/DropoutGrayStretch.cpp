@@ -1,12 +1,14 @@
-// DropoutGreyStretch - the dropout's road when nothing is to be dropped:
+// DropoutGrayStretch - the dropout's road when nothing is to be dropped:
 // the grey page's levels 0 to a stretch point spread over 0 to 255. The
 // point is read off the 50-dpi copy's histogram from the light end: a
 // lighter bin followed by a sudden small one, moved near the paper's peak
 // when it lies far from it.
-#include "colour/DropoutCall.h"
 #include "colour/Colour.h"
+#include "colour/dropout/DropoutCall.h"
 
 #include <cstdlib>
+
+namespace dropout {
 
 namespace {
 
@@ -126,3 +128,5 @@ int32_t StretchGreyPage(Dropout& d, StretchRoad road)
     }
     return FinishDropout(d);
 }
+
+}  // namespace dropout

@@ -18,7 +18,7 @@
 // Counts, tails and sums are 64-bit: a large page at a large percent passes
 // 2^32 in the tail product.
 #include "colour/Colour.h"
-#include "colour/GrayDocument.h"
+#include "colour/graydocument/GrayDocument.h"
 
 #include "frame/PixelConvert.h"
 #include "frame/debug.h"

@@ -1,7 +1,7 @@
 // GrayDocumentCurve - the document curve: S-shaped and nearly point-
 // symmetric about (128, 128). It follows no closed rule; the table is the
 // curve.
-#include "colour/GrayDocument.h"
+#include "colour/graydocument/GrayDocument.h"
 
 // clang-format off
 const uint8_t GrayDocumentCurve[256] = {

@@ -11,7 +11,7 @@
 // and enhances it with PhotoGray; afterwards InImage describes the page
 // again, with only the mode bits of its ScanMode.
 #include "colour/Colour.h"
-#include "colour/GrayPageDescription.h"
+#include "colour/graydocument/GrayPageDescription.h"
 
 #include "frame/debug.h"
 

@@ -14,8 +14,8 @@
 // Rows: the source offers BytesPerLine / 3 pixels a row, each source row
 // starting BytesPerLine bytes after the last, whatever the remainder; an
 // output row takes as many pixels as both hold and is filled up with 255.
-#include "colour/AdvColorDrop.h"
 #include "colour/Colour.h"
+#include "colour/keepdrop/AdvColorDrop.h"
 
 #include "frame/PixelConvert.h"
 #include "frame/Public.h"

@@ -11,9 +11,9 @@
 // binarises it with DoScanEye. Every field of the caller's record that a
 // road borrows is put back; ImageWidth and ImageHeight (and the
 // binarisation's BW defaults) are the lasting results.
-#include "colour/AdvColorDrop.h"
+#include "colour/keepdrop/AdvColorDrop.h"
 #include "colour/Colour.h"
-#include "colour/GrayPageDescription.h"
+#include "colour/graydocument/GrayPageDescription.h"
 
 #include "threshold/Threshold.h"
 

@@ -4,8 +4,8 @@
 // converters.
 #pragma once
 
-#include "colour/AdvColorMeasure.h"
 #include "colour/Colour.h"
+#include "colour/keepdrop/AdvColorMeasure.h"
 
 #include "lumenforge.h"
 

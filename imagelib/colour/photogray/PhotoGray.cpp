@@ -10,7 +10,7 @@
 // only the final mapping and the copy touch every pixel of the picture.
 #include "colour/Colour.h"
 
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"
 

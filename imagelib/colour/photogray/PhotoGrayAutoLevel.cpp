@@ -11,7 +11,7 @@
 // only the shadows (lo..hi to 0..hi). The histogram follows the table.
 // S, the tail mass scale, is the pixel count divided by 4 per step of
 // displacement (a wide picture's work image stands for more pixels).
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -9,7 +9,7 @@
 // highlight_up and applies them to the picture (s.picture, in place); a
 // case may apply twice, the second table acting on the mapped picture.
 // Re-measuring recomputes the histogram on the unchanged work image.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -10,7 +10,7 @@
 // bottom-left, 8 bottom-right); `CutCornerBlack` accepts a corner other
 // than the top-left only when more than a third of its region is black.
 // They only measure; nothing reads the record further.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -3,7 +3,7 @@
 // bands to whiten.
 //
 //   IsCrop, SetCrop(value)   (lumenforge.h)
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -11,7 +11,7 @@
 // colour, the class after it the side's main colour. The page's main
 // colour is the mean of the two middle main colours; marks close to it are
 // no bands. With IsCrop set (a cropped picture) no side has a band.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"

@@ -9,7 +9,7 @@
 // lifts that valley to white; without one the table stays. The histogram
 // follows: levels below the end level move with the table, the rest
 // gathers in 255.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -10,7 +10,7 @@
 // uniform rows at the bottom (inserted by the scanner) and the border bands
 // that CheckEdge finds, cleaned of pixels near their marked colour. The
 // histogram then counts the levels 1..254 only and is smoothed in place.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -9,7 +9,7 @@
 // either side, and returns the first peak (MarkTop) or valley (MarkLow)
 // from 255 down to halfway above top_highlight that reaches far enough.
 // A histogram with neither and exactly two peaks sets WhiteMark.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -6,7 +6,7 @@
 // Images are packed (rows of width pixels, 1 or 3 bytes a pixel). A
 // reduced point away from the border is (P + m) / 2, P the source pixel and
 // m the mean of its eight neighbours; border points are taken as they are.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/debug.h"
 

@@ -9,7 +9,7 @@
 // leaves Data2 NULL with width and height 0. Input they cannot read (no
 // record or rows, a step below 1, bits other than 8 and 24) leaves the
 // output untouched.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"

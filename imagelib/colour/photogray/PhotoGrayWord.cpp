@@ -11,7 +11,7 @@
 // and right ninths) are also counted apart. Enough weight with enough of
 // it central means text; the scan stops as soon as that is certain.
 // Blocks never overlap, so the copy (0 read as 255) is only read.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"

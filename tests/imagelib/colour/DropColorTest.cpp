@@ -2,7 +2,7 @@
 // and yellow drop colours (expected greys worked by hand from the normals,
 // the cap and the histogram cuts), the mask rule, the strict black-and-white
 // rule, the darkening and the merge of two results.
-#include "colour/DropColor.h"
+#include "colour/dropout/DropColor.h"
 
 #include "frame/PublicDefaults.h"
 

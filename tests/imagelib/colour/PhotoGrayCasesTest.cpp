@@ -1,7 +1,7 @@
 // The fourteen cases of the photo grey analysis, each reached from a
 // hand-made histogram and level values on a small work image, and
 // recognised by the case name in the log.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "DebugFixture.h"
 
