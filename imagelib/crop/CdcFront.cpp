@@ -229,43 +229,25 @@ LF_MSG cdcCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRea
     if (!usable) {
         FRONT_ERROR("Error!! Wrong parameters.\n");
     } else {
-        uint32_t flags = 0;
-        auto set = [&flags](int on, uint32_t bit) {
-            if (on != 0)
-                flags |= bit;
-        };
-        set(nDoCropping, CDC_FLAG_CROP);
-        set(nDoDeskewing, CDC_FLAG_DESKEW);
-        set(nDoKeepShadow, CDC_FLAG_KEEP_SHADOW);
-        set(nDoSwitchBackground | nCDCSwitchBgMode.load(), CDC_FLAG_SWITCH_BACKGROUND);
-        set(nIsPageMode | nCDCPageMode.load(), CDC_FLAG_PAGE_MODE);
-        set(nDoUseBackgroundLum, CDC_FLAG_USE_BACKGROUND_LUM);
-        set(nDoUseBackgroundChr, CDC_FLAG_USE_BACKGROUND_CHR);
-        set(nDoDeskewReferFront, CDC_FLAG_DESKEW_REFER_FRONT);
-        set(nDoFillBadPixels, CDC_FLAG_FILL_BAD_PIXELS);
-        set(nDoErodeDarkBorder, CDC_FLAG_ERODE_DARK_BORDER);
-        set(nDoCropReferFront, CDC_FLAG_CROP_REFER_FRONT);
-        params.wVID = wVID;
-        params.wPID = wPID;
-        params.nDoInternalSettings = nDoInternalSettings != 0 ? 1 : 0;
-        params.nIsFirstDoc = nIsFirstDoc;
-        params.nFlags = flags;
-        params.lResolutionUnit = lResolutionUnit;
-        params.lEOPGapUnits = static_cast<int32_t>(lResolutionUnit * 0.0333 + 0.5);
-        params.nDoSetPaddedColor = nDoSetPaddedColor;
-        params.byFillR = byFillR;
-        params.byFillG = byFillG;
-        params.byFillB = byFillB;
-        params.lOrientationAngle = lOrientationAngle;
-        params.lExtraCrop_Top = lExtraCrop_Top;
-        params.lExtraCrop_Left = lExtraCrop_Left;
-        params.lExtraCrop_Right = lExtraCrop_Right;
-        params.lExtraCrop_Bottom = lExtraCrop_Bottom;
-        side.nIsRearSide = nIsRearSide;
-        side.lShadow_Top = lShadow_Top;
-        side.lShadow_Left = lShadow_Left;
-        side.lShadow_Right = lShadow_Right;
-        side.lShadow_Bottom = lShadow_Bottom;
+        CdcSwitches switches;
+        switches.crop = nDoCropping;
+        switches.cropReferFront = nDoCropReferFront;
+        switches.deskew = nDoDeskewing;
+        switches.deskewReferFront = nDoDeskewReferFront;
+        switches.keepShadow = nDoKeepShadow;
+        switches.switchBackground = nDoSwitchBackground | nCDCSwitchBgMode.load();
+        switches.fillBadPixels = nDoFillBadPixels;
+        switches.erodeDarkBorder = nDoErodeDarkBorder;
+        switches.pageMode = nIsPageMode | nCDCPageMode.load();
+        switches.useBackgroundLum = nDoUseBackgroundLum;
+        switches.useBackgroundChr = nDoUseBackgroundChr;
+        params = cdcRequestParameters(
+            wVID, wPID, nDoInternalSettings, nIsFirstDoc, cdcSwitchFlags(switches), lResolutionUnit,
+            static_cast<int32_t>(lResolutionUnit * 0.0333 + 0.5), lOrientationAngle);
+        cdcSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
+                      lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right);
+        side =
+            cdcSideRequest(nIsRearSide, lShadow_Top, lShadow_Bottom, lShadow_Left, lShadow_Right);
 
         const int result = LFCropDeskewCont(
             &params, &side, pSrc, 8, lSrcBitsPerPixel / 8, lSrcWidth, lSrcHeight, lSrcBytesPerLine,

@@ -9,6 +9,7 @@
 #include "crop/records/CdcAllocate.h"
 #include "crop/records/CdcCarrierSheet.h"
 #include "crop/records/CdcLog.h"
+#include "crop/records/CdcRequest.h"
 #include "crop/records/CdcResult.h"
 
 namespace {
@@ -122,28 +123,30 @@ LF_MSG m2sCarrierSheet(
                 {"byFillG", byFillG & 0xFF},
                 {"byFillB", byFillB & 0xFF}});
 
-    CSSheetParameters sheet{};
-    sheet.nIsDuplex = nIsDuplex != 0 ? 1 : 0;
-    sheet.nRearRotateAngle = nRearRotateAngle;
-    sheet.CarrierSheetType = nUseSheetType;
-    sheet.nFrontVerticalNoFlip = nFrontVerticalNoFlip != 0 ? 1 : 0;
-    sheet.nFrontRotateAngle = nFrontRotateAngle;
-
-    CDCParameters params{};
-    params.wVID = vid;
-    params.wPID = pid;
-    params.nDoInternalSettings = nDoInternalSettings != 0 ? 1 : 0;
-    params.nIsFirstDoc = nIsFirstDoc != 0 ? 1 : 0;
-    params.lResolutionUnit = lResolutionUnit;
-    params.lEOPGapUnits = 0;
-    params.lOrientationAngle = lOrientationAngle;
-    m2sSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
+    const CSSheetParameters sheet = m2sSheetRequest(nIsDuplex, nRearRotateAngle, nUseSheetType,
+                                                    nFrontVerticalNoFlip, nFrontRotateAngle);
+    CdcsFlagRequest request;
+    request.crop = nDoCropping;
+    request.cropReferFront = nDoCropReferFront;
+    request.deskew = nDoDeskewing;
+    request.deskewReferFront = nDoDeskewReferFront;
+    request.keepShadow = nDoKeepShadow;
+    request.switchBackground = nDoSwitchBackground | cdcGetSwitchBgMode();
+    request.fillBadPixels = nDoFillBadPixels;
+    request.erodeDarkBorder = nDoErodeDarkBorder;
+    request.pageMode = nIsPageMode | cdcGetPageMode();
+    request.useBackgroundLum = nDoUseBackgroundLum;
+    request.useBackgroundChr = nDoUseBackgroundChr;
+    request.a5Sheet = nIsA5Sheet;
+    request.merge = nIsMergeMode;
+    request.verticalMerge = nIsVerticalMerge;
+    request.disableSideRecognize = nDisableSideRecognize;
+    request.sideInvert = nDoSideInvert;
+    CDCParameters params =
+        cdcRequestParameters(vid, pid, nDoInternalSettings, nIsFirstDoc, m2sFlagWord(request),
+                             lResolutionUnit, 0, lOrientationAngle);
+    cdcSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
                   lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right);
-    params.nFlags = m2sFlagWord(
-        {nDoCropping, nDoCropReferFront, nDoDeskewing, nDoDeskewReferFront, nDoKeepShadow,
-         nDoSwitchBackground | cdcGetSwitchBgMode(), nDoFillBadPixels, nDoErodeDarkBorder,
-         nIsPageMode | cdcGetPageMode(), nDoUseBackgroundLum, nDoUseBackgroundChr, nIsA5Sheet,
-         nIsMergeMode, nIsVerticalMerge, nDisableSideRecognize, nDoSideInvert});
 
     lCSDstWidth = lCSDstHeight = 0;
     float angle = 0.0f;
@@ -162,12 +165,8 @@ LF_MSG m2sCarrierSheet(
         return ERR_BADVALUE;
     }
     if (result == 0) {
-        CDCSideParameters side{};
-        side.nIsRearSide = nIsRearSide != 0 ? 1 : 0;
-        side.lShadow_Top = lShadow_Top;
-        side.lShadow_Bottom = lShadow_Bottom;
-        side.lShadow_Left = lShadow_Left;
-        side.lShadow_Right = lShadow_Right;
+        CDCSideParameters side =
+            cdcSideRequest(nIsRearSide, lShadow_Top, lShadow_Bottom, lShadow_Left, lShadow_Right);
         M2S_ENGINE("LFCarrierSheet\n");
         int ready = 0;
         result = LFCarrierSheet(&sheet, &params, &side, pSrc, lSrcWidth, lSrcHeight,

@@ -4,7 +4,6 @@
 
 #include "crop/records/CdcAllocate.h"
 #include "crop/records/CdcLog.h"
-#include "crop/records/CdcRequest.h"
 #include "crop/records/CdcResult.h"
 
 #include <limits>
@@ -24,31 +23,6 @@ uint32_t MergeOptions(const CdcsFlagRequest& r)
     return flags;
 }
 
-uint32_t SingleFlags(const CdcsFlagRequest& r)
-{
-    const struct {
-        int on;
-        uint32_t bit;
-    } singles[] = {{r.crop, CDC_FLAG_CROP},
-                   {r.deskew, CDC_FLAG_DESKEW},
-                   {r.keepShadow, CDC_FLAG_KEEP_SHADOW},
-                   {r.switchBackground, CDC_FLAG_SWITCH_BACKGROUND},
-                   {r.pageMode, CDC_FLAG_PAGE_MODE},
-                   {r.useBackgroundLum, CDC_FLAG_USE_BACKGROUND_LUM},
-                   {r.useBackgroundChr, CDC_FLAG_USE_BACKGROUND_CHR},
-                   {r.a5Sheet, CDC_FLAG_A5_SHEET},
-                   {r.fillBadPixels, CDC_FLAG_FILL_BAD_PIXELS},
-                   {r.erodeDarkBorder, CDC_FLAG_ERODE_DARK_BORDER},
-                   {r.cropReferFront, CDC_FLAG_CROP_REFER_FRONT},
-                   {r.deskewReferFront, CDC_FLAG_DESKEW_REFER_FRONT}};
-    uint32_t flags = 0;
-    for (const auto& s : singles) {
-        if (s.on != 0)
-            flags |= s.bit;
-    }
-    return flags;
-}
-
 }  // namespace
 
 uint32_t m2sFlagWord(const CdcsFlagRequest& r)
@@ -56,13 +30,25 @@ uint32_t m2sFlagWord(const CdcsFlagRequest& r)
     uint32_t flags = CDC_FLAG_CARRIER_SHEET;
     if (r.merge != 0)
         flags |= CDC_FLAG_MERGE | CDC_FLAG_MERGE_ONLY_ON_SHEET | MergeOptions(r);
-    return flags | SingleFlags(r);
+    return flags | cdcSwitchFlags(r);
 }
 
 uint32_t m2sTwoSideFlagWord(const CdcsFlagRequest& r, int checkCarrierSheet)
 {
     const uint32_t sheet = checkCarrierSheet != 0 ? CDC_FLAG_CARRIER_SHEET : 0u;
-    return CDC_FLAG_MERGE | sheet | MergeOptions(r) | SingleFlags(r);
+    return CDC_FLAG_MERGE | sheet | MergeOptions(r) | cdcSwitchFlags(r);
+}
+
+CSSheetParameters m2sSheetRequest(int duplex, int rearRotateAngle, int sheetType,
+                                  int frontVerticalNoFlip, int frontRotateAngle)
+{
+    CSSheetParameters sheet{};
+    sheet.nIsDuplex = duplex != 0 ? 1 : 0;
+    sheet.nRearRotateAngle = rearRotateAngle;
+    sheet.CarrierSheetType = sheetType;
+    sheet.nFrontVerticalNoFlip = frontVerticalNoFlip != 0 ? 1 : 0;
+    sheet.nFrontRotateAngle = frontRotateAngle;
+    return sheet;
 }
 
 CdcsFrontResult m2sMapAnalysisResult(int32_t result)
@@ -118,19 +104,6 @@ int32_t m2sCheckStrip(int bits, int width, int height, int bytesPerLine, int xDp
         return CDC_BAD_PARAMETER;
     }
     return 0;
-}
-
-void m2sSetOutputs(CDCParameters* params, int paddedColor, int fillR, int fillG, int fillB, int top,
-                   int bottom, int left, int right)
-{
-    params->nDoSetPaddedColor = paddedColor;
-    params->byFillR = static_cast<uint8_t>(fillR);
-    params->byFillG = static_cast<uint8_t>(fillG);
-    params->byFillB = static_cast<uint8_t>(fillB);
-    params->lExtraCrop_Top = top;
-    params->lExtraCrop_Bottom = bottom;
-    params->lExtraCrop_Left = left;
-    params->lExtraCrop_Right = right;
 }
 
 bool m2sTakeOutputBlock(uint8_t** pDst, int64_t lineBytes, int32_t height, bool* allocated)

@@ -1,29 +1,28 @@
 // CdcsFrontRequest - how the carrier-sheet front turns its arguments into
-// the analysis's flag word, and the engine's results into LF_MSG and
-// LF_STATUS.
+// the analysis's flag word and sheet request (the rest of the request is
+// built by crop/records/CdcRequest.h, as for the single-document front),
+// and the engine's results into LF_MSG and LF_STATUS.
 //
 //   m2sFlagWord             the flag word of one carrier-sheet analysis
 //   m2sTwoSideFlagWord      the flag word of a two-side merge
+//   m2sSheetRequest         the sheet's part of the request
 //   m2sMapAnalysisResult    the table both carrier analysis calls share
 //   m2sMapSideReadResult    the table of the output call for one side
 //   m2sCheckStrip           depth, size, resolution and line-step checks
-//   m2sSetOutputs           the request's padding and extra crops
 //   m2sTakeOutputBlock      *pDst, or a new block of the output's size
 //   m2sWriteOut             one int32 output, written and logged when given
 #pragma once
+
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcRequest.h"
 
 #include "lumenforge.h"
 
 #include <cstdint>
 
-struct CDCParameters;
-
-// The switches of one request that reach the flag word; non-zero is on.
-// The one-shot modes count as their switches.
-struct CdcsFlagRequest {
-    int crop = 0, cropReferFront = 0, deskew = 0, deskewReferFront = 0, keepShadow = 0;
-    int switchBackground = 0, fillBadPixels = 0, erodeDarkBorder = 0, pageMode = 0;
-    int useBackgroundLum = 0, useBackgroundChr = 0, a5Sheet = 0;
+// The switches of one request that reach the flag word: the single ones
+// and the merge options; non-zero is on.
+struct CdcsFlagRequest : CdcSwitches {
     int merge = 0, verticalMerge = 0, disableSideRecognize = 0, sideInvert = 0;
 };
 
@@ -33,6 +32,11 @@ uint32_t m2sFlagWord(const CdcsFlagRequest& request);
 // Always merging (request.merge is not read), whether or not a sheet is
 // recognised; the carrier-sheet bit only when one is looked for.
 uint32_t m2sTwoSideFlagWord(const CdcsFlagRequest& request, int checkCarrierSheet);
+
+// The sheet's part of one analysis request; duplex and the front's
+// no-flip count as 1 for any non-zero value.
+CSSheetParameters m2sSheetRequest(int duplex, int rearRotateAngle, int sheetType,
+                                  int frontVerticalNoFlip, int frontRotateAngle);
 
 struct CdcsFrontResult {
     LF_MSG msg;
@@ -49,11 +53,6 @@ CdcsFrontResult m2sMapSideReadResult(int32_t result);
 // CDC_BAD_PARAMETER for a size or resolution below 1 or a line step that
 // does not hold (bits x width + 7) / 8 bytes; the failure is logged.
 int32_t m2sCheckStrip(int bits, int width, int height, int bytesPerLine, int xDpi, int yDpi);
-
-// Padding mode, fill colour (low byte each) and the four extra crops, in
-// the order top, bottom, left, right.
-void m2sSetOutputs(CDCParameters* params, int paddedColor, int fillR, int fillG, int fillB, int top,
-                   int bottom, int left, int right);
 
 // Keeps a caller's *pDst or allocates lineBytes x height bytes into it
 // (*allocated then true). False, logged, when the block cannot be had; the

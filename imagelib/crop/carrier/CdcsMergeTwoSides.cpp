@@ -9,6 +9,7 @@
 #include "crop/records/CdcAllocate.h"
 #include "crop/records/CdcCarrierSheet.h"
 #include "crop/records/CdcLog.h"
+#include "crop/records/CdcRequest.h"
 #include "crop/records/CdcResult.h"
 
 namespace {
@@ -109,18 +110,8 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
                 {"byFillG", byFillG & 0xFF},
                 {"byFillB", byFillB & 0xFF}});
 
-    CSSheetParameters sheet{};
-    sheet.nIsDuplex = 1;
-    sheet.nRearRotateAngle = nRearRotateAngle;
-    sheet.CarrierSheetType = nUseSheetType;
-    sheet.nFrontVerticalNoFlip = nFrontVerticalNoFlip != 0 ? 1 : 0;
-    sheet.nFrontRotateAngle = nFrontRotateAngle;
-
-    CDCParameters params{};
-    params.wVID = vid;
-    params.wPID = pid;
-    params.nDoInternalSettings = 1;
-    params.nIsFirstDoc = nIsFirstScan != 0 ? 1 : 0;
+    const CSSheetParameters sheet = m2sSheetRequest(1, nRearRotateAngle, nUseSheetType,
+                                                    nFrontVerticalNoFlip, nFrontRotateAngle);
     CdcsFlagRequest request;
     request.crop = nDoCrop;
     request.cropReferFront = nDoCropReferFront;
@@ -136,12 +127,11 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
     request.verticalMerge = nDoVerticalMerge;
     request.disableSideRecognize = nDisableSideRecognize;
     request.sideInvert = nDoSideInvert;
-    params.nFlags = m2sTwoSideFlagWord(request, nCheckCarrierSheet);
-    params.lResolutionUnit = lResolutionUnit;
-    params.lEOPGapUnits = 0;
+    CDCParameters params = cdcRequestParameters(vid, pid, 1, nIsFirstScan,
+                                                m2sTwoSideFlagWord(request, nCheckCarrierSheet),
+                                                lResolutionUnit, 0, nRotateAngle);
     params.nGetRotateAngle = nGetRotateAngle;
-    params.lOrientationAngle = nRotateAngle;
-    m2sSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
+    cdcSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
                   lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right);
 
     if (pStatus == nullptr) {
@@ -165,23 +155,16 @@ LF_MSG m2sMergeTwoSides(int wVID, int wPID, uint8_t* pSrcA, uint8_t* pSrcB, uint
     int width = 0;
     int height = 0;
     if (internal == 0) {
-        CDCSideParameters front{};
-        front.lShadow_Top = lShadow_F_Top;
-        front.lShadow_Bottom = lShadow_F_Bottom;
-        front.lShadow_Left = lShadow_F_Left;
-        front.lShadow_Right = lShadow_F_Right;
+        CDCSideParameters front =
+            cdcSideRequest(0, lShadow_F_Top, lShadow_F_Bottom, lShadow_F_Left, lShadow_F_Right);
         M2S_ENGINE("LFCarrierSheet\n");
         internal = LFCarrierSheet(&sheet, &params, &front, pSrcA, lWidth, lHeight, lBytesPerLine, 8,
                                   lBitsPerPixel / 8, lXResolution, lYResolution, &ready, nullptr,
                                   &lines, &width, &height);
     }
     if (internal > 0) {
-        CDCSideParameters rear{};
-        rear.nIsRearSide = 1;
-        rear.lShadow_Top = lShadow_R_Top;
-        rear.lShadow_Bottom = lShadow_R_Bottom;
-        rear.lShadow_Left = lShadow_R_Left;
-        rear.lShadow_Right = lShadow_R_Right;
+        CDCSideParameters rear =
+            cdcSideRequest(1, lShadow_R_Top, lShadow_R_Bottom, lShadow_R_Left, lShadow_R_Right);
         M2S_ENGINE("LFCarrierSheet\n");
         ready = lines = width = height = 0;
         internal = LFCarrierSheet(&sheet, &params, &rear, pSrcB, lWidth, lHeight, lBytesPerLine, 8,

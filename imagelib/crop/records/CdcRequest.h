@@ -1,5 +1,11 @@
 // CdcRequest - what one analysis call asks of the crop engine: the request
-// records CDCParameters and CDCSideParameters and the flag word.
+// records CDCParameters and CDCSideParameters and the flag word, and the
+// one place where the fronts build them from their arguments.
+//
+//   cdcSwitchFlags        the flag word's bits of the single switches
+//   cdcRequestParameters  CDCParameters: identity, settings and flag word
+//   cdcSetOutputs         its padding, fill colour and extra crops
+//   cdcSideRequest        CDCSideParameters: the side and its shadows
 //
 // Both records are built zero-filled on the caller's stack and only read by
 // the analysis. Lengths are in resolution units: lResolutionUnit of them
@@ -61,3 +67,29 @@ struct CDCSideParameters {
     int32_t lShadow_Right;
     int32_t lShadow_Bottom;
 };
+
+// The switches of a request that each have a bit of their own in the flag
+// word; non-zero is on. A front ors a one-shot mode into its switch.
+struct CdcSwitches {
+    int crop = 0, cropReferFront = 0, deskew = 0, deskewReferFront = 0, keepShadow = 0;
+    int switchBackground = 0, fillBadPixels = 0, erodeDarkBorder = 0, pageMode = 0;
+    int useBackgroundLum = 0, useBackgroundChr = 0, a5Sheet = 0;
+};
+
+uint32_t cdcSwitchFlags(const CdcSwitches& switches);
+
+// A zero-filled request with the identity, the flag word and the analysis
+// settings; internalSettings and firstDoc count as 1 for any non-zero
+// value. The outputs are set by cdcSetOutputs.
+CDCParameters cdcRequestParameters(uint16_t vid, uint16_t pid, int internalSettings, int firstDoc,
+                                   uint32_t flags, int resolutionUnit, int eopGapUnits,
+                                   int orientationAngle);
+
+// Padding mode, fill colour (low byte each) and the four extra crops, in
+// the order top, bottom, left, right.
+void cdcSetOutputs(CDCParameters* params, int paddedColor, int fillR, int fillG, int fillB, int top,
+                   int bottom, int left, int right);
+
+// The side (rear for any non-zero value) and its shadows, in the order
+// top, bottom, left, right.
+CDCSideParameters cdcSideRequest(int rear, int top, int bottom, int left, int right);
