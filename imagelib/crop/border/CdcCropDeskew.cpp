@@ -170,11 +170,14 @@ private:
 
 void LogBorder(const CdcLogSite& site, const char* direction, const CDCInfo& info)
 {
-    const CdcLogInt points[] = {{"T_X", info.nBorderPos_T_X}, {"T_Y", info.nBorderPos_T_Y},
-                                {"L_X", info.nBorderPos_L_X}, {"L_Y", info.nBorderPos_L_Y},
-                                {"R_X", info.nBorderPos_R_X}, {"R_Y", info.nBorderPos_R_Y},
-                                {"B_X", info.nBorderPos_B_X}, {"B_Y", info.nBorderPos_B_Y}};
-    for (const CdcLogInt& p : points)
+    const struct {
+        const char* name;
+        int32_t value;
+    } points[] = {{"T_X", info.nBorderPos_T_X}, {"T_Y", info.nBorderPos_T_Y},
+                  {"L_X", info.nBorderPos_L_X}, {"L_Y", info.nBorderPos_L_Y},
+                  {"R_X", info.nBorderPos_R_X}, {"R_Y", info.nBorderPos_R_Y},
+                  {"B_X", info.nBorderPos_B_X}, {"B_Y", info.nBorderPos_B_Y}};
+    for (const auto& p : points)
         cdcLogLine(site, kLogLevel, "%s: Cropping-Info->nBorderPos_%s=%d\n", direction, p.name,
                    p.value);
 }

@@ -180,6 +180,6 @@ int cdcsGetCSSize(CSImageInfo* pInfo, CSImage* pFirst, CSImage* pSecond, CSOutpu
     }
     out.nWidth = width;
     out.nHeight = height;
-    cdcLogInts(exit, {{"ImageOut->nWidth", width}, {"ImageOut->nHeight", height}});
+    LFLogArguments(exit, {{"ImageOut->nWidth", width}, {"ImageOut->nHeight", height}});
     return cdcLogResult(exit, CDC_SUCCESS);
 }

@@ -3,48 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-struct ValueText {
-    char text[64];
-};
-
-ValueText TextOf(int32_t value)
-{
-    ValueText t;
-    std::snprintf(t.text, sizeof t.text, "%d", value);
-    return t;
-}
-
-ValueText TextOf(double value)
-{
-    ValueText t;
-    std::snprintf(t.text, sizeof t.text, "%f", value);
-    return t;
-}
-
-template <typename Named>
-void LogList(const CdcLogSite& site, std::initializer_list<Named> values)
-{
-    if (nDebugLevel == 0)
-        return;
-    for (const Named& v : values)
-        MDBG(site.level, "", "", "[%s:%d] %s %s: %s=%s\n", site.unit, site.line, site.function,
-             site.direction, v.name, TextOf(v.value).text);
-}
-
-}  // namespace
-
-void cdcLogInts(const CdcLogSite& site, std::initializer_list<CdcLogInt> values)
-{
-    LogList(site, values);
-}
-
-void cdcLogDoubles(const CdcLogSite& site, std::initializer_list<CdcLogDouble> values)
-{
-    LogList(site, values);
-}
-
 void cdcLogSides(const CdcLogSite& site, const char* name, const int32_t (&pair)[2])
 {
     if (nDebugLevel == 0)

@@ -3,16 +3,18 @@
 //     CDC_LOG(kCdcLogError, kCdcUnitSettings, "Error!! Not support.\n");
 //
 // writes "[CDCInfoSettings:<line>] <function> Error!! Not support.\n". The
-// value lists write one line a value, "In: name=value" or "Out: ...", as
-// the engine's functions log their arguments and results:
+// engine's functions log their arguments and results as value lists, one
+// line a value, "In: name=value" or "Out: ...", through the frame's
+// LFLogArguments:
 //
-//     cdcLogInts(CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In"), {{"IsRearSide", side}});
+//     LFLogArguments(CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In"), {{"IsRearSide",
+//     side}});
 #pragma once
 
+#include "frame/ArgumentLog.h"
 #include "frame/debug.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 constexpr uint32_t kCdcLogError = 0x80000001u;     // errors and busy waits
 constexpr uint32_t kCdcLogCall = 0x80000002u;      // the front's parameter and result lines
@@ -46,27 +48,9 @@ constexpr const char* kCdcUnitCsFront = "CDCSMergeTwoSides";
 #define CDC_LOG(level, unit, fmt, ...)                                                             \
     MDBG((level), "", "", "[%s:%d] %s " fmt, (unit), __LINE__, __func__, ##__VA_ARGS__)
 
-struct CdcLogInt {
-    const char* name;
-    int32_t value;
-};
+// Where a value list is written from: unit, line, function and direction.
+using CdcLogSite = LFLogSite;
 
-struct CdcLogDouble {
-    const char* name;
-    double value;
-};
-
-// Where a value list is written from: unit, line and function.
-struct CdcLogSite {
-    uint32_t level;
-    const char* unit;
-    int line;
-    const char* function;
-    const char* direction;  // "In" or "Out"
-};
-
-void cdcLogInts(const CdcLogSite& site, std::initializer_list<CdcLogInt> values);
-void cdcLogDoubles(const CdcLogSite& site, std::initializer_list<CdcLogDouble> values);
 // A per-side pair as "nameA" (front) and "nameB" (rear).
 void cdcLogSides(const CdcLogSite& site, const char* name, const int32_t (&pair)[2]);
 
@@ -77,8 +61,4 @@ void cdcLogLine(const CdcLogSite& site, uint32_t level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int32_t cdcLogResult(const CdcLogSite& site, int32_t result);
 
-#define CDC_LOG_SITE(level, unit, direction)                                                       \
-    CdcLogSite                                                                                     \
-    {                                                                                              \
-        (level), (unit), __LINE__, __func__, (direction)                                           \
-    }
+#define CDC_LOG_SITE(level, unit, direction) LF_LOG_SITE(level, unit, direction)

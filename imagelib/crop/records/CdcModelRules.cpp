@@ -124,9 +124,9 @@ void cdcCheckModelBg(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int 
 {
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
     LogIdentity(in, wVID, wPID, ModelSeries);
-    cdcLogInts(in, {{"nDoInternalSettings", nDoInternalSettings},
-                    {"DoUseBackgroundLum", *DoUseBackgroundLum},
-                    {"DoUseBackgroundChr", *DoUseBackgroundChr}});
+    LFLogArguments(in, {{"nDoInternalSettings", nDoInternalSettings},
+                        {"DoUseBackgroundLum", *DoUseBackgroundLum},
+                        {"DoUseBackgroundChr", *DoUseBackgroundChr}});
     if (nDoInternalSettings != 0) {
         const CDCIdentityGroup group = GroupOf(wVID, wPID);
         if (group == CDCIdentityGroup::ChrominanceBackground)
@@ -134,7 +134,7 @@ void cdcCheckModelBg(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int 
         if (group == CDCIdentityGroup::LuminanceBackground)
             *DoUseBackgroundLum = 1;
     }
-    cdcLogInts(
+    LFLogArguments(
         CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "Out"),
         {{"DoUseBackgroundLum", *DoUseBackgroundLum}, {"DoUseBackgroundChr", *DoUseBackgroundChr}});
 }
@@ -145,10 +145,10 @@ void cdcCheckModelBgAdjust(int IsRearSide, int nDoInternalSettings, uint16_t wVI
 {
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
     LogIdentity(in, wVID, wPID, ModelSeries);
-    cdcLogInts(in, {{"IsRearSide", IsRearSide},
-                    {"nDoInternalSettings", nDoInternalSettings},
-                    {"nDoRoughCrop", nDoRoughCrop},
-                    {"nDoRoughCropForCS", nDoRoughCropForCS}});
+    LFLogArguments(in, {{"IsRearSide", IsRearSide},
+                        {"nDoInternalSettings", nDoInternalSettings},
+                        {"nDoRoughCrop", nDoRoughCrop},
+                        {"nDoRoughCropForCS", nDoRoughCropForCS}});
     cdcLogSides(in, "BackgroundLumDiff", pBg->BackgroundLumDiff);
     cdcLogSides(in, "BackgroundLumVDiff", pBg->BackgroundLumVDiff);
 
@@ -197,38 +197,38 @@ void cdcCheckModel(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int Mo
     const int side = cdcSide(IsRearSide);
     // What the rules may change, logged before and after.
     const auto logAdjustable = [&](const CdcLogSite& site) {
-        cdcLogInts(site, {{"DisableDetectBadPixels", *DisableDetectBadPixels},
-                          {"DoFillBadPixels", *DoFillBadPixels},
-                          {"IsPageMode", *IsPageMode},
-                          {"DoUseBackgroundLum", *DoUseBackgroundLum},
-                          {"DoUseBackgroundChr", *DoUseBackgroundChr},
-                          {"DoDetectCornerTop", *DoDetectCornerTop},
-                          {"DoDetectCornerBottom", *DoDetectCornerBottom},
-                          {"DoDetectScanArea", *DoDetectScanArea}});
-        cdcLogDoubles(site, {{"DetectSideRange", *DetectSideRange},
-                             {"ExtraCropT", *ExtraCropT},
-                             {"ExtraCropB", *ExtraCropB},
-                             {"ExtraCropL", *ExtraCropL},
-                             {"ExtraCropR", *ExtraCropR},
-                             {"ShadowT", *ShadowT},
-                             {"ShadowB", *ShadowB},
-                             {"ShadowL", *ShadowL},
-                             {"ShadowR", *ShadowR}});
+        LFLogArguments(site, {{"DisableDetectBadPixels", *DisableDetectBadPixels},
+                              {"DoFillBadPixels", *DoFillBadPixels},
+                              {"IsPageMode", *IsPageMode},
+                              {"DoUseBackgroundLum", *DoUseBackgroundLum},
+                              {"DoUseBackgroundChr", *DoUseBackgroundChr},
+                              {"DoDetectCornerTop", *DoDetectCornerTop},
+                              {"DoDetectCornerBottom", *DoDetectCornerBottom},
+                              {"DoDetectScanArea", *DoDetectScanArea}});
+        LFLogArguments(site, {{"DetectSideRange", *DetectSideRange},
+                              {"ExtraCropT", *ExtraCropT},
+                              {"ExtraCropB", *ExtraCropB},
+                              {"ExtraCropL", *ExtraCropL},
+                              {"ExtraCropR", *ExtraCropR},
+                              {"ShadowT", *ShadowT},
+                              {"ShadowB", *ShadowB},
+                              {"ShadowL", *ShadowL},
+                              {"ShadowR", *ShadowR}});
     };
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
     LogIdentity(in, wVID, wPID, ModelSeries);
-    cdcLogInts(in, {{"nDoInternalSettings", nDoInternalSettings},
-                    {"nIsFirstDoc", nIsFirstDoc},
-                    {"IsRearSide", IsRearSide},
-                    {"BitsPerPixel", BitsPerPixel},
-                    {"ResolutionX", ResolutionX},
-                    {"ResolutionY", ResolutionY},
-                    {"nDoRoughCrop", nDoRoughCrop},
-                    {"nDoRoughCropForCS", nDoRoughCropForCS},
-                    {"DoCrop", *DoCrop},
-                    {"DoDeskew", *DoDeskew},
-                    {"DoKeepShadow", *DoKeepShadow},
-                    {"DoSwitchBackground", *DoSwitchBackground}});
+    LFLogArguments(in, {{"nDoInternalSettings", nDoInternalSettings},
+                        {"nIsFirstDoc", nIsFirstDoc},
+                        {"IsRearSide", IsRearSide},
+                        {"BitsPerPixel", BitsPerPixel},
+                        {"ResolutionX", ResolutionX},
+                        {"ResolutionY", ResolutionY},
+                        {"nDoRoughCrop", nDoRoughCrop},
+                        {"nDoRoughCropForCS", nDoRoughCropForCS},
+                        {"DoCrop", *DoCrop},
+                        {"DoDeskew", *DoDeskew},
+                        {"DoKeepShadow", *DoKeepShadow},
+                        {"DoSwitchBackground", *DoSwitchBackground}});
     logAdjustable(in);
     cdcLogSides(in, "nIsBgReady", pBg->nIsBgReady);
     cdcLogSides(in, "backgroundVal", pBg->backgroundVal);
@@ -340,15 +340,15 @@ void cdcCheckModelCS(int nDoInternalSettings, uint16_t wVID, uint16_t wPID, int 
 {
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
     LogIdentity(in, wVID, wPID, ModelSeries);
-    cdcLogInts(in, {{"nDoInternalSettings", nDoInternalSettings},
-                    {"CSType", *CSType},
-                    {"DoBlackBGPassCrop", *DoBlackBGPassCrop}});
+    LFLogArguments(in, {{"nDoInternalSettings", nDoInternalSettings},
+                        {"CSType", *CSType},
+                        {"DoBlackBGPassCrop", *DoBlackBGPassCrop}});
     if (wVID == kCdcVendor2 && (*CSType < 1 || *CSType > kCarrierTypeLast))
         *CSType = kVendor2CarrierType;
     if (GroupOf(wVID, wPID) == CDCIdentityGroup::ChrominanceBackground)
         *DoBlackBGPassCrop = 0;
     const CdcLogSite out = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "Out");
-    cdcLogInts(out, {{"CSType", *CSType}, {"DoBlackBGPassCrop", *DoBlackBGPassCrop}});
-    cdcLogDoubles(out,
-                  {{"CSBlackBgGapMin", *CSBlackBgGapMin}, {"CSBlackBgGapMax", *CSBlackBgGapMax}});
+    LFLogArguments(out, {{"CSType", *CSType}, {"DoBlackBGPassCrop", *DoBlackBGPassCrop}});
+    LFLogArguments(out,
+                   {{"CSBlackBgGapMin", *CSBlackBgGapMin}, {"CSBlackBgGapMax", *CSBlackBgGapMax}});
 }

@@ -84,32 +84,32 @@ int cdcSetScanInfo(int IsRearSide, int DoCrop, int DoDeskew, int DoSwitchBackgro
                    double ShadowB, double ShadowL, double ShadowR)
 {
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
-    cdcLogInts(in, {{"IsRearSide", IsRearSide},
-                    {"DoCrop", DoCrop},
-                    {"DoDeskew", DoDeskew},
-                    {"DoSwitchBackground", DoSwitchBackground},
-                    {"DoKeepShadow", DoKeepShadow},
-                    {"IsPageMode", IsPageMode},
-                    {"DoUseBackgroundLum", DoUseBackgroundLum},
-                    {"DoUseBackgroundChr", DoUseBackgroundChr},
-                    {"IsNoOutput", IsNoOutput},
-                    {"DoCropReferFront", DoCropReferFront},
-                    {"DoDeskewReferFront", DoDeskewReferFront},
-                    {"DisableDetectBadPixels", DisableDetectBadPixels},
-                    {"DoFillBadPixels", DoFillBadPixels},
-                    {"DoErodeDarkBorder", DoErodeDarkBorder},
-                    {"WidthStep", WidthStep},
-                    {"XResolution", XResolution},
-                    {"YResolution", YResolution}});
-    cdcLogDoubles(in, {{"SzEOPGap", SzEOPGap},
-                       {"ExtraCropT", ExtraCropT},
-                       {"ExtraCropB", ExtraCropB},
-                       {"ExtraCropL", ExtraCropL},
-                       {"ExtraCropR", ExtraCropR},
-                       {"ShadowT", ShadowT},
-                       {"ShadowB", ShadowB},
-                       {"ShadowL", ShadowL},
-                       {"ShadowR", ShadowR}});
+    LFLogArguments(in, {{"IsRearSide", IsRearSide},
+                        {"DoCrop", DoCrop},
+                        {"DoDeskew", DoDeskew},
+                        {"DoSwitchBackground", DoSwitchBackground},
+                        {"DoKeepShadow", DoKeepShadow},
+                        {"IsPageMode", IsPageMode},
+                        {"DoUseBackgroundLum", DoUseBackgroundLum},
+                        {"DoUseBackgroundChr", DoUseBackgroundChr},
+                        {"IsNoOutput", IsNoOutput},
+                        {"DoCropReferFront", DoCropReferFront},
+                        {"DoDeskewReferFront", DoDeskewReferFront},
+                        {"DisableDetectBadPixels", DisableDetectBadPixels},
+                        {"DoFillBadPixels", DoFillBadPixels},
+                        {"DoErodeDarkBorder", DoErodeDarkBorder},
+                        {"WidthStep", WidthStep},
+                        {"XResolution", XResolution},
+                        {"YResolution", YResolution}});
+    LFLogArguments(in, {{"SzEOPGap", SzEOPGap},
+                        {"ExtraCropT", ExtraCropT},
+                        {"ExtraCropB", ExtraCropB},
+                        {"ExtraCropL", ExtraCropL},
+                        {"ExtraCropR", ExtraCropR},
+                        {"ShadowT", ShadowT},
+                        {"ShadowB", ShadowB},
+                        {"ShadowL", ShadowL},
+                        {"ShadowR", ShadowR}});
 
     cdcDeleteInputInfo(pIn);
     cdcDeleteCDCInfo(pInfo);

@@ -41,24 +41,24 @@ int cdcSetBackgroundInfo(int IsRearSide, int DoDetectSide, int DoDetectHorizonta
 {
     const CdcLogSite in = CDC_LOG_SITE(kCdcLogSettings, kCdcUnitSettings, "In");
     CDC_LOG(kCdcLogSettings, kCdcUnitSettings, "In\n");
-    cdcLogInts(in, {{"IsRearSide", IsRearSide},
-                    {"DoDetectSide", DoDetectSide},
-                    {"DoDetectHorizontal", DoDetectHorizontal},
-                    {"IsLinePair", IsLinePair}});
+    LFLogArguments(in, {{"IsRearSide", IsRearSide},
+                        {"DoDetectSide", DoDetectSide},
+                        {"DoDetectHorizontal", DoDetectHorizontal},
+                        {"IsLinePair", IsLinePair}});
     // The pointer's low 32 bits, as the log has always shown it.
     CDC_LOG(kCdcLogSettings, kCdcUnitSettings, "In: pBgLine=0x%X\n",
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(pBgLine)));
-    cdcLogInts(in, {{"LineSize", LineSize},
-                    {"BackgroundVal", BackgroundVal},
-                    {"BackgroundLumDiff", BackgroundLumDiff},
-                    {"BackgroundLumVDiff", BackgroundLumVDiff},
-                    {"BackgroundChrDiff", BackgroundChrDiff},
-                    {"BackgroundValL", BackgroundValL},
-                    {"BackgroundValR", BackgroundValR},
-                    {"DoPadColor", DoPadColor},
-                    {"PaddedColorR", LowByte(PaddedColorR)},
-                    {"PaddedColorG", LowByte(PaddedColorG)},
-                    {"PaddedColorB", LowByte(PaddedColorB)}});
+    LFLogArguments(in, {{"LineSize", LineSize},
+                        {"BackgroundVal", BackgroundVal},
+                        {"BackgroundLumDiff", BackgroundLumDiff},
+                        {"BackgroundLumVDiff", BackgroundLumVDiff},
+                        {"BackgroundChrDiff", BackgroundChrDiff},
+                        {"BackgroundValL", BackgroundValL},
+                        {"BackgroundValR", BackgroundValR},
+                        {"DoPadColor", DoPadColor},
+                        {"PaddedColorR", LowByte(PaddedColorR)},
+                        {"PaddedColorG", LowByte(PaddedColorG)},
+                        {"PaddedColorB", LowByte(PaddedColorB)}});
     if (pBg == nullptr || pIn == nullptr) {
         CDC_LOG(kCdcLogError, kCdcUnitSettings, "Error!! Wrong parameters.\n");
         return CDC_BAD_PARAMETER;

@@ -358,17 +358,17 @@ int cdcPreprocessing(CDCBackground* pBg, CDCInputInfo* pIn, CDCInfo* pInfo, cons
     if (result == CDC_NO_MEMORY)
         cdcReleaseSample(pInfo);
     const CdcLogSite out = CDC_LOG_SITE(kLogLevel, kCdcUnitFindBoundary, "Out");
-    cdcLogInts(out, {{"SampleWidth", pInfo->SampleWidth},
-                     {"SampleHeight", pInfo->SampleHeight},
-                     {"SmpHeightExtra", pInfo->SmpHeightExtra},
-                     {"nScaleOriginPos", pInfo->nScaleOriginPos},
-                     {"SampleResolution", pInfo->SampleResolution},
-                     {"EdgeOriginX", kCdcEdgeMargin},
-                     {"EdgeOriginY", kCdcEdgeMargin},
-                     {"Info->nDocPos_Top", pInfo->nDocPos_Top},
-                     {"Info->nDocPos_Left", pInfo->nDocPos_Left},
-                     {"Info->nDocPos_Right", pInfo->nDocPos_Right},
-                     {"Info->nDocPos_Bottom", pInfo->nDocPos_Bottom}});
+    LFLogArguments(out, {{"SampleWidth", pInfo->SampleWidth},
+                         {"SampleHeight", pInfo->SampleHeight},
+                         {"SmpHeightExtra", pInfo->SmpHeightExtra},
+                         {"nScaleOriginPos", pInfo->nScaleOriginPos},
+                         {"SampleResolution", pInfo->SampleResolution},
+                         {"EdgeOriginX", kCdcEdgeMargin},
+                         {"EdgeOriginY", kCdcEdgeMargin},
+                         {"Info->nDocPos_Top", pInfo->nDocPos_Top},
+                         {"Info->nDocPos_Left", pInfo->nDocPos_Left},
+                         {"Info->nDocPos_Right", pInfo->nDocPos_Right},
+                         {"Info->nDocPos_Bottom", pInfo->nDocPos_Bottom}});
     CDC_LOG(kLogLevel, kCdcUnitFindBoundary, "MSGOut: %d\n", result);
     return result;
 }
