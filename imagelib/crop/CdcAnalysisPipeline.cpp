@@ -170,9 +170,9 @@ int CutAndStoreBackground(CDCRecordSet& set, const CDCParameters& p, int side, c
     return StoreBackground(set, p, side, s, f, work.get(), lineWidth, lineCount, fullWidth, 0);
 }
 
-// Learns the side's background afresh (step 9): the model's background
-// use, the side reset, the background lines, their colour or the padding,
-// and the model's threshold adjustments.
+// Learns the side's background afresh: the model's background use, the
+// side reset, the background lines, their colour or the padding, and the
+// model's threshold adjustments.
 int LearnBackground(CDCRecordSet& set, const CDCParameters& p, int side, int series,
                     const StripView& s, WorkingFlags& f)
 {
@@ -322,8 +322,8 @@ void ReferFrontSize(int side, int cropReferFront, int lastSideRear, CDCOutputInf
     *outHeight = height;
 }
 
-// Steps 15 to 18 after the core: the output size, the rear's size from the
-// front's.
+// After the crop core: the output size, and a rear's size taken from the
+// front's where its crop refers to the front.
 int SizeDocument(CDCRecordSet& set, int side, int orientation, const StripView& s, int result,
                  int* outWidth, int* outHeight)
 {

@@ -104,8 +104,11 @@ void cdcGetTanMtx(const int32_t* first, const int32_t* second, int32_t count, in
 
 namespace {
 
-// Steps 1 .. 11 once the bins are known; tangents and histogram addressed
-// by bin.
+// The measurement once the bins are known: sampling steps from the
+// document's size, edge points along the top and both side edges voting
+// into the histogram, the strongest window of bins and its centroid as
+// the angle (none without enough votes); tangents and histogram addressed by
+// bin.
 int MeasureAngle(uint8_t mask, const CDCInfo& info, const Extent& box, int32_t* tangents,
                  int32_t* histogram, int32_t H, double* angle, float binWidth, int32_t perLine,
                  int32_t window, int32_t leastVotes)

@@ -64,8 +64,9 @@ JpgFrontResult CropAsPage(HandOut& h, const NIDATA_INIMAGE& in, void* pSrc, uint
     return {msg, status};
 }
 
-// Step 2: every chunk decoded into one block, cropped as a raw page. False
-// when the side goes out strip by strip instead.
+// A side to be cropped whose JFIF chunks together are short enough: every
+// chunk decoded into one block, cropped as a raw page. False when the side
+// goes out strip by strip instead.
 bool CropWholeSide(HandOut& h, JpgFrontResult* pResult)
 {
     const JPGCropSide& side = h.side;
@@ -113,7 +114,7 @@ bool CropWholeSide(HandOut& h, JpgFrontResult* pResult)
     return true;
 }
 
-// Step 3: the side's one chunk cropped as a page.
+// A side of one chunk: the chunk cropped as a page.
 JpgFrontResult CropOneChunk(HandOut& h)
 {
     NIDATA_INIMAGE in = h.ni.InImage;
@@ -125,7 +126,7 @@ JpgFrontResult CropOneChunk(HandOut& h)
     return CropAsPage(h, in, node->pMemory, static_cast<uint32_t>(node->nImageSize));
 }
 
-// Step 4, same kind out as in: the chunk holding nOutLine, unchanged.
+// Strip by strip, same kind out as in: the chunk holding nOutLine, unchanged.
 JpgFrontResult NextChunk(HandOut& h, bool jpeg)
 {
     JPGCropSide& side = h.side;
@@ -169,8 +170,8 @@ JpgFrontResult NextChunk(HandOut& h, bool jpeg)
     return {ERR_SUCCESS, SS_SUCCESS};
 }
 
-// Step 4: the next strip of the side, cropped or re-formatted in the JPEG
-// domain, or its next chunk unchanged.
+// Any other side, strip by strip: the next strip cropped or re-formatted in
+// the JPEG domain, or its next chunk unchanged.
 JpgFrontResult NextStrip(HandOut& h)
 {
     JPGCropSide& side = h.side;

@@ -239,8 +239,8 @@ TEST(CdcSkewAngle, DrawnDocumentsAreMeasuredWithinOneBin)
     }
 }
 
-// Wide and tall (A3 at the 100-dpi sample): more points than the Part's
-// capacity, all stored.
+// Wide and tall (A3 at the 100-dpi sample): more points than a fixed-size
+// point table would hold, all stored.
 TEST(CdcSkewAngle, A3DocumentStoresEveryPoint)
 {
     SkewedDocument d(-2.5, 11.69, 16.54, 210, 40);
