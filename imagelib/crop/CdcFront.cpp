@@ -229,18 +229,11 @@ LF_MSG cdcCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRea
     if (!usable) {
         FRONT_ERROR("Error!! Wrong parameters.\n");
     } else {
-        CdcSwitches switches;
-        switches.crop = nDoCropping;
-        switches.cropReferFront = nDoCropReferFront;
-        switches.deskew = nDoDeskewing;
-        switches.deskewReferFront = nDoDeskewReferFront;
-        switches.keepShadow = nDoKeepShadow;
-        switches.switchBackground = nDoSwitchBackground | nCDCSwitchBgMode.load();
-        switches.fillBadPixels = nDoFillBadPixels;
-        switches.erodeDarkBorder = nDoErodeDarkBorder;
-        switches.pageMode = nIsPageMode | nCDCPageMode.load();
-        switches.useBackgroundLum = nDoUseBackgroundLum;
-        switches.useBackgroundChr = nDoUseBackgroundChr;
+        const CdcSwitches switches{
+            nDoCropping,         nDoCropReferFront,   nDoDeskewing,
+            nDoDeskewReferFront, nDoKeepShadow,       nDoSwitchBackground | nCDCSwitchBgMode.load(),
+            nDoFillBadPixels,    nDoErodeDarkBorder,  nIsPageMode | nCDCPageMode.load(),
+            nDoUseBackgroundLum, nDoUseBackgroundChr, 0};
         params = cdcRequestParameters(
             wVID, wPID, nDoInternalSettings, nIsFirstDoc, cdcSwitchFlags(switches), lResolutionUnit,
             static_cast<int32_t>(lResolutionUnit * 0.0333 + 0.5), lOrientationAngle);

@@ -125,23 +125,14 @@ LF_MSG m2sCarrierSheet(
 
     const CSSheetParameters sheet = m2sSheetRequest(nIsDuplex, nRearRotateAngle, nUseSheetType,
                                                     nFrontVerticalNoFlip, nFrontRotateAngle);
-    CdcsFlagRequest request;
-    request.crop = nDoCropping;
-    request.cropReferFront = nDoCropReferFront;
-    request.deskew = nDoDeskewing;
-    request.deskewReferFront = nDoDeskewReferFront;
-    request.keepShadow = nDoKeepShadow;
-    request.switchBackground = nDoSwitchBackground | cdcGetSwitchBgMode();
-    request.fillBadPixels = nDoFillBadPixels;
-    request.erodeDarkBorder = nDoErodeDarkBorder;
-    request.pageMode = nIsPageMode | cdcGetPageMode();
-    request.useBackgroundLum = nDoUseBackgroundLum;
-    request.useBackgroundChr = nDoUseBackgroundChr;
-    request.a5Sheet = nIsA5Sheet;
-    request.merge = nIsMergeMode;
-    request.verticalMerge = nIsVerticalMerge;
-    request.disableSideRecognize = nDisableSideRecognize;
-    request.sideInvert = nDoSideInvert;
+    const CdcsFlagRequest request{
+        {nDoCropping, nDoCropReferFront, nDoDeskewing, nDoDeskewReferFront, nDoKeepShadow,
+         nDoSwitchBackground | cdcGetSwitchBgMode(), nDoFillBadPixels, nDoErodeDarkBorder,
+         nIsPageMode | cdcGetPageMode(), nDoUseBackgroundLum, nDoUseBackgroundChr, nIsA5Sheet},
+        nIsMergeMode,
+        nIsVerticalMerge,
+        nDisableSideRecognize,
+        nDoSideInvert};
     CDCParameters params =
         cdcRequestParameters(vid, pid, nDoInternalSettings, nIsFirstDoc, m2sFlagWord(request),
                              lResolutionUnit, 0, lOrientationAngle);
