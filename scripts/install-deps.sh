@@ -12,6 +12,7 @@ packages=(
   python3 python3-sane python3-pil  # python3-sane front-end test
   valgrind             # memcheck run of scanimage
   libjpeg62-turbo-dev libjpeg-turbo-progs  # reference codec, tests only
+  libfreetype-dev fonts-dejavu-core        # glyphs of the test pages
   libgtest-dev libgmock-dev libbenchmark-dev
   libleptonica-dev     # comparison in the benchmarks only
 )

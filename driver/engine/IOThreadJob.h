@@ -77,7 +77,7 @@ private:
     // (the page end and the end of file differ there); returns the shift used.
     uint32_t WriteLastTransfer(uint32_t& size, uint32_t transfer, uint32_t lastWholeLineMode);
     void PageEnd(uint32_t size, uint32_t transfer);
-    void ContinuousPageEnd(uint32_t size, uint32_t transfer);
+    void ContinuousPageEnd(uint32_t size, uint32_t transfer, bool pageInfo);
     void EndOfFile(uint32_t size, uint32_t transfer);
     void PlainData(uint32_t transfer);
     void ErrorReport();
@@ -164,6 +164,7 @@ private:
     uint32_t m_shift = 0;
     uint32_t m_carry = 0;
     bool m_pageEndSeen = false;
+    bool m_seriesPageEnd = false;  // the page end closes a multiple end-of-page series
     bool m_eofSeen = false;
     bool m_multifeedSeen = false;
     bool m_blankPage = false;

@@ -210,7 +210,7 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
             if (!listed)
                 m_io->SetLastStatus(0);
             size = previous;
-            m_pageEndSeen = true;
+            m_pageEndSeen = m_seriesPageEnd = true;
             return;
         }
         if (v == kMultipleEndOfPageMultifeed) {
@@ -225,7 +225,7 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
                 } else {
                     size = previous;
                 }
-                m_pageEndSeen = true;
+                m_pageEndSeen = m_seriesPageEnd = true;
                 return;
             }
         } else if (writeSwitch) {
@@ -235,7 +235,8 @@ void IOThreadJob::MultipleEndOfPage(uint32_t& size, uint32_t transfer)
                        length, true);
             const int32_t message =
                 m_multifeedSeen && m_item->blMultiFeedAsMessage ? -QUIB_MULTI_FEED : 0;
-            // The second line's page ends of a series carry no page information.
+            // The second line's page ends of a series, the last one too,
+            // carry no page information.
             ForPacketPipes(
                 [&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, message, !kSecondLine); });
             m_multifeedSeen = false;
@@ -279,13 +280,15 @@ void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
         RenameFrontDumpForSideEnd();
     }
     const int32_t blank = m_blankPage ? KW_STATUS_BLANK_PAGE : 0;
+    const bool pageInfo = !(kSecondLine && m_seriesPageEnd);
+    m_seriesPageEnd = false;
     if (m_continuous) {
-        ContinuousPageEnd(size, transfer);
+        ContinuousPageEnd(size, transfer, pageInfo);
         return;
     }
     if (m_arrangement.eofSeparatedSides) {
         const bool frontEnded = (m_sideEndCounter & 1) != 0;
-        WriteSideEnd(frontEnded || !m_rear ? m_front : m_rear, PIPE_PACKET_EOP, blank);
+        WriteSideEnd(frontEnded || !m_rear ? m_front : m_rear, PIPE_PACKET_EOP, blank, pageInfo);
         if (frontEnded) {
             m_pageEndSeen = false;  // the rear side follows in this cycle
         } else {
@@ -293,7 +296,8 @@ void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
             m_remaining = 0;
         }
     } else {
-        ForPacketPipes([&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, blank); });
+        ForPacketPipes(
+            [&](CExtPipe* pipe) { WriteSideEnd(pipe, PIPE_PACKET_EOP, blank, pageInfo); });
         m_sideEndCounter = 0;
         m_remaining = 0;
     }
@@ -305,7 +309,7 @@ void IOThreadJob::PageEnd(uint32_t size, uint32_t transfer)
     }
 }
 
-void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
+void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer, bool pageInfo)
 {
     const bool unitCycling =
         Feature(kFeatureSimulatedContinuous) || Feature(kFeatureSimulatedContinuous2);
@@ -333,7 +337,8 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer)
     m_jobADFStatus = media[4];
 
     ForPacketPipes([&](CExtPipe* pipe) {
-        WritePageInfo(pipe);
+        if (pageInfo)
+            WritePageInfo(pipe);
         if (m_micr && pipe == m_front)
             WriteMicr(pipe);
         WriteStatusPacket(pipe, PIPE_PACKET_EOP, 0, m_blankPage ? KW_STATUS_BLANK_PAGE : 0, false);

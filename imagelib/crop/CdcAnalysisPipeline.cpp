@@ -5,8 +5,10 @@
 //   cdcGetCSOutputImageSize   the size stage for the carrier-sheet pipeline
 //   LFGetSkewedAngle          the current side's last angle
 //
-// A side learns its background on its first document and again after any
-// failure (nNeedReset): from the strip's top 0.3 inch, full width first,
+// A side learns its background on its first document, again after any
+// failure (nNeedReset) and when its strips change width (the profile and
+// the carried lines fit only strips of the width they came from): from
+// the strip's top 0.3 inch, full width first,
 // then the middle inch over 0.04 inch; without one, padding uses the
 // request's colour. A rear whose crop refers to the front takes the front's
 // output size, turned when the two sides' rotations differ by a quarter.
@@ -180,6 +182,7 @@ int LearnBackground(CDCRecordSet& set, const CDCParameters& p, int side, int ser
     cdcCheckModelBg(p.nDoInternalSettings, p.wVID, p.wPID, series, &f.useLum, &f.useChr);
     PIPELINE_STAGE("cdcResetInfo");
     cdcResetInfo(side, &set.bg, &set.in, &set.info, &set.doc, &set.out);
+    set.bg.nBgStripWidth[side] = s.width;
 
     const int top = std::min(s.height, cdcRound(kBackgroundProbeInch * s.yDpi));
     int32_t isLinePair = 0;
@@ -398,7 +401,9 @@ int LFCropDeskewCont(CDCParameters* params, CDCSideParameters* sideParams, const
         WorkingFlags f = UnpackFlags(p.nFlags);
         Margins m = ToInches(p, *sideParams);
         set.in.IsRearSide = side;
-        if (p.nIsFirstDoc != 0 || set.info.nNeedReset[side] != 0)
+        const int32_t learntWidth = set.bg.nBgStripWidth[side];
+        if (p.nIsFirstDoc != 0 || set.info.nNeedReset[side] != 0 ||
+            (learntWidth != 0 && learntWidth != width))
             result = LearnBackground(set, p, side, series, strip, f);
         if (result >= 1) {
             PIPELINE_STAGE("cdcCheckModel");

@@ -4,6 +4,10 @@
 //
 //   LFImageView, LFConstImageView   the view, writable or read-only
 //   LFViewOf(ni, data)              the view of a page described by NIDATA
+//   LFRowStride                     the rows' distance: the one rule for a
+//                                   caller's BytesPerLine
+//   LFSourceBytesPerLine            that distance as the modules' int32_t
+//   LFClampToInt32                  a size as an int32_t argument
 //
 // Rows run top to bottom. One-bit rows pack pixels most significant bit
 // first; 24-bit pixels are R, G, B.
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 template <typename Byte>
 struct LFBasicImageView {
@@ -38,16 +43,38 @@ struct LFBasicImageView {
 using LFImageView = LFBasicImageView<uint8_t>;
 using LFConstImageView = LFBasicImageView<const uint8_t>;
 
+// The distance between the rows of a caller's page whose pixels take
+// rowBytes a row: BytesPerLine, or the packed row when BytesPerLine is 0 or
+// shorter than the pixels (a record that leaves it unset means rows
+// without padding). Every reader of a caller's page steps by this.
+inline uint64_t LFRowStride(uint64_t rowBytes, uint64_t bytesPerLine)
+{
+    return std::max(rowBytes, bytesPerLine);
+}
+
+// A 32-bit size or count as the modules' int32_t arguments take it; larger
+// values stop at INT32_MAX, which the modules refuse as a bad geometry.
+inline int32_t LFClampToInt32(uint64_t value)
+{
+    return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+// The source's line length as the modules take it: LFRowStride of the
+// packed row at InImage.BitsPerPixel and InImage.BytesPerLine.
+inline int32_t LFSourceBytesPerLine(const NIDATA_INIMAGE& in)
+{
+    const uint64_t packed = (static_cast<uint64_t>(in.BitsPerPixel) * in.Pixel + 7) / 8;
+    return LFClampToInt32(LFRowStride(packed, in.BytesPerLine));
+}
+
 // The source page of a call: InImage.Pixel x InImage.Line at
-// InImage.BitsPerPixel. The stride is InImage.BytesPerLine, or the packed
-// row when BytesPerLine is 0 or shorter than the pixels (a record that
-// leaves it unset means rows without padding).
+// InImage.BitsPerPixel, rows LFRowStride apart.
 template <typename Byte>
 LFBasicImageView<Byte> LFViewOf(const NIDATA& ni, Byte* pData)
 {
     const NIDATA_INIMAGE& in = ni.InImage;
     LFBasicImageView<Byte> view{pData, in.Pixel, in.Line, 0, in.BitsPerPixel};
-    view.stride = std::max<uint64_t>(in.BytesPerLine, view.RowBytes());
+    view.stride = LFRowStride(view.RowBytes(), in.BytesPerLine);
     return view;
 }
 

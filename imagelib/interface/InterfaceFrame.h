@@ -25,6 +25,7 @@
 // Finish writes the status (when pStatus is given) and returns the message.
 #pragma once
 
+#include "frame/ImageView.h"
 #include "frame/debug.h"
 
 #include "lumenforge.h"
@@ -39,21 +40,6 @@
 constexpr uint8_t kLFScanModeBits = 7;
 constexpr uint8_t kLFBlackAndWhiteScanMode = 1;
 constexpr uint8_t kLFColourScanMode = 4;
-
-// A 32-bit size or count as the modules' int32_t arguments take it; larger
-// values stop at INT32_MAX, which the modules refuse as a bad geometry.
-inline int32_t LFClampToInt32(uint64_t value)
-{
-    return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
-}
-
-// The source's line length: at least its packed width, BytesPerLine when
-// that is more.
-inline int32_t LFSourceBytesPerLine(const NIDATA_INIMAGE& in)
-{
-    const uint64_t packed = (static_cast<uint64_t>(in.BitsPerPixel) * in.Pixel + 7) / 8;
-    return LFClampToInt32(std::max<uint64_t>(packed, in.BytesPerLine));
-}
 
 struct LFPageChecks {
     bool needSource = true;       // missing pSrc: -1018 / -4007

@@ -25,21 +25,29 @@ constexpr uint8_t kModeMask = 7;
 constexpr uint8_t kBlackAndWhite = 1;
 constexpr uint8_t kGray = 2;
 
-// Sets InImage.BitsPerPixel for one binarisation of the gray stream and
-// puts it back on every path.
-class DepthOverride {
+// Describes the packed gray stream in InImage for one binarisation of it:
+// 8 bits a pixel, rows of Pixel bytes. Both fields are put back on every
+// path.
+class GrayStreamOverride {
 public:
-    DepthOverride(NIDATA_INIMAGE& in, uint8_t bits) : in_(in), saved_(in.BitsPerPixel)
+    explicit GrayStreamOverride(NIDATA_INIMAGE& in)
+        : in_(in), savedBits_(in.BitsPerPixel), savedBytesPerLine_(in.BytesPerLine)
     {
-        in_.BitsPerPixel = bits;
+        in_.BitsPerPixel = 8;
+        in_.BytesPerLine = in.Pixel;
     }
-    ~DepthOverride() { in_.BitsPerPixel = saved_; }
-    DepthOverride(const DepthOverride&) = delete;
-    DepthOverride& operator=(const DepthOverride&) = delete;
+    ~GrayStreamOverride()
+    {
+        in_.BitsPerPixel = savedBits_;
+        in_.BytesPerLine = savedBytesPerLine_;
+    }
+    GrayStreamOverride(const GrayStreamOverride&) = delete;
+    GrayStreamOverride& operator=(const GrayStreamOverride&) = delete;
 
 private:
     NIDATA_INIMAGE& in_;
-    const uint8_t saved_;
+    const uint8_t savedBits_;
+    const uint32_t savedBytesPerLine_;
 };
 
 StreamNode* NewNode(uint32_t height)
@@ -119,7 +127,7 @@ LF_MSG BinarisePage(const void* pSrc, StreamNode& bw, NIDATA* pNi, int32_t* pSta
 // The black-and-white stream from the gray stream, read as an 8-bit page.
 LF_MSG BinariseGray(const StreamNode& gray, StreamNode& bw, NIDATA* pNi, int32_t* pStatus)
 {
-    DepthOverride depth(pNi->InImage, 8);
+    GrayStreamOverride grayStream(pNi->InImage);
     return BinarisePage(gray.data, bw, pNi, pStatus);
 }
 

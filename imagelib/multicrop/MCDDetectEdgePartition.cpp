@@ -1,7 +1,7 @@
 // MCDDetectEdgePartition - the edge detector of one document region.
 //
 //   MCDDetectEdgePartition   the entry
-//   mcdEdgeBegin, mcdEdgeFirstPhase, mcdEdgeSecondPhase
+//   mcdEdgeBegin, mcdEdgeFirstPhase, mcdEdgeSecondPhase, mcdEdgeThirdPhase
 //   mcdEdgeGiveUp, mcdEdgeLogExit, mcdEdgeLogSides
 //
 // The detector runs in phases on one MCDEdgeState. The first phase finds
@@ -12,7 +12,11 @@
 // a tilted document gets its lines rebuilt as a turned rectangle, an
 // upright one (or one that fell back to its box) the border check. What
 // the choice led to decides, not the angle handed on: a box fallback may
-// hand on the angle of a side it did not trust.
+// hand on the angle of a side it did not trust. The third phase turns the
+// lines into corners (or, when they are not to be trusted, takes the
+// region's box on the page, pulled in to the document's edges) and the
+// corners into provisional bounds in the document's frame. Last, a search
+// on the grey page around the region settles the final angle and bounds.
 // Every line it logs goes to the default log at kMcdLogEdge with the
 // prefix kMcdEdgePrefix, under the unit name MCDDetectEdgePartition; the
 // run-time line at the run-time level.
@@ -44,6 +48,8 @@ constexpr const char* kMcdMissingPoint[kMcdEdgePoints] = {
 };
 constexpr int32_t kMcdNotFoundStart = -1000;
 constexpr int32_t kMcdNotFoundEnd = -10000;
+// The crop's option whose box is tightened between the sides' extreme points.
+constexpr int32_t kMcdOptionCopies = 2;
 
 void mcdLogPoints(const MCDEdgeState& s)
 {
@@ -120,6 +126,52 @@ double mcdEdgeSecondPhase(MCDEdgeState& s)
         mcdBorderCheck(s);
     }
     return choice.angle;
+}
+
+void mcdEdgeThirdPhase(MCDEdgeState& s, double chosenAngle)
+{
+    const McdEdgeCall& c = s.call;
+    const int32_t i = c.serial_num;
+    MDBG(kMcdLogEdge, "", kMcdEdgePrefix, "\n  [%s:%d]  \n  angle(%d): %f (%f)\n", kMcdUnitEdge,
+         __LINE__, i, chosenAngle, chosenAngle * 180.0f / 3.1415926);
+    mcdEdgeLogSides(__LINE__, "slope", s.slope);
+    mcdEdgeLogSides(__LINE__, "intercept", s.intercept);
+    double flags[kMcdSides];
+    for (int k = 0; k < kMcdSides; ++k)
+        flags[k] = s.flag_theta_is_right[k];
+    mcdEdgeLogSides(__LINE__, "flag_theta_is_right", flags);
+
+    double* px = c.point_x + 4 * i;
+    double* py = c.point_y + 4 * i;
+    if (s.flag_use_lines != 0) {
+        mcdIntersectCorners(s);
+        MDBG(kMcdLogEdge, "", kMcdEdgePrefix,
+             "\n  [%s:%d]  \n  four intersection point:\n  01_(x,y) : ( %f , %f )\n"
+             "  12_(x,y) : ( %f , %f )\n  23_(x,y) : ( %f , %f )\n  30_(x,y) : ( %f , %f )\n",
+             kMcdUnitEdge, __LINE__, px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3]);
+    }
+    const bool invalid = mcdCornersInvalid(s);
+    const McdPageBox box = mcdPlacePageBox(s);
+    mcdTightenPageBox(s, box);
+    if (invalid || s.flag_use_lines == 0) {
+        // The document is taken as upright, its corners those of the box.
+        c.theta[i] = 0.0;
+        const double left = c.min_x[i], top = c.min_y[i], right = c.max_x[i], bottom = c.max_y[i];
+        const double cornerX[kMcdSides] = {right, right, left, left};
+        const double cornerY[kMcdSides] = {top, bottom, bottom, top};
+        for (int k = 0; k < kMcdSides; ++k) {
+            px[k] = cornerX[k];
+            py[k] = cornerY[k];
+        }
+    } else if (c.option == kMcdOptionCopies) {
+        mcdTightenBetweenPoints(s, box);
+    }
+    mcdProvisionalFrame(s);
+    for (int k = 0; k < kMcdSides; ++k) {
+        c.slope[4 * i + k] = s.slope[k];
+        c.intercept[4 * i + k] = s.intercept[k];
+    }
+    mcdEdgeLogExit(s, __LINE__);
 }
 
 void mcdEdgeLogSides(int line, const char* name, const double values[kMcdSides])
@@ -200,5 +252,8 @@ int32_t MCDDetectEdgePartition(const uint8_t* label_image, int32_t label_width,
     const int missing = mcdEdgeFirstPhase(s);
     if (missing != kMcdAllPointsFound)
         return mcdEdgeGiveUp(s, missing);
+    const double angle = mcdEdgeSecondPhase(s);
+    mcdEdgeThirdPhase(s, angle);
+    mcdFrameSearch(s);
     return 0;
 }

@@ -6,24 +6,20 @@
 // A point's search window is one millimetre on either side of where it was
 // placed. The search walks lines from outside the document inwards (rows
 // for the points of the top and bottom sides, columns for those of the
-// left and right) and, inside a line, positions along the side. A pixel is
-// plain when it is dark (at most kMcdPlainLevel) and no more than
-// kMcdPlainRise brighter than the pixel before it in the line; a position
-// is plain when its pixel or its companion, the next pixel inwards, is
-// plain. Any other position is an edge position: document under both.
+// left and right) and, inside a line, positions along the side, each plain
+// or an edge position as McdGreyPage.h tells them.
 // Most points take the sixth edge position in a row of one line; the
 // bottom row's leftmost point counts the edge positions of each row
 // instead, so that a few scattered bright pixels do not stop it early.
 #include "multicrop/McdEdgeState.h"
+
+#include "multicrop/McdGreyPage.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kMcdPlainLevel = 50;
-constexpr int kMcdPlainRise = 36;
-constexpr int32_t kMcdEdgeRun = 6;    // the run rule's consecutive edge positions
 constexpr int32_t kMcdRowGrowth = 2;  // the counting rule: a row may exceed the one before by this
 constexpr int32_t kMcdRowSharePct = 3;  // ... and hold this percentage of resolution_X
 
@@ -66,21 +62,6 @@ bool mcdWithin(const McdSpan& span, bool up, int32_t v)
 {
     return up ? v < span.high : v > span.low;
 }
-
-class McdGreyPage {
-public:
-    explicit McdGreyPage(const McdEdgeCall& c) : grey_(c.gray_image), width_(c.xsize) {}
-    int At(int32_t c, int32_t r) const { return grey_[static_cast<int64_t>(r) * width_ + c]; }
-    bool Plain(int32_t c, int32_t r, int32_t prevC, int32_t prevR) const
-    {
-        const int g = At(c, r);
-        return g <= kMcdPlainLevel && g - At(prevC, prevR) <= kMcdPlainRise;
-    }
-
-private:
-    const uint8_t* grey_;
-    int32_t width_;
-};
 
 }  // namespace
 
@@ -132,9 +113,7 @@ void mcdRefinePoint(const MCDEdgeState& s, int point, int32_t& x, int32_t& y)
             const int32_t backR = search.rows ? 0 : -innerStep;
             const int32_t onC = search.rows ? 0 : outerStep;
             const int32_t onR = search.rows ? outerStep : 0;
-            const bool plain =
-                page.Plain(col, row, col + backC, row + backR) ||
-                page.Plain(col + onC, row + onR, col + onC + backC, row + onR + backR);
+            const bool plain = page.PlainPosition(col, row, backC, backR, onC, onR);
             const bool inTolerance =
                 search.rows ? std::abs(row - placedY) < s.tolY : std::abs(col - placedX) < s.tolX;
             if (!search.counting) {

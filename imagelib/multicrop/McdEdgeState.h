@@ -1,5 +1,5 @@
 // McdEdgeState - the edge detector of one document region: its entry, its
-// working state and the steps of its first phase.
+// working state and the steps of its phases.
 //
 //   MCDDetectEdgePartition   the entry, called once a region by the region finder
 //   McdEdgeCall              the entry's parameters
@@ -16,6 +16,13 @@
 //     mcdChooseAngle         the sides to trust and the document's angle
 //     mcdRebuildLines        the four lines as a rectangle at that angle, or
 //     mcdBorderCheck         sides of an upright document pulled in from the border
+//   mcdEdgeThirdPhase        the third phase:
+//     mcdIntersectCorners, mcdCornersInvalid   corners from the lines; their check
+//     mcdPlacePageBox, mcdTightenPageBox, mcdTightenBetweenPoints   the page box
+//     mcdProvisionalFrame    bounds in the document's frame (mcdExtentRule,
+//                            mcdRoundLow, mcdRoundHigh)
+//   mcdFrameSearch           the final angle and frame, searched on the page
+//                            (mcdFrameSearchWindow, mcdEdgeSamples)
 //   mcdEdgeGiveUp            the end of a region whose points were not found
 //   mcdEdgeLogExit, mcdEdgeLogSides   the exit lines; four values a side
 //
@@ -24,7 +31,7 @@
 // coordinates those of the grey page; x grows to the right, y downwards,
 // and every conversion to an integer truncates toward zero. The extreme
 // points are map coordinates until the first phase moves them onto the
-// page; the fitted lines stay in map coordinates.
+// page; the fitted lines stay in map coordinates until the angle is chosen.
 #pragma once
 
 #include "multicrop/MultiCrop.h"
@@ -123,10 +130,13 @@ struct MCDEdgeState {
     int32_t PointY(int p) const { return p % 2 == 0 ? pt_y[p / 2] : pt2_y[p / 2]; }
 };
 
-// Finds the four sides of region serial_num and writes its angle, corners,
-// lines and bounds. Returns 0, or -1 when an extreme point of the outline
-// was not found: then str_x and str_y are -1000, end_x and end_y -10000 and
-// nothing else of the region is written. debug_level is not read.
+// Finds the four sides of region serial_num and writes its angle (theta,
+// radians), corners (point_x, point_y), lines (slope, intercept), bounds in
+// its own frame turned by the angle (str_x ... end_y; end exclusive) and
+// bounds on the page (min_x ... max_y, inclusive). Returns 0, or -1 when an
+// extreme point of the outline was not found: then str_x and str_y are
+// -1000, end_x and end_y -10000 and nothing else of the region is written.
+// debug_level is not read.
 int32_t MCDDetectEdgePartition(const uint8_t* label_image, int32_t label_width,
                                int32_t label_height, int32_t* max_x, int32_t* max_y, int32_t* min_x,
                                int32_t* min_y, int32_t serial_num, const int32_t* area_label,
@@ -206,3 +216,68 @@ void mcdRebuildLines(MCDEdgeState& s, double angle);
 // pulls the side in to the inner one when the samples are as dark as the
 // backing (background_in). Moves the side's intercept and points only.
 void mcdBorderCheck(MCDEdgeState& s);
+
+// ---- Third phase: corners, page box, provisional frame ------------------
+
+// Logs the chosen angle and the lines, places the corners (from the lines
+// when flag_use_lines is 1, else, and when a corner is unusable, from the
+// tightened page box with the region's theta set to 0), negates theta,
+// writes the provisional frame bounds and the lines, and logs the exit.
+// chosenAngle is the angle the second phase handed on.
+void mcdEdgeThirdPhase(MCDEdgeState& s, double chosenAngle);
+// Corner k (0 top-right, 1 bottom-right, 2 bottom-left, 3 top-left) where
+// line k meets line k + 1, into point_x, point_y; a line at least 130
+// steep gives its corners the x of an extreme point.
+void mcdIntersectCorners(MCDEdgeState& s);
+// A stored corner more than 1000 pixels off the page, or not a number.
+bool mcdCornersInvalid(const MCDEdgeState& s);
+
+// A page box, inclusive; written to the region's min_x ... max_y.
+struct McdPageBox {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The region's map box on the page, kept on it.
+McdPageBox mcdPlacePageBox(const MCDEdgeState& s);
+// Writes box into the region's bounds and pulls each bound to the
+// document's edge within one millimetre, searching across the box.
+void mcdTightenPageBox(const MCDEdgeState& s, const McdPageBox& box);
+// As mcdTightenPageBox, each bound searched only across its side's extreme
+// points and 3 mm beyond.
+void mcdTightenBetweenPoints(const MCDEdgeState& s, const McdPageBox& box);
+
+struct McdExtent {
+    double low = 0.0, high = 0.0;
+};
+// The low and high bound of a rectangle from its corners' coordinates
+// across the frame: a, b on the low side, c, d on the high one (for
+// heights: a, b the top corners). tolerance in pixels.
+McdExtent mcdExtentRule(double a, double b, double c, double d, int32_t tolerance);
+// Whole-pixel bounds: the low one rounded half up; the high one one past
+// the last pixel covered, kept at size - 1 when it lands there.
+int32_t mcdRoundLow(double v);
+int32_t mcdRoundHigh(double v, int32_t size);
+// Negates the region's theta and writes str_x ... end_y from the corners.
+void mcdProvisionalFrame(const MCDEdgeState& s);
+
+// ---- The final frame search ---------------------------------------------
+
+constexpr int32_t kMcdMaxEdgeSamples = 210;
+// The page window the search scans, inclusive.
+struct McdFrameWindow {
+    int32_t xs = 0, xe = 0, ys = 0, ye = 0;
+};
+struct McdEdgeSamples {
+    int32_t x[kMcdMaxEdgeSamples] = {}, y[kMcdMaxEdgeSamples] = {};
+    int32_t count = 0;
+};
+// The region's map box widened by 5 map pixels on the page, kept one
+// pixel inside the page's edges.
+McdFrameWindow mcdFrameSearchWindow(const MCDEdgeState& s);
+// The first non-backing position of each scan, in order: each sampled row
+// from the left and from the right, then each sampled column from the top
+// and from the bottom.
+McdEdgeSamples mcdEdgeSamples(const MCDEdgeState& s);
+// Tries the angles theta[i] + 0.03 - 0.001 n and writes the best one's
+// theta, str_x ... end_y and min_x ... max_y into the region; without a
+// sample the region stays as it is.
+void mcdFrameSearch(const MCDEdgeState& s);

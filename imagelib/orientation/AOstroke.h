@@ -11,7 +11,8 @@
 //   StrokeDecompose               a character image into strokes
 //                                 (AOstrokeDecompose*.cpp)
 //   GetSlantConectOrientaion      which straight strokes join one end of a
-//                                 slanted stroke (AOstrokeSlantConnect.cpp)
+//                                 slanted stroke (AOstrokeSlantConnect.cpp;
+//                                 aoSlantConnectFlags for the decomposition)
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -52,6 +53,16 @@ enum : uint8_t {
     AO_BEND_BELOW_CHORD = 1,  // curved, lying below the line from first to last point
     AO_BEND_ABOVE_CHORD = 2,  // curved, lying above it or balanced
     AO_BEND_STRAIGHT = 3      // bulge of at most 1.5
+};
+
+// Connection flags of a slanted stroke's end (AOStroke::startConnect,
+// endConnect): which straight strokes join it. A quarter turn of the
+// character moves each bit to the next: below -> right -> above -> left.
+enum : uint8_t {
+    AO_JOIN_RIGHT = 0x01,  // a horizontal stroke on the end's right
+    AO_JOIN_ABOVE = 0x04,  // a vertical stroke from above
+    AO_JOIN_LEFT = 0x10,   // a horizontal stroke on the end's left
+    AO_JOIN_BELOW = 0x40   // a vertical stroke from below
 };
 
 // One stroke. Which per-point arrays mean something depends on the class:
@@ -176,16 +187,26 @@ LF_API int32_t StrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrok
                                int32_t lHeight, int32_t lStride, int32_t lWidthEstimate,
                                int32_t lCharIndex);
 
-// Writes into *pFlags which straight strokes (the first lFirstPassCount of
-// pStrokes) join the end (lPx, lPy) of the slanted stroke pStroke, looked
-// at through the window of rows lWx..lWx + lM and columns lWy..lWy + lO.
-// For now every end answers 0, "no connection".
-int32_t GetSlantConectOrientaion(uint8_t* pImage, uint8_t* pHorizontalRuns, uint8_t* pVerticalRuns,
-                                 uint8_t* pRisingRuns, uint8_t* pFallingRuns, int32_t lStride,
-                                 int32_t lWidth, int32_t lHeight, AOStroke* pStrokes,
-                                 int32_t lFirstPassCount, AOStroke* pStroke, int32_t lPx,
-                                 int32_t lPy, int32_t lWx, int32_t lWy, int32_t lM, int32_t lO,
-                                 uint8_t* pFlags);
+// Writes into *pFlags the AO_JOIN_ bits of the straight strokes (the
+// horizontal and vertical ones among the first lFirstPassCount of
+// pStrokes) that join the end (lPx, lPy) of the slanted stroke pStroke.
+// The ink connected to the end inside the window of rows lWx..lWx + lM and
+// columns lWy..lWy + lO bounds where a joining stroke's middle point may
+// lie; its strongest horizontal and vertical runs (the four run planes are
+// height x stride bytes, addressed like the image) say which joins are
+// real. The image and planes are only read; the component is marked in a
+// scratch of the call's own, so the rows need no spare bytes.
+// Arguments out of range (null pointers, a width or height outside
+// 1..256, a stride below the width, a window outside the image or not
+// holding the end point, a stroke without points or with more than
+// AO_STROKE_MAX_POINTS) give the flags 0. Returns 0.
+LF_API int32_t GetSlantConectOrientaion(uint8_t* pImage, uint8_t* pHorizontalRuns,
+                                        uint8_t* pVerticalRuns, uint8_t* pRisingRuns,
+                                        uint8_t* pFallingRuns, int32_t lStride, int32_t lWidth,
+                                        int32_t lHeight, AOStroke* pStrokes,
+                                        int32_t lFirstPassCount, AOStroke* pStroke, int32_t lPx,
+                                        int32_t lPy, int32_t lWx, int32_t lWy, int32_t lM,
+                                        int32_t lO, uint8_t* pFlags);
 
 }  // extern "C"
 
@@ -196,3 +217,23 @@ void aoStrokeLog(uint32_t ulLevel, int32_t lLine, const char* pName, AoStrokeLog
 
 // Appends an id to a word's slant list unless the list is full.
 void aoAppendStrokeId(int32_t* pList, int32_t* pCount, int32_t id);
+
+// One end of a slanted stroke as the connection analysis looks at it, with
+// the arguments of GetSlantConectOrientaion already checked.
+struct AoSlantEndLook {
+    const uint8_t* image;
+    const uint8_t* horizontalRuns;
+    const uint8_t* verticalRuns;
+    const uint8_t* risingRuns;
+    const uint8_t* fallingRuns;
+    int32_t stride, width, height;
+    const AOStroke* strokes;  // the straight strokes come first
+    int32_t firstPassCount;   // at most AO_STROKE_BUFFER_STROKES
+    const AOStroke* stroke;   // the slanted stroke, 1..AO_STROKE_MAX_POINTS points
+    int32_t px, py;           // the end point, inside the window
+    int32_t wx, wy;           // the window's first row and column
+    int32_t m, o;             // offsets of its last row and column, inside the image
+};
+
+// The AO_JOIN_ bits of that end.
+uint8_t aoSlantConnectFlags(const AoSlantEndLook& look);

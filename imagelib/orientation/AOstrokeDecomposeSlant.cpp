@@ -88,11 +88,24 @@ void aoConnectEnds(AoDecomposition& d, AOStroke& stroke)
             flags = 0;
             continue;
         }
-        GetSlantConectOrientaion(
-            d.image, d.Plane(AO_PLANE_HORIZONTAL_RUNS), d.Plane(AO_PLANE_VERTICAL_RUNS),
-            d.Plane(AO_PLANE_RISING_RUNS), d.Plane(AO_PLANE_FALLING_RUNS), d.stride, d.width,
-            d.height, d.strokes, d.firstPassCount, &stroke, end.row, end.column, end.firstRow,
-            end.firstColumn, end.rowOffset, end.columnOffset, &flags);
+        const AoSlantEndLook look{d.image,
+                                  d.Plane(AO_PLANE_HORIZONTAL_RUNS),
+                                  d.Plane(AO_PLANE_VERTICAL_RUNS),
+                                  d.Plane(AO_PLANE_RISING_RUNS),
+                                  d.Plane(AO_PLANE_FALLING_RUNS),
+                                  d.stride,
+                                  d.width,
+                                  d.height,
+                                  d.strokes,
+                                  d.firstPassCount,
+                                  &stroke,
+                                  end.row,
+                                  end.column,
+                                  end.firstRow,
+                                  end.firstColumn,
+                                  end.rowOffset,
+                                  end.columnOffset};
+        flags = aoSlantConnectFlags(look);
     }
 }
 

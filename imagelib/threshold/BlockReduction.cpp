@@ -12,12 +12,15 @@
 // the page's pixels (the plain 8-bit path: 1 %, or 0.5 % when some block is
 // 0). T counts full-resolution pixels against reduced samples on purpose.
 //
+// The source's rows lie thrSourceStride apart; the gray image is packed.
+//
 // Pages with a mean above 165 convert plainly unless the light-page flag
 // forces the tone path; the tone table maps the mean to 165 and keeps 0 and
 // 255 in place.
 #include "threshold/BlockReduction.h"
 #include "threshold/Histogram.h"
 
+#include "frame/ImageView.h"
 #include "frame/PixelConvert.h"
 #include "frame/debug.h"
 
@@ -174,7 +177,7 @@ void ReducePage(uint8_t* gray, const uint8_t* src, uint8_t* reduced, const NIDAT
     const Source source = SourceOf(pNi);
     const RowConverter convert =
         table != nullptr ? ConverterOf<true>(source) : ConverterOf<false>(source);
-    const size_t srcStride = pixels * (source == Source::Gray ? 1 : 3);
+    const size_t srcStride = thrSourceStride(pNi);
     const size_t size = k > 0 ? static_cast<size_t>(k) : 0;
     const size_t W = size ? pixels / size : 0;
     const size_t H = size ? lines / size : 0;
@@ -222,13 +225,27 @@ int ConvertGammaNxN(uint8_t* pGray, const void* pSrc, uint8_t* pReduced, const N
     return StoreLevel(thrLevelAboveCount(hist, PercentOfPage(pNi, lPercent)), pbLevel);
 }
 
+// The 8-bit source into the packed gray image, as it is.
+void CopyGrayPage(uint8_t* gray, const uint8_t* src, const NIDATA* pNi)
+{
+    const size_t pixels = pNi->InImage.Pixel;
+    const size_t lines = pNi->InImage.Line;
+    const size_t stride = thrSourceStride(pNi);
+    if (stride == pixels) {
+        std::memcpy(gray, src, pixels * lines);
+        return;
+    }
+    for (size_t row = 0; row < lines; ++row)
+        std::memcpy(gray + row * pixels, src + row * stride, pixels);
+}
+
 // The dispatchers' common body; k is the block size.
 int Dispatch(uint8_t* gray, const void* pSrc, uint8_t* reduced, const NIDATA* pNi, uint8_t* pbLevel,
              int percent, int k, uint8_t lightPage, bool dumpToneGray)
 {
     const int level = *pbLevel;
     if (thrKeepsGrayPage(pNi, *pbLevel, lightPage)) {
-        std::memcpy(gray, pSrc, size_t{pNi->InImage.Pixel} * pNi->InImage.Line);
+        CopyGrayPage(gray, static_cast<const uint8_t*>(pSrc), pNi);
         return thrReduceGrayPage(gray, reduced, pNi, pbLevel, k);
     }
     const bool plain = lightPage == 0 && level > kToneTarget;
@@ -245,6 +262,17 @@ int Dispatch(uint8_t* gray, const void* pSrc, uint8_t* reduced, const NIDATA* pN
 }
 
 }  // namespace
+
+uint64_t thrSourceRowBytes(const NIDATA* pNi)
+{
+    const uint64_t bytesPerPixel = pNi->InImage.BitsPerPixel == 24 ? 3 : 1;
+    return bytesPerPixel * pNi->InImage.Pixel;
+}
+
+uint64_t thrSourceStride(const NIDATA* pNi)
+{
+    return LFRowStride(thrSourceRowBytes(pNi), pNi->InImage.BytesPerLine);
+}
 
 bool thrKeepsGrayPage(const NIDATA* pNi, uint8_t level, uint8_t lightPage)
 {

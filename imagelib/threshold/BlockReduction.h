@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// The distance between the source page's rows: InImage.BytesPerLine, or
+// the packed row (Pixel bytes, 3 x Pixel at 24 bits) when BytesPerLine is
+// 0 or shorter than that, by the library's one rule (LFRowStride).
+uint64_t thrSourceStride(const NIDATA* pNi);
+// The packed row of the source page: Pixel bytes, 3 x Pixel at 24 bits.
+uint64_t thrSourceRowBytes(const NIDATA* pNi);
+
 // The level the tone table maps the page mean to, and the mean above which
 // a page converts plainly.
 constexpr int kToneTarget = 165;

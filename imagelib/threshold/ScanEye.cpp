@@ -10,7 +10,9 @@
 // into a full-resolution gray image and a reduced image with a level; cliff
 // marks where the reduced image steps by at least the edge threshold B, and
 // from their strong share the noise mode; the band's result stage blackens
-// pixels into a result image, which Gray2BW packs at 127.
+// pixels into a result image, which Gray2BW packs at 127. Only the page
+// mean and the reduction read the caller's page, stepping by its
+// BytesPerLine; every working image is packed.
 //
 // Cliff marks: a sample darker than its left (upper) neighbours by at least
 // 2B is marked strong, by B weak when both neighbours are below paper
@@ -141,6 +143,34 @@ inline void TestEdge(const uint8_t* R, uint8_t* M, size_t at, size_t step, int B
     }
 }
 
+// Mean and light-page flag of the first `count` bytes of a page read row
+// after row: rowBytes from each row, rows `stride` apart. Totals in 64
+// bits (a 600 dpi page overflows 32 bits), summed in chunks small enough
+// for 32-bit partial sums.
+void MeanOfRows(const uint8_t* s, uint64_t count, uint64_t rowBytes, uint64_t stride,
+                uint8_t* pbMean, uint8_t* pbLightPage)
+{
+    constexpr uint64_t kChunk = 1u << 16;
+    uint64_t sum = 0, dark = 0;
+    for (uint64_t done = 0, row = 0; done < count; ++row) {
+        const uint8_t* bytes = s + row * stride;
+        const uint64_t take = std::min(rowBytes, count - done);
+        for (uint64_t from = 0; from < take; from += kChunk) {
+            const uint64_t to = std::min(take, from + kChunk);
+            uint32_t partSum = 0, partDark = 0;
+            for (uint64_t i = from; i < to; ++i) {
+                partSum += bytes[i];
+                partDark += bytes[i] < kDarkLevels ? 1u : 0u;
+            }
+            sum += partSum;
+            dark += partDark;
+        }
+        done += take;
+    }
+    *pbMean = static_cast<uint8_t>(count != 0 ? sum / count : 0);
+    *pbLightPage = dark <= count / 100 ? 1 : 0;
+}
+
 }  // namespace
 
 void thrMarkCliffs(const uint8_t* reduced, uint8_t* marks, size_t W, size_t H, int B)
@@ -167,24 +197,8 @@ int thrPageLevel(uint8_t mean, uint8_t level)
 void GetMean(const void* pSrc, uint32_t ulWidth, uint32_t ulHeight, uint32_t, uint8_t* pbMean,
              uint8_t* pbLightPage)
 {
-    const auto* s = static_cast<const uint8_t*>(pSrc);
     const uint64_t count = uint64_t{ulWidth} * ulHeight;
-    // 64-bit totals (a 600 dpi page overflows 32 bits), summed in chunks
-    // small enough for 32-bit partial sums.
-    constexpr uint64_t kChunk = 1u << 16;
-    uint64_t sum = 0, dark = 0;
-    for (uint64_t from = 0; from < count; from += kChunk) {
-        const uint64_t to = std::min(count, from + kChunk);
-        uint32_t partSum = 0, partDark = 0;
-        for (uint64_t i = from; i < to; ++i) {
-            partSum += s[i];
-            partDark += s[i] < kDarkLevels ? 1u : 0u;
-        }
-        sum += partSum;
-        dark += partDark;
-    }
-    *pbMean = static_cast<uint8_t>(count != 0 ? sum / count : 0);
-    *pbLightPage = dark <= count / 100 ? 1 : 0;
+    MeanOfRows(static_cast<const uint8_t*>(pSrc), count, count, count, pbMean, pbLightPage);
 }
 
 LF_MSG DoScanEye(void* pDst, const void* pSrc, NIDATA* pNi, int32_t, LF_STATUS* pStatus)
@@ -212,15 +226,23 @@ LF_MSG DoScanEye(void* pDst, const void* pSrc, NIDATA* pNi, int32_t, LF_STATUS* 
     const uint32_t lines = in.Line;
     const uint64_t pageBytes = uint64_t{pixels} * lines;
 
+    // The source's rows lie `stride` apart; the mean reads the bytes a
+    // packed page holds first, as GetMean does on one.
+    const uint64_t rowBytes = thrSourceRowBytes(pNi);
+    const uint64_t stride = thrSourceStride(pNi);
     uint8_t mean = 0, lightPage = 0;
-    GetMean(pSrc, pixels, lines, in.BytesPerLine, &mean, &lightPage);
+    if (stride == rowBytes)
+        GetMean(pSrc, pixels, lines, in.BytesPerLine, &mean, &lightPage);
+    else
+        MeanOfRows(static_cast<const uint8_t*>(pSrc), pageBytes, rowBytes, stride, &mean,
+                   &lightPage);
     if (lightPage != 0)
         GetIPDefaultSetting(nullptr, nullptr, LF_IPDEF_BW_STATFLAG, &lightPage);
     uint8_t level = mean;
-    // A bright gray page is its own full-resolution gray image: the
+    // A bright packed gray page is its own full-resolution gray image: the
     // reduction would copy it unchanged, and nothing writes the destination
     // before the gray image has been read for the last time.
-    const bool keepsSource = thrKeepsGrayPage(pNi, level, lightPage);
+    const bool keepsSource = thrKeepsGrayPage(pNi, level, lightPage) && stride == rowBytes;
 
     const Band& band = BandOf(in.XRes);
     const uint32_t W = pixels / band.block;

@@ -10,8 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Binarises the 8-bit gray or 24-bit RGB page pSrc (InImage geometry, rows
-// without padding) into pDst: InImage.Line rows of OutImage.BW.BytesPerLine
+// Binarises the 8-bit gray or 24-bit RGB page pSrc (InImage geometry; rows
+// InImage.BytesPerLine apart, or packed when that is 0 or shorter than the
+// pixels) into pDst: InImage.Line rows of OutImage.BW.BytesPerLine
 // bytes, 1 for white. Reads the whole source before writing pDst, so pDst
 // may be pSrc. Fills in a zero OutImage.BW.DyThreshold (product default)
 // and BytesPerLine (Pixel / 8) and writes OutImage.ImageWidth/ImageHeight.

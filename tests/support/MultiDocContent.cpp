@@ -234,4 +234,19 @@ UprightDocument DrawUprightDocument(const UprightRecipe& r, double dpi)
     return doc;
 }
 
+std::string KindName(DocKind kind)
+{
+    switch (kind) {
+    case DocKind::Card:
+        return "card";
+    case DocKind::Receipt:
+        return "receipt";
+    case DocKind::Photo:
+        return "photo";
+    case DocKind::Sheet:
+        return "sheet";
+    }
+    return "?";
+}
+
 }  // namespace qtxtest

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FixtureScene.h"
@@ -26,6 +27,9 @@ enum class DocKind {
     Photo,    // 6 x 4 inch, a smooth picture of level 60 or more, dark blobs
     Sheet     // A6 (105 x 148 mm) unless sized otherwise, text
 };
+
+// "card", "receipt", "photo", "sheet".
+std::string KindName(DocKind kind);
 
 constexpr double kCardLongMm = 85.6, kCardShortMm = 54.0;
 constexpr double kPhotoLongMm = 152.4, kPhotoShortMm = 101.6;

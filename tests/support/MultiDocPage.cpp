@@ -141,21 +141,6 @@ std::vector<Placement> Pieces(const DocSpec& d)
     return {piece(0.0, first), piece(first + gap, second)};
 }
 
-std::string KindName(DocKind kind)
-{
-    switch (kind) {
-    case DocKind::Card:
-        return "card";
-    case DocKind::Receipt:
-        return "receipt";
-    case DocKind::Photo:
-        return "photo";
-    case DocKind::Sheet:
-        return "sheet";
-    }
-    return "?";
-}
-
 // Page inches to a placement's own frame: inches from its top-left corner.
 struct PlacedFrame {
     explicit PlacedFrame(const Placement& p)

@@ -6,6 +6,7 @@
 
 #include "FixtureGeometry.h"
 #include "FixtureRandom.h"
+#include "QuarterTurns.h"
 #include "RunLengths.h"
 
 namespace qtxtest {
@@ -85,14 +86,7 @@ RawImage TurnBySmallAngle(const RawImage& image, double angleDeg, uint8_t fill)
 
 RawImage TurnBy180(const RawImage& image)
 {
-    RawImage out = image;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(At(image, x, y)),
-                        image.components,
-                        out.pixels.begin() + static_cast<std::ptrdiff_t>(At(
-                                                 out, image.width - 1 - x, image.height - 1 - y)));
-    return out;
+    return TurnClockwise(image, 180);
 }
 
 Bitmap Binarise(const RawImage& image, int threshold)

@@ -242,10 +242,9 @@ private:
     int32_t lumR_[256], lumG_[256], lumB_[256];
 };
 
-bool UsesLinePairSwitch(const CDCBackground& bg, int side, const CDCInfo& info)
+bool UsesLinePairSwitch(const CDCBackground& bg, int side, const CDCInfo& info, int width)
 {
-    return LFIsCarrierSheet() == 0 && bg.pBgLine[side] != nullptr &&
-           bg.pBgLineCopy[side] != nullptr && bg.IsLinePair[side] != 0 &&
+    return LFIsCarrierSheet() == 0 && cdcProfileFits(bg, side, width) &&
            info.pEdgeOrigin != nullptr && info.SampleHeight >= 1 && info.SampleWidth >= 1 &&
            info.nEdgeWidthStep >= info.SampleWidth;
 }
@@ -275,8 +274,7 @@ struct Call {
 
 int32_t RequestLines(const Call& call, int side)
 {
-    return call.in.pTopImageNext[side] != nullptr ? std::max(0, call.in.nTopImageNextLines[side])
-                                                  : 0;
+    return cdcKeptLines(call.in, side, call.srcBytesPerLine);
 }
 
 // Checks, buffers, line table and column map, then draw(source, canvas).
@@ -310,8 +308,7 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
         return CDC_NO_MEMORY;
     };
     const int32_t n = call.src != nullptr && call.lines > 0 ? call.lines : 0;
-    const int32_t carried =
-        in.pTopExImage[side] != nullptr ? std::max(0, in.nTopExImageLines[side]) : 0;
+    const int32_t carried = cdcCarriedLines(in, side, call.srcBytesPerLine);
     const int32_t nextLines = RequestLines(call, side);
     const double angle = out.dOutAngle[side];
 
@@ -416,7 +413,7 @@ int cdcGetOutputImageWithBgSwitch(CDCBackground* pBg, CDCInputInfo* pInput, CDCI
     const Call call{*pBg,         *pInput, *pInfo, *pOut,           pSrc,           pDst,
                     bitsPerPixel, width,   lines,  srcBytesPerLine, dstBytesPerLine};
     const int side = cdcSide(pInput->IsRearSide);
-    const bool linePairs = UsesLinePairSwitch(*pBg, side, *pInfo);
+    const bool linePairs = UsesLinePairSwitch(*pBg, side, *pInfo, width);
     int extended = CDC_SUCCESS;
     const int rendered = RenderDocument(
         site, call,

@@ -137,6 +137,8 @@ void cdcResetInfo(int IsRearSide, CDCBackground* pBg, CDCInputInfo* pIn, CDCInfo
     pBg->IsLinePair[side] = 0;
     cdcReleaseBlock(pBg->pBgLine[side]);
     pBg->pBgLineCopy[side] = nullptr;
+    pBg->nBgLineSize[side] = 0;
+    pBg->nBgStripWidth[side] = 0;
     pBg->backgroundVal[side] = 0;
     pBg->BackgroundLumDiff[side] = kCdcResetLumDiff;
     pBg->BackgroundLumVDiff[side] = kCdcResetLumVDiff;

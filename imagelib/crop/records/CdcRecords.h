@@ -46,6 +46,8 @@ struct CDCBackground {
     int32_t nIsSideBgEven[kCdcSides];
     int32_t backgroundValL[kCdcSides];  // level of the left strip
     int32_t backgroundValR[kCdcSides];  // level of the right strip
+    int32_t nBgLineSize[kCdcSides];     // entries in each copy of the profile; 0 without one
+    int32_t nBgStripWidth[kCdcSides];   // strip width the side learnt its background at
     int32_t DoPadColor;                 // 0 the side's background (when ready), 1 and 2 the colour
     int32_t DoUseBackgroundLum;
     int32_t DoUseBackgroundChr;
@@ -53,6 +55,13 @@ struct CDCBackground {
     uint8_t PaddedColorG;
     uint8_t PaddedColorB;
 };
+
+// The side's line-pairs profile, when it has one of `width` entries.
+inline bool cdcProfileFits(const CDCBackground& bg, int side, int32_t width)
+{
+    return bg.IsLinePair[side] != 0 && bg.pBgLine[side] != nullptr &&
+           bg.pBgLineCopy[side] != nullptr && bg.nBgLineSize[side] == width;
+}
 
 struct CDCInputInfo {
     double SzEOPGap;  // inch: 0 in page mode, else at least 0.08
@@ -67,6 +76,10 @@ struct CDCInputInfo {
     int32_t nTopImageNextLines[kCdcSides];
     int32_t nTopExImageLines[kCdcSides];
     int32_t nTopExImageNextLines[kCdcSides];
+    // Bytes a line of each carried block: lines are read only at this step.
+    int32_t nTopImageNextStep[kCdcSides];
+    int32_t nTopExImageStep[kCdcSides];
+    int32_t nTopExImageNextStep[kCdcSides];
     int32_t nExtraTopLines;
     int32_t XResolution;
     int32_t YResolution;
@@ -75,6 +88,23 @@ struct CDCInputInfo {
     uint16_t* pBadPixelPos;   // view into pBadPixelBlock
     int32_t nBadPixels;
 };
+
+// The lines of a side's carried block that can be read as lines of `step`
+// bytes: none when the strips they came from had another width.
+//   cdcCarriedLines  the lines carried above the strip (pTopExImage)
+//   cdcKeptLines     the lines kept after the last document (pTopImageNext)
+inline int32_t cdcCarriedLines(const CDCInputInfo& in, int side, int32_t step)
+{
+    return in.pTopExImage[side] != nullptr && in.nTopExImageStep[side] == step
+               ? (in.nTopExImageLines[side] > 0 ? in.nTopExImageLines[side] : 0)
+               : 0;
+}
+inline int32_t cdcKeptLines(const CDCInputInfo& in, int side, int32_t step)
+{
+    return in.pTopImageNext[side] != nullptr && in.nTopImageNextStep[side] == step
+               ? (in.nTopImageNextLines[side] > 0 ? in.nTopImageNextLines[side] : 0)
+               : 0;
+}
 
 struct CDCInfo {
     // Settings of the call.

@@ -26,11 +26,24 @@ int CarrySideLines(CDCInputInfo* pIn, CDCInfo* pInfo, int side, int WidthStep)
     cdcReleaseBlock(pIn->pTopExImage[side]);
     pIn->pTopExImage[side] = pIn->pTopExImageNext[side];
     pIn->nTopExImageLines[side] = pIn->nTopExImageNextLines[side];
+    pIn->nTopExImageStep[side] = pIn->nTopExImageNextStep[side];
     pIn->pTopExImageNext[side] = nullptr;
     pIn->nTopExImageNextLines[side] = 0;
 
     uint8_t*& kept = pIn->pTopImageNext[side];
     int32_t& keptLines = pIn->nTopImageNextLines[side];
+    uint8_t*& carried = pIn->pTopExImage[side];
+    int32_t& carriedLines = pIn->nTopExImageLines[side];
+    // Lines of strips of another width do not fit above this strip.
+    if (pIn->nTopExImageStep[side] != WidthStep) {
+        cdcReleaseBlock(carried);
+        carriedLines = 0;
+    }
+    if (pIn->nTopImageNextStep[side] != WidthStep) {
+        cdcReleaseBlock(kept);
+        keptLines = 0;
+    }
+    pIn->nTopExImageStep[side] = WidthStep;
     if (keptLines < 1) {
         cdcReleaseBlock(kept);
         keptLines = 0;
@@ -41,8 +54,6 @@ int CarrySideLines(CDCInputInfo* pIn, CDCInfo* pInfo, int side, int WidthStep)
         return CDC_SUCCESS;
     }
 
-    uint8_t*& carried = pIn->pTopExImage[side];
-    int32_t& carriedLines = pIn->nTopExImageLines[side];
     if (carriedLines < 1 || carried == nullptr) {
         cdcReleaseBlock(carried);
         carried = kept;

@@ -81,6 +81,7 @@ int cdcSetBackgroundInfo(int IsRearSide, int DoDetectSide, int DoDetectHorizonta
     pBg->DoDetectHorizontal[side] = DoDetectHorizontal;
     cdcReleaseBlock(pBg->pBgLine[side]);
     pBg->pBgLineCopy[side] = nullptr;
+    pBg->nBgLineSize[side] = 0;
 
     if (IsLinePair != 0) {
         const uint64_t profileBytes = static_cast<uint64_t>(LineSize) * sizeof(int32_t);
@@ -97,6 +98,7 @@ int cdcSetBackgroundInfo(int IsRearSide, int DoDetectSide, int DoDetectHorizonta
         std::memcpy(block + LineSize, pBgLine, profileBytes);
         pBg->pBgLine[side] = block;
         pBg->pBgLineCopy[side] = block + LineSize;
+        pBg->nBgLineSize[side] = LineSize;
     }
 
     pBg->IsLinePair[side] = IsLinePair != 0 ? 1 : 0;

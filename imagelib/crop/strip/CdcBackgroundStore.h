@@ -7,7 +7,8 @@
 // A stored side is ready (nIsBgReady) and starts a new page with its next
 // strip. Its line-pairs profile is one block of 2 x LineSize int32: the
 // profile as measured (pBgLine) and the working copy that compensation
-// re-measures (pBgLineCopy, the second half), equal when stored.
+// re-measures (pBgLineCopy, the second half), equal when stored; its
+// length (nBgLineSize) is kept with it.
 #pragma once
 
 #include "crop/records/CdcRecords.h"

@@ -54,8 +54,7 @@ int cdcBgCompensation(CDCBackground* pBg, CDCInputInfo* pInput, CDCInfo* pInfo, 
             static_cast<int64_t>(srcBytesPerLine) < static_cast<int64_t>(width) * bpp)
             return NoBackground();
         const int32_t n = pSrc != nullptr && lines > 0 ? lines : 0;
-        const int32_t carried =
-            in.pTopExImage[side] != nullptr ? std::max(0, in.nTopExImageLines[side]) : 0;
+        const int32_t carried = cdcCarriedLines(in, side, srcBytesPerLine);
 
         CdcScopedBlock<uint8_t> allGood(in.pBadPixelMap == nullptr ? width : 0);
         if (in.pBadPixelMap == nullptr) {

@@ -13,11 +13,14 @@ constexpr uint32_t kLogLevel = kCdcLogHelper;
 constexpr double kTailPerPixel = 0.25;
 
 // Replaces the kept block with a copy of `lines` lines from `from` (none
-// when there is nothing to copy or no memory).
-void Keep(uint8_t*& kept, int32_t& keptLines, const uint8_t* from, int32_t lines, int32_t WidthStep)
+// when there is nothing to copy or no memory); the block's step is kept
+// with it.
+void Keep(uint8_t*& kept, int32_t& keptLines, int32_t& keptStep, const uint8_t* from, int32_t lines,
+          int32_t WidthStep)
 {
     cdcReleaseBlock(kept);
     keptLines = 0;
+    keptStep = WidthStep;
     if (from == nullptr || lines < 1 || WidthStep < 1)
         return;
     const uint64_t bytes = static_cast<uint64_t>(lines) * static_cast<uint64_t>(WidthStep);
@@ -42,7 +45,8 @@ void cdcSetTopExImageNext(CDCInputInfo* pIn, const uint8_t* pixels, int32_t widt
     const uint8_t* from =
         tail > 0 ? pixels + static_cast<uint64_t>(lines - tail) * static_cast<uint64_t>(WidthStep)
                  : nullptr;
-    Keep(pIn->pTopExImageNext[side], pIn->nTopExImageNextLines[side], from, tail, WidthStep);
+    Keep(pIn->pTopExImageNext[side], pIn->nTopExImageNextLines[side],
+         pIn->nTopExImageNextStep[side], from, tail, WidthStep);
     CDC_LOG(kLogLevel, kCdcUnitFindBoundary, "Out\n");
 }
 
@@ -50,7 +54,7 @@ void cdcSetTopImageNext(CDCInputInfo* pIn, const uint8_t* pixels, int32_t lines,
 {
     CDC_LOG(kLogLevel, kCdcUnitFindBoundary, "In\n");
     const int side = pIn->IsRearSide ? 1 : 0;
-    Keep(pIn->pTopImageNext[side], pIn->nTopImageNextLines[side],
+    Keep(pIn->pTopImageNext[side], pIn->nTopImageNextLines[side], pIn->nTopImageNextStep[side],
          pIn->IsPageMode == 0 ? pixels : nullptr, lines, WidthStep);
     CDC_LOG(kLogLevel, kCdcUnitFindBoundary, "Out\n");
 }

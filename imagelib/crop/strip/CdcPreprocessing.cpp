@@ -87,11 +87,7 @@ public:
     int Run();
 
 private:
-    bool LinePairs() const
-    {
-        return bg_.IsLinePair[side_] != 0 && bg_.pBgLine[side_] != nullptr &&
-               bg_.pBgLineCopy[side_] != nullptr;
-    }
+    bool LinePairs() const { return cdcProfileFits(bg_, side_, strip_.width); }
     bool WithChrominance() const { return strip_.bits == 24 && bg_.DoUseBackgroundChr != 0; }
     int Fail(int result)
     {
@@ -123,8 +119,8 @@ private:
 void Preprocessor::JoinCarriedLines(double factor)
 {
     in_.nExtraTopLines = 0;
-    const int32_t carried = in_.nTopExImageLines[side_];
-    if (carried > 0 && in_.pTopExImage[side_] != nullptr)
+    const int32_t carried = cdcCarriedLines(in_, side_, strip_.step);
+    if (carried > 0)
         in_.nExtraTopLines = std::min(carried, cdcRound(carried * factor));
 }
 
@@ -191,9 +187,10 @@ int Preprocessor::Resample()
                        : nullptr;
     const int result = cdcResizeFromTwoInputs(
         bg_.DoUseBackgroundChr, carried, strip_.pixels, in_.pBadPixelPos, info_.pSmpImage, chr_,
-        bg_.IsLinePair[side_], bg_.pBgLine[side_], info_.pnSmpLineBg, bg_.pBgLineCopy[side_],
-        info_.pnSmpLineComBg, strip_.bits, strip_.width, extraLines, strip_.lines, strip_.step,
-        width_, height_, width_, kSampleResolution, info_.fScaleX, info_.fScaleY);
+        bg_.IsLinePair[side_], linePairs_ ? bg_.pBgLine[side_] : nullptr, info_.pnSmpLineBg,
+        linePairs_ ? bg_.pBgLineCopy[side_] : nullptr, info_.pnSmpLineComBg, strip_.bits,
+        strip_.width, extraLines, strip_.lines, strip_.step, width_, height_, width_,
+        kSampleResolution, info_.fScaleX, info_.fScaleY);
     if (result < 1)
         return result;
     MDBG_IMGLv(kDumpLevel, info_.pSmpImage, width_, height_, kSampleResolution, kSampleResolution,

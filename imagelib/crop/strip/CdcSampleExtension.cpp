@@ -43,8 +43,8 @@ int cdcExtendSampleWithRequestLines(const CdcLogSite& site, const CDCBackground&
 {
     const int side = cdcSide(in.IsRearSide);
     const uint8_t* request = in.pTopImageNext[side];
-    const int32_t requestLines = in.nTopImageNextLines[side];
-    if (requestLines < 1 || request == nullptr)
+    const int32_t requestLines = cdcKeptLines(in, side, srcBytesPerLine);
+    if (requestLines < 1)
         return CDC_SUCCESS;
 
     // Request lines too few for one sample line add nothing: that is no

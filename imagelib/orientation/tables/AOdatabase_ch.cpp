@@ -2,13 +2,15 @@
 //
 //   AOInitChineseCharsDatabase   fills the slot given
 //
-// Groups by hole count: 0 to 5 and 7, 221 records.
-// Until its records are laid down here the initialiser builds nothing:
-// the slot stays unbuilt (every table NULL, every count 0, the result
-// list untouched), so the matcher finds no Chinese character there.
+// Groups by hole count: 0 to 5 and 7, 221 records. The records are constant arrays in
+// AOdatabase_ch_records.inc, which tools/aotables writes from its
+// manifest; the shared build copies them into the slot's C-heap blocks.
 #include "orientation/AOdatabase.h"
+#include "orientation/tables/AOdatabaseBuild.h"
 
-extern "C" int32_t AOInitChineseCharsDatabase(AOLangSupport*)
+#include "AOdatabase_ch_records.inc"
+
+extern "C" int32_t AOInitChineseCharsDatabase(AOLangSupport* pSlot)
 {
-    return 0;
+    return aoBuildLanguageTable(pSlot, kAOChineseTable);
 }

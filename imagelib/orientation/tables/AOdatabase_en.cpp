@@ -2,13 +2,15 @@
 //
 //   AOInitEnglishCharsDatabase   fills the slot given
 //
-// Groups by hole count: 0, 1 and 2, 143 records.
-// Until its records are laid down here the initialiser builds nothing:
-// the slot stays unbuilt (every table NULL, every count 0, the result
-// list untouched), so the matcher finds no Latin character there.
+// Groups by hole count: 0, 1 and 2, 143 records. The records are constant arrays in
+// AOdatabase_en_records.inc, which tools/aotables writes from its
+// manifest; the shared build copies them into the slot's C-heap blocks.
 #include "orientation/AOdatabase.h"
+#include "orientation/tables/AOdatabaseBuild.h"
 
-extern "C" int32_t AOInitEnglishCharsDatabase(AOLangSupport*)
+#include "AOdatabase_en_records.inc"
+
+extern "C" int32_t AOInitEnglishCharsDatabase(AOLangSupport* pSlot)
 {
-    return 0;
+    return aoBuildLanguageTable(pSlot, kAOLatinTable);
 }

@@ -2,13 +2,15 @@
 //
 //   AOInitJapaneseCharsDatabase   fills the slot given
 //
-// Groups by hole count: 0, 1 and 2, 111 records.
-// Until its records are laid down here the initialiser builds nothing:
-// the slot stays unbuilt (every table NULL, every count 0, the result
-// list untouched), so the matcher finds no Japanese character there.
+// Groups by hole count: 0, 1 and 2, 111 records. The records are constant arrays in
+// AOdatabase_jp_records.inc, which tools/aotables writes from its
+// manifest; the shared build copies them into the slot's C-heap blocks.
 #include "orientation/AOdatabase.h"
+#include "orientation/tables/AOdatabaseBuild.h"
 
-extern "C" int32_t AOInitJapaneseCharsDatabase(AOLangSupport*)
+#include "AOdatabase_jp_records.inc"
+
+extern "C" int32_t AOInitJapaneseCharsDatabase(AOLangSupport* pSlot)
 {
-    return 0;
+    return aoBuildLanguageTable(pSlot, kAOJapaneseTable);
 }

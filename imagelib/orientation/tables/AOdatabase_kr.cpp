@@ -2,13 +2,15 @@
 //
 //   AOInitKoreanCharsDatabase   fills the slot given
 //
-// Groups by hole count: 0, 1 and 2, 153 records.
-// Until its records are laid down here the initialiser builds nothing:
-// the slot stays unbuilt (every table NULL, every count 0, the result
-// list untouched), so the matcher finds no Korean character there.
+// Groups by hole count: 0, 1 and 2, 153 records. The records are constant arrays in
+// AOdatabase_kr_records.inc, which tools/aotables writes from its
+// manifest; the shared build copies them into the slot's C-heap blocks.
 #include "orientation/AOdatabase.h"
+#include "orientation/tables/AOdatabaseBuild.h"
 
-extern "C" int32_t AOInitKoreanCharsDatabase(AOLangSupport*)
+#include "AOdatabase_kr_records.inc"
+
+extern "C" int32_t AOInitKoreanCharsDatabase(AOLangSupport* pSlot)
 {
-    return 0;
+    return aoBuildLanguageTable(pSlot, kAOKoreanTable);
 }

@@ -24,7 +24,7 @@ echo 127.0.0.1 > "$WORK/net.d/net.conf"
 # profile of that case written before it; saned must outlive every client.
 cat > "$WORK/net-run.sh" <<'INNER'
 set -uo pipefail
-ip link set lo up || exit 77
+ip link set lo up 2>"$WORK/skip-reason" || exit 77
 preload=()
 [[ -z $SANITIZER_RUNTIME ]] || preload=("LD_PRELOAD=$SANITIZER_RUNTIME")
 env "${preload[@]}" saned -l -e -b 127.0.0.1 >"$WORK/saned.log" 2>&1 &
@@ -67,12 +67,22 @@ net_case colour "$one_sheet" "--mode color --size 50x50@100 --sides pattern:1F" 
 net_case duplex "$two_sheets" \
   "--mode gray --size 50x50@100 --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R" -- "${duplex[@]}"
 
-unshare --net true 2>/dev/null || { echo "no network namespace here"; exit 77; }
+# A skip says why, in the test's output.
+skip() {
+  echo "SKIPPED: $1${2:+ ($2)}"
+  exit 77
+}
+why=$(unshare --net true 2>&1) || skip "no network namespace can be made here" "unshare --net: $why"
 set +e
 run_frontend_bare unshare --net -- env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash "$WORK/net-run.sh"
 net_rc=$?
 set -e
-[[ $net_rc != 77 ]] || { echo "no network namespace here"; exit 77; }
+if [[ $net_rc == 77 ]]; then
+  if [[ -s $WORK/skip-reason ]]; then
+    skip "the network namespace has no loopback" "ip link set lo up: $(tr '\n' ' ' < "$WORK/skip-reason" | sed 's/ $//')"
+  fi
+  skip "no namespace to run saned in" "see ns-run's message above"
+fi
 [[ $net_rc == 0 ]] || { tail -20 "$WORK/saned.log"; fail "saned did not serve every client"; }
 
 while IFS='|' read -r out profile options; do

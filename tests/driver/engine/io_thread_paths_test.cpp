@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -261,44 +265,68 @@ TEST(IoThreadPageModeTest, CancelWhileThePageIsReadNeverWaitsForTheThread)
     }
 }
 
-TEST(IoThreadSeriesTest, PageEndsListedInsideOneTransfer)
+// A grey feeder job whose first read is one transfer holding a series of
+// the kind, with the page-end positions the device lists; its bytes.
+std::vector<uint8_t> SeriesJob(IoThreadTestJob& job, int32_t kind, std::deque<uint32_t> ends)
 {
-    IoThreadTestJob job;
     job.Request(kScanMethodFeederFront, kPixels, 48);
     ScriptedIo::Reply series;
     series.data = TestBytes(T, 9);
-    series.forcedStatus = -QUIB_INTERNAL_MULTI_EOP;
+    series.forcedStatus = kind;
     job.imageReplies = {series};
-    job.endOfPageList = {0x400, 0x800, 0};
+    job.endOfPageList = std::move(ends);
+    return series.data;
+}
+
+TEST(IoThreadSeriesTest, PageEndsListedInsideOneTransfer)
+{
+    IoThreadTestJob job;
+    const std::vector<uint8_t> data = SeriesJob(job, -QUIB_INTERNAL_MULTI_EOP, {0x400, 0x800, 0});
     job.Run();
     const auto packets = job.FrontPackets();
-    // The second line writes no page information before a listed page end.
+    // The second line writes no page information before any page end of
+    // the series, the one that closes it included.
     ASSERT_EQ(IoThreadTestJob::Shape(packets), ByLine("I0 P EOP I2048 P EOP I2048 P EOP ENDJOB(0)",
-                                                      "I0 EOP I2048 EOP I2048 P EOP ENDJOB(0)"));
+                                                      "I0 EOP I2048 EOP I2048 EOP ENDJOB(0)"));
     // Second page: the transfer from 0x800 on; last page: 0x800 bytes from the shift.
-    const std::vector<uint8_t> rest(series.data.begin() + 0x800, series.data.end());
+    const std::vector<uint8_t> rest(data.begin() + 0x800, data.end());
     EXPECT_EQ(packets[ByLine(3, 2)].payload, rest);
     EXPECT_EQ(packets[ByLine(6, 4)].payload, rest);
     EXPECT_EQ(job.front->GetSizes().pageCount, 3u);
 }
 
+// In a continuous scan the series' last page end is the continuous one:
+// the first line writes page information before each of the three page
+// ends, the second line before none.
+TEST(IoThreadSeriesTest, ContinuousPageEndClosesTheSeries)
+{
+    IoThreadTestJob job;
+    job.t.model->features.insert(kFeatureDropTailAfterContinuousEnd);
+    SeriesJob(job, -QUIB_INTERNAL_MULTI_EOP, {0x400, 0x800, 0});
+    job.SetCtrlMode(4);
+    job.Run();
+    const std::string shape = IoThreadTestJob::Shape(job.FrontPackets());
+    std::istringstream tokens(shape);
+    std::map<std::string, int> count;
+    for (std::string token; tokens >> token;)
+        ++count[token];
+    EXPECT_EQ(count["EOP"], 3) << shape;
+    EXPECT_EQ(count["P"], ByLine(3, 0)) << shape;
+}
+
 TEST(IoThreadSeriesTest, PositionOutsideTheTransferEndsTheSeries)
 {
     IoThreadTestJob job;
-    job.Request(kScanMethodFeederFront, kPixels, 48);
-    ScriptedIo::Reply series;
-    series.data = TestBytes(T, 9);
-    series.forcedStatus = -QUIB_INTERNAL_MULTI_EOPSOP;
-    job.imageReplies = {series};
-    job.endOfPageList = {0x800, 0x7FFFFFFF};
+    const std::vector<uint8_t> data =
+        SeriesJob(job, -QUIB_INTERNAL_MULTI_EOPSOP, {0x800, 0x7FFFFFFF});
     job.Run();
     const auto packets = job.FrontPackets();
     // The bad value ends the page like a 0: with the previous position,
     // inside the transfer.
     ASSERT_EQ(IoThreadTestJob::Shape(packets),
-              ByLine("I0 P EOP I2048 P EOP ENDJOB(0)", "I0 EOP I2048 P EOP ENDJOB(0)"));
+              ByLine("I0 P EOP I2048 P EOP ENDJOB(0)", "I0 EOP I2048 EOP ENDJOB(0)"));
     EXPECT_EQ(packets[ByLine(3, 2)].payload,
-              std::vector<uint8_t>(series.data.begin() + 0x800, series.data.end()));
+              std::vector<uint8_t>(data.begin() + 0x800, data.end()));
 }
 
 TEST(IoThreadR2Test, NextPageStartsWithTheRestOfTheTransferThatEndedThePrevious)

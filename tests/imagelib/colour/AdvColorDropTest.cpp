@@ -260,6 +260,18 @@ TEST(AdvColorConverters, DecisionTable)
              SetReference(ni.OutImage.BW, kRed, 20);
          },
          {0x7F}},
+        // Both pixels hue 0, V 39 (not above T4 50): saturation 20 is not
+        // enough to drop the pixel, 21 is.
+        {"black-and-white drop-out needs saturation above 20",
+         DoAdvColorDrop,
+         {{{100, 80, 80}, {100, 79, 79}}},
+         2,
+         0,
+         [](NIDATA& ni) {
+             BlackAndWhite(ni);
+             SetReference(ni.OutImage.BW, kRed, 20);
+         },
+         {0x7F}},
         {"keep red: hue 350 in the band, blue removed",
          DoAdvColorKeep,
          {{{255, 0, 43}, kBlue}},

@@ -12,6 +12,7 @@
 #include "AllocatorHooks.h"
 #include "ColourPage.h"
 #include "DebugFixture.h"
+#include "PicturesOnFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -572,9 +573,12 @@ TEST(AutoColorDropout, ColourFormsDropTheirHueAndKeepTheText)
         for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE(f.form.description + ", filter " + std::to_string(k + 1));
             const uint8_t filter = uint8_t(k + 1);
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("form", f.form.image);
             const Outcome o = Dropout(f.page, Record(f.page, kOutModeGray, filter, 10, 100),
                                       Call{filter, 2, nullptr, nullptr, 100});
             ASSERT_EQ(o.code, 0);
+            pictures.Add("output", qtxtest::RawImage{f.page.w, f.page.h, 1, o.out});
             for (const qtxtest::ColourElement& e : f.form.elements) {
                 if (e.kind == qtxtest::ElementKind::Text) {
                     EXPECT_LE(MeanInside(o.out, e.mask), 80);
@@ -599,8 +603,11 @@ TEST(AutoColorDropout, ColourFormsDropListedBoxColours)
         const FormRun f = Form(cream);
         SCOPED_TRACE(f.form.description);
         Call call{4, 2, list, nullptr, 100};
+        lftest::PicturesOnFailure pictures;
+        pictures.Add("form", f.form.image);
         const Outcome o = Dropout(f.page, Record(f.page, kOutModeGray, 4, 10, 100), call);
         ASSERT_EQ(o.code, 0);
+        pictures.Add("output", qtxtest::RawImage{f.page.w, f.page.h, 1, o.out});
         for (const qtxtest::ColourElement& e : f.form.elements) {
             if (e.kind == qtxtest::ElementKind::Text) {
                 EXPECT_LE(MeanInside(o.out, e.mask), 80);

@@ -9,6 +9,7 @@
 #include "AllocatorHooks.h"
 #include "ColourPage.h"
 #include "DebugFixture.h"
+#include "PicturesOnFailure.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,25 @@ TEST(AutoColor, ThresholdOutsideOneTo99TakesTheDefault37)
         lftest::TestPage page(24, 40, 30, 0, 100);
         page.FillColour(LFRect{0, 0, 40, 30}, static_cast<uint8_t>(100 + c.spread), 100, 100);
         EXPECT_EQ(Detect(page, c.threshold, 0).status, c.status);
+    }
+}
+
+TEST(AutoColor, OneInteriorPixelIsEvidenceOnlyWhenStrong)
+{
+    // A 3 x 5 block on a grey page of 100 x 20 at 100 dpi: only its middle
+    // pixel has six coloured neighbours. N = 20 x 100, sum limit 10. With
+    // T 20 a spread above 3T = 60 is strong (run value 100, the page is a
+    // colour page); 60 itself is weak (run value 1).
+    const struct {
+        int spread;
+        LF_STATUS status;
+    } cases[] = {{61, SS_COLORPAGE}, {60, SS_NOTCOLORPAGE}};
+    ResetDefaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("spread " + std::to_string(c.spread));
+        lftest::TestPage page(24, 100, 20, 100, 100);
+        page.FillColour(LFRect{10, 8, 13, 13}, static_cast<uint8_t>(100 + c.spread), 100, 100);
+        EXPECT_EQ(Detect(page, 20, 0).status, c.status);
     }
 }
 
@@ -246,16 +266,21 @@ lftest::TestPage PageOf(const qtxtest::ColourPage& fixture, uint16_t dpi)
 TEST(AutoColorFixtures, FormsAndGreyDocumentsAfterJpeg)
 {
     ResetDefaults();
+    lftest::PicturesOnFailure pictures;
     qtxtest::ColourFormSpec form;
     form.jpegRoundTrip = true;
-    lftest::TestPage formPage = PageOf(qtxtest::MakeColourForm(form), 150);
+    const qtxtest::ColourPage formFixture = qtxtest::MakeColourForm(form);
+    pictures.Add("form", formFixture.image);
+    lftest::TestPage formPage = PageOf(formFixture, 150);
     EXPECT_EQ(Detect(formPage, 0, 0).status, SS_COLORPAGE);
 
     qtxtest::GreyDocumentSpec noisy;
     noisy.chromaNoise = 3;
     noisy.colourSpecks = 12;
     noisy.jpegRoundTrip = true;
-    lftest::TestPage noisyPage = PageOf(qtxtest::MakeGreyDocument(noisy), 150);
+    const qtxtest::ColourPage noisyFixture = qtxtest::MakeGreyDocument(noisy);
+    pictures.Add("noisy", noisyFixture.image);
+    lftest::TestPage noisyPage = PageOf(noisyFixture, 150);
     noisyPage.ni.OutImage.OutMode = 2;
     noisyPage.ni.OutImage.Gray.Mode = 2;
     const uint64_t pixels = uint64_t{noisyPage.ni.InImage.Pixel} * noisyPage.ni.InImage.Line;
@@ -272,7 +297,9 @@ TEST(AutoColorFixtures, FormsAndGreyDocumentsAfterJpeg)
     qtxtest::GreyDocumentSpec cream;
     cream.cream = true;
     cream.jpegRoundTrip = true;
-    lftest::TestPage creamPage = PageOf(qtxtest::MakeGreyDocument(cream), 150);
+    const qtxtest::ColourPage creamFixture = qtxtest::MakeGreyDocument(cream);
+    pictures.Add("cream", creamFixture.image);
+    lftest::TestPage creamPage = PageOf(creamFixture, 150);
     // Cream paper (245, 235, 200) spreads by 45: colour at the default
     // threshold 37, no colour from threshold 45 on.
     EXPECT_EQ(Detect(creamPage, 0, 0).status, SS_COLORPAGE);

@@ -1,8 +1,15 @@
 // The drop engine: list checks and compaction, the plane geometry on red
 // and yellow drop colours (expected greys worked by hand from the normals,
+<<<<<<< HEAD
 // the cap and the histogram cuts), the mask rule, the strict black-and-white
 // rule, the darkening and the merge of two results.
 #include "colour/dropout/DropColor.h"
+=======
+// the cap and the histogram cuts), the valley at the 60 % mark, the mask
+// rule, the strict black-and-white rule, the darkening and the merge of two
+// results.
+#include "colour/DropColor.h"
+>>>>>>> main
 
 #include "frame/PublicDefaults.h"
 
@@ -187,6 +194,47 @@ TEST(DropColor, YellowOnWhiteScansPastTheByteRange)
     EXPECT_EQ(out[102], 129);
     EXPECT_EQ(out[103], 0);
     EXPECT_EQ(out[kPixels - 1], 255);
+}
+
+// Red on white (distance 255 - R), 1000 pixels: bins 0 to 4 fall into a
+// valley at 3, the rest lie at 200 (hiCut 200). The valley is taken as
+// lowCut only when the 60 % mark (more than 600 pixels, bin 3 counted) is
+// passed and bin 4 is not below bin 3; bins 3 to 6 do not fall on, so
+// otherwise no valley is found and lowCut is 0. Greys of distances 3 and
+// 4: with lowCut 3, slope trunc(255 / 197 x 1024) = 1325, 255 and
+// 255 - (1325 >> 10) = 254; with lowCut 0, slope trunc(255 / 200 x 1024)
+// = 1305, 255 - (3915 >> 10) = 252 and 255 - (5220 >> 10) = 250.
+TEST(DropColor, ValleyPastTheSixtyPercentMarkIsTheLowCut)
+{
+    const struct {
+        const char* what;
+        int bins[5];  // pixels at distances 0 to 4
+        uint8_t grey3, grey4;
+    } cases[] = {
+        {"mark passed before the valley", {400, 200, 100, 50, 50}, 255, 254},
+        {"mark passed at the valley", {400, 130, 60, 20, 20}, 255, 254},
+        {"mark not passed", {250, 150, 75, 40, 40}, 252, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Rgb> tints;
+        size_t first[5] = {};  // of each distance's pixels
+        for (int d = 1; d <= 4; ++d) {
+            first[d] = tints.size();
+            tints.insert(tints.end(), c.bins[d], Rgb{static_cast<uint8_t>(255 - d), 255, 255});
+        }
+        int counted = 0;
+        for (const int n : c.bins)
+            counted += n;
+        tints.insert(tints.end(), kPixels - counted, Rgb{55, 255, 255});
+        ASSERT_EQ(kPixels - static_cast<int>(tints.size()), c.bins[0]);
+        Drop d;
+        d.colours = {Colour({255, 0, 0})};
+        const Bytes out = Grey(d, Page(0, tints));
+        EXPECT_EQ(out[first[3]], c.grey3);
+        EXPECT_EQ(out[first[4]], c.grey4);
+        EXPECT_EQ(out[kPixels - 1], 255);  // paper
+    }
 }
 
 TEST(DropColor, PixelsWithTheMaskLabelKeepTheirOwnGreen)

@@ -1,7 +1,13 @@
 // The fourteen cases of the photo grey analysis, each reached from a
 // hand-made histogram and level values on a small work image, and
+<<<<<<< HEAD
 // recognised by the case name in the log.
 #include "colour/photogray/PhotoGray.h"
+=======
+// recognised by the case name in the log; the tables of the cases that
+// choose their last stretch by the dark share.
+#include "colour/PhotoGray.h"
+>>>>>>> main
 
 #include "DebugFixture.h"
 
@@ -9,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +96,12 @@ protected:
             for (uint32_t y = 0; y < kWork; y += 2)
                 std::memset(work.data() + y * kWork, 20, kWork);
         }
+        return Run(row, picture, work);
+    }
+
+    // The same on a work image of the caller's (kWork x kWork).
+    Case Run(const Row& row, std::vector<uint8_t>& picture, std::vector<uint8_t>& work)
+    {
         State s;
         for (int i = 0; i < kLevels; ++i)
             s.table[i] = static_cast<uint8_t>(i);
@@ -132,6 +145,65 @@ TEST_F(PhotoGrayCases, EachCaseFromItsHistogram)
             picture[i] = static_cast<uint8_t>(i);
         EXPECT_EQ(Run(row, picture), row.expected);
         EXPECT_EQ(LastCase(), CaseName(row.expected));
+    }
+}
+
+// A work image of 1600 pixels at 200 with `dark` pixels at 60, eight a
+// row from row 16 on in columns 10 to 17: text-like to CheckWord (weight
+// 21 each) from 39 of them on.
+std::vector<uint8_t> WorkWithDark(uint32_t dark)
+{
+    std::vector<uint8_t> work(kWork * kWork, 200);
+    for (uint32_t i = 0; i < dark; ++i)
+        work[(16 + i / 8) * kWork + 10 + i % 8] = 60;
+    return work;
+}
+
+// The cases that choose their last stretch by the re-measured dark share
+// (B21: above 3 %, 2 else 0; C3: above 5 %; B222B: above 3 % 1, else -c,
+// here 0). Re-measured and smoothed, 40 dark pixels give dark 56 of 2264,
+// 64 give 90 of 2265 and 96 give 135 of 2263; level(0) then finds no mass
+// (Beg 199, End 201) and leaves the table, level(2) clips at lo 199, hi 201
+// (up to 199 to 0, 200 to 127, the rest 255), level(1) stretches the
+// shadows from OriBeg 59 to OriEnd 204 ((v - 59) x 204 / 145 below 204).
+// Before that: B21's level(0) stretches lo 100 to hi 220 (level 194 gives
+// 199, 195 gives 201); C3 lifts 240 to white (i + 15) and level(1)
+// stretches lo 75 to hi 255 ((i - 60) x 255 / 180 up to 239); B222B lifts
+// 200 to white (i + 55), where level(1) finds too narrow a range.
+TEST_F(PhotoGrayCases, DarkShareChoosesTheLastStretch)
+{
+    const auto b21 = [](int i) { return i <= 100 ? 0 : i >= 220 ? 255 : (i - 100) * 255 / 120; };
+    const auto c3 = [](int i) { return i <= 60 ? 0 : i >= 240 ? 255 : (i - 60) * 255 / 180; };
+    const auto b222b = [](int i) { return i <= 200 ? i + 55 : 255; };
+    const Row rowB21{Case::B21, Hist().Fill(100, 220, 900).Set(200, 1000), 200, 200, 50, 240,
+                     false};
+    const Row rowC3{Case::C3, WithPeakAt240(HillAt200().Set(60, 20000)), 60, 200, 50, 240, false};
+    const Row rowB222B{Case::B222B, HillAt200(), 200, 200, 50, 240, false};
+    const struct {
+        const char* what;
+        const Row& row;
+        uint32_t dark;
+        std::function<int(int)> expected;
+    } cases[] = {
+        {"B21, 2 %", rowB21, 32, b21},
+        {"B21, 4 %", rowB21, 64, [](int i) { return i <= 194 ? 0 : 255; }},
+        {"C3, 4 %", rowC3, 64, c3},
+        {"C3, 6 %", rowC3, 96, [](int i) { return i <= 201 ? 0 : 255; }},
+        {"B222B, 2.5 %", rowB222B, 40, b222b},
+        {"B222B, 4 %", rowB222B, 64,
+         [](int i) {
+             return i <= 4 ? 0 : i <= 148 ? (i - 4) * 204 / 145 : i <= 200 ? i + 55 : 255;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> work = WorkWithDark(c.dark);
+        std::vector<uint8_t> picture(kLevels);
+        for (int i = 0; i < kLevels; ++i)
+            picture[i] = static_cast<uint8_t>(i);
+        ASSERT_EQ(Run(c.row, picture, work), c.row.expected);
+        for (int i = 0; i < kLevels; ++i)
+            EXPECT_EQ(picture[i], c.expected(i)) << i;
     }
 }
 

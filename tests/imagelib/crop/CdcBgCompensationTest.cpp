@@ -46,6 +46,7 @@ struct CompensationScene {
         in.SzEOPGap = 0.5;
         in.pTopExImage[0] = lines.pixels.data();
         in.nTopExImageLines[0] = kCarried;
+        in.nTopExImageStep[0] = lines.step;
         info.fScaleX = 1;
         info.fScaleY = 1;
         info.SampleResolution = 100;

@@ -7,7 +7,11 @@
 #include "A4Page.h"
 #include "CorePage.h"
 #include "FeederSequence.h"
+<<<<<<< HEAD
 #include "crop/records/CdcResult.h"
+=======
+#include "PicturesOnFailure.h"
+>>>>>>> main
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,8 @@ Measured Analyse(const qtxtest::ScannerPage& page, double dpi)
 void Check(const qtxtest::ScannerPageSpec& spec)
 {
     const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+    lftest::PicturesOnFailure pictures;
+    pictures.Add("page", page.image);
     const Measured m = Analyse(page, spec.xDpi);
     std::printf("%s: angle %.2f IoU %.4f\n", spec.Describe().c_str(), m.angle, m.iou);
     EXPECT_EQ(m.result, CDC_SUCCESS) << spec.Describe();

@@ -10,6 +10,7 @@
 #include "FrontSession.h"
 #include "OutputPlacement.h"
 #include "PictureLayout.h"
+#include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,10 @@ void CheckOutput(const Side& side, const Outcome& o, const char* name,
                  const croptest::OutputBounds& bounds)
 {
     SCOPED_TRACE(std::string(name) + " sheet " + std::to_string(o.sheet));
+    lftest::PicturesOnFailure pictures;
+    pictures.Add("strip", side.strips[o.sheet]);
+    pictures.Add("document", side.flats[o.sheet]);
+    pictures.Add("output", o.output);
     ASSERT_GT(o.output.width, 0);
     const int rings = croptest::NonPaperRings(o.output);
     EXPECT_LE(rings, bounds.nonPaperRings) << "background or padding inside";

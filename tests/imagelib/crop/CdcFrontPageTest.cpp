@@ -11,6 +11,7 @@
 #include "FrontGoals.h"
 #include "FrontSession.h"
 #include "OutputPlacement.h"
+#include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,11 @@ struct PageOutcome {
     int nonPaperRings = -1;
 };
 
-PageOutcome RunPage(const ScannerPageSpec& spec)
+PageOutcome RunPage(const ScannerPageSpec& spec, lftest::PicturesOnFailure& pictures)
 {
     PageOutcome m;
     const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+    pictures.Add("page", page.image);
     const int dpi = static_cast<int>(spec.xDpi);
     cdcResetCDC();
 
@@ -75,6 +77,7 @@ PageOutcome RunPage(const ScannerPageSpec& spec)
     EXPECT_EQ(o.status, SS_SUCCESS);
     if (o.image.width != a.width)
         return m;
+    pictures.Add("output", o.image);
     m.nonPaperRings = croptest::NonPaperRings(o.image);
 
     const qtxtest::RawImage flat =
@@ -103,7 +106,8 @@ croptest::OutputBounds Measured(double angle)
 void CheckPage(const ScannerPageSpec& spec, const croptest::OutputBounds& bounds)
 {
     SCOPED_TRACE(spec.Describe());
-    const PageOutcome m = RunPage(spec);
+    lftest::PicturesOnFailure pictures;
+    const PageOutcome m = RunPage(spec, pictures);
     EXPECT_NEAR(m.angle, spec.angleDeg, kSkewTolerance);
     EXPECT_GE(m.iou, bounds.iou);
     EXPECT_GE(m.nonPaperRings, 0) << "no output";

@@ -121,6 +121,7 @@ struct PairsAnalysis {
             profile[x] = profile[strip.width + x] = x % 2 == 0 ? kPairDark : kPairLight;
         s.bg.pBgLine[0] = profile.data();
         s.bg.pBgLineCopy[0] = profile.data() + strip.width;
+        s.bg.nBgLineSize[0] = strip.width;
         s.bg.IsLinePair[0] = 1;
         s.bg.nIsBgReady[0] = 1;
         s.bg.DoUseBackgroundLum = 1;

@@ -105,8 +105,10 @@ TEST(CdcOutputImage, CarriedAndRequestLinesExtendTheStripAndTheLastLineRepeats)
     uint8_t* requestLines = request.data();
     scene.in.pTopExImage[0] = carriedLines;
     scene.in.nTopExImageLines[0] = 3;
+    scene.in.nTopExImageStep[0] = scene.strip.step;
     scene.in.pTopImageNext[0] = requestLines;
     scene.in.nTopImageNextLines[0] = 4;
+    scene.in.nTopImageNextStep[0] = scene.strip.step;
     scene.info.nLastImageBottomPos[0] = 50;
     scene.info.nLastImageBottomLeftPos[0] = 60;
     scene.Window(0, 40, -5, 15, 0, 1.0);

@@ -3,6 +3,7 @@
 // with the crop core's arguments, against the page's drawn angle.
 #include "CropTestSupport.h"
 #include "PageAnalysis.h"
+#include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 #include "crop/records/CdcRecordSets.h"
 #include "crop/records/CdcResult.h"
@@ -71,6 +72,8 @@ struct Case {
 void ExpectMeasured(const ScannerPageSpec& spec)
 {
     const ScannerPage page = qtxtest::MakeScannerPage(spec);
+    lftest::PicturesOnFailure pictures;
+    pictures.Add("page", page.image);
     const Outcome o = Analyse(page);
     ASSERT_EQ(o.learnt, CDC_SUCCESS) << spec.Describe();
     EXPECT_EQ(o.linePairs, spec.linePairs ? 1 : 0) << spec.Describe();

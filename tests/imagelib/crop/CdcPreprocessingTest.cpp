@@ -83,6 +83,7 @@ protected:
     std::memset(set->in.pTopExImage[0], level,
                 static_cast<size_t>(lines) * step);
     set->in.nTopExImageLines[0] = lines;
+    set->in.nTopExImageStep[0] = step;
   }
 
   CDCRecordSet *set = nullptr;

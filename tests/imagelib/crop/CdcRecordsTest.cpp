@@ -65,6 +65,7 @@ void Analyse(int side, int32_t level)
     set->bg.backgroundValR[side] = level;
     set->in.pTopExImageNext[side] = OwnedLines(4, 8, 1);
     set->in.nTopExImageNextLines[side] = 4;
+    set->in.nTopExImageNextStep[side] = 8;
     ASSERT_EQ(cdcSetScanInfo(side, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, &set->bg, &set->in,
                              &set->info, 8, 300, 300, 0.1, 0, 0, 0, 0, 0, 0, 0, 0),
               CDC_SUCCESS);
@@ -233,9 +234,11 @@ TEST_F(CdcRecordsTest, ResettingBothSidesReleasesEveryOwnedBlock)
         set->bg.pBgLineCopy[side] = set->bg.pBgLine[side] + 4;
         set->in.pTopImageNext[side] = OwnedLines(3, 8, 0);
         set->in.nTopImageNextLines[side] = 3;
+        set->in.nTopImageNextStep[side] = 8;
     }
     set->in.pTopExImageNext[1] = OwnedLines(5, 8, 0);
     set->in.nTopExImageNextLines[1] = 5;
+    set->in.nTopExImageNextStep[1] = 8;
     ASSERT_EQ(cdcSetScanInfo(1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, &set->bg, &set->in,
                              &set->info, 8, 300, 300, 0.1, 0, 0, 0, 0, 0, 0, 0, 0),
               CDC_SUCCESS);

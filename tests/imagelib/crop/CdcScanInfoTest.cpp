@@ -156,8 +156,10 @@ TEST_F(CdcScanInfoTest, CarriedLinesJoinTheTailFirst)
     // the last analysis left a 40-line tail, the output call kept 12 lines
     set->in.pTopExImageNext[1] = OwnedLines(40, step, 0);
     set->in.nTopExImageNextLines[1] = 40;
+    set->in.nTopExImageNextStep[1] = step;
     set->in.pTopImageNext[1] = OwnedLines(12, step, 100);
     set->in.nTopImageNextLines[1] = 12;
+    set->in.nTopImageNextStep[1] = step;
     set->info.nNeedReset[1] = 1;
     Request r;
     r.side = 1;
@@ -189,6 +191,7 @@ TEST_F(CdcScanInfoTest, KeptLinesAloneBecomeTheCarriedBlock)
     uint8_t* kept = OwnedLines(12, 4, 0);
     set->in.pTopImageNext[0] = kept;
     set->in.nTopImageNextLines[0] = 12;
+    set->in.nTopImageNextStep[0] = 4;
     ASSERT_EQ(SetScanInfo(Request{}, 4), CDC_SUCCESS);
     EXPECT_EQ(set->in.pTopExImage[0], kept) << "handed over, not copied";
     EXPECT_EQ(set->in.nTopExImageLines[0], 12);
@@ -211,8 +214,10 @@ TEST_F(CdcScanInfoTest, FailedJoinMarksTheSideAndKeepsTheLines)
     uint8_t* kept = OwnedLines(12, 8, 100);
     set->in.pTopExImageNext[0] = tail;
     set->in.nTopExImageNextLines[0] = 40;
+    set->in.nTopExImageNextStep[0] = 8;
     set->in.pTopImageNext[0] = kept;
     set->in.nTopImageNextLines[0] = 12;
+    set->in.nTopImageNextStep[0] = 8;
     AllocatorHooks::FailRequest(1);
     Request r;
     r.crop = 1;

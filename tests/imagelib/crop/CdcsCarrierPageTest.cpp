@@ -8,7 +8,11 @@
 #include "CorePage.h"
 #include "CropTestSupport.h"
 #include "PageAnalysis.h"
+<<<<<<< HEAD
 #include "PictureDegraders.h"
+=======
+#include "PicturesOnFailure.h"
+>>>>>>> main
 #include "ScannerPage.h"
 
 #include "crop/border/CdcCropDeskew.h"
@@ -143,6 +147,8 @@ TEST(CdcsCarrierPage, FixtureSheetsAreRecognisedByTheirFamily)
         spec.pageHeightInch = 7.5;
         SCOPED_TRACE(spec.Describe());
         const qtxtest::CarrierSheet sheet = qtxtest::MakeCarrierSheet(spec);
+        lftest::PicturesOnFailure pictures;
+        pictures.Add("sheet", sheet.image);
         CarrierAnalysis analysis(sheet.image, spec.xDpi);
         const int topBefore = analysis.info().nBorderPos_T_Y;
         const Recognised r = analysis.Recognise(c.mask);
@@ -247,6 +253,8 @@ TEST(CdcsCarrierPage, PipelineCropsTheDocumentNotTheSheet)
         const qtxtest::CarrierSheet sheet = qtxtest::MakeCarrierSheet(spec);
         const qtxtest::RawImage image =
             c.noise > 0 ? qtxtest::AddNoise(sheet.image, c.noise, spec.seed) : sheet.image;
+        lftest::PicturesOnFailure pictures;
+        pictures.Add("sheet", image);
         croptest::ResetEngineRecords();
         LFResetCDCS();
 

@@ -21,6 +21,7 @@ void OutputScene::Request(int lines, const std::function<uint8_t(int, int, int)>
     requestLines = lines;
     in.pTopImageNext[0] = request.data();
     in.nTopImageNextLines[0] = lines;
+    in.nTopImageNextStep[0] = strip.step;
 }
 
 void OutputScene::Window(int xBeg, int xEnd, int yBeg, int yEnd, int rotation, double angle)

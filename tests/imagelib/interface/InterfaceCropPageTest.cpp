@@ -3,7 +3,8 @@
 // one-shot page mode set before both calls): a duplex feeder sequence of
 // A4 sheets on the plain engine, whose outputs are located on the flat
 // documents by their pictures alone; a merged duplex carrier sheet on its
-// twin; and a read after an analysis the engine refused.
+// twin; and a read after an analysis the engine refused. A simplex job
+// whose second sheet is wider than its first runs at 150 dpi in strips.
 #include "A4Page.h"
 #include "AllocatorHooks.h"
 #include "CarrierSheet.h"
@@ -11,6 +12,7 @@
 #include "FrontGoals.h"
 #include "OutputPlacement.h"
 #include "PictureLayout.h"
+#include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 #include "TestPage.h"
 
@@ -114,6 +116,8 @@ void RunDuplexSequence(double rearIou)
         for (int rear = 0; rear < 2; ++rear) {
             SCOPED_TRACE(testing::Message() << "sheet " << sheet << (rear ? " rear" : " front"));
             const RawImage& image = rear ? pair.rear.image : pair.front.image;
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("page", image);
             NIDATA ni = PageRecord(image, 2, ++curPages, 0x11);
             const PageResult r = RunPage(image, ni);
             ASSERT_EQ(r.analysis, ERR_SUCCESS);
@@ -133,6 +137,7 @@ void RunDuplexSequence(double rearIou)
             out.components = 1;
             out.pixels.assign(r.block, r.block + size_t{width} * height);
             FreeMemory(r.block);
+            pictures.Add("output", out);
             const double trim = croptest::kTrimInch * kDpi;
             const int expected = static_cast<int>(std::lround(trim));
             const croptest::OutputOffset at = croptest::LocateOutput(
@@ -208,6 +213,76 @@ TEST_F(StripCropPages, MergedCarrierSheetComesWithItsRearSide)
     EXPECT_LE(height, pair.front.sheetHeightInch * kDpi);
     FreeMemory(r.block);
     EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 0u);
+}
+
+// A simplex job whose second sheet is scanned wider than its first, each
+// page handed over whole as one strip (no page mode, so the side carries
+// lines from strip to strip): the side learns its background again at the
+// new width, and the second output is the size of its sheet. Run under
+// ASan, this also checks that nothing reads or writes past the first
+// width's profile or carried lines.
+TEST_F(StripCropPages, ASideWhoseStripsWidenLearnsItsBackgroundAgain)
+{
+    constexpr int kLowDpi = 150;
+    struct Sheet {
+        double pageWidthInch, pageHeightInch, docWidthInch, docHeightInch;
+    };
+    const Sheet sheets[] = {{4.0, 4.5, 3.0, 3.0}, {12.0, 6.5, 11.0, 5.0}};
+    struct Case {
+        const char* what;
+        bool linePairs;
+    };
+    for (const Case k : {Case{"line-pairs background", true}, Case{"dark background", false}}) {
+        SCOPED_TRACE(k.what);
+        cdcResetCDC();
+        uint16_t curPages = 0;
+        for (const Sheet& sheet : sheets) {
+            SCOPED_TRACE(testing::Message() << "page " << curPages + 1);
+            qtxtest::ScannerPageSpec spec;
+            spec.xDpi = spec.yDpi = kLowDpi;
+            spec.pageWidthInch = sheet.pageWidthInch;
+            spec.pageHeightInch = sheet.pageHeightInch;
+            spec.docWidthInch = sheet.docWidthInch;
+            spec.docHeightInch = sheet.docHeightInch;
+            spec.docCentreXInch = sheet.pageWidthInch / 2;
+            spec.docCentreYInch = 0.7 + sheet.docHeightInch / 2;
+            spec.backgroundLevel = qtxtest::background_level::kDark;
+            spec.linePairs = k.linePairs;
+            spec.sensorNoise = 2;
+            spec.seed = 40 + curPages;
+            const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("page", page.image);
+
+            NIDATA ni = PageRecord(page.image, 1, ++curPages, 0x11);
+            ni.InImage.XRes = ni.InImage.YRes = kLowDpi;
+            void* pSrc = const_cast<uint8_t*>(page.image.pixels.data());
+            float angle = 0.0f;
+            int32_t lines = -1;
+            LF_STATUS status = 1;
+            ASSERT_EQ(DeskewCropCont(pSrc, nullptr, &ni, &angle, &status, &lines), ERR_SUCCESS);
+            EXPECT_EQ(status, SS_SUCCESS);
+            void* pOut = nullptr;
+            ASSERT_EQ(GetDeskewCropContImage(pSrc, &pOut, &ni, nullptr, &status, 0), ERR_SUCCESS);
+            EXPECT_EQ(status, SS_SUCCESS);
+            ASSERT_NE(pOut, nullptr);
+            const uint32_t width = ni.OutImage.ImageWidth;
+            const uint32_t height = ni.OutImage.ImageHeight;
+            EXPECT_EQ(MemoryUsableSize(pOut), uint64_t{width} * height);
+            pictures.Add("output", pOut, width, height, 1);
+            FreeMemory(pOut);
+            // The sheet less the core's trims, within the border's reach.
+            const double trim = 2 * croptest::kTrimInch * kLowDpi;
+            EXPECT_NEAR(width, sheet.docWidthInch * kLowDpi - trim, 5.0);
+            EXPECT_NEAR(height, sheet.docHeightInch * kLowDpi - trim, 5.0);
+            // The background was learnt on this page's strip.
+            const CDCBackground& bg = *cdcGetCDCBackground();
+            EXPECT_EQ(bg.nBgStripWidth[0], page.image.width);
+            EXPECT_EQ(bg.nBgLineSize[0], k.linePairs ? page.image.width : 0);
+        }
+        cdcResetCDC();
+        EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 0u);
+    }
 }
 
 TEST_F(StripCropPages, AReadAfterARefusedAnalysisFailsCleanly)

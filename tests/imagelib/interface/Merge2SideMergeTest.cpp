@@ -4,6 +4,7 @@
 #include "AllocatorHooks.h"
 #include "CarrierSheet.h"
 #include "DebugFixture.h"
+#include "PicturesOnFailure.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,9 @@ TEST_F(Merge2SideMerge, DuplexCarrierSheetBecomesOneImage)
     const qtxtest::CarrierPair pair = qtxtest::MakeCarrierPair(spec);
     const qtxtest::RawImage& front = pair.front.image;
     const qtxtest::RawImage& rear = pair.rear.image;
+    lftest::PicturesOnFailure pictures;
+    pictures.Add("front", front);
+    pictures.Add("rear", rear);
     NIDATA ni = Record(front);
     void* out = nullptr;
     LF_STATUS status = 1;
@@ -102,6 +106,7 @@ TEST_F(Merge2SideMerge, DuplexCarrierSheetBecomesOneImage)
 
     // Both inner documents, each at least its own size and within the sheet.
     const uint32_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
+    pictures.Add("merged", out, width, height, 3);
     EXPECT_GE(width, 2 * spec.docWidthInch * kDpi * 0.97);
     EXPECT_LE(width, 2 * spec.sheetWidthInch * kDpi);
     EXPECT_GE(height, spec.docHeightInch * kDpi * 0.97);

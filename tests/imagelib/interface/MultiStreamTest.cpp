@@ -202,12 +202,14 @@ TEST_F(MultiStreamTest, DynamicThresholdReadsTheGrayStreamAsAnEightBitPage)
     ni.OutImage.BW.Mode = 1;
     NIDATA grayRecord = ni;
     grayRecord.InImage.BitsPerPixel = 8;
+    grayRecord.InImage.BytesPerLine = kWidth;  // the packed gray stream
     const Bytes expected = DynamicThreshold(ExpectedGray(page, ni).data(), grayRecord);
 
     LF_STATUS status;
     ASSERT_EQ(Make(page, ni, status), 0);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(+ni.InImage.BitsPerPixel, 24);
+    EXPECT_EQ(ni.InImage.BytesPerLine, page.ni.InImage.BytesPerLine);
     const std::vector<Stream> streams = ListedStreams();
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_EQ(streams[1].data, expected);

@@ -6,6 +6,7 @@
 
 #include "crop/CdcFront.h"
 
+#include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,11 @@ Output Take(LF_MSG msg, LF_STATUS status, const NIDATA& ni, void* block)
     return o;
 }
 
+qtxtest::RawImage Picture(const Output& o)
+{
+    return qtxtest::RawImage{static_cast<int>(o.width), static_cast<int>(o.height), 1, o.bytes};
+}
+
 // The strip calls' page mode on a reset engine.
 Output StripCallsInPageMode(const qtxtest::RawImage& image, uint8_t rotate, int switchBackground)
 {
@@ -122,8 +128,11 @@ TEST(WholePageCropPage, SameAsTheStripCallsInPageMode)
         std::vector<uint8_t> unswitched;
         for (const auto& f : functions) {
             SCOPED_TRACE(std::string(f.name) + ", Rotate " + std::to_string(rotate));
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("page", drawn.image);
             const Output expected = StripCallsInPageMode(drawn.image, rotate, f.switchBackground);
             ASSERT_EQ(expected.msg, ERR_SUCCESS);
+            pictures.Add("strip-calls", Picture(expected));
             // The drawn document, less the engine's trims (deskewed), or
             // its bounding box (not deskewed), is what comes out.
             const double angle = rotate != 0 ? 0.0 : drawn.spec.angleDeg * M_PI / 180.0;
@@ -137,6 +146,7 @@ TEST(WholePageCropPage, SameAsTheStripCallsInPageMode)
             }
 
             const Output got = WholePage(drawn.image, rotate, f.call);
+            pictures.Add("whole-page-call", Picture(got));
             EXPECT_EQ(got.msg, expected.msg);
             EXPECT_EQ(got.status, expected.status);
             EXPECT_EQ(got.width, expected.width);

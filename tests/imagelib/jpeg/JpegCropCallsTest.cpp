@@ -1,12 +1,14 @@
 // The exported JpegCrop and JpegCropCont: the side each call works on, its
-// reset, the whole page of a side's first call, strips collected and handed
-// out (chunk by chunk, or through the JPEG-domain strips), and the resets
-// after refusals and failures.
+// reset, the whole page of a side's first call (and only of its first),
+// strips collected and handed out (chunk by chunk, or through the
+// JPEG-domain strips), and the resets after refusals and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "JpgCropTestSupport.h"
+#include "frame/Public.h"
 #include "interface/jpegcrop/JpgCropChain.h"
 #include "interface/jpegcrop/JpgCropPipeline.h"
 #include "lumenforge.h"
@@ -55,7 +57,8 @@ CallResult Call(bool cont, Bytes src, NIDATA ni, bool wantOutput, size_t bytes =
                             &r.stripHeight);
     r.ni = ni;
     if (out != nullptr) {
-        const size_t n = bytes != 0 ? bytes : r.jfifSize;
+        // Never past the block, whatever the call answered.
+        const size_t n = std::min<uint64_t>(bytes != 0 ? bytes : r.jfifSize, MemoryUsableSize(out));
         r.out.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + n);
         FreeMemory(out);
     }
@@ -142,6 +145,27 @@ TEST_F(JpegCropCalls, FirstCallWithOutputIsAWholePage)
         EXPECT_EQ(+r.ni.OutImage.OutMode, 0x02);
         EXPECT_TRUE(r.out == strip_.pixels);
         EXPECT_EQ(Side(kFront).pFirst, nullptr);
+    }
+}
+
+// A later call that brings a strip and asks for output appends its strip
+// and hands out the collected page: only a side's first source call is a
+// whole page on its own.
+TEST_F(JpegCropCalls, LaterCallWithSourceAndOutputAppendsFirst)
+{
+    for (const bool cont : {false, true}) {
+        SCOPED_TRACE(cont ? "JpegCropCont" : "JpegCrop");
+        ASSERT_EQ(Call(cont, strip_.pixels, StripRecord(strip_, 1, 1, false), false).msg,
+                  ERR_SUCCESS);
+        const CallResult r = Call(cont, strip_.pixels, StripRecord(strip_, 1, 1, false), true,
+                                  2 * strip_.pixels.size());
+        ASSERT_EQ(r.msg, ERR_SUCCESS);
+        EXPECT_EQ(r.status, SS_SUCCESS);
+        EXPECT_EQ(r.stripHeight, 2 * strip_.height);
+        Bytes twice = strip_.pixels;
+        twice.insert(twice.end(), strip_.pixels.begin(), strip_.pixels.end());
+        EXPECT_TRUE(r.out == twice);
+        ResetAll();
     }
 }
 

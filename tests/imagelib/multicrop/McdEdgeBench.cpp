@@ -2,6 +2,8 @@
 
 #include "FixtureScene.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -99,6 +101,7 @@ McdEdgeCall EdgeBench::Call()
     c.intercept = intercept.data();
     c.ScaleRatio_X = ratio;
     c.ScaleRatio_Y = ratio;
+    c.option = option;
     c.left_reduce_px = cuts[0];
     c.up_reduce_px = cuts[1];
     c.right_reduce_px = cuts[2];
@@ -143,6 +146,17 @@ PagePoints GetPoints(const MCDEdgeState& s)
     for (int p = 0; p < kMcdEdgePoints; ++p)
         points[p] = {s.PointX(p), s.PointY(p)};
     return points;
+}
+
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n--- log:\n" << log;
+        if (found != std::string::npos)
+            at = found + line.size();
+    }
 }
 
 std::vector<uint8_t> BoxPage(int32_t xs, int32_t ys, int backing, int document, int32_t x0,

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace mcdtest {
@@ -53,6 +54,7 @@ public:
     std::vector<double> theta, point_x, point_y, slope, intercept;
     std::vector<uint8_t> grey;
     int32_t xsize = 0, ysize = 0, dpi = 300;
+    int32_t option = 0;  // the crop's output option
     double ratio = 1.0, cuts[4] = {0.0, 0.0, 0.0, 0.0};
 };
 
@@ -64,6 +66,9 @@ struct PagePoint {
 using PagePoints = std::array<PagePoint, kMcdEdgePoints>;
 void SetPoints(MCDEdgeState& s, const PagePoints& points);
 PagePoints GetPoints(const MCDEdgeState& s);
+
+// Expects each of lines in log, each after the end of the one before.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines);
 
 // A grey page of one backing level with a document box [x0, x1] x [y0, y1]
 // (inclusive) of another.

@@ -1,6 +1,7 @@
 // The edge detector's first phase on the page: map points placed on the
 // page, refined against the grey values, the line angles and corner
-// products, and the whole phase through the entry with its log lines.
+// products, and the whole phase through the entry with its log lines (and
+// those of the later phases).
 #include "DebugFixture.h"
 #include "McdEdgeBench.h"
 
@@ -14,7 +15,6 @@
 using mcdtest::BoxPage;
 using mcdtest::EdgeBench;
 using mcdtest::kRegion;
-using mcdtest::kSentinel;
 
 namespace {
 
@@ -199,36 +199,42 @@ protected:
 TEST_F(McdEdgeFirstPhase, LogsPointsWidthsFitsAndTheHandOver)
 {
     const std::string log = Run(3);
-    const char* lines[] = {
-        "]  \n  (serial_num) : 1\n",
-        "]  \n  ( pt_x[0]  , pt_y[0]  ) : ( 10 , 8 )\n  ( pt2_x[0] , pt2_y[0] ) : ( 109 , 8 )\n"
-        "  ( pt_x[1]  , pt_y[1]  ) : ( 109 , 8 )\n",
-        "  edge_width[9]  : 0\n  edge_width[10]  : 0\n  edge_width[11]  : 79\n",
-        "]  \n  flag_pt : 2\n",
-        "]  \n  LST : pt_x[0] -> pt2_x[0]\n",
-        "]  \n  LST : pt2_x[3] -> pt_x[3]\n",
-        // Placed at (30, 24) and (327, 261); refined to the sixth edge
-        // position of the document's first and last rows.
-        "]  \n  coordinate based on raw_image:  \n  ( pt_x[0]  , pt_y[0]  ) : ( 35 , 24 )\n",
-        "  ( pt_x[2]  , pt_y[2]  ) : ( 324 , 263 )\n",
-        "]  \n  multi[0]: -1.000000\n  multi[1]: -1.000000\n  multi[2]: -1.000000\n",
-        "]  \n  theta[0]: 0.000000\n",
-        "]  \n  slope[0]: 0.000000\n  slope[1]: 1000.000000\n",
-        "]  \n  error[0]: 0.000000\n",
-    };
-    size_t at = 0;
-    for (const char* line : lines) {
-        const size_t found = log.find(line, at);
-        EXPECT_NE(found, std::string::npos) << line << "\n--- log:\n" << log;
-        if (found != std::string::npos)
-            at = found;
-    }
+    mcdtest::ExpectInOrder(
+        log,
+        {
+            "]  \n  (serial_num) : 1\n",
+            "]  \n  ( pt_x[0]  , pt_y[0]  ) : ( 10 , 8 )\n  ( pt2_x[0] , pt2_y[0] ) : ( 109 , 8 )\n"
+            "  ( pt_x[1]  , pt_y[1]  ) : ( 109 , 8 )\n",
+            "  edge_width[9]  : 0\n  edge_width[10]  : 0\n  edge_width[11]  : 79\n",
+            "]  \n  flag_pt : 2\n",
+            "]  \n  LST : pt_x[0] -> pt2_x[0]\n",
+            "]  \n  LST : pt2_x[3] -> pt_x[3]\n",
+            // Placed at (30, 24) and (327, 261); refined to the sixth edge
+            // position of the document's first and last rows.
+            "]  \n  coordinate based on raw_image:  \n  ( pt_x[0]  , pt_y[0]  ) : ( 35 , 24 )\n",
+            "  ( pt_x[2]  , pt_y[2]  ) : ( 324 , 263 )\n",
+            "]  \n  multi[0]: -1.000000\n  multi[1]: -1.000000\n  multi[2]: -1.000000\n",
+            "]  \n  theta[0]: 0.000000\n",
+            "]  \n  slope[0]: 0.000000\n  slope[1]: 1000.000000\n",
+            "]  \n  error[0]: 0.000000\n",
+            // The upright box: angle 0, its corners the box found on the page.
+            "]  \n  angle(1): 0.000000 (0.000000)\n",
+            "]  \n  flag_theta_is_right[0]: ",
+            "]  \n  after translation range:\n  str_x :  30 \n  end_x :  330 \n  srt_y :  24 \n"
+            "  end_y :  264 \n",
+            "\n  <=Out MCDDetectEdgePartition <MCDDetect> \n [MCDDetectEdgePartition:",
+            "] Time=",
+        });
     EXPECT_EQ(log.find("<MCDLS>"), std::string::npos);
-    // The first phase writes nothing of the region.
-    EXPECT_EQ(bench.str_x[kRegion], kSentinel);
-    EXPECT_EQ(bench.end_y[kRegion], kSentinel);
-    EXPECT_EQ(bench.theta[kRegion], 4.5);
-    EXPECT_EQ(bench.min_x[kRegion], 10);
+    // The later phases write the region: its angle (an upright box ties
+    // with every angle that keeps its sides' samples within a band of five
+    // frame columns; the largest wins) and its bounds on the page.
+    EXPECT_GE(bench.theta[kRegion], 0.0);
+    EXPECT_LE(bench.theta[kRegion], 5.5 / 300);
+    EXPECT_NEAR(bench.min_x[kRegion], 30, 5);
+    EXPECT_NEAR(bench.max_x[kRegion], 329, 5);
+    EXPECT_NEAR(bench.min_y[kRegion], 24, 5);
+    EXPECT_NEAR(bench.max_y[kRegion], 263, 5);
 }
 
 TEST_F(McdEdgeFirstPhase, FitTextsFollowTheDebugWordNotTheArgument)

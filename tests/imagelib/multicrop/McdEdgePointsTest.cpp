@@ -90,21 +90,11 @@ TEST_F(McdEdgeEarlyEnd, ARegionTooThinEndsAtTheFirstMissingPoint)
             EXPECT_EQ(bench.str_x[other], kSentinel);
 
         const std::string log = Text("DebugLog.Log").substr(before.size());
-        const std::string lines[] = {
-            "\t\t\n  =>In MCDDetectEdgePartition <MCDDetect> \n  [MCDDetectEdgePartition:",
-            "]  \n  (serial_num) : 1\n",
-            std::string("]  \n  ") + c.message + "\n",
-            "\t\t\n  <=Out MCDDetectEdgePartition <MCDDetect> \n [MCDDetectEdgePartition:",
-            "\t\t\n[MCDDetectEdgePartition:",
-        };
-        size_t at = 0;
-        for (const std::string& line : lines) {
-            const size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << line << "\n--- log:\n" << log;
-            if (found != std::string::npos)
-                at = found + line.size();
-        }
-        EXPECT_NE(log.find("] Time=", at), std::string::npos) << log;
+        mcdtest::ExpectInOrder(
+            log, {"\t\t\n  =>In MCDDetectEdgePartition <MCDDetect> \n  [MCDDetectEdgePartition:",
+                  "]  \n  (serial_num) : 1\n", std::string("]  \n  ") + c.message + "\n",
+                  "\t\t\n  <=Out MCDDetectEdgePartition <MCDDetect> \n [MCDDetectEdgePartition:",
+                  "\t\t\n[MCDDetectEdgePartition:", "] Time="});
     }
 }
 

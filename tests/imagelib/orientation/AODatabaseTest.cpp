@@ -5,7 +5,7 @@
 // slot only. Covered: the build on the first call and after a release,
 // the release and the per-page clearing, the three threshold cases,
 // ignored arguments, a matcher failure, a failed initialiser, the release
-// by TerminateLib, and the table initialisers as they stand.
+// by TerminateLib, and the seam's table initialisers.
 #include "orientation/AOanalysis.h"
 #include "orientation/AOdatabase.h"
 
@@ -489,41 +489,14 @@ TEST_F(AODatabase, FailedInitialiserLeavesItsSlotPartlyBuilt)
     ExpectUnbuilt();
 }
 
-// The table initialisers as they stand: the seam holds them in slot order,
-// each leaves a zero slot as it was and answers 0, so a database built
-// from them finds and votes nothing.
-TEST(AODatabaseTables, InitialisersLeaveTheirSlotUnbuilt)
+// The seam holds the four table initialisers, in slot order.
+TEST(AODatabaseTables, SeamHoldsTheTableInitialisersInSlotOrder)
 {
     const AOSlotInitialiser expected[AO_LANG_SLOTS] = {
         AOInitChineseCharsDatabase, AOInitJapaneseCharsDatabase, AOInitKoreanCharsDatabase,
         AOInitEnglishCharsDatabase};
-    for (int32_t s = 0; s < AO_LANG_SLOTS; ++s) {
-        EXPECT_EQ(g_aoSlotInitialisers[s], expected[s]) << s;
-        AOLangSupport slot;
-        std::memset(&slot, 0, sizeof slot);
-        slot.result.matchCount = 1;
-        slot.result.angle[0] = 90;
-        AOLangSupport before;
-        std::memcpy(&before, &slot, sizeof slot);
-        EXPECT_EQ(expected[s](&slot), 0) << s;
-        EXPECT_EQ(std::memcmp(&slot, &before, sizeof slot), 0) << s;
-    }
-
-    AOFreeDatabase(g_ao_s_LangSupport);
-    TestCandidates shapes;
     for (int32_t s = 0; s < AO_LANG_SLOTS; ++s)
-        shapes.Add(TurnedCandidate(SlotShape(s)));
-    std::vector<int32_t> score(AO_DEGREES, 0);
-    for (const int32_t threshold : {kRecordMode, kVoteMode})
-        EXPECT_EQ(Fourier(shapes, score, threshold), 0);
-    EXPECT_EQ(bIsDatabaseCreated, 1);
-    for (int32_t s = 0; s < AO_LANG_SLOTS; ++s) {
-        EXPECT_TRUE(ResultIsZero(s)) << s;
-        for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g)
-            EXPECT_EQ(g_ao_s_LangSupport[s].table[g], nullptr) << s << "/" << g;
-    }
-    EXPECT_EQ(Sum(score), 0);
-    AOFreeDatabase(g_ao_s_LangSupport);
+        EXPECT_EQ(g_aoSlotInitialisers[s], expected[s]) << s;
 }
 
 // TerminateLib releases the database on every call, also while the

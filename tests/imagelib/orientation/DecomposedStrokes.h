@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,21 +33,32 @@ struct Decomposition {
 
 using Cuts = std::array<int32_t, 2>;
 
-// Decomposes the image with stroke-width estimate n into a fresh buffer and
-// an emptied word with the given thirds. The image is only read.
+// Decomposes the image with stroke-width estimate n into d, its buffer
+// zero-filled again and its word emptied with the given thirds, as the
+// stroke path hands them over. The image is only read.
+inline void DecomposeInto(Decomposition& d, StrokeImage& image, int32_t n, Cuts xCut = {0, 0},
+                          Cuts yCut = {0, 0})
+{
+    std::memset(static_cast<void*>(d.strokes.data()), 0,
+                sizeof(AOStroke) * size_t(AO_STROKE_BUFFER_STROKES));
+    d.word = EmptyWord();
+    d.work.assign(size_t(kDecomposePlanes) * size_t(image.height) * size_t(image.stride), 0x5A);
+    InitialAOWord(&d.word);
+    d.word.xCut[0] = xCut[0], d.word.xCut[1] = xCut[1];
+    d.word.yCut[0] = yCut[0], d.word.yCut[1] = yCut[1];
+    const std::vector<uint8_t> before = image.bytes;
+    EXPECT_EQ(StrokeDecompose(image.data(), d.work.data(), d.strokes.data(), &d.count, &d.word,
+                              image.width, image.height, image.stride, n, 0),
+              0);
+    EXPECT_EQ(image.bytes, before) << "the image was written";
+}
+
+// The same into a fresh buffer and word.
 inline std::unique_ptr<Decomposition> Decompose(StrokeImage& image, int32_t n, Cuts xCut = {0, 0},
                                                 Cuts yCut = {0, 0})
 {
     auto d = std::make_unique<Decomposition>();
-    d->work.assign(size_t(kDecomposePlanes) * size_t(image.height) * size_t(image.stride), 0x5A);
-    InitialAOWord(&d->word);
-    d->word.xCut[0] = xCut[0], d->word.xCut[1] = xCut[1];
-    d->word.yCut[0] = yCut[0], d->word.yCut[1] = yCut[1];
-    const std::vector<uint8_t> before = image.bytes;
-    EXPECT_EQ(StrokeDecompose(image.data(), d->work.data(), d->strokes.data(), &d->count, &d->word,
-                              image.width, image.height, image.stride, n, 0),
-              0);
-    EXPECT_EQ(image.bytes, before) << "the image was written";
+    DecomposeInto(*d, image, n, xCut, yCut);
     return d;
 }
 

@@ -1,6 +1,6 @@
 // The sheet reader on pictures drawn here: blank and small pages, colour
-// bars, the group skip, the profile's page bounds, the bar-group rules and
-// the refusals.
+// bars, the group skip, a pattern taken by its count, the profile's page
+// bounds, the bar-group rules and the refusals.
 #include "PatchSheetFixture.h"
 
 #include "patchcode/PatchCode.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -88,6 +89,29 @@ TEST(PcrReader, PatternFourOnAGroupsFirstTwoLinesSkipsTheGroup)
                 800, 400, 200, c.firstLinesPattern, 100, {BandAround(0), BandAround(1)});
             for (size_t i = 0; i < image.pixels.size(); ++i)
                 image.pixels[i] = std::min(image.pixels[i], first.pixels[i]);
+        }
+        EXPECT_EQ(ReadStatus(FromRaw(image), 200, 200), c.expected);
+    }
+}
+
+// Eight sample lines in two groups; patterns 12 and 10 take turns, so no
+// two counted lines in a row agree: pattern 12 is taken once it has been
+// counted on four lines, not on three.
+TEST(PcrReader, PatternSeenOnFourLinesInAllIsTaken)
+{
+    struct Case {
+        int lines;  // lines 0 ... lines - 1 carry a group, the rest are blank
+        LF_STATUS expected;
+    };
+    const Case cases[] = {{5, 0}, {7, -1025}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        qtxtest::RawImage image{800, 400, 1, std::vector<uint8_t>(800 * 400, 255)};
+        for (int line = 0; line < c.lines; ++line) {
+            const qtxtest::RawImage group = pcrtest::DrawBarGroup(
+                800, 400, 200, line % 2 == 0 ? 12 : 10, 100, {BandAround(line)});
+            for (size_t i = 0; i < image.pixels.size(); ++i)
+                image.pixels[i] = std::min(image.pixels[i], group.pixels[i]);
         }
         EXPECT_EQ(ReadStatus(FromRaw(image), 200, 200), c.expected);
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -307,6 +308,46 @@ TEST(Engine, NarrowTallPageWithMarks)
     ASSERT_EQ(out.msg, ERR_SUCCESS);
     EXPECT_NE(out.bits, Bytes(40, 0xF0 | out.bits[0])) << "the strokes show";
     EXPECT_EQ(InPlace(page).bits, out.bits);
+}
+
+// The page's pixels in rows `stride` bytes apart, the padding black: a
+// reader that steps by the packed row takes it for pixels.
+Bytes Padded(const Page& page, uint32_t stride)
+{
+    const size_t row = size_t(page.ni.InImage.Pixel) * (page.ni.InImage.BitsPerPixel / 8);
+    Bytes padded(size_t(stride) * page.ni.InImage.Line, 0);
+    for (size_t y = 0; y < page.ni.InImage.Line; ++y)
+        std::copy_n(page.pixels.begin() + y * row, row, padded.begin() + y * stride);
+    return padded;
+}
+
+// Rows BytesPerLine apart give the packed page's bits, in every band, on
+// a bright gray page (read in place of its gray image) and a darker one
+// (toned); a BytesPerLine of 0 or short of the pixels means packed rows.
+TEST(Engine, StepsByBytesPerLine)
+{
+    ResetDefaults();
+    for (int bits : {8, 24})
+        for (uint16_t xRes : {200, 300, 600, 900})
+            for (uint8_t paper : {230, 150}) {
+                Page page(101, 77, bits, xRes, paper);
+                page.Strokes(xRes + bits + paper);
+                const Binarised packed = Separate(page);
+                ASSERT_EQ(packed.msg, ERR_SUCCESS);
+                const uint32_t row = 101 * uint32_t(bits / 8);
+                for (uint32_t given : {0u, row - 1}) {
+                    Page loose = page;
+                    loose.ni.InImage.BytesPerLine = given;
+                    EXPECT_EQ(Separate(loose).bits, packed.bits)
+                        << bits << " bits, " << xRes << " dpi, BytesPerLine " << given;
+                }
+                Page padded = page;
+                padded.ni.InImage.BytesPerLine = row + 5;
+                padded.pixels = Padded(page, row + 5);
+                EXPECT_EQ(Separate(padded).bits, packed.bits)
+                    << bits << " bits, " << xRes << " dpi";
+                EXPECT_EQ(InPlace(padded).bits, packed.bits) << bits << " bits, " << xRes << " dpi";
+            }
 }
 
 TEST(GetMean, SumsInSixtyFourBits)

@@ -1,0 +1,163 @@
+// The manifest reader and the emitter of aotables on small manifests
+// written here: a good one read and emitted, and one fault a line that the
+// reader must name.
+#include "Emit.h"
+#include "Manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A table of two groups: group 0 with three rows (the second given whole),
+// group 2 with one whose name is not ASCII; group 1 empty.
+const char kGood[] = R"(# a comment line
+table latin
+groups 3 0 1 0 0 0 0 0 0 0 0 0
+range ft 1 3327
+range curveLimit 105 39142 group 2
+pin 0 1 ft[14] 0 ftNorm2 100000000
+uncompared 0 U+0063 U+0043
+duplicate 0 0 1
+row 0 0 U+0063 417269616c 1   # c Arial
+row 0 1 U+0063 417269616c 0
+row 0 2 U+0043 496d70616374 1
+row 2 0 U+0042 41a2b1 1
+full 0 1
+ft 10000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ftNorm2 100000000
+residualLimit 95582
+l1Limit 837
+whRatioMin 5636
+whRatioMax 10954
+distanceFn 128 127 126 125 124 123 122 121 120 119 118 117 116 115 114 113 112 111 110 109 108 107 106 105 104 103 102 101 100 99 98 97 96 95 94 93 92 91 90 89 88 87 86 85 84 83 82 81 80 79 78 77 76 75 74 73 72 71 70 69 68 67 66 65 64 63 62 61 60 59 58 57 56 55 54 53 52 51 50 49 48 47 46 45 44 43 42 41 40 39 38 37 36 35 34 33 32 31 30 29 28 27 26 25 24 23 22 21 20 19 18 17 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1
+curve 32 -1 2 -3 4 -5 6 -7 8 -9 10 -11 12 -13 14 -15 16 -17 18 -19 20 -21 22 -23 24 -25 26 -27 28 -29 30 -31 32 -33 34 -35 36 -37 38 -39 40 -41 42 -43 44 -45 46 -47 48 -49 50 -51 52 -53 54 -55 56 -57 58 -59 60 -61 62 -63
+curveLimit 2147483647
+end
+)";
+
+bool Read(const std::string& text, aot::Manifest& m, std::string& error)
+{
+    std::istringstream in(text);
+    return aot::ReadManifest(in, "test.txt", m, error);
+}
+
+TEST(AotablesManifest, ReadsEveryLineForm)
+{
+    aot::Manifest m;
+    std::string error;
+    ASSERT_TRUE(Read(kGood, m, error)) << error;
+    EXPECT_EQ(m.table, "latin");
+    EXPECT_EQ(m.groups[0], 3);
+    EXPECT_EQ(m.groups[2], 1);
+    ASSERT_EQ(m.rows.size(), 4u);
+    EXPECT_EQ(m.rows[3].name, "A\xA2\xB1");
+    EXPECT_EQ(m.rows[3].code, 0x42);
+    EXPECT_EQ(m.rows[1].startDirFlag, 0);
+    ASSERT_EQ(m.ranges.size(), 2u);
+    EXPECT_EQ(m.ranges[1].group, 2);
+    EXPECT_EQ(m.ranges[1].high, 39142);
+    ASSERT_EQ(m.pins.size(), 1u);
+    EXPECT_EQ(m.pins[0].values.size(), 2u);
+    EXPECT_EQ(m.uncompared[0].second, 0x43);
+    ASSERT_EQ(m.fullRows.size(), 1u);
+    const AOCharRecord& r = m.fullRows[0].record;
+    EXPECT_STREQ(r.name, "Arial");
+    EXPECT_EQ(r.code, 0x63);
+    EXPECT_EQ(r.startDirFlag, 0);
+    EXPECT_EQ(r.residualLimit, 95582.0);
+    EXPECT_EQ(r.distanceFn[127], 1);
+    EXPECT_EQ(r.curve[63], -63);
+    EXPECT_EQ(r.curveLimit, 2147483647);
+}
+
+// The emitted text: the head, one array a used group in order with the
+// row given whole spelt out, the other row one line, octal escapes for
+// bytes outside ASCII, NULL for the empty groups; the same bytes again.
+TEST(AotablesManifest, EmitsTheSkeleton)
+{
+    aot::Manifest m;
+    std::string error;
+    ASSERT_TRUE(Read(kGood, m, error)) << error;
+    const aot::TableFile* file = aot::FindTableFile(m.table);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(aot::RecordsFileName(*file), "AOdatabase_en_records.inc");
+    const std::string text = aot::EmitRecords(*file, aot::SkeletonRecords(m), {"note"});
+    EXPECT_EQ(text, aot::EmitRecords(*file, aot::SkeletonRecords(m), {"note"}));
+    EXPECT_EQ(text.rfind("// clang-format off\n", 0), 0u);
+    EXPECT_NE(text.find("\n// note\n"), std::string::npos);
+    EXPECT_NE(text.find("static const AOCharRecord kAOLatinGroup0[3] = {\n"
+                        "    {\"Arial\", 0x0063, {}, 0.0, 0.0, 0, 0, 0, {}, {}, 0, 1, {}},  // 0\n"
+                        "    {\"Arial\", 0x0063, {10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+                        "0}, 100000000.0, 95582.0, 837, 5636, 10954,"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("     2147483647, 0, {}},\n    {\"Impact\", 0x0043, {}, 0.0, 0.0, 0, 0, 0, "
+                        "{}, {}, 0, 1, {}},  // 2\n};\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{\"A\\242\\261\", 0x0042,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kAOLatinGroup1"), std::string::npos);
+    EXPECT_NE(text.find("{kAOLatinGroup0,\n     nullptr,\n     kAOLatinGroup2,\n     nullptr,"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}};\n// clang-format on\n"),
+              std::string::npos)
+        << text;
+}
+
+// One fault each, named with its line (0: the file as a whole).
+TEST(AotablesManifest, NamesEachFault)
+{
+    struct Case {
+        const char* replace;  // a line of kGood
+        const char* with;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"row 0 1 U+0063 417269616c 0", "row 0 2 U+0063 417269616c 0",
+         "10: row out of table order"},
+        {"row 2 0 U+0042 41a2b1 1", "row 1 0 U+0042 41a2b1 1",
+         "0: the rows do not match the groups"},
+        {"row 2 0 U+0042 41a2b1 1", "row 2 0 U+0042 41A2B1 1", "12: name: not lower-case hex"},
+        {"row 2 0 U+0042 41a2b1 1", "row 2 0 U+0042 4100b1 1", "12: name: a zero byte"},
+        {"row 2 0 U+0042 41a2b1 1", "row 2 0 U+0042 41414141414141414141414141414141 1",
+         "12: name: 1 to 15 bytes"},
+        {"row 2 0 U+0042 41a2b1 1", "row 2 0 U+0042 41a2b1 2", "12: startDirFlag 2 outside 0..1"},
+        {"row 2 0 U+0042 41a2b1 1", "row 2 0 0x42 41a2b1 1", "12: code point: 0x42"},
+        {"row 2 0 U+0042 41a2b1 1", "row 2 0 U+0042 41a2b1", "12: row: 5 fields expected"},
+        {"table latin", "tables latin", "2: unknown line: tables"},
+        {"groups 3 0 1 0 0 0 0 0 0 0 0 0", "groups 3 0 1", "3: groups: 12 fields expected"},
+        {"range ft 1 3327", "range ft 3327 1", "4: range: low above high"},
+        {"range ft 1 3327", "range width 1 3327", "4: no such field: width"},
+        {"range curveLimit 105 39142 group 2", "range curveLimit 105 39142 group 12",
+         "5: group 12 outside 0..11"},
+        {"pin 0 1 ft[14] 0 ftNorm2 100000000", "pin 0 1 ft[16] 0", "6: entry 16 outside 0..15"},
+        {"pin 0 1 ft[14] 0 ftNorm2 100000000", "pin 0 5 ft[14] 0", "0: pin: no row 0 5"},
+        {"uncompared 0 U+0063 U+0043", "uncompared 2 U+0063 U+0043",
+         "0: uncompared: no such code point in group 2"},
+        {"duplicate 0 0 1", "", "0: rows 0 and 1 of group 0 share code and name undeclared"},
+        {"full 0 1", "full 2 1", "0: full: no row 2 1"},
+        {"ftNorm2 100000000\nresidualLimit", "residualLimit", "22: full row: every field once"},
+        {"l1Limit 837", "l1Limit 837\nl1Limit 838", "18: full row: a second l1Limit"},
+        {"curve 32 -1 2", "curve 32 -1 200", "21: curve 200 outside -128..127"},
+        {"curveLimit 2147483647\nend\n", "curveLimit 2147483647\n",
+         "0: a full row without its end"},
+        {"residualLimit 95582", "residualLimit 95582.5", "16: residualLimit: not a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::string text = kGood;
+        const size_t at = text.find(c.replace);
+        ASSERT_NE(at, std::string::npos) << c.replace;
+        text.replace(at, std::string(c.replace).size(), c.with);
+        aot::Manifest m;
+        std::string error;
+        EXPECT_FALSE(Read(text, m, error)) << c.with;
+        EXPECT_EQ(error.rfind(std::string("test.txt:") + c.error, 0), 0u)
+            << c.with << " gave: " << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// Manifest - reads a table's manifest line by line and checks it as a
+// whole once every line is in: rows in table order and as many as the
+// groups say, every reference to a row or code point resolved.
+#include "Manifest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+
+namespace aot {
+
+namespace {
+
+// A fault in the manifest, at the line being read.
+struct ManifestError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw ManifestError(what);
+}
+
+int64_t ParseInteger(const std::string& token, int64_t low, int64_t high, const char* what)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(token.c_str(), &end, 10);
+    if (token.empty() || *end != '\0' || errno != 0)
+        Fail(std::string(what) + ": not a whole number: " + token);
+    if (v < low || v > high)
+        Fail(std::string(what) + " " + token + " outside " + std::to_string(low) + ".." +
+             std::to_string(high));
+    return v;
+}
+
+int32_t ParseCode(const std::string& token)
+{
+    if (token.size() < 3 || token.compare(0, 2, "U+") != 0 ||
+        token.find_first_not_of("0123456789ABCDEF", 2) != std::string::npos || token.size() > 8)
+        Fail("code point: " + token);
+    const long v = std::strtol(token.c_str() + 2, nullptr, 16);
+    if (v < 1 || v > 0x10FFFF)
+        Fail("code point outside U+0001..U+10FFFF: " + token);
+    return static_cast<int32_t>(v);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string ParseNameHex(const std::string& token)
+{
+    if (token.size() % 2 != 0 || token.empty() || token.size() > 2 * (AO_NAME_SIZE - 1))
+        Fail("name: 1 to 15 bytes in lower-case hex: " + token);
+    std::string name;
+    for (size_t i = 0; i < token.size(); i += 2) {
+        const int hi = HexDigit(token[i]), lo = HexDigit(token[i + 1]);
+        if (hi < 0 || lo < 0)
+            Fail("name: not lower-case hex: " + token);
+        if (hi == 0 && lo == 0)
+            Fail("name: a zero byte: " + token);
+        name.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return name;
+}
+
+// The scalar columns a range or pin may name, with the range of their type.
+struct Column {
+    const char* name;
+    int64_t low;
+    int64_t high;
+};
+
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+// Whole doubles beyond this lose their exactness; no table comes near.
+constexpr int64_t kWholeDoubleMax = int64_t{1} << 53;
+
+constexpr Column kScalarColumns[] = {
+    {"ftNorm2", 0, kWholeDoubleMax},
+    {"residualLimit", 0, kWholeDoubleMax},
+    {"l1Limit", kInt32Min, kInt32Max},
+    {"whRatioMin", kInt32Min, kInt32Max},
+    {"whRatioMax", kInt32Min, kInt32Max},
+    {"curveLimit", kInt32Min, kInt32Max},
+    {"startDirFlag", 0, 1},
+};
+
+// The array columns: entries, and the range of one entry.
+struct ArrayColumn {
+    const char* name;
+    int32_t size;
+    int64_t low;
+    int64_t high;
+};
+
+constexpr ArrayColumn kArrayColumns[] = {
+    {"ft", 16, kInt32Min, kInt32Max},
+    {"distanceFn", 128, 0, 255},
+    {"curve", 64, -128, 127},
+};
+
+const Column* ScalarColumn(const std::string& name)
+{
+    for (const Column& c : kScalarColumns)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+const ArrayColumn* FindArrayColumn(const std::string& name)
+{
+    for (const ArrayColumn& c : kArrayColumns)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+// A pin's field: a scalar column or NAME[K] of an array column; answers
+// the range its value may take.
+std::pair<int64_t, int64_t> PinField(const std::string& field)
+{
+    if (const Column* c = ScalarColumn(field))
+        return {c->low, c->high};
+    const size_t open = field.find('[');
+    if (open != std::string::npos && field.back() == ']') {
+        if (const ArrayColumn* a = FindArrayColumn(field.substr(0, open))) {
+            const std::string index = field.substr(open + 1, field.size() - open - 2);
+            ParseInteger(index, 0, a->size - 1, "entry");
+            return {a->low, a->high};
+        }
+    }
+    Fail("no such field: " + field);
+}
+
+class Reader {
+public:
+    explicit Reader(Manifest& m) : m_(m) {}
+
+    void Line(const std::vector<std::string>& t)
+    {
+        const std::string& d = t[0];
+        if (full_ != nullptr) {
+            FullLine(t);
+        } else if (d == "table") {
+            Arity(t, 2);
+            if (!m_.table.empty())
+                Fail("a second table line");
+            m_.table = t[1];
+        } else if (d == "groups") {
+            Arity(t, 1 + AO_HOLE_GROUPS);
+            if (haveGroups_)
+                Fail("a second groups line");
+            haveGroups_ = true;
+            for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g)
+                m_.groups[g] = static_cast<int32_t>(ParseInteger(t[1 + g], 0, 100000, "count"));
+        } else if (d == "row") {
+            Row(t);
+        } else if (d == "range") {
+            Range(t);
+        } else if (d == "pin") {
+            if (t.size() < 5 || t.size() % 2 == 0)
+                Fail("pin G P FIELD VALUE ...");
+            ManifestPin pin;
+            pin.group = Group(t[1]);
+            pin.position = Position(t[2]);
+            for (size_t i = 3; i < t.size(); i += 2) {
+                const auto range = PinField(t[i]);
+                pin.values.emplace_back(
+                    t[i], ParseInteger(t[i + 1], range.first, range.second, t[i].c_str()));
+            }
+            m_.pins.push_back(pin);
+        } else if (d == "alike" || d == "duplicate") {
+            Arity(t, 4);
+            const ManifestPair pair{Group(t[1]), Position(t[2]), Position(t[3])};
+            if (pair.first == pair.second)
+                Fail(d + ": one row twice");
+            (d == "alike" ? m_.alike : m_.duplicates).push_back(pair);
+        } else if (d == "uncompared") {
+            Arity(t, 4);
+            m_.uncompared.push_back({Group(t[1]), ParseCode(t[2]), ParseCode(t[3])});
+        } else if (d == "full") {
+            Arity(t, 3);
+            m_.fullRows.emplace_back();
+            full_ = &m_.fullRows.back();
+            full_->group = Group(t[1]);
+            full_->position = Position(t[2]);
+            fullSeen_.clear();
+        } else {
+            Fail("unknown line: " + d);
+        }
+    }
+
+    // Whether a full row still waits for its end.
+    bool Open() const { return full_ != nullptr; }
+
+private:
+    static void Arity(const std::vector<std::string>& t, size_t n)
+    {
+        if (t.size() != n)
+            Fail(t[0] + ": " + std::to_string(n - 1) + " fields expected");
+    }
+    static int32_t Group(const std::string& s)
+    {
+        return static_cast<int32_t>(ParseInteger(s, 0, AO_HOLE_GROUPS - 1, "group"));
+    }
+    static int32_t Position(const std::string& s)
+    {
+        return static_cast<int32_t>(ParseInteger(s, 0, 100000, "position"));
+    }
+
+    void Row(const std::vector<std::string>& t)
+    {
+        Arity(t, 6);
+        ManifestRow row;
+        row.group = Group(t[1]);
+        row.position = Position(t[2]);
+        row.code = ParseCode(t[3]);
+        row.name = ParseNameHex(t[4]);
+        row.startDirFlag = static_cast<uint8_t>(ParseInteger(t[5], 0, 1, "startDirFlag"));
+        if (!m_.rows.empty()) {
+            const ManifestRow& last = m_.rows.back();
+            const bool next = row.group == last.group && row.position == last.position + 1;
+            const bool first = row.group > last.group && row.position == 0;
+            if (!next && !first)
+                Fail("row out of table order");
+        } else if (row.position != 0) {
+            Fail("row out of table order");
+        }
+        m_.rows.push_back(row);
+    }
+
+    void Range(const std::vector<std::string>& t)
+    {
+        if (t.size() != 4 && !(t.size() == 6 && t[4] == "group"))
+            Fail("range FIELD LOW HIGH [group G]");
+        ManifestRange r;
+        r.field = t[1];
+        int64_t low = 0, high = 0;
+        if (const Column* c = ScalarColumn(r.field)) {
+            low = c->low;
+            high = c->high;
+        } else if (const ArrayColumn* a = FindArrayColumn(r.field)) {
+            low = a->low;
+            high = a->high;
+        } else {
+            Fail("no such field: " + r.field);
+        }
+        r.low = ParseInteger(t[2], low, high, "low");
+        r.high = ParseInteger(t[3], low, high, "high");
+        if (r.low > r.high)
+            Fail("range: low above high");
+        if (t.size() == 6)
+            r.group = Group(t[5]);
+        m_.ranges.push_back(r);
+    }
+
+    void FullLine(const std::vector<std::string>& t)
+    {
+        const std::string& d = t[0];
+        AOCharRecord& rec = full_->record;
+        if (d == "end") {
+            Arity(t, 1);
+            if (fullSeen_.size() != 9)
+                Fail("full row: every field once before end");
+            full_ = nullptr;
+            return;
+        }
+        if (!fullSeen_.insert(d).second)
+            Fail("full row: a second " + d);
+        if (const ArrayColumn* a = FindArrayColumn(d)) {
+            Arity(t, 1 + a->size);
+            for (int32_t k = 0; k < a->size; ++k) {
+                const int64_t v = ParseInteger(t[1 + k], a->low, a->high, d.c_str());
+                if (d == "ft")
+                    rec.ft[k] = static_cast<int32_t>(v);
+                else if (d == "distanceFn")
+                    rec.distanceFn[k] = static_cast<uint8_t>(v);
+                else
+                    rec.curve[k] = static_cast<int8_t>(v);
+            }
+            return;
+        }
+        const Column* c = ScalarColumn(d);
+        if (c == nullptr || d == "startDirFlag")
+            Fail("full row: no such field: " + d);
+        Arity(t, 2);
+        const int64_t v = ParseInteger(t[1], c->low, c->high, d.c_str());
+        if (d == "ftNorm2")
+            rec.ftNorm2 = static_cast<double>(v);
+        else if (d == "residualLimit")
+            rec.residualLimit = static_cast<double>(v);
+        else if (d == "l1Limit")
+            rec.l1Limit = static_cast<int32_t>(v);
+        else if (d == "whRatioMin")
+            rec.whRatioMin = static_cast<int32_t>(v);
+        else if (d == "whRatioMax")
+            rec.whRatioMax = static_cast<int32_t>(v);
+        else
+            rec.curveLimit = static_cast<int32_t>(v);
+    }
+
+    Manifest& m_;
+    bool haveGroups_ = false;
+    ManifestFullRow* full_ = nullptr;
+    std::set<std::string> fullSeen_;
+};
+
+const ManifestRow& NeedRow(const Manifest& m, int32_t g, int32_t p, const char* what)
+{
+    const ManifestRow* row = RowAt(m, g, p);
+    if (row == nullptr)
+        Fail(std::string(what) + ": no row " + std::to_string(g) + " " + std::to_string(p));
+    return *row;
+}
+
+// The checks of the whole manifest, after its last line.
+void CheckWhole(Manifest& m)
+{
+    if (m.table.empty())
+        Fail("no table line");
+    std::array<int32_t, AO_HOLE_GROUPS> rows{};
+    for (const ManifestRow& r : m.rows)
+        ++rows[r.group];
+    if (rows != m.groups)
+        Fail("the rows do not match the groups line");
+
+    std::set<std::pair<int32_t, int32_t>> fullSeen;
+    for (ManifestFullRow& f : m.fullRows) {
+        const ManifestRow& row = NeedRow(m, f.group, f.position, "full");
+        if (!fullSeen.insert({f.group, f.position}).second)
+            Fail("a row given whole twice");
+        std::copy(row.name.begin(), row.name.end(), f.record.name);
+        f.record.code = row.code;
+        f.record.startDirFlag = row.startDirFlag;
+    }
+    for (const ManifestPin& p : m.pins)
+        NeedRow(m, p.group, p.position, "pin");
+    for (const ManifestPair& a : m.alike) {
+        NeedRow(m, a.group, a.first, "alike");
+        NeedRow(m, a.group, a.second, "alike");
+    }
+    // Repeated (code, name) pairs within a group: exactly the declared ones.
+    std::set<std::pair<int32_t, int32_t>> declared;
+    for (const ManifestPair& d : m.duplicates) {
+        const ManifestRow& a = NeedRow(m, d.group, d.first, "duplicate");
+        const ManifestRow& b = NeedRow(m, d.group, d.second, "duplicate");
+        if (a.code != b.code || a.name != b.name)
+            Fail("duplicate: the rows differ in code or name");
+        declared.insert({d.group, std::min(d.first, d.second)});
+    }
+    std::map<std::tuple<int32_t, int32_t, std::string>, int32_t> firstAt;
+    for (const ManifestRow& r : m.rows) {
+        const auto key = std::make_tuple(r.group, r.code, r.name);
+        const auto found = firstAt.find(key);
+        if (found == firstAt.end())
+            firstAt.emplace(key, r.position);
+        else if (declared.count({r.group, found->second}) == 0)
+            Fail("rows " + std::to_string(found->second) + " and " + std::to_string(r.position) +
+                 " of group " + std::to_string(r.group) + " share code and name undeclared");
+    }
+    for (const ManifestPair& u : m.uncompared) {
+        for (const int32_t code : {u.first, u.second}) {
+            const bool present =
+                std::any_of(m.rows.begin(), m.rows.end(), [&](const ManifestRow& r) {
+                    return r.group == u.group && r.code == code;
+                });
+            if (!present)
+                Fail("uncompared: no such code point in group " + std::to_string(u.group));
+        }
+    }
+}
+
+std::vector<std::string> Tokens(const std::string& line)
+{
+    std::istringstream in(line.substr(0, line.find('#')));
+    std::vector<std::string> t;
+    for (std::string s; in >> s;)
+        t.push_back(s);
+    return t;
+}
+
+}  // namespace
+
+bool ReadManifest(std::istream& in, const std::string& source, Manifest& out, std::string& error)
+{
+    Manifest m;
+    Reader reader(m);
+    int32_t lineNo = 0;
+    try {
+        for (std::string line; std::getline(in, line);) {
+            ++lineNo;
+            const std::vector<std::string> t = Tokens(line);
+            if (!t.empty())
+                reader.Line(t);
+        }
+        lineNo = 0;
+        if (reader.Open())
+            Fail("a full row without its end");
+        CheckWhole(m);
+    } catch (const ManifestError& e) {
+        error = source + ":" + std::to_string(lineNo) + ": " + e.what();
+        return false;
+    }
+    out = std::move(m);
+    return true;
+}
+
+const ManifestRow* RowAt(const Manifest& m, int32_t g, int32_t p)
+{
+    for (const ManifestRow& r : m.rows)
+        if (r.group == g && r.position == p)
+            return &r;
+    return nullptr;
+}
+
+}  // namespace aot

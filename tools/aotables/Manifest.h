@@ -1,0 +1,108 @@
+// Manifest - a reference-character table's manifest: its rows in table
+// order and the rules their values keep, read from a text file.
+//
+//   aot::Manifest        what a manifest holds
+//   aot::ReadManifest    reads and checks one
+//   aot::RowAt           the row at a group and position
+//
+// A manifest is a list of lines, each a directive and its fields separated
+// by blanks; '#' begins a comment that runs to the end of the line.
+//
+//   table NAME                      the table's name (latin, chinese, ...)
+//   groups C0 C1 ... C11            records of each hole group
+//   row G P U+CODE NAMEHEX FLAG     one record: group, position from 0,
+//                                   code point, the name's bytes in hex
+//                                   (1 to 15, none zero), startDirFlag 0/1
+//   range FIELD LOW HIGH [group G]  the measured values of FIELD lie in
+//                                   LOW..HIGH, over the table or in group G;
+//                                   ft means entries 1 to 15
+//   pin G P FIELD VALUE ...         a row whose FIELD must hold VALUE
+//                                   (FIELD a scalar column or ft[K],
+//                                   distanceFn[K], curve[K])
+//   alike G P Q                     rows P and Q of group G hold the same
+//                                   values in every field but name and code
+//   duplicate G P Q                 rows P and Q of group G share code and
+//                                   name (any other such pair is an error)
+//   uncompared G U+A U+B            the curve-limit rule does not compare
+//                                   these two code points in group G
+//   full G P                        a row given whole: the lines ft (16
+//     ft ... / ftNorm2 V / ...      values), ftNorm2, residualLimit, l1Limit,
+//   end                             whRatioMin, whRatioMax, distanceFn (128),
+//                                   curve (64) and curveLimit, each once;
+//                                   name, code and flag are the row's
+//
+// Rows stand in table order: by group, positions counting from 0 without
+// a gap, as many in each group as groups says. The doubles are whole
+// numbers. Any other line, a field out of its type's range or a reference
+// to a row that is not there is an error naming the line.
+#pragma once
+
+#include "orientation/AOrecords.h"
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace aot {
+
+struct ManifestRow {
+    int32_t group = 0;
+    int32_t position = 0;
+    int32_t code = 0;
+    std::string name;  // the bytes before the NUL
+    uint8_t startDirFlag = 0;
+};
+
+struct ManifestRange {
+    std::string field;
+    int64_t low = 0;
+    int64_t high = 0;
+    int32_t group = -1;  // -1: the whole table
+};
+
+struct ManifestPin {
+    int32_t group = 0;
+    int32_t position = 0;
+    std::vector<std::pair<std::string, int64_t>> values;  // field, value
+};
+
+// Two rows of one group by position (alike, duplicate), or two code
+// points of one group (uncompared).
+struct ManifestPair {
+    int32_t group = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
+// A row given whole: record holds every field, name, code and flag from
+// the row.
+struct ManifestFullRow {
+    int32_t group = 0;
+    int32_t position = 0;
+    AOCharRecord record{};
+};
+
+struct Manifest {
+    std::string table;
+    std::array<int32_t, AO_HOLE_GROUPS> groups{};
+    std::vector<ManifestRow> rows;  // table order
+    std::vector<ManifestRange> ranges;
+    std::vector<ManifestPin> pins;
+    std::vector<ManifestPair> alike;
+    std::vector<ManifestPair> duplicates;
+    std::vector<ManifestPair> uncompared;
+    std::vector<ManifestFullRow> fullRows;
+};
+
+// Reads a manifest from in. On success fills out and returns true; else
+// returns false with error set to "<source>:<line>: <what>" (line 0 for a
+// fault of the whole file).
+bool ReadManifest(std::istream& in, const std::string& source, Manifest& out, std::string& error);
+
+// The row at group g, position p, or nullptr.
+const ManifestRow* RowAt(const Manifest& m, int32_t g, int32_t p);
+
+}  // namespace aot
