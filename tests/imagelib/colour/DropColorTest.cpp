@@ -1,15 +1,9 @@
 // The drop engine: list checks and compaction, the plane geometry on red
 // and yellow drop colours (expected greys worked by hand from the normals,
-<<<<<<< HEAD
-// the cap and the histogram cuts), the mask rule, the strict black-and-white
-// rule, the darkening and the merge of two results.
-#include "colour/dropout/DropColor.h"
-=======
 // the cap and the histogram cuts), the valley at the 60 % mark, the mask
 // rule, the strict black-and-white rule, the darkening and the merge of two
 // results.
-#include "colour/DropColor.h"
->>>>>>> main
+#include "colour/dropout/DropColor.h"
 
 #include "frame/PublicDefaults.h"
 

@@ -1,13 +1,8 @@
 // The fourteen cases of the photo grey analysis, each reached from a
 // hand-made histogram and level values on a small work image, and
-<<<<<<< HEAD
-// recognised by the case name in the log.
-#include "colour/photogray/PhotoGray.h"
-=======
 // recognised by the case name in the log; the tables of the cases that
 // choose their last stretch by the dark share.
-#include "colour/PhotoGray.h"
->>>>>>> main
+#include "colour/photogray/PhotoGray.h"
 
 #include "DebugFixture.h"
 

@@ -7,11 +7,8 @@
 #include "A4Page.h"
 #include "CorePage.h"
 #include "FeederSequence.h"
-<<<<<<< HEAD
-#include "crop/records/CdcResult.h"
-=======
 #include "PicturesOnFailure.h"
->>>>>>> main
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,8 @@
 #include "CorePage.h"
 #include "CropTestSupport.h"
 #include "PageAnalysis.h"
-<<<<<<< HEAD
 #include "PictureDegraders.h"
-=======
 #include "PicturesOnFailure.h"
->>>>>>> main
 #include "ScannerPage.h"
 
 #include "crop/border/CdcCropDeskew.h"
