@@ -19,6 +19,12 @@ elseif(QTX_SANITIZE STREQUAL "thread")
 elseif(NOT QTX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QTX_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+if(QTX_SANITIZE)
+  # A sanitizer report needs function names and lines, not variable
+  # locations: line tables only, which leave the code as it is and save a
+  # quarter of an optimised compile.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
 
 # The sanitizer runtime a non-instrumented front-end (scanimage, python3)
 # needs preloaded before it dlopens our libraries.
@@ -99,12 +105,74 @@ endif()
 # every library) a test labelled "threads" runs, and nothing else.
 add_custom_target(qtx_threads_tests)
 
+# QTX_TEST_PCH: test programs reuse one precompiled GoogleTest/GoogleMock
+# header, built once per build with exactly a test program's flags (GCC
+# uses a precompiled header only where the flags match). Off by default: on
+# the CI machines a source saves about 1.5 s of parsing but spends about as
+# much system time faulting in the 97 MB header, and ccache refuses to cache
+# sources compiled with one unless told to be sloppy about it.
+option(QTX_TEST_PCH "Test programs reuse one precompiled GoogleTest/GoogleMock header" OFF)
+if(QTX_TEST_PCH)
+  set(_qtx_pch_main ${CMAKE_CURRENT_BINARY_DIR}/qtx_test_pch_main.cpp)
+  file(CONFIGURE OUTPUT ${_qtx_pch_main} CONTENT "int main() { return 0; }\n")
+  add_executable(qtx_test_pch EXCLUDE_FROM_ALL ${_qtx_pch_main})
+  target_link_libraries(qtx_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(qtx_test_pch PRIVATE ${QTX_TEST_PROGRAM_OPTIONS})
+  target_precompile_headers(qtx_test_pch PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
+endif()
+
+# Test programs link with mold where the compiler takes it: linking a
+# hundred and more programs with full debug information of the libraries
+# is a good part of a build. The deliverables keep the system linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold" QTX_HAVE_MOLD)
+set(QTX_TEST_LINK_OPTIONS "")
+if(QTX_HAVE_MOLD)
+  set(QTX_TEST_LINK_OPTIONS "-fuse-ld=mold")
+endif()
+
+# _qtx_test_pch(<target>): run at the end of the target's folder, once all
+# its options are set: the target reuses the shared precompiled header when
+# its compile options are the holder's and it defines no macro the headers
+# read; C sources and sources with options of their own compile without it.
+function(_qtx_test_pch target)
+  if(NOT QTX_TEST_PCH)
+    return()
+  endif()
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  get_target_property(holder_options qtx_test_pch COMPILE_OPTIONS)
+  if(NOT "${options}" STREQUAL "${holder_options}")
+    return()
+  endif()
+  # Macros the headers themselves read (the library's own, GoogleTest's)
+  # would make the precompiled header invalid for the target.
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  if(definitions MATCHES "(^|;)(_|GTEST_|GMOCK_)")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_source_file_property(source_options ${source} COMPILE_OPTIONS)
+    get_source_file_property(source_flags ${source} COMPILE_FLAGS)
+    if(source_options OR source_flags OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  target_precompile_headers(${target} REUSE_FROM qtx_test_pch)
+endfunction()
+
 # qtx_test_program(<target> [LABELS ...]): the compile options of a test
-# program's own sources; with label "threads" the program joins
+# program's own sources, the shared precompiled header and the test
+# programs' linker; with label "threads" the program joins
 # qtx_threads_tests.
 function(qtx_test_program target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   target_compile_options(${target} PRIVATE ${QTX_TEST_PROGRAM_OPTIONS})
+  target_link_options(${target} PRIVATE ${QTX_TEST_LINK_OPTIONS})
+  # A deferred call's arguments are read when it runs: name the target now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qtx_test_pch [[${target}]])")
   if("threads" IN_LIST ARG_LABELS)
     add_dependencies(qtx_threads_tests ${target})
   endif()

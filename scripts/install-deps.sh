@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config make util-linux
+  mold                 # links the test programs
   libusb-dev           # libusb 0.1 API (usb.h)
   libsane-dev          # SANE 1.0 API headers
   sane-utils           # scanimage, saned

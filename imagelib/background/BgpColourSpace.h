@@ -14,6 +14,10 @@
 //
 // The way back does not clamp: the INT form returns values outside 0..255
 // for its callers to clamp, the BYTE form wraps them modulo 256.
+//
+// A colour difference's distance from grey, in percent of 128:
+// e(C) = C x 100 / 128 - 100 from 128 up, 100 - C x 100 / 128 below
+// (the quotients rounded down).
 #pragma once
 
 #include <cstdint>
@@ -59,4 +63,10 @@ inline void bgpConvertLCCToRGB_BYTE(uint8_t l, uint8_t c1, uint8_t c2, uint8_t* 
     *pR = static_cast<uint8_t>(r);  // modulo 256
     *pG = static_cast<uint8_t>(g);
     *pB = static_cast<uint8_t>(b);
+}
+
+inline int32_t bgpChromaDeviation(int32_t c)
+{
+    return c >= kBgpNeutralChroma ? c * 100 / kBgpNeutralChroma - 100
+                                  : 100 - c * 100 / kBgpNeutralChroma;
 }

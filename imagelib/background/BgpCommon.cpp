@@ -6,6 +6,8 @@
 #include "frame/debug.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,4 +123,13 @@ int32_t bgpMaskFillValue(const uint8_t* pSrcMask, uint8_t* pDstMask, int32_t wid
                 dst[x] = to;
     }
     return log.Return(__LINE__, kBgpOk);
+}
+
+int32_t bgpRounded(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::trunc(value + 0.5);
+    return static_cast<int32_t>(std::clamp<double>(rounded, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
 }

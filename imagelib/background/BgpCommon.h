@@ -7,6 +7,7 @@
 //   bgpGetPosition         a resampling position table
 //   BgpPositionTable       a position table in a block of its own
 //   bgpMaskFillValue       relabels one value of a mask
+//   bgpRounded             trunc(value + 0.5) within int32_t
 //
 // Operations return kBgpOk (1) or a negative code; none throws. Their log
 // lines begin "[<unit>:<line>] <function>": "In" on entry, "MSGOut: <result>"
@@ -37,6 +38,10 @@ constexpr int32_t kBgpPlaneMargin = 8;
 constexpr int32_t kBgpFractionBits = 12;
 // The lowest resolution a mask, plane or page is taken at.
 constexpr int32_t kBgpLeastResolution = 50;
+
+// A ratio or share whose divisor is 0 (a hue ratio with C2 = 0, an area
+// share of no samples, a valley share of a peak of height 0).
+constexpr int32_t kBgpNoRatio = 9999;
 
 // The two values of a page's mask: background processing marks background
 // candidates kBgpMaskSet and foreground 0; colour detection the reverse.
@@ -134,3 +139,7 @@ int32_t bgpBuildPositions(const BgpLog& log, int nLine, BgpPositionTable& table,
 // a NULL mask, a size below 1 or a stride below the width.
 int32_t bgpMaskFillValue(const uint8_t* pSrcMask, uint8_t* pDstMask, int32_t width, int32_t height,
                          int32_t srcStride, int32_t dstStride, int32_t fromValue, int32_t toValue);
+
+// trunc(value + 0.5), held within int32_t (NaN gives 0): the rounding of
+// every share of a count or of resolution^2.
+int32_t bgpRounded(double value);

@@ -28,14 +28,6 @@ constexpr int32_t kSpareBins = 32;
 constexpr int64_t kLastOfferPercent = 89;
 constexpr int64_t kEnoughPercent = 60;
 
-// trunc(value + 0.5), held within int32_t.
-int32_t Rounded(double value)
-{
-    const double rounded = std::trunc(value + 0.5);
-    return static_cast<int32_t>(std::clamp<double>(rounded, std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
-
 int32_t SampleCount(int32_t length, int32_t detectRes, int32_t resolution)
 {
     const int64_t count = int64_t{length} * detectRes / resolution;
@@ -57,9 +49,9 @@ int32_t bgpDetectDocThreshold(const uint8_t* pSrc, int32_t bits, int32_t channel
         return log.WrongParameters(__LINE__);
 
     const double square = double(detectRes) * detectRes;
-    const int32_t peakHeight = Rounded(square * kPeakHeightShare);
-    const int32_t leastHeight = Rounded(square * kLeastHeightShare);
-    const int32_t area = Rounded(square * areaRatio);
+    const int32_t peakHeight = bgpRounded(square * kPeakHeightShare);
+    const int32_t leastHeight = bgpRounded(square * kLeastHeightShare);
+    const int32_t area = bgpRounded(square * areaRatio);
 
     const int32_t columnCount = SampleCount(width, detectRes, xRes);
     const int32_t rowCount = SampleCount(height, detectRes, yRes);

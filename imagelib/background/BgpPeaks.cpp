@@ -11,8 +11,6 @@
 namespace {
 
 constexpr const char* kUnit = "BGPDetection";
-// The valley's share of a peak of height 0.
-constexpr int64_t kNoShare = 9999;
 
 struct Extremum {
     int32_t pos;
@@ -164,7 +162,7 @@ int32_t MeasurePeaks(const Extrema& list, const int32_t* h, int32_t peakHeight, 
         for (int32_t b = q.vL; b <= q.vR; ++b)
             area += h[b];
         q.area = area + TailArea(q.t1, hl) + TailArea(q.t2, hr);
-        const int64_t share = hp == 0 ? kNoShare : hr * 100 / hp;
+        const int64_t share = hp == 0 ? kBgpNoRatio : hr * 100 / hp;
         q.shallow = j + 1 < np && (hr >= peakHeight || share >= valleyPercent) ? 1 : 0;
     }
     return np;
@@ -259,7 +257,7 @@ int32_t bgpGetCOIInfo(const int32_t* pHistogram, int32_t bins, int32_t peakHeigh
         *pSecondPercent = dominantArea > 0
                               ? Saturated(static_cast<int64_t>(
                                     static_cast<__int128>(peaks[second].area) * 100 / dominantArea))
-                              : static_cast<int32_t>(kNoShare);
+                              : kBgpNoRatio;
     }
     return log.Return(__LINE__, kBgpOk);
 }

@@ -1,6 +1,10 @@
 // BgpPeaks - the peak analysis of a smoothed histogram: its peaks with
 // the valleys around them, each peak's extents, area and shallowness, and
-// the dominant and second peak.
+// the dominant and second peak; and the same analysis of one channel of a
+// pair histogram, around a given colour.
+//
+//   bgpGetCOIInfo     the analysis of one histogram
+//   bgpGetCOIInfo2D   the peak of a pair histogram around a target colour
 //
 // The method, on h[0 .. bins - 1] with steps d[k] = h[k] - h[k - 1]
 // (d[0] = d[1], d[bins] = d[bins - 1]):
@@ -61,3 +65,30 @@ int32_t bgpGetCOIInfo(const int32_t* pHistogram, int32_t bins, int32_t peakHeigh
                       int32_t* pFound, int32_t* pPeaks, int32_t* pShallow, int32_t* pPos,
                       int32_t* pLeft, int32_t* pRight, int32_t* pValleySum, int32_t* pShallowAround,
                       int32_t* pHasSecond, int32_t* pSecondPos, int32_t* pSecondPercent);
+
+// A pair histogram: kBgpPairBins x kBgpPairBins int32_t counts of the
+// samples with (first, second) channel values, at [first x 256 + second].
+constexpr int32_t kBgpPairBins = 256;
+// Which channel of the pair bgpGetCOIInfo2D analyses.
+constexpr int32_t kBgpPairTargetFirst = 0;
+constexpr int32_t kBgpPairTargetSecond = 1;
+
+// The target channel's histogram of the samples whose partner (the pair's
+// other channel) lies within partnerHalfWidth of partnerCentre, smoothed
+// with Filter row `row` (every bin). When its bin at targetCentre reaches
+// trunc(0.6 x minHeight + 0.5), bgpGetCOIInfo runs in target mode at
+// targetCentre with peak height, minimum height and area each
+// trunc(0.6 x value + 0.5) and kBgpValleyPercent.
+//
+// *pFound is always written: 1 when a peak's valleys enclose the target.
+// Then *pLeft = targetCentre - position + left extent and *pRight =
+// position + right extent - targetCentre, each at most cap, and
+// *pShallowAround is the peak's; they are left alone otherwise.
+//
+// 1; -2 for a NULL pointer, an orientation other than the two above,
+// a centre outside 0..255, a negative half-width or a row above 8; -3 when
+// the analysis's memory cannot be had.
+int32_t bgpGetCOIInfo2D(const int32_t* pHistogram2D, int32_t orientation, int32_t targetCentre,
+                        int32_t partnerCentre, int32_t partnerHalfWidth, int32_t row, int32_t cap,
+                        int32_t peakHeight, int32_t minHeight, int32_t minArea, int32_t* pFound,
+                        int32_t* pLeft, int32_t* pRight, int32_t* pShallowAround);

@@ -3,6 +3,7 @@
 //   BGPSettings    the settings an entry fills (every field zero first) and
 //                  hands to its pipeline
 //   BGPCOIRecord   one dominant colour found by the detection
+//   kBgpRecordArraySize   the length of a detection's record array
 //
 // Both stay inside the module: plain int32_t words (bytes where a setting
 // is a byte), no fixed layout.
@@ -59,3 +60,11 @@ struct BGPCOIRecord {
     int32_t lC1Max;
     int32_t lC2Max;
 };
+
+// The most colours a detection is asked for: labels 1..16 in a label mask.
+constexpr int32_t kBgpMaxColours = 16;
+// A detection's records sit at positions 1 .. colour limit; position 0
+// holds nothing. The colour after the limit is written at colour limit + 1
+// before the detection decides whether it joins an earlier colour or is
+// undone, so the array holds kBgpMaxColours + 2 records.
+constexpr int32_t kBgpRecordArraySize = kBgpMaxColours + 2;

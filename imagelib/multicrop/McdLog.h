@@ -34,6 +34,7 @@ constexpr const char* kMcdUnitMark = "MCDMarkBackground";
 constexpr const char* kMcdUnitDilation = "MCDDilation";
 constexpr const char* kMcdUnitErosion = "MCDErosion";
 constexpr const char* kMcdUnitEdge = "MCDDetectEdgePartition";
+constexpr const char* kMcdUnitBoundary = "MCDBoundaryFollowingAlgorithm";
 constexpr const char* kMcdUnitFit = "MCDLeastSquare";
 
 // A message line of a step: "\n [<unit>:<line>]  \n <text> \n".

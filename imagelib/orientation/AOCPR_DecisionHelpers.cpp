@@ -1,8 +1,10 @@
 // AOCPR_DecisionHelpers - the decisions made on one character chain.
 //
-//   AOCPR_RecognizeCharacters   does the chain walk through a template set
-//   AOCPR_IsLike_s_Positive     is it an upright s
-//   AOCPR_IsLike_s_Negative     is it an s turned by 180 degrees
+//   aocprRecognizeCharacters   does the chain walk through a template set
+//   aocprIsLikeSPositive       is it an upright s
+//   aocprIsLikeSNegative       is it an s turned by 180 degrees
+//   AOCPR_RecognizeCharacters, AOCPR_IsLike_s_Positive, AOCPR_IsLike_s_Negative
+//                              the exports, each a call of the one above
 //
 // The walk starts at the even-indexed sample nearest the centre of
 // template point 0 (squared distance below 201, the lowest index among
@@ -21,6 +23,7 @@
 // end at the left, up across the middle line x = 50, and left through the
 // middle band. The turned test reads the same on the turned letter.
 // Both read their arguments only; none allocates or logs.
+#include "orientation/AOCPR_DecisionHelpers.h"
 #include "orientation/AOContourPositionRecognition.h"
 
 #include <climits>
@@ -169,13 +172,11 @@ int32_t IsLikeS(const int32_t* pX, const int32_t* pY, int32_t n, const SShape& s
 
 }  // namespace
 
-extern "C" {
-
-int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t n,
-                                  const int32_t* pInnerXLow, const int32_t* pInnerXHigh,
-                                  const int32_t* pInnerYLow, const int32_t* pInnerYHigh,
-                                  const int32_t* pOuterXLow, const int32_t* pOuterXHigh,
-                                  const int32_t* pOuterYLow, const int32_t* pOuterYHigh)
+int32_t aocprRecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t n,
+                                 const int32_t* pInnerXLow, const int32_t* pInnerXHigh,
+                                 const int32_t* pInnerYLow, const int32_t* pInnerYHigh,
+                                 const int32_t* pOuterXLow, const int32_t* pOuterXHigh,
+                                 const int32_t* pOuterYLow, const int32_t* pOuterYHigh)
 {
     const int32_t cx = static_cast<int32_t>((int64_t{pInnerXLow[0]} + pInnerXHigh[0]) >> 1);
     const int32_t cy = static_cast<int32_t>((int64_t{pInnerYLow[0]} + pInnerYHigh[0]) >> 1);
@@ -203,14 +204,36 @@ int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t 
     return k > AOCPR_CLOSING_POINT ? 1 : 0;
 }
 
-int32_t AOCPR_IsLike_s_Positive(const int32_t* pX, const int32_t* pY, int32_t n)
+int32_t aocprIsLikeSPositive(const int32_t* pX, const int32_t* pY, int32_t n)
 {
     return IsLikeS(pX, pY, n, kUprightS);
 }
 
-int32_t AOCPR_IsLike_s_Negative(const int32_t* pX, const int32_t* pY, int32_t n)
+int32_t aocprIsLikeSNegative(const int32_t* pX, const int32_t* pY, int32_t n)
 {
     return IsLikeS(pX, pY, n, kTurnedS);
+}
+
+extern "C" {
+
+int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t n,
+                                  const int32_t* pInnerXLow, const int32_t* pInnerXHigh,
+                                  const int32_t* pInnerYLow, const int32_t* pInnerYHigh,
+                                  const int32_t* pOuterXLow, const int32_t* pOuterXHigh,
+                                  const int32_t* pOuterYLow, const int32_t* pOuterYHigh)
+{
+    return aocprRecognizeCharacters(pX, pY, n, pInnerXLow, pInnerXHigh, pInnerYLow, pInnerYHigh,
+                                    pOuterXLow, pOuterXHigh, pOuterYLow, pOuterYHigh);
+}
+
+int32_t AOCPR_IsLike_s_Positive(const int32_t* pX, const int32_t* pY, int32_t n)
+{
+    return aocprIsLikeSPositive(pX, pY, n);
+}
+
+int32_t AOCPR_IsLike_s_Negative(const int32_t* pX, const int32_t* pY, int32_t n)
+{
+    return aocprIsLikeSNegative(pX, pY, n);
 }
 
 }  // extern "C"

@@ -6,6 +6,10 @@
 //   AOCPR_RecognizeCharacters   walks a chain through one template set
 //   AOCPR_IsLike_s_Positive / AOCPR_IsLike_s_Negative   s-shape tests
 //                               (AOCPR_DecisionHelpers.cpp)
+//   AOCPR_ContourPositionRecognition
+//                               a block's candidates walked through the
+//                               table, votes into the score table
+//                               (AOCPR_Recognition.cpp)
 //
 // A chain is two parallel int32 arrays, x and y, of n samples on the
 // character square (0..99, y downwards), closed and unbroken: consecutive
@@ -50,5 +54,24 @@ LF_API int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, i
 // without a sample on the start row (y 0 upright, 99 turned), answer 0.
 LF_API int32_t AOCPR_IsLike_s_Positive(const int32_t* pX, const int32_t* pY, int32_t n);
 LF_API int32_t AOCPR_IsLike_s_Negative(const int32_t* pX, const int32_t* pY, int32_t n);
+
+// Turns each candidate's outer contour by lAngle (whole degrees, clockwise),
+// scales it onto the character square and walks it through the templates
+// that its profiles and hole count choose. A template match adds the
+// template's score to pScores[lUpright] (b, set 0) or pScores[lTurned] (c,
+// set 1); when either then exceeds lDecisionThreshold the call answers 0
+// at once. MICR matches (at most 100) vote together at the end: at least
+// four whose scores sum above lMicrThreshold add them all. 0 when a vote
+// was cast, else 1; 1 for a count below 1. The chain buffers hold 19,602
+// entries each, the turned-vertex buffers 1,000; their contents are left
+// undefined. Only pScores[lUpright] and pScores[lTurned] change. The
+// arguments after lTurned that the run fills with the two other quarter
+// directions, and lReserved, are not read. Answers 1 without a vote when
+// lUpright or lTurned lies outside 0..359 or a pointer is NULL.
+LF_API int32_t AOCPR_ContourPositionRecognition(
+    int32_t lAngle, int32_t lUpright, int32_t lTurned, int32_t lQuarterBack, int32_t lQuarterOn,
+    const AOPCandidate* pCandidates, int32_t lCount, int32_t lDecisionThreshold,
+    int32_t lMicrThreshold, int32_t lReserved, int32_t* pChainX, int32_t* pChainY,
+    int32_t* pTurnedX, int32_t* pTurnedY, const AOCPR_FontPosition* pTable, int32_t* pScores);
 
 }  // extern "C"

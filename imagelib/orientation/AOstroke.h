@@ -3,7 +3,8 @@
 //
 //   AOStroke, AOWord              one stroke; the summary of one character
 //   InitialStroke, InitialAOWord  empty a record before it is filled
-//                                 (AOstrokeRecords.cpp)
+//                                 (AOstrokeRecords.cpp; aoInitialAOWord for
+//                                 the analyser's own use)
 //   AssignStrokeEx                complete an accepted stroke: far point,
 //                                 bulge, bend, slant, the word's lists and
 //                                 longest strokes (AOstrokeAssignEx.cpp)
@@ -13,6 +14,14 @@
 //   GetSlantConectOrientaion      which straight strokes join one end of a
 //                                 slanted stroke (AOstrokeSlantConnect.cpp;
 //                                 aoSlantConnectFlags for the decomposition)
+//   StrokeRotate90                a buffer and its word turned a quarter
+//                                 (AOstrokeRotate.cpp)
+//   CrossMatching                 an orientation cue from junctions and
+//                                 crossing pairs of slanted strokes
+//                                 (AOstrokeCrossMatch.cpp, the stages in
+//                                 AOstrokeCrossJunction.cpp and
+//                                 AOstrokeCrossPair.cpp, AOstrokeCross.h)
+//   CrossTemplate, CheckOrientation  a template vote; two strokes parallel
 //   aoStrokeLog, aoAppendStrokeId the analyser's log lines and list append
 //
 // Coordinates: a point is (x, y) with x the row of the character image
@@ -131,6 +140,13 @@ struct AOWord {
 static_assert(sizeof(AOStroke) * AO_STROKE_BUFFER_STROKES <= AO_STROKE_BUFFER_BYTES,
               "a stroke buffer must hold all its records");
 
+// An entry of a template table that CrossTemplate scans.
+struct AOCrossTemplate {
+    char code;       // 'b' marks the entry that counts
+    int32_t weight;  // votes the entry adds when it is hit
+};
+static_assert(sizeof(AOCrossTemplate) == 8, "a code and a weight, naturally aligned");
+
 extern "C" {
 
 // Prepares a record for tracing: box maxX = maxY = 0 and minX = minY =
@@ -208,7 +224,67 @@ LF_API int32_t GetSlantConectOrientaion(uint8_t* pImage, uint8_t* pHorizontalRun
                                         int32_t lPy, int32_t lWx, int32_t lWy, int32_t lM,
                                         int32_t lO, uint8_t* pFlags);
 
+// Turns the lCount strokes pSrc[0..lCount - 1] (at most
+// AO_STROKE_BUFFER_STROKES) a quarter turn into pDst[0..lCount - 1] and
+// pSrcWord into pDstWord, which is emptied first (InitialAOWord). A point
+// (x, y) of an image lWidth columns wide goes to (lWidth - y, x), computed
+// in 8 bits; the far point (int32) to lWidth - farY, farX. Classes turn
+// horizontal <-> vertical and left- <-> right-falling; a right-falling
+// stroke's points are reversed, its bend offset negated and its end flags
+// swapped; the AO_JOIN_ bits of slanted strokes turn below -> right ->
+// above -> left -> below (other bits are dropped). A left-falling stroke's
+// bend types 1 and 2 trade places. The side sums move between leftArea/
+// rightArea and altLeftArea/altRightArea by the size of the slant; the
+// turned slant is -1 / slant (1000.0 for 0). farIndex, the step counts,
+// inkRun and widestIndex are not written. At most AO_STROKE_MAX_POINTS
+// points of a stroke are turned; pointCount is copied as it is.
+// The word's longest ids, zone and border counters turn with the classes
+// and sides; its lists are rebuilt, the turned right-falling lists holding
+// at most AO_WORD_LIST_MAX ids each (the first ones in list order); at most
+// AO_WORD_LIST_MAX ids of each source list are read. xCut and yCut are not
+// set. The listed ids must name strokes of pSrc. Source and destination
+// must not overlap. The sixth argument is not read. Returns 0.
+LF_API int32_t StrokeRotate90(const AOStroke* pSrc, AOStroke* pDst, const AOWord* pSrcWord,
+                              AOWord* pDstWord, int32_t lCount, int32_t lUnused, int32_t lWidth);
+
+// Looks for an orientation cue in the slanted strokes of one (turned)
+// character lWidth columns wide and lHeight rows high: first a left-falling
+// stroke joined in three or four directions at its first point, then a
+// left- and a right-falling stroke that start close together and end apart.
+// Sets *pAngle to 0 first; returns 1 on a match with *pAngle 0, 90, 180 or
+// 270, else 0 (the angle then means nothing). Only reads the records; the
+// word's ids, and its longest ids, must name strokes of pStrokes. A stroke
+// is read with its pointCount taken within 1..AO_STROKE_MAX_POINTS and a
+// list with its count within 0..AO_WORD_LIST_MAX. A null pointer, or a
+// width or height below 1, gives 0. lStrokeCount and lRotationCode are not
+// read.
+LF_API int32_t CrossMatching(const AOStroke* pStrokes, const AOWord* pWord, int32_t lStrokeCount,
+                             int32_t lWidth, int32_t lHeight, int32_t lRotationCode,
+                             int32_t* pAngle);
+
+// Adds the weight of the first of the lCount entries whose code is 'b' to
+// pVotes[lIndex] and returns 1; without such an entry (or with a null
+// table or vote array) returns 0 and leaves the votes alone. Writes its
+// entry line, the hit count and its exit line to the default log.
+LF_API int32_t CrossTemplate(const AOCrossTemplate* pEntries, int32_t lCount, int32_t lIndex,
+                             int32_t* pVotes);
+
+// 1 when the chords (last point to first point) of the two strokes run
+// within about 33 degrees of parallel or antiparallel, that is when the
+// squared cosine between them exceeds 0.7; 0 otherwise and when either
+// chord has length 0. pointCount is taken as in CrossMatching.
+LF_API int32_t CheckOrientation(const AOStroke* pA, const AOStroke* pB);
+
 }  // extern "C"
+
+// The bodies of the exports of the same names, for the analyser's own
+// callers: InitialAOWord with its log lines; StrokeRotate90 and
+// CrossMatching on pointers that are not null.
+void aoInitialAOWord(AOWord* pWord);
+int32_t aoStrokeRotate90(const AOStroke* pSrc, AOStroke* pDst, const AOWord* pSrcWord,
+                         AOWord* pDstWord, int32_t lCount, int32_t lUnused, int32_t lWidth);
+int32_t aoCrossMatching(const AOStroke* pStrokes, const AOWord* pWord, int32_t lStrokeCount,
+                        int32_t lWidth, int32_t lHeight, int32_t lRotationCode, int32_t* pAngle);
 
 // The analyser's entry and exit lines, "[AOstroke:<line>] <name> in \n",
 // "... out\n" or "... out \n", to the default log with an empty prefix.

@@ -37,6 +37,21 @@ void aoAppendStrokeId(int32_t* pList, int32_t* pCount, int32_t id)
     ++*pCount;
 }
 
+void aoInitialAOWord(AOWord* pWord)
+{
+    aoStrokeLog(AO_STROKE_LOG_LEVEL, kInitialWordIn, "InitialAOWord", AoStrokeLogMark::In);
+    pWord->leftFallBend1Count = 0;
+    pWord->rightFallBend1Count = 0;
+    pWord->leftFallOtherCount = 0;
+    pWord->rightFallOtherCount = 0;
+    pWord->longestHorizontal = 0;
+    pWord->longestVertical = 0;
+    pWord->longestLeftFalling = 0;
+    pWord->longestRightFalling = 0;
+    pWord->longestStroke = 0;
+    aoStrokeLog(AO_STROKE_LOG_LEVEL, kInitialWordOut, "InitialAOWord", AoStrokeLogMark::Out);
+}
+
 extern "C" {
 
 void InitialStroke(AOStroke* pStroke, int32_t lStartMin)
@@ -59,17 +74,7 @@ void InitialStroke(AOStroke* pStroke, int32_t lStartMin)
 
 void InitialAOWord(AOWord* pWord)
 {
-    aoStrokeLog(AO_STROKE_LOG_LEVEL, kInitialWordIn, "InitialAOWord", AoStrokeLogMark::In);
-    pWord->leftFallBend1Count = 0;
-    pWord->rightFallBend1Count = 0;
-    pWord->leftFallOtherCount = 0;
-    pWord->rightFallOtherCount = 0;
-    pWord->longestHorizontal = 0;
-    pWord->longestVertical = 0;
-    pWord->longestLeftFalling = 0;
-    pWord->longestRightFalling = 0;
-    pWord->longestStroke = 0;
-    aoStrokeLog(AO_STROKE_LOG_LEVEL, kInitialWordOut, "InitialAOWord", AoStrokeLogMark::Out);
+    aoInitialAOWord(pWord);
 }
 
 }  // extern "C"

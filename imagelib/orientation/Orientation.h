@@ -5,8 +5,9 @@
 //   AOrecords.h                      the records the engine and its tables share,
 //                                    its sizes and thresholds
 //   AOContourPositionRecognition.h   the font-position table and its manager
-//                                    (TerminateLib releases it), the chain walk
-//                                    and the s-shape tests
+//                                    (TerminateLib releases it), the chain walk,
+//                                    the s-shape tests and the contour-position
+//                                    recognition
 //   AOanalysis.h                     the character matcher with its lookups, its
 //                                    query record and its exams (angle function,
 //                                    curve and width-height), and the score vote
@@ -14,12 +15,15 @@
 //                                    slots, the character step AOFourier, the
 //                                    per-page clearing and the release
 //                                    (TerminateLib calls AOFreeDatabase)
+//   AOPreprocess.h                   the page driver's block stages: the
+//                                    two-value canvas and the contour search
 //   AOTableAllocate.h                the C-heap seam of the engine's tables
 //   tables/                          the four reference-character tables,
 //                                    one initialiser a script
 #pragma once
 
 #include "orientation/AOContourPositionRecognition.h"
+#include "orientation/AOPreprocess.h"
 #include "orientation/AOanalysis.h"
 #include "orientation/AOdatabase.h"
 #include "orientation/AOrecords.h"

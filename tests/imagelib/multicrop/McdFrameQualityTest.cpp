@@ -11,6 +11,7 @@
 // of the truth (S the side's extent, at least 0.95 of the document's longer
 // side L), and those angles tie; a tie keeps the larger angle. Hence
 // max(0.1 degrees, 5.5 / L radians).
+#include "McdAnalysis.h"
 #include "McdEdgeBench.h"
 #include "MultiDocPage.h"
 
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+using mcdtest::AngleBound;
 using mcdtest::EdgeBench;
 using mcdtest::kRegion;
 using namespace qtxtest;
@@ -109,12 +111,6 @@ CellBox DocumentCells(const MultiDocPage& page)
                 box.b = std::max(box.b, v);
             }
     return box;
-}
-
-double AngleBound(const DocTruth& doc)
-{
-    const double longer = std::max(doc.uprightWidth, doc.uprightHeight);
-    return std::max(0.1 * kPi / 180.0, 5.5 / longer);
 }
 
 // The share of document pixels (above kPaperLevel) in the rows and columns

@@ -2,9 +2,8 @@
 // grey conversion, 100-dpi reduction, the test area inside 2 mm margins,
 // the backing mark, dilation and erosion; the smoothed mark is held
 // against the documents the page was drawn with.
+#include "McdAnalysis.h"
 #include "MultiDocPage.h"
-
-#include "multicrop/MultiCrop.h"
 
 #include <gtest/gtest.h>
 
@@ -19,60 +18,15 @@ namespace {
 
 constexpr double kMarginMm = 2.0;
 
-struct Prepared {
-    int32_t markResult = -1;
-    int32_t scaleW = 0, scaleH = 0;
-    double off[4] = {};  // left, top, right, bottom
-    int32_t areaW = 0, areaH = 0;
-    std::vector<uint8_t> eroded;  // (areaW + 2) x (areaH + 2)
-
-    uint8_t At(int u, int v) const  // by 100-dpi cell
-    {
-        const int x = u - static_cast<int>(off[0]) + 1, y = v - static_cast<int>(off[1]) + 1;
-        return eroded[static_cast<size_t>(y) * (areaW + 2) + x];
-    }
-    bool InArea(int u, int v) const
-    {
-        return u >= off[0] && u < off[0] + areaW && v >= off[1] && v < off[1] + areaH;
-    }
-};
-
-Prepared Prepare(const MultiDocPage& page)
+// The smoothed mark at a 100-dpi cell of the page.
+uint8_t MarkAt(const mcdtest::Preparation& p, int u, int v)
 {
-    const RawImage& img = page.image;
-    const uint16_t dpiX = static_cast<uint16_t>(page.spec.xDpi);
-    const uint16_t dpiY = static_cast<uint16_t>(page.spec.yDpi);
-    std::vector<uint8_t> grey(static_cast<size_t>(img.width) * img.height);
-    if (img.components == 3)
-        MCDRGBToGray(img.pixels.data(), img.width, img.height, grey.data());
-    else
-        grey = img.pixels;
-
-    Prepared p;
-    uint8_t* scaled = nullptr;
-    uint8_t* area = nullptr;
-    double rx, ry;
-    uint32_t memory = 0;
-    EXPECT_EQ(MCDScaleImage(grey.data(), img.width, img.height, dpiX, dpiY, &scaled, &p.scaleW,
-                            &p.scaleH, &rx, &ry, &memory),
-              0);
-    EXPECT_EQ(MCDReduceTestArea(scaled, p.scaleW, p.scaleH, &area, &p.areaW, &p.areaH,
-                                kMarginMm / ry, kMarginMm / ry, kMarginMm / rx, kMarginMm / rx,
-                                dpiX, dpiY, rx, ry, &p.off[0], &p.off[1], &p.off[2], &p.off[3],
-                                &memory),
-              0);
-    const size_t markBytes = static_cast<size_t>(p.areaW + 2) * (p.areaH + 2);
-    std::vector<uint8_t> mark(markBytes, 0);
-    p.markResult = MCDMarkBackground(area, p.areaW, p.areaH, mark.data(), 0);
-    if (p.markResult == 0) {
-        std::vector<uint8_t> dilated(markBytes, 0);
-        p.eroded.assign(markBytes, 0);
-        MCDDilation(mark.data(), p.areaW + 2, p.areaH + 2, dilated.data());
-        MCDErosion(dilated.data(), p.areaW + 2, p.areaH + 2, p.eroded.data());
-    }
-    FreeMemory(scaled);
-    FreeMemory(area);
-    return p;
+    const int x = u - static_cast<int>(p.off[0]) + 1, y = v - static_cast<int>(p.off[1]) + 1;
+    return p.eroded[static_cast<size_t>(y) * (p.areaW + 2) + x];
+}
+bool InArea(const mcdtest::Preparation& p, int u, int v)
+{
+    return u >= p.off[0] && u < p.off[0] + p.areaW && v >= p.off[1] && v < p.off[1] + p.areaH;
 }
 
 // Cells within `reach` (both ways) of a cell for which `hit` holds.
@@ -101,7 +55,9 @@ std::vector<uint8_t> Near(const SearchGrid& g, int reach, bool (*hit)(uint8_t))
 TEST(McdPageChain, DocumentsOnBlackBackingAreMarked)
 {
     const MultiDocPage page = MakeMultiDocPage(MixedLayout(300, 3, 15));
-    const Prepared p = Prepare(page);
+    const mcdtest::Preparation p = mcdtest::PreparePage(page, kMarginMm);
+    EXPECT_EQ(p.scaleResult, 0);
+    EXPECT_EQ(p.reduceResult, 0);
     ASSERT_EQ(p.markResult, 0) << page.spec.Describe();
     const SearchGrid docs = DocumentGrid(page);
     const SearchGrid ink = InkGrid(page);
@@ -116,12 +72,12 @@ TEST(McdPageChain, DocumentsOnBlackBackingAreMarked)
     std::vector<size_t> paper(page.docs.size(), 0), paperMarked(page.docs.size(), 0);
     for (int v = 2; v < docs.height - 2; ++v)
         for (int u = 2; u < docs.width - 2; ++u) {
-            if (!p.InArea(u, v))
+            if (!InArea(p, u, v))
                 continue;
             const size_t at = static_cast<size_t>(v) * docs.width + u;
             if (!nearDoc[at]) {
                 ++backing;
-                backingMarked += p.At(u, v) != 0;
+                backingMarked += MarkAt(p, u, v) != 0;
                 continue;
             }
             const uint8_t label = docs.At(u, v);
@@ -134,7 +90,7 @@ TEST(McdPageChain, DocumentsOnBlackBackingAreMarked)
             if (!interior)
                 continue;
             ++paper[label - 1];
-            paperMarked[label - 1] += p.At(u, v) == 255;
+            paperMarked[label - 1] += MarkAt(p, u, v) == 255;
         }
     std::printf("backing cells 3 or more cells from every document: %zu, marked %zu\n", backing,
                 backingMarked);
@@ -155,5 +111,5 @@ TEST(McdPageChain, DocumentsOnBlackBackingAreMarked)
 TEST(McdPageChain, LightBackingIsNotFound)
 {
     const MultiDocPage page = MakeMultiDocPage(CardsAndReceiptsLayout(150, 1, 220));
-    EXPECT_EQ(Prepare(page).markResult, 1) << page.spec.Describe();
+    EXPECT_EQ(mcdtest::PreparePage(page, kMarginMm).markResult, 1) << page.spec.Describe();
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace aotest {
@@ -24,6 +25,25 @@ namespace aotest {
 struct Pt {
     int32_t x, y;  // row, column
 };
+
+inline bool operator==(const Pt& a, const Pt& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+inline void PrintTo(const Pt& p, std::ostream* os)
+{
+    *os << "(" << p.x << ", " << p.y << ")";
+}
+
+// count points from the first, each dx rows and dy columns on.
+inline std::vector<Pt> Steps(Pt first, int32_t dx, int32_t dy, int32_t count)
+{
+    std::vector<Pt> points;
+    for (int32_t i = 0; i < count; ++i)
+        points.push_back(Pt{first.x + i * dx, first.y + i * dy});
+    return points;
+}
 
 class StrokeBuffer {
 public:

@@ -1,8 +1,8 @@
 // The stroke records: layout, the two initialisers and their log lines.
 #include "orientation/AOstroke.h"
 
-#include "DebugFixture.h"
 #include "HandStrokes.h"
+#include "StrokeLog.h"
 
 #include <gtest/gtest.h>
 
@@ -148,19 +148,6 @@ TEST(StrokeRecords, InitialAOWordEmptiesCountsAndLongestOnly)
     EXPECT_TRUE(SameBytes(w.xCut, used.xCut));
     EXPECT_TRUE(SameBytes(w.yCut, used.yCut));
 }
-
-class StrokeLog : public DebugFolderTest {
-protected:
-    // The log's lines after the start stamp a process writes on first use.
-    std::string Lines() const
-    {
-        const std::string text = Text("DebugLog.Log");
-        if (text.rfind("\nStart time:\t", 0) != 0)
-            return text;
-        const size_t end = text.find("\n\n", 1);
-        return end == std::string::npos ? text : text.substr(end + 2);
-    }
-};
 
 TEST_F(StrokeLog, EntryAndExitLinesAtLevelTen)
 {
