@@ -1,7 +1,8 @@
 // Background - what the background module offers the other modules and
 // the interface: the record of one colour of interest found on a page's
 // foreground, background processing of whole pages with its busy mark,
-// the spatial filters on whole pages, and form-line removal.
+// the spatial filters on whole pages, form-line removal and the edge
+// clean-up.
 #pragma once
 
 #include "lumenforge.h"
@@ -124,3 +125,11 @@ LF_MSG bgpBackgroundProcess(const void* pSrc, void** pDst, int32_t lBitsPerPixel
 // page the call allocated is released and *ppOut set back to NULL).
 int32_t FLRmain(const uint8_t* pData, int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine,
                 int32_t lDpi, void** ppOut, uint16_t* pOutBytesPerLine);
+// Copies the 1-, 8- or 24-bit page (InImage.Line rows of BytesPerLine
+// bytes) into pDes, unless pDes is pSrc and a margin is set, and paints the
+// margins OutImage.Edge (rows at top and bottom, pixels at the row ends)
+// with the background of the page's depth. Writes OutImage.ImageWidth/
+// ImageHeight, and BW.BytesPerLine for 1-bit pages. Nothing is written
+// outside the page. ERR_SUCCESS, or ERR_LOWMEMORY with SS_BADNIDATA (when
+// pStatus is given) for a missing pDes.
+LF_MSG CleanEdge(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);

@@ -73,7 +73,9 @@ public:
     bool CheckBuffers(bool needSource, bool needDestination);
     bool CheckGrayOrColour();
     bool CheckDepth8or24();
-    // Steps 1 to 6; false when a check failed.
+    // What every page call starts with: the "In" lines, the record, the
+    // source's dump, the buffers, then scan mode and depth where asked;
+    // false when a check failed.
     bool Enter(const LFPageChecks& checks);
 
     void LogResults() const;      // "Out: OutImage.ImageWidth=..., OutImage.ImageHeight=..."

@@ -3,9 +3,9 @@
 // grey-stretch road (expected greys computed here from the stretch rule),
 // the roads after the colour detection on hand-made results, and colour
 // forms drawn by the fixture kit judged against their element masks.
-#include "colour/AutoColorDropout.h"
 #include "colour/Colour.h"
-#include "colour/DropColor.h"
+#include "colour/dropout/AutoColorDropout.h"
+#include "colour/dropout/DropColor.h"
 
 #include "frame/PublicDefaults.h"
 
@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace dropout;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "TestPage.h"
 
 #include "crop/Crop.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
 #include "frame/Public.h"
 
 #include <gtest/gtest.h>
