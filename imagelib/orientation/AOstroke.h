@@ -30,6 +30,21 @@
 //   AssignStrokeEx2, DoLeastSquareEx  a record made one of its own
 //                                 sub-strokes; the range fit
 //                                 (AOstrokeSubStroke.cpp)
+//   StrokeAnalysis                direction labels of a character image's
+//                                 stroke pixels
+//   strokeAnalysis, strokeAnalysisEx  the corner of a stroke
+//                                 (AOstrokeLabel.cpp)
+//   DrawStrokeRGB, DrawMatchCase, DrawStrokeSection  debug pictures of
+//                                 strokes, match cases and marked pixels
+//                                 (AOstrokeDraw.cpp; aoDrawStrokeSection
+//                                 for the analyser's own use)
+//   AOStrokeCode                  a code record of the integration passes
+//   StrokeIntegrate, OnlyStrokeIntegrate  pairs and tails of slanted
+//                                 strokes as code records
+//   FindClassType, TakePStrokeCheck, AssignCodeOri  their classifier,
+//                                 line test and side bits
+//   CheckOverlap, FirstCheckConnectOri  box overlap; near-parallel
+//                                 segments (AOstrokeIntegrate.cpp)
 //   strokeConnectByUnClock, strokePointCheck  one path traced anticlockwise
 //                                 and cut at its bend (AOstrokeUnClock.cpp,
 //                                 the shared tracing in AOstrokeTrace.h)
@@ -168,6 +183,32 @@ struct AOCrossTemplate {
     int32_t weight;  // votes the entry adds when it is hit
 };
 static_assert(sizeof(AOCrossTemplate) == 8, "a code and a weight, naturally aligned");
+
+// One entry of an integration pass: a pair of a left-falling stroke and a
+// vertical one with their junction, or a right-falling tail.
+struct AOStrokeCode {
+    uint8_t oriCode;  // side bits of the junction against both strokes; 0xD0 for a tail
+    // The class of the stored box, whose side bits a record without bits
+    // takes first; 255 marks the slot after a pass's last entry.
+    uint8_t boxOri;
+    uint8_t jointX;   // the junction's row (0 for a tail)
+    uint8_t jointY;   // its column
+    uint8_t pair;     // 1 for a pair, 0 for a tail
+    int32_t score;    // 30, 40 or 50 (OnlyStrokeIntegrate)
+    uint8_t boxMaxX;  // the pair's merged box (OnlyStrokeIntegrate)
+    uint8_t boxMaxY;
+    uint8_t boxMinX;
+    uint8_t boxMinY;
+};
+static_assert(sizeof(AOStrokeCode) == 16, "five bytes, a score and a box, naturally aligned");
+
+// Classes FindClassType answers.
+enum : int32_t {
+    AO_CLASS_NONE = 0,
+    AO_CLASS_LEFT_VERTICAL = 1,  // left-falling with a vertical partner under it
+    AO_CLASS_LEFT_RIGHT = 3,     // left-falling with a right-falling partner to its right
+    AO_CLASS_RIGHT_TAIL = 5      // right-falling ending below-left of a down-left stroke's end
+};
 
 extern "C" {
 
@@ -387,6 +428,56 @@ LF_API void CopyStrokeEx(AOStroke* pDst, const AOStroke* pSrc, int32_t lFirst, i
 // slant, box and ori; nothing else.
 LF_API void CopyStroke(AOStroke* pDst, const AOStroke* pSrc);
 
+// Labels the ink pixels (255) of rows and columns 1 to size - 2 of a
+// character image (height rows of width bytes, rows stride bytes apart) in
+// pLabels (same geometry) by the direction their ink runs longest in: 30
+// vertical, 60 horizontal, 90 the diagonal up to the right, 120 the one up
+// to the left. A direction labels a pixel when its run count is above 3,
+// above each other count and at least 9 (vertical, horizontal) or 5
+// (diagonals); the vertical and diagonal counts grow from the top of the
+// run, the horizontal one is the run's length; a run reaching the image's
+// edge on ink counts 0. Every other byte of pLabels keeps its value: that
+// of a dominant direction below its threshold too. Nothing is labelled
+// when a run-count plane (height x stride bytes) cannot be allocated, the
+// stride is below the width or a pointer is null.
+LF_API void StrokeAnalysis(const uint8_t* pImage, uint8_t* pLabels, int32_t lWidth, int32_t lHeight,
+                           int32_t lStride);
+
+// The corner of a stroke: of its inner points, the one spanning the
+// largest doubled triangle with the first and the last point, a point on
+// the stroke's box weighing a fifth more (rounded down), the first on a
+// tie. Returns 1 and writes its index, or 0 (fewer than 3 points, every
+// inner point on the chord) and leaves *pIndex alone. At most
+// AO_STROKE_MAX_POINTS points are read.
+LF_API int32_t strokeAnalysis(const AOStroke* pStroke, int32_t* pIndex);
+// The same with point lFrom in place of the first point; 0 when no point
+// lies between lFrom and the last point, or lFrom is negative.
+LF_API int32_t strokeAnalysisEx(const AOStroke* pStroke, int32_t* pIndex, int32_t lFrom);
+
+// Paints the gray image (rows lWidth bytes apart, the first lCopyWidth
+// pixels of each), then the points of pStrokes[0..lStrokeCount - 1] in the
+// colour of their class, over a white canvas of lHeight x lWidth colour
+// pixels, and dumps it as "SketchS/<lNumber>stoke.tif" (lMode 2) or
+// "Sketch/<lNumber>stoke.tif". The canvas is kept between calls and
+// replaced by a larger one when a call needs more rows or a longer row;
+// lMode 1 releases it and draws nothing.
+LF_API void DrawStrokeRGB(const uint8_t* pImage, const AOStroke* pStrokes, int32_t lStrokeCount,
+                          int32_t lCopyWidth, int32_t lHeight, int32_t lWidth, int32_t lNumber,
+                          int32_t lMode);
+
+// Keeps one picture across calls, made from the first call's gray image
+// and size. lAction 0 paints the outline of rows lTop..lBottom and columns
+// lLeft..lRight in lColour (1 red, 2 green, 3 blue, 4 yellow, else black);
+// lAction 1 dumps the picture at its own size as "match.tif" and releases
+// it; any other action draws nothing.
+LF_API void DrawMatchCase(const uint8_t* pImage, int32_t lTop, int32_t lLeft, int32_t lBottom,
+                          int32_t lRight, int32_t lCopyWidth, int32_t lHeight, int32_t lWidth,
+                          int32_t lAction, int32_t lColour);
+
+// Dumps the gray image with every pixel marked (non-zero) in pMarks, of
+// the image's geometry, in red as "strokeSection.tif".
+LF_API void DrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
+                              int32_t lHeight, int32_t lWidth);
 // Traces one path of a stroke image (pixels 255 not yet traced, 0
 // background; height rows of width pixels, rows stride bytes apart) from
 // the start pixel pImage at (lRow, lColumn), trying at every pixel the
@@ -469,6 +560,63 @@ LF_API int32_t StrokeProc(uint8_t* pCanvas, uint8_t* pSecond, uint8_t* pWork, in
                           int32_t lIndex);
 
 }  // extern "C"
+
+extern "C" {
+
+// The integration pass over pStrokes[0..*pStrokeCount - 1]: entries from
+// pStrokeCodes[0] on, one a stroke at most, and the slot after the last
+// entry marked boxOri 255; the caller gives room for *pStrokeCount + 1
+// records. A left-falling stroke of more than 5 points with a vertical
+// partner (FindClassType 1) that passes TakePStrokeCheck and that no
+// stroke of the buffer rules out gives a pair entry: junction, side bits
+// of both strokes, boxOri 0, pair 1. A right-falling stroke of more than 5
+// points starting in the lower half (row >= lHeight / 2) with class 5
+// gives a tail entry: oriCode 0xD0, junction 0, 0, pair 0. The count goes
+// to *pCodeCount; *pStrokeCount is written back unchanged. Fields an
+// entry does not set keep the caller's values: StrokeIntegrate leaves box
+// and score alone and dumps the image (rows lWidth bytes apart) as the
+// section picture, unless its section plane cannot be allocated;
+// OnlyStrokeIntegrate writes each pair's merged box and score (30, 40 or
+// 50). The first argument of StrokeIntegrate is not read. Not reentrant.
+LF_API void StrokeIntegrate(void* pUnused, const uint8_t* pImage, AOStroke* pStrokes,
+                            int32_t* pStrokeCount, AOStrokeCode* pStrokeCodes, int32_t* pCodeCount,
+                            int32_t lWidth, int32_t lHeight);
+LF_API void OnlyStrokeIntegrate(AOStroke* pStrokes, int32_t* pStrokeCount,
+                                AOStrokeCode* pStrokeCodes, int32_t* pCodeCount, int32_t lWidth,
+                                int32_t lHeight);
+
+// The constellation of a slanted stroke among pStrokes[0..lStrokeCount -
+// 1] (AO_CLASS_...); the partner is written through ppPartner for 1, 3
+// and 5 only. Points are indexed with pointCount held to
+// 1..AO_STROKE_MAX_POINTS.
+LF_API int32_t FindClassType(const AOStroke* pStroke, const AOStroke* pStrokes,
+                             int32_t lStrokeCount, const AOStroke** ppPartner);
+
+// 1 when the stroke is left-falling, its box's middle column lies left of
+// lWidth / 2 and the line of slope 1 / slant (1000 for slant 0) through
+// its middle point meets row 0 and column 0 inside the image; else 0.
+LF_API int32_t TakePStrokeCheck(const AOStroke* pStroke, int32_t lWidth, int32_t lHeight);
+
+// ORs into pCode->oriCode the side bits of (lX, lY) against the box of a
+// stroke of class lOri; a record whose oriCode is still 0 first takes the
+// bits of its stored box and boxOri (one level deep). Not reentrant.
+LF_API void AssignCodeOri(int32_t lX, int32_t lY, int32_t lMaxX, int32_t lMaxY, int32_t lMinX,
+                          int32_t lMinY, AOStrokeCode* pCode, int32_t lOri);
+
+// 1 when the two strokes' boxes overlap (bounds inclusive), else 0.
+LF_API int32_t CheckOverlap(const AOStroke* pA, const AOStroke* pB);
+
+// 1 when the squared cosine between the segments (x1, y1)-(x2, y2) and
+// (x3, y3)-(x4, y4) is at least dThreshold; 0 otherwise and for a
+// segment of length 0.
+LF_API int32_t FirstCheckConnectOri(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, int32_t lX3,
+                                    int32_t lY3, int32_t lX4, int32_t lY4, double dThreshold);
+
+}  // extern "C"
+
+// The body of DrawStrokeSection.
+void aoDrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
+                         int32_t lHeight, int32_t lWidth);
 
 // The bodies of StrokeDecompose and StrokeProc.
 int32_t aoStrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,

@@ -31,6 +31,8 @@ constexpr FontFile kDejaVuSerif{"fonts-dejavu-core",
                                 "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
 constexpr FontFile kLiberationSans{
     "fonts-liberation2", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
+constexpr FontFile kLiberationSerif{
+    "fonts-liberation2", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"};
 constexpr FontFile kBaekmukBatang{"fonts-baekmuk", "/usr/share/fonts/truetype/baekmuk/batang.ttf"};
 constexpr FontFile kWenQuanYiMicroHei{"fonts-wqy-microhei",
                                      "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};

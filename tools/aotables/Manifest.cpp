@@ -139,6 +139,20 @@ public:
                     t[i], WholeNumber(t[i + 1], range.first, range.second, t[i].c_str()));
             }
             m_.pins.push_back(pin);
+        } else if (d == "prefer") {
+            Arity(t, 5);
+            if (t[3].find('[') == std::string::npos)
+                FailLine("prefer: an entry of ft, distanceFn or curve");
+            const auto range = PinField(t[3]);
+            m_.preferred.push_back(
+                {Group(t[1]),
+                 Position(t[2]),
+                 {{t[3], WholeNumber(t[4], range.first, range.second, t[3].c_str())}}});
+        } else if (d == "rising") {
+            Arity(t, 4);
+            if (t[3] != "curve")
+                FailLine("rising G P curve");
+            m_.rising.push_back({Group(t[1]), Position(t[2]), 0});
         } else if (d == "alike" || d == "duplicate") {
             Arity(t, 4);
             const ManifestPair pair{Group(t[1]), Position(t[2]), Position(t[3])};
@@ -206,8 +220,9 @@ private:
 
     void Range(const std::vector<std::string>& t)
     {
-        if (t.size() != 4 && !(t.size() == 6 && t[4] == "group"))
-            FailLine("range FIELD LOW HIGH [group G]");
+        if (t.size() != 4 && !(t.size() == 6 && t[4] == "group") &&
+            !(t.size() == 9 && t[4] == "group" && t[6] == "rows"))
+            FailLine("range FIELD LOW HIGH [group G [rows FIRST LAST]]");
         ManifestRange r;
         r.field = t[1];
         int64_t low = 0, high = 0;
@@ -224,8 +239,14 @@ private:
         r.high = WholeNumber(t[3], low, high, "high");
         if (r.low > r.high)
             FailLine("range: low above high");
-        if (t.size() == 6)
+        if (t.size() >= 6)
             r.group = Group(t[5]);
+        if (t.size() == 9) {
+            r.first = Position(t[7]);
+            r.last = Position(t[8]);
+            if (r.first > r.last)
+                FailLine("range: first row after last");
+        }
         m_.ranges.push_back(r);
     }
 
@@ -310,6 +331,13 @@ void CheckWhole(Manifest& m)
     }
     for (const ManifestPin& p : m.pins)
         NeedRow(m, p.group, p.position, "pin");
+    for (const ManifestPin& p : m.preferred)
+        NeedRow(m, p.group, p.position, "prefer");
+    for (const ManifestPair& r : m.rising)
+        NeedRow(m, r.group, r.first, "rising");
+    for (const ManifestRange& r : m.ranges)
+        if (r.last >= 0)
+            NeedRow(m, r.group, r.last, "range");
     for (const ManifestPair& a : m.alike) {
         NeedRow(m, a.group, a.first, "alike");
         NeedRow(m, a.group, a.second, "alike");

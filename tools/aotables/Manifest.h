@@ -13,17 +13,26 @@
 //   row G P U+CODE NAMEHEX FLAG     one record: group, position from 0,
 //                                   code point, the name's bytes in hex
 //                                   (1 to 15, none zero), startDirFlag 0/1
-//   range FIELD LOW HIGH [group G]  the measured values of FIELD lie in
-//                                   LOW..HIGH, over the table or in group G;
-//                                   ft means entries 1 to 15
+//   range FIELD LOW HIGH [group G [rows FIRST LAST]]
+//                                   the measured values of FIELD lie in
+//                                   LOW..HIGH, over the table, in group G
+//                                   or in its rows FIRST..LAST; ft means
+//                                   entries 1 to 15
 //   pin G P FIELD VALUE ...         a row whose FIELD must hold VALUE
 //                                   (FIELD a scalar column or ft[K],
 //                                   distanceFn[K], curve[K])
+//   prefer G P FIELD VALUE          the row takes the first of its samples
+//                                   whose FIELD (ft[K], distanceFn[K],
+//                                   curve[K]) holds VALUE when one does;
+//                                   VALUE stands outside FIELD's range there
+//   rising G P curve                the row's angle function never falls
 //   alike G P Q                     rows P and Q of group G hold the same
 //                                   values in every field but name and code
 //                                   (the generator measures Q)
 //   duplicate G P Q                 rows P and Q of group G share code and
-//                                   name (any other such pair is an error)
+//                                   name (any other such pair is an error);
+//                                   Q moves on until the two differ in
+//                                   every value column
 //   uncompared G U+A U+B            the curve-limit rule does not compare
 //                                   these two code points in group G
 //   curveLimit clamp|strict         the rule's curveLimit is held in its
@@ -65,6 +74,8 @@ struct ManifestRange {
     int64_t low = 0;
     int64_t high = 0;
     int32_t group = -1;  // -1: the whole table
+    int32_t first = -1;  // rows first..last of the group; -1: all of them
+    int32_t last = -1;
 };
 
 struct ManifestPin {
@@ -95,6 +106,8 @@ struct Manifest {
     std::vector<ManifestRow> rows;  // table order
     std::vector<ManifestRange> ranges;
     std::vector<ManifestPin> pins;
+    std::vector<ManifestPin> preferred;  // one value each
+    std::vector<ManifestPair> rising;    // group, position (second unused)
     std::vector<ManifestPair> alike;
     std::vector<ManifestPair> duplicates;
     std::vector<ManifestPair> uncompared;

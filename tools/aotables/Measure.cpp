@@ -142,12 +142,19 @@ public:
     void Run(MeasureOutput& out)
     {
         SetUpRows();
-        for (RowState& s : rows_)
-            if (s.kind == RowKind::Measured && !Reach(s, 0))
+        for (RowState& s : rows_) {
+            if (s.kind != RowKind::Measured)
+                continue;
+            PreferFirst(s);
+            if (!Reach(s, 0))
                 throw Failure(NoRecipe(s));
+        }
         SyncAlike();
-        CurveLimits();
-        Margins();
+        do {
+            SeparateDuplicates();
+            CurveLimits();
+            Margins();
+        } while (MoveOnDuplicateBounds());
         Output(out);
     }
 
@@ -265,6 +272,81 @@ private:
         }
         if (!broken.empty())
             s.failures.push_back(head + Join(broken, "; "));
+    }
+
+    // A row with a preferred value measures all its recipes and puts the
+    // samples holding the value first, keeping their order otherwise.
+    void PreferFirst(RowState& s)
+    {
+        for (const ManifestPin& pin : m_.preferred) {
+            if (pin.group != s.row->group || pin.position != s.row->position)
+                continue;
+            while (s.nextRecipe < static_cast<int32_t>(s.recipes.size()))
+                TryRecipe(s, s.nextRecipe++);
+            const auto& [field, value] = pin.values[0];
+            std::stable_partition(s.found.begin(), s.found.end(), [&](const Choice& c) {
+                return FieldValue(c.record, field) == value;
+            });
+        }
+    }
+
+    // The value columns in which two records agree.
+    static std::vector<std::string> SameColumns(const AOCharRecord& a, const AOCharRecord& b,
+                                                bool bounds)
+    {
+        std::vector<std::string> same;
+        const auto check = [&](bool equal, const char* name) {
+            if (equal)
+                same.push_back(name);
+        };
+        check(std::memcmp(a.ft, b.ft, sizeof a.ft) == 0, "ft");
+        check(a.ftNorm2 == b.ftNorm2, "ftNorm2");
+        check(a.whRatioMin == b.whRatioMin, "whRatioMin");
+        check(a.whRatioMax == b.whRatioMax, "whRatioMax");
+        check(std::memcmp(a.distanceFn, b.distanceFn, sizeof a.distanceFn) == 0, "distanceFn");
+        check(std::memcmp(a.curve, b.curve, sizeof a.curve) == 0, "curve");
+        if (bounds) {
+            check(a.residualLimit == b.residualLimit, "residualLimit");
+            check(a.l1Limit == b.l1Limit, "l1Limit");
+            check(a.curveLimit == b.curveLimit, "curveLimit");
+        }
+        return same;
+    }
+
+    // The second row of a duplicate pair takes further samples until its
+    // measured columns all differ from the first's.
+    void SeparateDuplicates()
+    {
+        for (const ManifestPair& d : m_.duplicates) {
+            RowState& first = rows_[Index(d.group, d.first)];
+            RowState& second = rows_[Index(d.group, d.second)];
+            if (second.kind != RowKind::Measured || !Present(first))
+                continue;
+            while (!SameColumns(first.record, second.record, false).empty())
+                if (!Reach(second, second.chosen + 1))
+                    throw Failure("row " + RowName(*second.row) + ": no sample differs from row " +
+                                  RowName(*first.row) + " in every value column");
+        }
+    }
+
+    // A duplicate pair whose bounds agree: its second row takes its next
+    // sample (true) and the bounds are chosen again.
+    bool MoveOnDuplicateBounds()
+    {
+        for (const ManifestPair& d : m_.duplicates) {
+            const RowState& first = rows_[Index(d.group, d.first)];
+            RowState& second = rows_[Index(d.group, d.second)];
+            if (!Present(first) || !Present(second))
+                continue;
+            const std::vector<std::string> same = SameColumns(first.record, second.record, true);
+            if (same.empty())
+                continue;
+            if (second.kind != RowKind::Measured || !Reach(second, second.chosen + 1))
+                throw Failure("rows " + RowName(*first.row) + " and " + RowName(*second.row) +
+                              " agree in " + Join(same, ", "));
+            return true;
+        }
+        return false;
     }
 
     std::string NoRecipe(const RowState& s) const

@@ -30,13 +30,30 @@ std::string Outside(const std::string& field, int64_t v, const ValueRange& r)
            std::to_string(r.high);
 }
 
+// Whether v is the row's preferred value of the entry.
+bool Preferred(const Manifest& m, int32_t g, int32_t p, const std::string& field, int64_t v)
+{
+    for (const ManifestPin& pin : m.preferred)
+        if (pin.group == g && pin.position == p && pin.values[0].first == field &&
+            pin.values[0].second == v)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool FieldRange(const Manifest& m, const std::string& field, int32_t g, ValueRange& out)
 {
+    return FieldRange(m, field, g, -1, out);
+}
+
+bool FieldRange(const Manifest& m, const std::string& field, int32_t g, int32_t p, ValueRange& out)
+{
     bool found = false;
     for (const ManifestRange& r : m.ranges) {
         if (r.field != field || (r.group != -1 && r.group != g))
+            continue;
+        if (r.first >= 0 && (p < r.first || p > r.last))
             continue;
         if (!found) {
             out = {r.low, r.high};
@@ -92,19 +109,35 @@ std::vector<std::string> BrokenRules(const Manifest& m, int32_t g, int32_t p,
             broken.push_back(Outside(field, v, r));
     }
     for (const MeasuredArray& a : kMeasuredArrays) {
-        if (!FieldRange(m, a.name, g, r))
+        if (!FieldRange(m, a.name, g, p, r))
             continue;
         for (int32_t k = a.first; k < a.size; ++k) {
             const std::string field = std::string(a.name) + "[" + std::to_string(k) + "]";
             const int64_t v = FieldValue(record, field);
-            if (v < r.low || v > r.high)
+            if ((v < r.low || v > r.high) && !Preferred(m, g, p, field, v))
                 broken.push_back(Outside(field, v, r));
         }
     }
+    for (const ManifestPair& rising : m.rising)
+        if (rising.group == g && rising.first == p)
+            for (int32_t k = 1; k < 64; ++k)
+                if (record.curve[k] < record.curve[k - 1]) {
+                    broken.push_back("curve falls at entry " + std::to_string(k));
+                    break;
+                }
     for (const ManifestPin& pin : m.pins) {
         if (pin.group != g || pin.position != p)
             continue;
         for (const auto& [field, value] : pin.values) {
+            if (field == "residualLimit") {
+                // A pinned residualLimit must stay below the share of
+                // ftNorm2 that every chosen one keeps.
+                const int64_t norm = FieldValue(record, "ftNorm2");
+                if (value * 1000 >= norm * MarginRule{}.normShareThousandths)
+                    broken.push_back("ftNorm2 " + std::to_string(norm) +
+                                     " too small for pinned residualLimit " +
+                                     std::to_string(value));
+            }
             if (IsBoundField(field))
                 continue;
             const int64_t v = FieldValue(record, field);

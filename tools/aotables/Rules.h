@@ -21,12 +21,19 @@ namespace aot {
 // false when the manifest gives none.
 bool FieldRange(const Manifest& m, const std::string& field, int32_t g, ValueRange& out);
 
+// The same for row p of group g: ranges over some rows of the group hold
+// for those rows too.
+bool FieldRange(const Manifest& m, const std::string& field, int32_t g, int32_t p, ValueRange& out);
+
 // residualLimit, l1Limit or curveLimit.
 bool IsBoundField(const std::string& field);
 
 // Each rule of row (g, p) that the record's measured values break, as
 // "ft[3] 3500 outside 1..3327" or "ft[14] 12, pinned 0"; empty when it
-// keeps all.
+// keeps all. A preferred value of an entry stands outside its range; a
+// rising row's angle function never falls. A pinned
+// residualLimit asks ftNorm2 to be large enough that the limit stays below
+// the margin rule's share of it.
 std::vector<std::string> BrokenRules(const Manifest& m, int32_t g, int32_t p,
                                      const AOCharRecord& record);
 

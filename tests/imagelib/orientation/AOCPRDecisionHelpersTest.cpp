@@ -1,6 +1,7 @@
 // Chain decisions: the walk through a template set (bounds, start sample,
 // the return to P0) and through the published templates' own outlines,
 // and the s-shape tests upright and turned.
+#include "orientation/AOCPR_FontTemplates.h"
 #include "orientation/AOContourPositionRecognition.h"
 
 #include "ChainKit.h"
@@ -138,6 +139,27 @@ TEST(AOCPRWalk, PublishedOutlinesWalkTheirOwnSets)
         const bool bothWays = listed.index == 11;
         EXPECT_EQ(WalkingStarts(upright, record.bounds[1]), bothWays ? upright.size() : 0);
         EXPECT_EQ(WalkingStarts(turned, record.bounds[0]), bothWays ? turned.size() : 0);
+    }
+}
+
+// Every record, the measured and hand-drawn ones too: its own outline as
+// a closed unit-step chain walks set 0 from every start and, turned, set 1;
+// traced the other way round it walks set 0 from no start.
+TEST(AOCPRWalk, EveryTemplateOutlineWalksItsOwnSets)
+{
+    const BuiltTable table;
+    ASSERT_EQ(table.status(), 0);
+    for (int32_t i = 0; i < AOCPR_FONT_COUNT; ++i) {
+        SCOPED_TRACE(table[i].name);
+        Outline points;
+        for (const AOCPRTemplatePoint& p : aocprFontTemplates[i].points)
+            points.push_back({p.x, p.y});
+        const Chain upright = JoinChain(points);
+        const Chain turned = JoinChain(Turned(points));
+        const Chain reversed = JoinChain(Reversed(points));
+        EXPECT_EQ(WalkingStarts(upright, table[i].bounds[0]), upright.size());
+        EXPECT_EQ(WalkingStarts(turned, table[i].bounds[1]), turned.size());
+        EXPECT_EQ(WalkingStarts(reversed, table[i].bounds[0]), 0);
     }
 }
 

@@ -1,6 +1,6 @@
 // Font-position table: the stored columns of the first record, the rules
 // every record with an outline keeps in both sets, names, scores and
-// zeros, the records without an outline, and the builder's failure.
+// zeros, every record's outline, and the builder's failure.
 #include "orientation/AOCPR_FontTemplates.h"
 #include "orientation/AOContourPositionRecognition.h"
 #include "orientation/AOTableAllocate.h"
@@ -141,7 +141,7 @@ TEST(AOCPRFontTable, EveryOutlinedRecordKeepsTheRulesInBothSets)
         EXPECT_EQ(points[0].y, 0);
         EXPECT_GT(ShoelaceSum(points), 0) << "clockwise on the page";
     }
-    EXPECT_GE(outlined, 6);
+    EXPECT_EQ(outlined, AOCPR_FONT_COUNT);
 }
 
 TEST(AOCPRFontTable, PublishedOutlinesAreStoredAsPublished)
@@ -209,21 +209,23 @@ TEST(AOCPRFontTable, NamesScoresAndZerosOfAllRecords)
     }
 }
 
-TEST(AOCPRFontTable, RecordsWithoutOutlineStayZeroAndWalkNothing)
+TEST(AOCPRFontTable, EveryRecordHasAnOutlineInItsBounds)
 {
     const BuiltTable table;
     ASSERT_EQ(table.status(), 0);
-    // 21 samples near the corner box (0 +- 10) the walk starts from.
+    // 21 samples near the corner box (0 +- 10): a zero set would be entered
+    // there and walked to its end; a real outline never is from this start.
     Chain corner;
     for (int32_t i = 0; i < 21; ++i)
         corner.Add(1 + i % 9, 1 + (i * 4) % 9);
     for (int32_t i = 0; i < AOCPR_FONT_COUNT; ++i) {
-        if (aocprFontTemplates[i].hasPoints)
-            continue;
         SCOPED_TRACE(table[i].name);
-        const auto* bounds = reinterpret_cast<const uint8_t*>(table[i].bounds);
-        EXPECT_TRUE(
-            std::all_of(bounds, bounds + sizeof table[i].bounds, [](uint8_t v) { return v == 0; }));
+        EXPECT_TRUE(aocprFontTemplates[i].hasPoints);
+        const Outline stored = OutlineOf(table[i].bounds[0]);
+        for (int32_t k = 0; k < AOCPR_TEMPLATE_POINTS; ++k) {
+            EXPECT_EQ(stored[k].x, aocprFontTemplates[i].points[k].x) << "P" << k;
+            EXPECT_EQ(stored[k].y, aocprFontTemplates[i].points[k].y) << "P" << k;
+        }
         EXPECT_EQ(aotest::Walk(corner, table[i].bounds[0]), 0);
         EXPECT_EQ(aotest::Walk(corner, table[i].bounds[1]), 0);
     }

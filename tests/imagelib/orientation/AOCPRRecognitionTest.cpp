@@ -2,6 +2,7 @@
 // candidate is walked through and in what order, what a match votes, when
 // the call ends early, and the MICR group vote; the decision list fed with
 // profiles directly.
+#include "orientation/AOCPR_FontTemplates.h"
 #include "orientation/AOCPR_Recognition.h"
 #include "orientation/AOContourPositionRecognition.h"
 
@@ -36,6 +37,7 @@ constexpr int32_t kOneMicr = 10;
 constexpr int32_t kTwoMicr = 11;
 constexpr int32_t kThreeMicr = 12;
 constexpr int32_t kFourMicr = 13;
+constexpr int32_t kFiveMicr = 14;
 constexpr int32_t kSixMicr = 15;
 constexpr int32_t kSevenMicr = 16;
 constexpr int32_t kEightMicr = 17;
@@ -528,6 +530,48 @@ TEST_F(AOCPRRecognition, TurnedMicrTwoWithoutTheUprightCentreTest)
     EXPECT_EQ(run.Run(p, 0), AOCPRDecision::NoVote);
     EXPECT_EQ(walks.CountOf(kTwoMicr, 1), 1);
     EXPECT_EQ(walks.CountOf(kTwoMicr, 0), 0);
+}
+
+// The hand-drawn MICR digits, each with its digit's holes: upright the
+// candidate reaches its row's upright test and is walked through set 0 of
+// its record; turned by 180 degrees, through set 1. With the real walk
+// four upright copies hit their own record as a group; the 6 and the 9,
+// drawn as each other turned (as the E-13B shapes are), also hit the
+// other's turned set, so they add as much to score[180].
+TEST_F(AOCPRRecognition, HandDrawnMicrDigitsPassTheirOwnRows)
+{
+    const struct {
+        int32_t record;
+        int32_t holes;
+        int32_t turnedAlike;  // the record whose set 1 the upright digit also walks
+    } digits[] = {{kOneMicr, 0, -1},   {kThreeMicr, 0, -1},      {kFourMicr, 0, -1},
+                  {kFiveMicr, 0, -1},  {kSixMicr, 1, kNineMicr}, {kSevenMicr, 0, -1},
+                  {kEightMicr, 2, -1}, {kNineMicr, 1, kSixMicr}};
+    for (const auto& d : digits) {
+        SCOPED_TRACE(table[d.record].name);
+        Outline points;
+        for (const AOCPRTemplatePoint& p : aocprFontTemplates[d.record].points)
+            points.push_back({p.x, p.y});
+        for (const int32_t set : {0, 1}) {
+            Candidates one;
+            one.Add(set == 0 ? points : TurnedBy180(points), d.holes);
+            ScoreTable s;
+            WalkRecorder walks(Table(), NeverMatches);
+            EXPECT_EQ(RecognitionCall{}.Run(one, Table(), s, buffers), 1);
+            EXPECT_EQ(walks.CountOf(d.record, set), 1) << "set " << set;
+        }
+        Candidates four;
+        for (int i = 0; i < 4; ++i)
+            four.Add(points, d.holes);
+        ScoreTable s;
+        s[0] = s[180] = 0;
+        WalkRecorder walks(Table(), aotest::RealWalk{});
+        RecognitionCall anyGroup;
+        anyGroup.micrThreshold = -1;
+        EXPECT_EQ(anyGroup.Run(four, Table(), s, buffers), 0);
+        EXPECT_EQ(s[0], 4 * table[d.record].score);
+        EXPECT_EQ(s[180], d.turnedAlike < 0 ? 0 : 4 * table[d.turnedAlike].score);
+    }
 }
 
 TEST_F(AOCPRRecognition, DigitFiveAsksTheSShapeTestsOnlyWhenTheRestHolds)

@@ -13,7 +13,7 @@
 // nearest integer; whRatioMax is 1.59 to 5.1 times whRatioMin (the rounded
 // "1.6" of the record's description: one Chinese record has 1.5998).
 // Each table's own rules are checked beside these; LatinRecordFaults holds
-// the Latin table's.
+// the Latin table's, ChineseRecordFaults the Chinese table's.
 #pragma once
 
 #include "orientation/AOrecords.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,177 @@ inline std::vector<std::string> LatinRecordFaults(const AOCharRecord& r, double 
         fault(r.distanceFn[j] < 1 || r.distanceFn[j] > 128,
               "distanceFn[" + std::to_string(j) + "] " + std::to_string(r.distanceFn[j]));
     fault(outside(r.curveLimit, 105, 39142), "curveLimit " + std::to_string(r.curveLimit));
+    return faults;
+}
+
+// The Chinese table's ranges over one hole group (groups 5 and 7 hold one
+// row each: their ranges are that row's values).
+struct ChineseGroupRanges {
+    int32_t ftLow, ftHigh;
+    int64_t normLow, normHigh;
+    int64_t residualLow, residualHigh;
+    int32_t l1Low, l1High;
+    int32_t minLow, minHigh;
+    int32_t maxLow, maxHigh;
+    int32_t curveLimitLow, curveLimitHigh;
+    int32_t curveLow, curveHigh;
+};
+inline const ChineseGroupRanges* ChineseGroup(int32_t g)
+{
+    static const ChineseGroupRanges kGroups[8] = {
+        {1, 3894, 102933097, 117886603, 14, 1803164, 9, 3453, 931, 25051, 3896, 40076, 261, 15925,
+         -69, 95},
+        {1, 3055, 101688496, 111352426, 45464, 1198213, 550, 2935, 2294, 10894, 5941, 18842, 555,
+         23544, -43, 82},
+        {1, 3464, 100912117, 112967017, 5707, 1012290, 215, 2977, 1620, 11586, 4931, 19880, 154,
+         28132, -33, 63},
+        {18, 2222, 105748034, 108043253, 450123, 539228, 1887, 2114, 7068, 7560, 13102, 13840,
+         14580, 15660, 0, 62},
+        {5, 1564, 101617364, 104539971, 22264, 824007, 389, 1909, 5291, 11000, 10436, 19000, 270,
+         2276, 0, 63},
+        {95, 1816, 107628035, 107628035, 486203, 486203, 1916, 1916, 7200, 7200, 13299, 13299,
+         2147483647, 2147483647, -48, 13},
+        {0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1},
+        {78, 708, 102158313, 102158313, 169000, 169000, 1075, 1075, 7444, 7444, 13666, 13666,
+         2147483647, 2147483647, 0, 62},
+    };
+    return g >= 0 && g < 8 && g != 6 ? &kGroups[g] : nullptr;
+}
+
+// Local maxima of a closed sequence, a plateau counted once.
+inline int32_t ClosedLocalMaxima(const uint8_t* v, int32_t n)
+{
+    std::vector<int32_t> runs;  // the values with repeats folded, going round
+    int32_t start = 0;
+    while (start < n && v[start] == v[(start + n - 1) % n])
+        ++start;
+    if (start == n)
+        return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t value = v[(start + i) % n];
+        if (runs.empty() || runs.back() != value)
+            runs.push_back(value);
+    }
+    const int32_t m = static_cast<int32_t>(runs.size());
+    int32_t maxima = 0;
+    for (int32_t i = 0; i < m; ++i)
+        maxima += runs[i] > runs[(i + m - 1) % m] && runs[i] > runs[(i + 1) % m];
+    return maxima;
+}
+
+// The Chinese table's own rules for the record at group g, position p:
+// the name 4..11 characters; ft[1..15] in 1..3894 and the group's range;
+// ftNorm2 in 100912117..117886603 and the group's range; residualLimit a
+// whole number in 14..1803164, the group's range, at least 5707 (and
+// l1Limit at least 215) but at group 0 positions 46 and 97, below 1.7 % of
+// ftNorm2; l1Limit in 9..3453 and the group's range, l1Limit^2 between 4.4
+// and 10.8 times residualLimit; whRatioMin in 931..25051, whRatioMax in
+// 3896..40076, 1.59 to 4.19 times whRatioMin, both in the group's ranges;
+// distanceFn in 1..128, neighbours (entry 127 and entry 0 too) at most 17
+// apart, 3..16 local maxima going round, entry 0 in 11..128; curve in
+// -69..95 and the group's range; curve[1] in 0..5 (startDirFlag 1) or
+// 25..29 (0); a startDirFlag-1 curve ends at 60..64 without falling below
+// -40, or at -5..0; a startDirFlag-0 curve ends at 35..41 and stays in
+// 4..62; neighbouring curve entries differ by -43..+36; curveLimit 0,
+// 154..28132 or 2147483647, in the group's range (0 only at group 0
+// positions 46 and 97); each ft[1..15] within ftTolerance of the spectrum
+// of the record's own distanceFn.
+inline std::vector<std::string> ChineseRecordFaults(const AOCharRecord& r, int32_t g, int32_t p,
+                                                    double ftTolerance)
+{
+    std::vector<std::string> faults;
+    auto fault = [&](bool broken, const std::string& what) {
+        if (broken)
+            faults.push_back(what);
+    };
+    auto outside = [](int64_t v, int64_t lo, int64_t hi) { return v < lo || v > hi; };
+    const ChineseGroupRanges* range = ChineseGroup(g);
+    if (range == nullptr)
+        return {"no Chinese row in group " + std::to_string(g)};
+    const bool smallestBounds = g == 0 && (p == 46 || p == 97);
+    const size_t nameLength = std::find(r.name, r.name + AO_NAME_SIZE, '\0') - r.name;
+    fault(nameLength < 4 || nameLength > 11, "name of " + std::to_string(nameLength) + " bytes");
+
+    const std::vector<double> spectrum = SpectrumOfProfile(r);
+    for (int32_t k = 1; k < 16; ++k) {
+        const std::string entry = "ft[" + std::to_string(k) + "] " + std::to_string(r.ft[k]);
+        fault(outside(r.ft[k], 1, 3894) || outside(r.ft[k], range->ftLow, range->ftHigh),
+              entry + " outside its range");
+        fault(std::fabs(r.ft[k] - spectrum[k]) > ftTolerance,
+              entry + " against " + std::to_string(spectrum[k]) + " of distanceFn");
+    }
+    const std::string norm = "ftNorm2 " + std::to_string(r.ftNorm2);
+    fault(r.ftNorm2 < 100912117.0 || r.ftNorm2 > 117886603.0, norm + " outside the table's range");
+    fault(r.ftNorm2 < static_cast<double>(range->normLow) ||
+              r.ftNorm2 > static_cast<double>(range->normHigh),
+          norm + " outside the group's range");
+
+    const double residual = r.residualLimit;
+    const std::string res = "residualLimit " + std::to_string(residual);
+    fault(residual != std::floor(residual) || residual < 14.0 || residual > 1803164.0,
+          res + " not whole in 14..1803164");
+    fault(residual < static_cast<double>(range->residualLow) ||
+              residual > static_cast<double>(range->residualHigh),
+          res + " outside the group's range");
+    fault(!smallestBounds && residual < 5707.0, res + " below 5707");
+    fault(residual * 1000.0 >= 17.0 * r.ftNorm2, res + " not below 1.7 % of ftNorm2");
+    const std::string l1 = "l1Limit " + std::to_string(r.l1Limit);
+    fault(outside(r.l1Limit, 9, 3453) || outside(r.l1Limit, range->l1Low, range->l1High),
+          l1 + " outside its range");
+    fault(!smallestBounds && r.l1Limit < 215, l1 + " below 215");
+    const double l1Squared = 1.0 * r.l1Limit * r.l1Limit;
+    fault(l1Squared * 10.0 < 44.0 * residual || l1Squared * 10.0 > 108.0 * residual,
+          l1 + " outside the band of " + res);
+
+    const std::string window = std::to_string(r.whRatioMin) + ".." + std::to_string(r.whRatioMax);
+    fault(outside(r.whRatioMin, 931, 25051) || outside(r.whRatioMin, range->minLow, range->minHigh),
+          "whRatioMin of " + window + " outside its range");
+    fault(outside(r.whRatioMax, 3896, 40076) ||
+              outside(r.whRatioMax, range->maxLow, range->maxHigh),
+          "whRatioMax of " + window + " outside its range");
+    fault(100 * int64_t{r.whRatioMax} < 159 * int64_t{r.whRatioMin} ||
+              100 * int64_t{r.whRatioMax} > 419 * int64_t{r.whRatioMin},
+          "window " + window + " not 1.59 to 4.19 wide");
+
+    for (int32_t j = 0; j < 128; ++j) {
+        const std::string entry =
+            "distanceFn[" + std::to_string(j) + "] " + std::to_string(r.distanceFn[j]);
+        fault(r.distanceFn[j] < 1 || r.distanceFn[j] > 128, entry + " outside 1..128");
+        fault(std::abs(r.distanceFn[(j + 1) % 128] - r.distanceFn[j]) > 17,
+              entry + " more than 17 from the next");
+    }
+    const int32_t maxima = ClosedLocalMaxima(r.distanceFn, 128);
+    fault(maxima < 3 || maxima > 16, std::to_string(maxima) + " local maxima of distanceFn");
+    fault(r.distanceFn[0] < 11, "distanceFn[0] " + std::to_string(r.distanceFn[0]));
+
+    const int32_t lowest = *std::min_element(r.curve, r.curve + 64);
+    const int32_t highest = *std::max_element(r.curve, r.curve + 64);
+    fault(lowest < std::max(-69, range->curveLow) || highest > std::min(95, range->curveHigh),
+          "curve within " + std::to_string(lowest) + ".." + std::to_string(highest));
+    const int32_t last = r.curve[63];
+    if (r.startDirFlag == 1) {
+        fault(outside(r.curve[1], 0, 5), "curve[1] " + std::to_string(r.curve[1]));
+        const bool fullTurn = last >= 60 && last <= 64 && lowest >= -40;
+        fault(!fullTurn && outside(last, -5, 0),
+              "curve ends at " + std::to_string(last) + " (lowest " + std::to_string(lowest) + ")");
+    } else {
+        fault(outside(r.curve[1], 25, 29), "curve[1] " + std::to_string(r.curve[1]));
+        fault(outside(last, 35, 41) || lowest < 4 || highest > 62,
+              "curve ends at " + std::to_string(last) + " within " + std::to_string(lowest) + ".." +
+                  std::to_string(highest));
+    }
+    for (int32_t k = 0; k + 1 < 64; ++k)
+        fault(outside(r.curve[k + 1] - r.curve[k], -43, 36),
+              "curve[" + std::to_string(k + 1) + "] steps by " +
+                  std::to_string(r.curve[k + 1] - r.curve[k]));
+
+    const std::string limit = "curveLimit " + std::to_string(r.curveLimit);
+    if (smallestBounds)
+        fault(r.curveLimit != 0, limit + ", not 0");
+    else
+        fault(outside(r.curveLimit, range->curveLimitLow, range->curveLimitHigh) ||
+                  (r.curveLimit != 2147483647 && outside(r.curveLimit, 154, 28132)),
+              limit + " outside its range");
     return faults;
 }
 

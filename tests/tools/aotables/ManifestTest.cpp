@@ -3,6 +3,7 @@
 // reader must name.
 #include "Emit.h"
 #include "Manifest.h"
+#include "Rules.h"
 
 #include <gtest/gtest.h>
 
@@ -192,3 +193,90 @@ TEST(AotablesManifest, ReadsTheCurveLimitMode)
 }
 
 }  // namespace
+
+// The per-row rules: a range over some rows of a group, a preferred entry
+// standing outside its range, a rising angle function; each read and
+// applied to a record, and each fault named with its line.
+TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
+{
+    const std::string rules = std::string(kGood) + "range distanceFn 86 128 group 0 rows 1 2\n"
+                                                   "prefer 0 2 ft[14] 0\n"
+                                                   "rising 0 2 curve\n";
+    aot::Manifest m;
+    std::string error;
+    ASSERT_TRUE(Read(rules, m, error)) << error;
+    ASSERT_EQ(m.ranges.size(), 3u);
+    EXPECT_EQ(m.ranges[2].first, 1);
+    EXPECT_EQ(m.ranges[2].last, 2);
+    ASSERT_EQ(m.preferred.size(), 1u);
+    EXPECT_EQ(m.preferred[0].values[0], std::make_pair(std::string("ft[14]"), int64_t{0}));
+    ASSERT_EQ(m.rising.size(), 1u);
+
+    // A record keeping every rule of row 2: ft 1..3327, profile 86..128,
+    // curve rising by one a step.
+    AOCharRecord r{};
+    for (int k = 0; k < 16; ++k)
+        r.ft[k] = k == 0 ? 10000 : 100;
+    for (int k = 0; k < 128; ++k)
+        r.distanceFn[k] = static_cast<uint8_t>(86 + k % 43);
+    for (int k = 0; k < 64; ++k)
+        r.curve[k] = static_cast<int8_t>(k);
+    EXPECT_TRUE(aot::BrokenRules(m, 0, 2, r).empty());
+
+    struct Case {
+        const char* what;
+        void (*change)(AOCharRecord&);
+        int32_t row;
+        std::vector<std::string> broken;
+    };
+    const Case cases[] = {
+        {"the preferred zero", [](AOCharRecord& x) { x.ft[14] = 0; }, 2, {}},
+        {"a zero elsewhere in the preferred row",
+         [](AOCharRecord& x) { x.ft[13] = 0; },
+         2,
+         {"ft[13] 0 outside 1..3327"}},
+        {"the zero in another row",
+         [](AOCharRecord& x) { x.ft[14] = 0; },
+         0,
+         {"ft[14] 0 outside 1..3327"}},
+        {"a low profile sample in a ranged row",
+         [](AOCharRecord& x) { x.distanceFn[5] = 85; },
+         2,
+         {"distanceFn[5] 85 outside 86..128"}},
+        {"a low profile sample outside the rows",
+         [](AOCharRecord& x) { x.distanceFn[5] = 85; },
+         0,
+         {}},
+        {"a falling curve in the rising row",
+         [](AOCharRecord& x) { x.curve[40] = 38; },
+         2,
+         {"curve falls at entry 40"}},
+        {"a falling curve elsewhere", [](AOCharRecord& x) { x.curve[40] = 38; }, 0, {}},
+    };
+    for (const Case& c : cases) {
+        AOCharRecord changed = r;
+        c.change(changed);
+        EXPECT_EQ(aot::BrokenRules(m, 0, c.row, changed), c.broken) << c.what;
+    }
+
+    const struct {
+        const char* line;
+        const char* error;
+    } faults[] = {
+        {"range distanceFn 86 128 group 0 rows 2 1", "range: first row after last"},
+        {"range distanceFn 86 128 group 0 rows 1 5", "range: no row 0 5"},
+        {"range distanceFn 86 128 group 0 row 1 2",
+         "range FIELD LOW HIGH [group G [rows FIRST LAST]]"},
+        {"prefer 0 2 ftNorm2 0", "prefer: an entry of ft, distanceFn or curve"},
+        {"prefer 0 2 ft[16] 0", "entry 16 outside 0..15"},
+        {"prefer 0 7 ft[14] 0", "prefer: no row 0 7"},
+        {"rising 0 2 distanceFn", "rising G P curve"},
+        {"rising 0 9 curve", "rising: no row 0 9"},
+    };
+    for (const auto& f : faults) {
+        aot::Manifest bad;
+        std::string why;
+        EXPECT_FALSE(Read(std::string(kGood) + f.line + "\n", bad, why)) << f.line;
+        EXPECT_NE(why.find(f.error), std::string::npos) << f.line << ": " << why;
+    }
+}
