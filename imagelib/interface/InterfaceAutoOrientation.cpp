@@ -14,8 +14,6 @@
 #include "frame/debug.h"
 #include "interface/InterfaceFrame.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,28 +31,18 @@ int32_t DumpMode(uint32_t bits)
     return bits == 1 ? LF_DUMP_BW : bits == 8 ? LF_DUMP_GRAY : bits == 24 ? LF_DUMP_COLOR : 0;
 }
 
-// Removes "AutoOri0001<suffix>.tif", "AutoOri0002<suffix>.tif", ... from
-// the debug folder until one is not a regular file there. Links and other
-// entries are never removed and end the series.
-void EraseDumpSeries(int folder, const char* pSuffix)
-{
-    for (uint32_t n = 1; n != 0; ++n) {
-        char name[64];
-        std::snprintf(name, sizeof name, "AutoOri%.4u%s.tif", n, pSuffix);
-        struct stat st;
-        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            unlinkat(folder, name, 0) != 0)
-            return;
-    }
-}
-
 void EraseEarlierDumps()
 {
     const int folder = LFOpenDebugFolder();
     if (folder < 0)
         return;
-    EraseDumpSeries(folder, "");
-    EraseDumpSeries(folder, "_Out");
+    // "AutoOri0001.tif", "AutoOri0002.tif", ... up to the first gap, then
+    // the "_Out" series likewise; a link ends a series and stays.
+    for (const char* pSuffix : {"", "_Out"}) {
+        LFEraseDumpSeries(folder, [pSuffix](int32_t number, char* pName, size_t size) {
+            std::snprintf(pName, size, "AutoOri%.4d%s.tif", number, pSuffix);
+        });
+    }
     close(folder);
 }
 
