@@ -149,8 +149,8 @@ TEST_F(AutoOrientationCall, TurnsThePageByTheAngleFound)
         EXPECT_NE(out, static_cast<void*>(page.data())) << c.angle;
         EXPECT_EQ(Bytes(out, 6), c.rows) << c.angle;
         EXPECT_EQ(Bytes(page.data(), 6), "abcdef") << c.angle;
-        EXPECT_EQ(page.ni.OutImage.ImageWidth, c.width) << c.angle;
-        EXPECT_EQ(page.ni.OutImage.ImageHeight, c.height) << c.angle;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, c.width) << c.angle;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, c.height) << c.angle;
         FreeMemory(out);
         out = nullptr;
     }
@@ -181,7 +181,7 @@ TEST_F(AutoOrientationCall, DetectorFailuresLeaveThePage)
         EXPECT_EQ(AutoOrientation(page.data(), &dst, &page.ni, nullptr, &status), c.result);
         EXPECT_EQ(status, c.status) << c.result;
         EXPECT_EQ(dst, sentinel) << c.result;
-        EXPECT_EQ(page.ni.OutImage.ImageWidth, 77u) << c.result;
+        EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 77u) << c.result;
         EXPECT_NE(Text(kLog).find(kEnd, before.size()), std::string::npos) << c.result;
     }
 }
@@ -259,7 +259,7 @@ TEST_F(AutoOrientationCall, Refusals)
             EXPECT_EQ(status, withStatus ? c.status : 1) << c.what;
             EXPECT_EQ(detector.calls, c.detectorCalled ? 1 : 0) << c.what;
             EXPECT_EQ(dst, sentinel) << c.what;
-            EXPECT_EQ(page.ni.OutImage.ImageWidth, 77u) << c.what;
+            EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 77u) << c.what;
             const std::string log = Text(kLog).substr(before.size());
             EXPECT_NE(log.find(kStart), std::string::npos) << c.what;
             EXPECT_EQ(log.find(kEnd) != std::string::npos, c.endLine) << c.what;
@@ -276,9 +276,9 @@ TEST_F(AutoOrientationCall, OneBitPageDropsTheRowsPastWholeBytes)
     detector.angle = 11520;
     EXPECT_EQ(AutoOrientation(page.data(), &out, &page.ni, nullptr, &status), ERR_SUCCESS);
     EXPECT_EQ(status, SS_ROTATE90);
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 8u);
-    EXPECT_EQ(page.ni.OutImage.ImageHeight, 16u);
-    EXPECT_EQ(page.ni.OutImage.BW.BytesPerLine, 1);
+    EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 8u);
+    EXPECT_EQ(uint32_t{page.ni.OutImage.ImageHeight}, 16u);
+    EXPECT_EQ(uint16_t{page.ni.OutImage.BW.BytesPerLine}, 1);
     // A quarter turn counter-clockwise: (row 2, column 3) goes to row
     // 15 - 3 = 12, column 2.
     ASSERT_NE(out, nullptr);
@@ -324,7 +324,7 @@ TEST_F(AutoOrientationMemory, FailedTurnReturnsAtOnce)
     FailAllocation(0);
     EXPECT_EQ(status, SS_LOWMEMORY);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(page.ni.OutImage.ImageWidth, 77u);
+    EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 77u);
     EXPECT_EQ(LiveBlocks(), pageBlocks);
     const auto bytes = qtxtest::ReadFile(folder.file(kLog));
     const std::string log(bytes.begin(), bytes.end());
