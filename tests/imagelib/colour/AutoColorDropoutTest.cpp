@@ -321,20 +321,39 @@ TEST(AutoColorDropout, ListedRedAndGreenAreDroppedInGroupsAndMerged)
     EXPECT_LE(p.At(o.out, 70, 12), 244);
 }
 
-TEST_F(AutoColorDropoutAllocation, DetectionRoadsAnswerNotSupportedAndLeaveNothing)
+// The detection roads (filter 1 in quality mode, filter 5) with each
+// allocation failing in turn: ERR_LOWMEMORY (ERR_UNKNOWN from inside the
+// binarisation of the detection's foreground), the output released and
+// nothing left behind.
+TEST_F(AutoColorDropoutAllocation, DetectionRoadsReleaseEverythingOnFailure)
 {
-    const Page p = Blank(16, 16);
+    Page p = Blank(120, 110);
+    p.Fill(10, 10, 110, 40, kRed);
+    p.Fill(10, 60, 110, 66, kInk);
     Call quality;
     quality.fast = 0;
+    quality.dpi = 100;
     Call dominant;
     dominant.filter = 5;
+    dominant.dpi = 100;
     for (const auto& [filter, call] : {std::pair<uint8_t, Call>{1, quality}, {5, dominant}}) {
         SCOPED_TRACE(int{filter});
-        const Outcome o = Dropout(p, Record(p, kOutModeGray, filter), call);
-        EXPECT_EQ(o.code, ERR_NOTSUPPORT);
-        EXPECT_EQ(o.status, SS_FUNCTIONUNSPPORTED);
-        EXPECT_TRUE(o.emptied);
-        EXPECT_EQ(LiveBlocks(), 0u);
+        int failures = 0;
+        for (int n = 1;; ++n) {
+            FailAllocation(n);
+            const Outcome o = Dropout(p, Record(p, kOutModeGray, filter, 10, 100), call);
+            FailAllocation(0);
+            EXPECT_EQ(LiveBlocks(), 0u) << "failure " << n;
+            if (o.code == 0)
+                break;
+            ++failures;
+            // The 50-dpi copy answers with its own low-memory code.
+            EXPECT_TRUE(o.code == ERR_LOWMEMORY || o.code == ERR_UNKNOWN || o.code == SS_LOWMEMORY)
+                << o.code;
+            EXPECT_TRUE(o.emptied) << "failure " << n;
+            ASSERT_LT(n, 500);
+        }
+        EXPECT_GT(failures, 5);
     }
 }
 
