@@ -10,7 +10,6 @@
 #include "background/BgpCommon.h"
 #include "background/BgpDetection.h"
 #include "background/BgpInfoSettings.h"
-#include "background/BgpMasks.h"
 #include "background/BgpPlanes.h"
 
 #include "frame/debug.h"
@@ -24,14 +23,10 @@ namespace {
 
 constexpr const char* kUnit = "BGPBackgroundProcessingLib";
 
-constexpr int32_t kPerformanceBinarised = 0;
 constexpr int32_t kPerformanceDetected = 2;
-constexpr int32_t kWidestDynamicThreshold = 100;
 constexpr int32_t kHighestRange = 255;
 
 // The detected document threshold of performance mode 2.
-constexpr int32_t kDocThresholdResolution = 100;
-constexpr double kDocThresholdArea = 0.2;
 constexpr int32_t kDocThresholdLowestPeak = 0;
 constexpr int32_t kDocThresholdLowestEdge = 0;
 
@@ -85,31 +80,6 @@ bool SettingsAccepted(const BGPSettings& s, int32_t detectForegroundOnly)
            s.lRegionSize100In2 >= 0;
 }
 
-// The foreground (255) by the performance mode.
-int32_t ForegroundMask(const BGPSettings& s, const uint8_t* pSrc, int32_t channels, int32_t width,
-                       int32_t height, int32_t stride, int32_t xRes, int32_t yRes,
-                       const Plane& plane, uint8_t* mask)
-{
-    if (s.lPerformanceMode == kPerformanceBinarised) {
-        const int32_t threshold =
-            std::min(bgpForegroundThreshold(s.byForegroundSensitivity), kWidestDynamicThreshold);
-        return bgpExtractForegroundDT(pSrc, mask, 8, channels, width, height, stride, xRes, yRes,
-                                      plane.width, plane.height, plane.stride, xRes, kBgpMaskClear,
-                                      kBgpMaskSet, threshold);
-    }
-    int32_t threshold = s.byThreshold;
-    if (s.lPerformanceMode == kPerformanceDetected) {
-        const int32_t result =
-            bgpDetectDocThreshold(pSrc, 8, channels, width, height, stride, xRes, yRes,
-                                  kDocThresholdResolution, kDocThresholdArea, threshold,
-                                  kDocThresholdLowestPeak, kDocThresholdLowestEdge, &threshold);
-        if (result != kBgpOk)
-            return result;
-    }
-    return bgpThreshold(pSrc, mask, 8, channels, width, height, stride, xRes, yRes, plane.width,
-                        plane.height, plane.stride, xRes, kBgpMaskClear, kBgpMaskSet, threshold);
-}
-
 }  // namespace
 
 int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int32_t MaxColorCount,
@@ -149,8 +119,9 @@ int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int3
 
     int32_t result = kBgpOk;
     if (lDetectForegroundOnly != 0) {
-        result = ForegroundMask(s, pSrc, channels, width, height, bytesPerLine, xRes, yRes,
-                                maskPlane, mask);
+        result = bgpPerformanceMask(s, pSrc, channels, width, height, bytesPerLine, xRes, yRes,
+                                    width, height, maskPlane.stride, kBgpMaskClear, kBgpMaskSet,
+                                    kDocThresholdLowestPeak, kDocThresholdLowestEdge, mask);
         if (result != kBgpOk)
             return log.Return(__LINE__, result);
         if (pMaskROI != nullptr)

@@ -53,6 +53,18 @@ constexpr int32_t kBgpLeastRegionSize = 50;
 // so 2 at 20, 23 at 10, 46 at 5 and 84 at 0.
 int32_t bgpForegroundThreshold(int32_t sensitivity);
 
+// A page's two-level mask (maskWidth x maskHeight at the X resolution,
+// maskStride apart) by the settings' performance mode: 0 the binarisation
+// with dynamic threshold min(bgpForegroundThreshold(sensitivity), 100);
+// 1 byThreshold; 2 the page's detected document threshold (100 dpi, area
+// 0.2, lowestPeak, lowestEdge; byThreshold when none). Paper samples take
+// paperValue, ink inkValue. The result of the mask step.
+int32_t bgpPerformanceMask(const BGPSettings& s, const uint8_t* pSrc, int32_t channels,
+                           int32_t width, int32_t height, int32_t stride, int32_t xRes,
+                           int32_t yRes, int32_t maskWidth, int32_t maskHeight, int32_t maskStride,
+                           int32_t paperValue, int32_t inkValue, int32_t lowestPeak,
+                           int32_t lowestEdge, uint8_t* pMask);
+
 // The background processing of one page (settings' lMode 0 smooth, 1
 // remove), from pSrc into pDst (the same page for in-place work; rows
 // srcBytesPerLine and dstBytesPerLine apart, at least channels x width
