@@ -312,3 +312,41 @@ McdPathEnd mcdRunOutputPath(McdOutputContext& c, int32_t option)
         return mcdOptionError(c);
     }
 }
+
+McdTurn mcdTurnOfCode(int32_t code)
+{
+    const auto near = [code](uint32_t base) { return static_cast<uint32_t>(code) - base < 128u; };
+    if (near(11520u))
+        return McdTurn::QuarterCounterClockwise;
+    if (near(34560u))
+        return McdTurn::QuarterClockwise;
+    if (near(23040u))
+        return McdTurn::Half;
+    return McdTurn::None;
+}
+
+void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn, uint8_t* t,
+                 uint32_t* width, uint32_t* height)
+{
+    const bool quarter =
+        turn == McdTurn::QuarterCounterClockwise || turn == McdTurn::QuarterClockwise;
+    const int32_t tw = quarter ? H : W, th = quarter ? W : H;
+    for (int32_t y = 0; y < th; ++y)
+        for (int32_t x = 0; x < tw; ++x) {
+            int32_t sx = x, sy = y;
+            if (turn == McdTurn::QuarterCounterClockwise) {
+                sx = W - 1 - y;
+                sy = x;
+            } else if (turn == McdTurn::QuarterClockwise) {
+                sx = y;
+                sy = H - 1 - x;
+            } else if (turn == McdTurn::Half) {
+                sx = W - 1 - x;
+                sy = H - 1 - y;
+            }
+            std::memcpy(t + (static_cast<size_t>(y) * tw + x) * n,
+                        s + (static_cast<size_t>(sy) * W + sx) * n, static_cast<size_t>(n));
+        }
+    *width = static_cast<uint32_t>(tw);
+    *height = static_cast<uint32_t>(th);
+}

@@ -77,3 +77,16 @@ void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes);
 
 // The label of output i in the size log: "out<i + 1>.raw".
 void mcdOutputLabel(char* text, size_t size, int32_t i);
+
+// The turns an output can be given.
+enum class McdTurn { None, QuarterCounterClockwise, QuarterClockwise, Half };
+
+// The turn a detector code in 1/128 degree selects: 11520 (and the 127
+// codes above it) a quarter counter-clockwise, 34560 a quarter clockwise,
+// 23040 a half turn, anything else none.
+McdTurn mcdTurnOfCode(int32_t code);
+
+// Copies the W x H image s (n bytes a pixel) turned into t, of the same
+// byte size, and stores t's width and height.
+void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn, uint8_t* t,
+                 uint32_t* width, uint32_t* height);

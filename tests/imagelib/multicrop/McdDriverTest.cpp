@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -187,7 +188,9 @@ TEST(McdDriver, ThreeDocumentsBoxesAndAngles)
             if (std::abs(static_cast<int32_t>(o.width[i]) - w) <= 4 &&
                 std::abs(static_cast<int32_t>(o.height[i]) - h) <= 4)
                 ++hits;
-        EXPECT_EQ(hits, 1) << w << " x " << h << "; outputs " << o.width[0] << "x" << o.height[0] << " " << o.width[1] << "x" << o.height[1] << " " << o.width[2] << "x" << o.height[2];
+        EXPECT_EQ(hits, 1) << w << " x " << h << "; outputs " << o.width[0] << "x" << o.height[0]
+                           << " " << o.width[1] << "x" << o.height[1] << " " << o.width[2] << "x"
+                           << o.height[2];
     }
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_LT(std::fabs(o.angle[i]), 2.0f);
@@ -489,6 +492,66 @@ TEST(McdPaths, LabelsCountFromOne)
     EXPECT_STREQ(text, "out1.raw");
     mcdOutputLabel(text, sizeof text, 20);
     EXPECT_STREQ(text, "out21.raw");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(McdTurns, CodesSelectTheirTurn)
+{
+    const struct {
+        int32_t code;
+        McdTurn turn;
+    } cases[] = {{11520, McdTurn::QuarterCounterClockwise},
+                 {11600, McdTurn::QuarterCounterClockwise},
+                 {11647, McdTurn::QuarterCounterClockwise},
+                 {11648, McdTurn::None},
+                 {34560, McdTurn::QuarterClockwise},
+                 {23040, McdTurn::Half},
+                 {0, McdTurn::None},
+                 {11519, McdTurn::None}};
+    for (const auto& k : cases)
+        EXPECT_EQ(mcdTurnOfCode(k.code), k.turn) << k.code;
+}
+
+TEST(McdTurns, ThreeByTwoImageTurned)
+{
+    // Two bytes a pixel, so that the channels must move together.
+    // a b c
+    // d e f
+    const uint8_t s[12] = {'a', 1, 'b', 1, 'c', 1, 'd', 1, 'e', 1, 'f', 1};
+    auto pixels = [](const uint8_t* t, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(t[2 * i + 1], 1);
+            out += static_cast<char>(t[2 * i]);
+        }
+        return out;
+    };
+    const struct {
+        McdTurn turn;
+        uint32_t w, h;
+        const char* expect;
+    } cases[] = {{McdTurn::QuarterCounterClockwise, 2, 3, "cfbead"},
+                 {McdTurn::QuarterClockwise, 2, 3, "daebfc"},
+                 {McdTurn::Half, 3, 2, "fedcba"},
+                 {McdTurn::None, 3, 2, "abcdef"}};
+    for (const auto& k : cases) {
+        uint8_t t[12] = {};
+        uint32_t w = 0, h = 0;
+        mcdTurnCopy(s, 3, 2, 2, k.turn, t, &w, &h);
+        EXPECT_EQ(w, k.w);
+        EXPECT_EQ(h, k.h);
+        EXPECT_EQ(pixels(t, 6), k.expect);
+    }
+    uint8_t ccw[12] = {}, back[12] = {};
+    uint32_t w = 0, h = 0;
+    mcdTurnCopy(s, 3, 2, 2, McdTurn::QuarterCounterClockwise, ccw, &w, &h);
+    mcdTurnCopy(ccw, 2, 3, 2, McdTurn::QuarterClockwise, back, &w, &h);
+    EXPECT_EQ(std::memcmp(back, s, sizeof s), 0);
+    EXPECT_EQ(w, 3u);
+    EXPECT_EQ(h, 2u);
 }
 
 }  // namespace
