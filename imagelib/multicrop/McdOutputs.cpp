@@ -350,3 +350,25 @@ void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn
     *width = static_cast<uint32_t>(tw);
     *height = static_cast<uint32_t>(th);
 }
+
+void mcdDetectTurn(const McdOutputContext& c, uint8_t* image, int32_t w, int32_t h,
+                   int32_t angleType, int32_t* slot)
+{
+    *slot = 0;
+    const LF_DETECT_ANGLE_FUNC detect = DetectAngle;
+    if (detect == nullptr) {
+        MDBG(kMcdLogDriver, "", nullptr,
+             "\n => Warning! Not found DetectAngle(). Not support AutoOrientation.\n");
+        return;
+    }
+    const int32_t bitsPerPixel = c.mode * 8 - 8;
+    MDBG(kMcdLogDriver, "", nullptr,
+         "\n => start Detect Angle\n  bitsPerPixel=%d\n  iWidth=%d  iHeight=%d\n  "
+         "BytesPerLine=%d\n  "
+         "XRes=%d\n",
+         bitsPerPixel, w, h, w * c.channels, c.resolutionX);
+    detect(image, slot, bitsPerPixel, w, h, w * c.channels, c.resolutionX, nullptr, nullptr,
+           angleType, 0, 0, 0, 0, 0);
+    MDBG(kMcdLogDriver, "", nullptr, "\n => stop Detect Angle(success)  Ouput Angle=%f\n",
+         *slot * 0.0078125);
+}

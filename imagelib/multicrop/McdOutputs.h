@@ -90,3 +90,10 @@ McdTurn mcdTurnOfCode(int32_t code);
 // byte size, and stores t's width and height.
 void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn, uint8_t* t,
                  uint32_t* width, uint32_t* height);
+
+// Asks the DetectAngle hook for the turn of one w x h image of the page's
+// kind: *slot becomes its answer (1/128 degree; with angleType 0 one of the
+// codes 0, 11520, 23040, 34560), or stays 0 when the hook is not bound or
+// writes nothing. Its result is not read.
+void mcdDetectTurn(const McdOutputContext& c, uint8_t* image, int32_t w, int32_t h,
+                   int32_t angleType, int32_t* slot);

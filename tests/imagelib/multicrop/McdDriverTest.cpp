@@ -555,3 +555,81 @@ TEST(McdTurns, ThreeByTwoImageTurned)
 }
 
 }  // namespace
+
+namespace {
+
+struct HookCall {
+    int calls = 0;
+    void* image = nullptr;
+    int32_t args[13] = {};
+    bool nullResults = false;
+};
+HookCall g_hook;
+int32_t g_hookAnswer = 0;
+bool g_hookWrites = true;
+
+int32_t FakeDetect(void* image, int32_t* angle, int32_t bits, int32_t w, int32_t h, int32_t bpl,
+                   int32_t xres, int32_t* rw, int32_t* rh, int32_t type, uint32_t mode, int32_t l,
+                   int32_t t, int32_t r, int32_t b)
+{
+    ++g_hook.calls;
+    g_hook.image = image;
+    const int32_t a[] = {bits, w, h, bpl, xres, type, static_cast<int32_t>(mode), l, t, r, b};
+    std::memcpy(g_hook.args, a, sizeof a);
+    g_hook.nullResults = rw == nullptr && rh == nullptr;
+    if (!g_hookWrites)
+        return -4001;
+    *angle = g_hookAnswer;
+    return 0;
+}
+
+// Installs a hook for one test and puts back what was there.
+class DetectHook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = DetectAngle;
+        g_hook = HookCall{};
+        g_hookWrites = true;
+    }
+    void TearDown() override { DetectAngle = saved_; }
+    LF_DETECT_ANGLE_FUNC saved_ = nullptr;
+};
+
+TEST_F(DetectHook, ArgumentsAndAnswers)
+{
+    uint8_t image[5 * 4 * 3] = {};
+    for (int32_t mode : {2, 4}) {
+        SCOPED_TRACE(mode);
+        McdOutputContext c;
+        c.mode = mode;
+        c.channels = mode == 4 ? 3 : 1;
+        c.resolutionX = 300;
+        DetectAngle = FakeDetect;
+        g_hookAnswer = 11520;
+        int32_t slot = 99;
+        mcdDetectTurn(c, image, 5, 4, 1, &slot);
+        EXPECT_EQ(slot, 11520);
+        EXPECT_EQ(g_hook.image, image);
+        const int32_t expect[] = {mode == 4 ? 24 : 8, 5, 4, 5 * c.channels, 300, 1, 0, 0, 0, 0, 0};
+        EXPECT_EQ(std::memcmp(g_hook.args, expect, sizeof expect), 0);
+        EXPECT_TRUE(g_hook.nullResults);
+
+        // A detector that fails writes nothing: the slot stays 0.
+        g_hookWrites = false;
+        slot = 99;
+        mcdDetectTurn(c, image, 5, 4, 0, &slot);
+        EXPECT_EQ(slot, 0);
+        g_hookWrites = true;
+
+        // No detector bound: no call, slot 0.
+        DetectAngle = nullptr;
+        const int before = g_hook.calls;
+        slot = 99;
+        mcdDetectTurn(c, image, 5, 4, 0, &slot);
+        EXPECT_EQ(slot, 0);
+        EXPECT_EQ(g_hook.calls, before);
+    }
+}
+
+}  // namespace
