@@ -7,6 +7,13 @@
 // binarised at 130 as an anchor, the binarisation timed apart.
 #include "CropBenchPage.h"
 #include "PageAnalysis.h"
+#include "crop/border/CdcCropDeskew.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcNextLines.h"
+#include "crop/strip/CdcPreprocessing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 // page run beside them as an anchor.
 #include "CropBenchPage.h"
 #include "FrontSession.h"
+#include "crop/CdcFront.h"
 
 #include <benchmark/benchmark.h>
 

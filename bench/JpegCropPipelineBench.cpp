@@ -21,8 +21,8 @@
 
 #include "CropBenchPage.h"
 #include "RoadMeasure.h"
-#include "jpeg/JpgCropOutput.h"
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropOutput.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 #include "jpeg/JpgDomainCrop.h"
 #include "jpeg/JpgEncoderFront.h"
 #include "jpeg/JpgQualityCode.h"

@@ -1,5 +1,17 @@
 // Colour - what the colour handling offers the interface and the other
-// modules. Everything else in colour/ is the module's own.
+// modules. Everything else in colour/ is the module's own, in rooms:
+//
+//   keepdrop/      keep or drop one colour: DoAdvColorKeep, DoAdvColorDrop
+//                  and their pixel converters (AdvColor*)
+//   dropout/       the automatic colour dropout: AutoColorDropout and the
+//                  roads of one call (Dropout*), the drop-colour engine
+//                  (DropColor) and the judgements of the colours
+//                  (ColorShading); its own helpers in namespace dropout
+//   photogray/     the photo tone of a grey picture (PhotoGray*)
+//   graydocument/  the grey-document tone curve (GrayDocument*), the
+//                  grey-quality conversion (GrayQuality) and the grey work
+//                  page's description shared by the other rooms
+//   detection/     automatic colour detection (AutoColor)
 #pragma once
 
 #include "lumenforge.h"
@@ -16,15 +28,6 @@
 // colour page's gray copy cannot be allocated (nothing written).
 LF_MSG GrayDocument(const void* pSrc, void* pDes, NIDATA* pNi, uint16_t wPercent,
                     int32_t lBrightness, int32_t lContrast, uint16_t wGamma);
-
-// Copies the 1-, 8- or 24-bit page (InImage.Line rows of BytesPerLine
-// bytes) into pDes, unless pDes is pSrc and a margin is set, and paints the
-// margins OutImage.Edge (rows at top and bottom, pixels at the row ends)
-// with the background of the page's depth. Writes OutImage.ImageWidth/
-// ImageHeight, and BW.BytesPerLine for 1-bit pages. Nothing is written
-// outside the page. ERR_SUCCESS, or ERR_LOWMEMORY with SS_BADNIDATA (when
-// pStatus is given) for a missing pDes.
-LF_MSG CleanEdge(const void* pSrc, void* pDes, NIDATA* pNi, LF_STATUS* pStatus);
 
 // Photo tone enhancement of the packed 8-bit grey picture pSrc (width x
 // height bytes) into pDst (same size; may be pSrc). pSrc is mapped in

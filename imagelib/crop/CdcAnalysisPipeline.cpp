@@ -14,23 +14,23 @@
 // output size, turned when the two sides' rotations differ by a quarter.
 #include "crop/CdcPipeline.h"
 
-#include "crop/CdcAllocate.h"
-#include "crop/CdcBackgroundStore.h"
-#include "crop/CdcBackgroundStrip.h"
-#include "crop/CdcCropDeskew.h"
-#include "crop/CdcFixedPoint.h"
-#include "crop/CdcLinePairs.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcModelRules.h"
-#include "crop/CdcNextLines.h"
-#include "crop/CdcOrientation.h"
-#include "crop/CdcOutputSize.h"
-#include "crop/CdcPreprocessing.h"
-#include "crop/CdcRecordReset.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcScanArea.h"
-#include "crop/CdcScanInfo.h"
+#include "crop/border/CdcCropDeskew.h"
+#include "crop/output/CdcOrientation.h"
+#include "crop/output/CdcOutputSize.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFixedPoint.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcModelRules.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
+#include "crop/strip/CdcBackgroundStore.h"
+#include "crop/strip/CdcBackgroundStrip.h"
+#include "crop/strip/CdcLinePairs.h"
+#include "crop/strip/CdcNextLines.h"
+#include "crop/strip/CdcPreprocessing.h"
+#include "crop/strip/CdcScanArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,9 +172,9 @@ int CutAndStoreBackground(CDCRecordSet& set, const CDCParameters& p, int side, c
     return StoreBackground(set, p, side, s, f, work.get(), lineWidth, lineCount, fullWidth, 0);
 }
 
-// Learns the side's background afresh (step 9): the model's background
-// use, the side reset, the background lines, their colour or the padding,
-// and the model's threshold adjustments.
+// Learns the side's background afresh: the model's background use, the
+// side reset, the background lines, their colour or the padding, and the
+// model's threshold adjustments.
 int LearnBackground(CDCRecordSet& set, const CDCParameters& p, int side, int series,
                     const StripView& s, WorkingFlags& f)
 {
@@ -325,8 +325,8 @@ void ReferFrontSize(int side, int cropReferFront, int lastSideRear, CDCOutputInf
     *outHeight = height;
 }
 
-// Steps 15 to 18 after the core: the output size, the rear's size from the
-// front's.
+// After the crop core: the output size, and a rear's size taken from the
+// front's where its crop refers to the front.
 int SizeDocument(CDCRecordSet& set, int side, int orientation, const StripView& s, int result,
                  int* outWidth, int* outHeight)
 {

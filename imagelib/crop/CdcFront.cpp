@@ -7,12 +7,12 @@
 // clears both one-shot modes, except a call refused for a missing pStatus.
 #include "crop/CdcFront.h"
 
-#include "crop/CdcAllocate.h"
 #include "crop/CdcFrontResult.h"
-#include "crop/CdcLog.h"
 #include "crop/CdcPipeline.h"
-#include "crop/CdcRequest.h"
-#include "crop/CdcResult.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRequest.h"
+#include "crop/records/CdcResult.h"
 #include "frame/BusyMark.h"
 
 #include <atomic>
@@ -155,44 +155,44 @@ LF_MSG cdcCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRea
     FRONT_LOG("In: wVID=0x%4x\n", wVID);
     FRONT_LOG("In: wPID=0x%4x\n", wPID);
     FRONT_LOG("In: pSrc=%p\n", static_cast<void*>(pSrc));
-    cdcLogInts(CDC_LOG_SITE(kCdcLogCall, kCdcUnitFront, "In"),
-               {{"nIsRearSide", nIsRearSide},
-                {"nDoInternalSettings", nDoInternalSettings},
-                {"nIsFirstDoc", nIsFirstDoc},
-                {"nDoCropping", nDoCropping},
-                {"nDoCropReferFront", nDoCropReferFront},
-                {"nDoDeskewing", nDoDeskewing},
-                {"nDoDeskewReferFront", nDoDeskewReferFront},
-                {"nDoKeepShadow", nDoKeepShadow},
-                {"nDoSwitchBackground", nDoSwitchBackground},
-                {"nSwitchBgMode", nCDCSwitchBgMode.load()},
-                {"nDoSetPaddedColor", nDoSetPaddedColor},
-                {"nDoFillBadPixels", nDoFillBadPixels},
-                {"nDoErodeDarkBorder", nDoErodeDarkBorder},
-                {"nIsPageMode", nIsPageMode},
-                {"nCDCPageMode", nCDCPageMode.load()},
-                {"nDoUseBackgroundLum", nDoUseBackgroundLum},
-                {"nDoUseBackgroundChr", nDoUseBackgroundChr},
-                {"lSrcBitsPerPixel", lSrcBitsPerPixel},
-                {"lSrcWidth", lSrcWidth},
-                {"lSrcHeight", lSrcHeight},
-                {"lSrcBytesPerLine", lSrcBytesPerLine},
-                {"lXResolution", lXResolution},
-                {"lYResolution", lYResolution},
-                {"lEOPGap", lEOPGap},
-                {"lResolutionUnit", lResolutionUnit},
-                {"lExtraCrop_Top", lExtraCrop_Top},
-                {"lExtraCrop_Bottom", lExtraCrop_Bottom},
-                {"lExtraCrop_Left", lExtraCrop_Left},
-                {"lExtraCrop_Right", lExtraCrop_Right},
-                {"lShadow_Top", lShadow_Top},
-                {"lShadow_Bottom", lShadow_Bottom},
-                {"lShadow_Left", lShadow_Left},
-                {"lShadow_Right", lShadow_Right},
-                {"lOrientationAngle", lOrientationAngle},
-                {"byFillR", byFillR},
-                {"byFillG", byFillG},
-                {"byFillB", byFillB}});
+    LFLogArguments(CDC_LOG_SITE(kCdcLogCall, kCdcUnitFront, "In"),
+                   {{"nIsRearSide", nIsRearSide},
+                    {"nDoInternalSettings", nDoInternalSettings},
+                    {"nIsFirstDoc", nIsFirstDoc},
+                    {"nDoCropping", nDoCropping},
+                    {"nDoCropReferFront", nDoCropReferFront},
+                    {"nDoDeskewing", nDoDeskewing},
+                    {"nDoDeskewReferFront", nDoDeskewReferFront},
+                    {"nDoKeepShadow", nDoKeepShadow},
+                    {"nDoSwitchBackground", nDoSwitchBackground},
+                    {"nSwitchBgMode", nCDCSwitchBgMode.load()},
+                    {"nDoSetPaddedColor", nDoSetPaddedColor},
+                    {"nDoFillBadPixels", nDoFillBadPixels},
+                    {"nDoErodeDarkBorder", nDoErodeDarkBorder},
+                    {"nIsPageMode", nIsPageMode},
+                    {"nCDCPageMode", nCDCPageMode.load()},
+                    {"nDoUseBackgroundLum", nDoUseBackgroundLum},
+                    {"nDoUseBackgroundChr", nDoUseBackgroundChr},
+                    {"lSrcBitsPerPixel", lSrcBitsPerPixel},
+                    {"lSrcWidth", lSrcWidth},
+                    {"lSrcHeight", lSrcHeight},
+                    {"lSrcBytesPerLine", lSrcBytesPerLine},
+                    {"lXResolution", lXResolution},
+                    {"lYResolution", lYResolution},
+                    {"lEOPGap", lEOPGap},
+                    {"lResolutionUnit", lResolutionUnit},
+                    {"lExtraCrop_Top", lExtraCrop_Top},
+                    {"lExtraCrop_Bottom", lExtraCrop_Bottom},
+                    {"lExtraCrop_Left", lExtraCrop_Left},
+                    {"lExtraCrop_Right", lExtraCrop_Right},
+                    {"lShadow_Top", lShadow_Top},
+                    {"lShadow_Bottom", lShadow_Bottom},
+                    {"lShadow_Left", lShadow_Left},
+                    {"lShadow_Right", lShadow_Right},
+                    {"lOrientationAngle", lOrientationAngle},
+                    {"byFillR", byFillR},
+                    {"byFillG", byFillG},
+                    {"byFillB", byFillB}});
     FRONT_LOG("In: fSkewedAngle=%p\n", static_cast<void*>(fSkewedAngle));
     FRONT_LOG("In: lSrcRequestLines=%p\n", static_cast<void*>(lSrcRequestLines));
     FRONT_LOG("In: lDstWidth=%p\n", static_cast<void*>(lDstWidth));
@@ -229,43 +229,18 @@ LF_MSG cdcCropDeskewCont(uint16_t wVID, uint16_t wPID, uint8_t* pSrc, int nIsRea
     if (!usable) {
         FRONT_ERROR("Error!! Wrong parameters.\n");
     } else {
-        uint32_t flags = 0;
-        auto set = [&flags](int on, uint32_t bit) {
-            if (on != 0)
-                flags |= bit;
-        };
-        set(nDoCropping, CDC_FLAG_CROP);
-        set(nDoDeskewing, CDC_FLAG_DESKEW);
-        set(nDoKeepShadow, CDC_FLAG_KEEP_SHADOW);
-        set(nDoSwitchBackground | nCDCSwitchBgMode.load(), CDC_FLAG_SWITCH_BACKGROUND);
-        set(nIsPageMode | nCDCPageMode.load(), CDC_FLAG_PAGE_MODE);
-        set(nDoUseBackgroundLum, CDC_FLAG_USE_BACKGROUND_LUM);
-        set(nDoUseBackgroundChr, CDC_FLAG_USE_BACKGROUND_CHR);
-        set(nDoDeskewReferFront, CDC_FLAG_DESKEW_REFER_FRONT);
-        set(nDoFillBadPixels, CDC_FLAG_FILL_BAD_PIXELS);
-        set(nDoErodeDarkBorder, CDC_FLAG_ERODE_DARK_BORDER);
-        set(nDoCropReferFront, CDC_FLAG_CROP_REFER_FRONT);
-        params.wVID = wVID;
-        params.wPID = wPID;
-        params.nDoInternalSettings = nDoInternalSettings != 0 ? 1 : 0;
-        params.nIsFirstDoc = nIsFirstDoc;
-        params.nFlags = flags;
-        params.lResolutionUnit = lResolutionUnit;
-        params.lEOPGapUnits = static_cast<int32_t>(lResolutionUnit * 0.0333 + 0.5);
-        params.nDoSetPaddedColor = nDoSetPaddedColor;
-        params.byFillR = byFillR;
-        params.byFillG = byFillG;
-        params.byFillB = byFillB;
-        params.lOrientationAngle = lOrientationAngle;
-        params.lExtraCrop_Top = lExtraCrop_Top;
-        params.lExtraCrop_Left = lExtraCrop_Left;
-        params.lExtraCrop_Right = lExtraCrop_Right;
-        params.lExtraCrop_Bottom = lExtraCrop_Bottom;
-        side.nIsRearSide = nIsRearSide;
-        side.lShadow_Top = lShadow_Top;
-        side.lShadow_Left = lShadow_Left;
-        side.lShadow_Right = lShadow_Right;
-        side.lShadow_Bottom = lShadow_Bottom;
+        const CdcSwitches switches{
+            nDoCropping,         nDoCropReferFront,   nDoDeskewing,
+            nDoDeskewReferFront, nDoKeepShadow,       nDoSwitchBackground | nCDCSwitchBgMode.load(),
+            nDoFillBadPixels,    nDoErodeDarkBorder,  nIsPageMode | nCDCPageMode.load(),
+            nDoUseBackgroundLum, nDoUseBackgroundChr, 0};
+        params = cdcRequestParameters(
+            wVID, wPID, nDoInternalSettings, nIsFirstDoc, cdcSwitchFlags(switches), lResolutionUnit,
+            static_cast<int32_t>(lResolutionUnit * 0.0333 + 0.5), lOrientationAngle);
+        cdcSetOutputs(&params, nDoSetPaddedColor, byFillR, byFillG, byFillB, lExtraCrop_Top,
+                      lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right);
+        side =
+            cdcSideRequest(nIsRearSide, lShadow_Top, lShadow_Bottom, lShadow_Left, lShadow_Right);
 
         const int result = LFCropDeskewCont(
             &params, &side, pSrc, 8, lSrcBitsPerPixel / 8, lSrcWidth, lSrcHeight, lSrcBytesPerLine,
@@ -292,14 +267,14 @@ LF_MSG cdcReadImage(uint8_t* pSrc, uint8_t* pSrcReq, uint8_t** pDst, int lSrcBit
     FRONT_LOG("In: pSrc=%p\n", static_cast<void*>(pSrc));
     FRONT_LOG("In: pSrcReq=%p\n", static_cast<void*>(pSrcReq));
     FRONT_LOG("In: pDst=%p\n", static_cast<void*>(pDst));
-    cdcLogInts(CDC_LOG_SITE(kCdcLogCall, kCdcUnitFront, "In"),
-               {{"lSrcBitsPerPixel", lSrcBitsPerPixel},
-                {"lSrcWidth", lSrcWidth},
-                {"lSrcHeight", lSrcHeight},
-                {"lSrcHeightReq", lSrcHeightReq},
-                {"lSrcBytesPerLine", lSrcBytesPerLine},
-                {"lXResolution", lXResolution},
-                {"lYResolution", lYResolution}});
+    LFLogArguments(CDC_LOG_SITE(kCdcLogCall, kCdcUnitFront, "In"),
+                   {{"lSrcBitsPerPixel", lSrcBitsPerPixel},
+                    {"lSrcWidth", lSrcWidth},
+                    {"lSrcHeight", lSrcHeight},
+                    {"lSrcHeightReq", lSrcHeightReq},
+                    {"lSrcBytesPerLine", lSrcBytesPerLine},
+                    {"lXResolution", lXResolution},
+                    {"lYResolution", lYResolution}});
     FRONT_LOG("In: pStatus=%p\n", static_cast<void*>(pStatus));
     if (pStatus == nullptr)
         return ERR_BADVALUE;

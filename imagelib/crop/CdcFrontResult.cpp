@@ -3,7 +3,7 @@
 // not an empty success: nothing was written to the block.
 #include "crop/CdcFrontResult.h"
 
-#include "crop/CdcResult.h"
+#include "crop/records/CdcResult.h"
 
 namespace {
 

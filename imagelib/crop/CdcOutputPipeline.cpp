@@ -12,15 +12,15 @@
 // next page. A failed output marks the side to start over.
 #include "crop/CdcPipeline.h"
 
-#include "crop/CdcBgCompensation.h"
-#include "crop/CdcErodeDarkBorder.h"
-#include "crop/CdcLog.h"
-#include "crop/CdcNextLines.h"
-#include "crop/CdcOutputImage.h"
-#include "crop/CdcRecordReset.h"
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcScanInfo.h"
+#include "crop/output/CdcErodeDarkBorder.h"
+#include "crop/output/CdcOutputImage.h"
+#include "crop/records/CdcLog.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
+#include "crop/strip/CdcBgCompensation.h"
+#include "crop/strip/CdcNextLines.h"
 
 #include <algorithm>
 #include <cstring>

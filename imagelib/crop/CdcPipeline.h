@@ -19,7 +19,7 @@
 // bytes, 8 bits a sample, 1 or 3 samples a pixel.
 #pragma once
 
-#include "crop/CdcRequest.h"
+#include "crop/records/CdcRequest.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // EdgeCleanup - the exported edge clean-up: paints the page margins in the
-// background colour through the colour module's CleanEdge, into the block
-// the caller's *ppDes already holds (or in place when that is pSrc).
+// background colour through the background module's CleanEdge, into the
+// block the caller's *ppDes already holds (or in place when that is pSrc).
 //
 // It logs its entry and "Out=<message>" only. The source and the record
 // must be there; a missing ppDes counts as a missing output block.
-#include "colour/Colour.h"
+#include "background/Background.h"
 
 #include "interface/InterfaceFrame.h"
 

@@ -73,7 +73,9 @@ public:
     bool CheckBuffers(bool needSource, bool needDestination);
     bool CheckGrayOrColour();
     bool CheckDepth8or24();
-    // Steps 1 to 6; false when a check failed.
+    // What every page call starts with: the "In" lines, the record, the
+    // source's dump, the buffers, then scan mode and depth where asked;
+    // false when a check failed.
     bool Enter(const LFPageChecks& checks);
 
     void LogResults() const;      // "Out: OutImage.ImageWidth=..., OutImage.ImageHeight=..."
@@ -145,6 +147,25 @@ LF_MSG LFRunBriefFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* 
     const LF_MSG msg = LFRunChecked(call, accepts, body);
     call.Log(LF_LV_INTERFACE, __LINE__, " Out=%d\n", msg);
     return msg;
+}
+
+// Removes pName from the debug folder opened as `folder` when it is a
+// regular file there (links and other entries are never removed); false
+// when nothing was removed.
+bool LFEraseRegularFileAt(int folder, const char* pName);
+
+// Removes the numbered dumps nameOf(1, ...), nameOf(2, ...), ... (each
+// call writes a name of at most 63 characters) from `folder` until one
+// is not removed.
+template <typename NameOf>
+void LFEraseDumpSeries(int folder, NameOf&& nameOf)
+{
+    char name[64];
+    for (int32_t number = 1; number < std::numeric_limits<int32_t>::max(); ++number) {
+        nameOf(number, name, sizeof name);
+        if (!LFEraseRegularFileAt(folder, name))
+            return;
+    }
 }
 
 // For exported functions outside the frame: runs body() (which returns the

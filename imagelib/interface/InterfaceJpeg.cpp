@@ -5,6 +5,8 @@
 // and leave the work to the JPEG crop pipeline (one calling thread).
 #include "interface/InterfaceFrame.h"
 #include "frame/debug.h"
+#include "interface/jpegcrop/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 #include "jpeg/Jpeg.h"
 
 #include <algorithm>

@@ -196,7 +196,10 @@ Turns TurnsOf(uint8_t rotate, void* pSrc, void* pSrc2, const NIDATA_INIMAGE& in,
     return t;
 }
 
-// Steps 3 to 13, with pNi given.
+// The merge once the record is there: both sides dumped; the buffers, the
+// scan mode, the depth with the merge request and the duplex scan checked;
+// the job's settings refreshed on its first sheet; then the engine's merge
+// with the arguments NIDATA gives, its size written back.
 void MergeSides(LFPageCall& c, void* pSrc2)
 {
     NIDATA& ni = *c.pNi;

@@ -7,6 +7,7 @@
 
 #include "background/Background.h"
 #include "crop/Crop.h"
+#include "interface/jpegcrop/JpgCropChain.h"
 #include "jpeg/Jpeg.h"
 #include "patchcode/PatchCode.h"
 

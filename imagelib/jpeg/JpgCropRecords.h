@@ -4,7 +4,9 @@
 //   JPGCropNode   one chunk: raw rows back to back, or one JFIF stream
 //                 whose restart intervals are the strips stored in it
 //   JPGCropSide   a side's chain, its geometry and its hand-out progress
-//   jpgCrop       the two sides: [0] front, [1] rear
+//
+// The pipeline on the interface floor keeps the two sides (jpgCrop);
+// the JPEG-domain crop here reads and advances one it is handed.
 //
 // A JFIF chunk holds the first strip's header with a DRI of the strip's
 // MCU count, each strip's entropy-coded data followed by RSTn (n = strip
@@ -51,5 +53,3 @@ struct JPGCropSide {
 
 // Most rows a chunk holds: its height must fit SOF0's 16-bit field.
 constexpr int32_t kJpgCropMaxChunkLines = 65519;
-
-extern JPGCropSide jpgCrop[2];

@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "jpeg/JpgDecoderState.h"
+#include "frame/ArgumentLog.h"
 #include "frame/BusyMark.h"
 #include "jpeg/JpgFrontResult.h"
 
@@ -94,22 +95,19 @@ LF_MSG jpgDecoder(const uint8_t* pJFIF, uint8_t** pImage, uint32_t ulJFIFSize, i
                   LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<const void*>(pJFIF));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<void*>(pImage));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: ulJFIFSize=%u\n", ulJFIFSize);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lPosY=%d\n", lPosY);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lStripLines=%d\n", lStripLines);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plBitsPerPixel=%p\n",
-            static_cast<void*>(plBitsPerPixel));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plWidth=%p\n", static_cast<void*>(plWidth));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plHeight=%p\n", static_cast<void*>(plHeight));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plBytesPerLine=%p\n",
-            static_cast<void*>(plBytesPerLine));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plXResolution=%p\n",
-            static_cast<void*>(plXResolution));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: plYResolution=%p\n",
-            static_cast<void*>(plYResolution));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void*>(pStatus));
+    LFLogArguments(LF_LOG_SITE(kJpgLogFront, kJpgUnitFront, "In"),
+                   {{"pJFIF", static_cast<const void*>(pJFIF)},
+                    {"pImage", static_cast<void*>(pImage)},
+                    {"ulJFIFSize", ulJFIFSize},
+                    {"lPosY", lPosY},
+                    {"lStripLines", lStripLines},
+                    {"plBitsPerPixel", static_cast<void*>(plBitsPerPixel)},
+                    {"plWidth", static_cast<void*>(plWidth)},
+                    {"plHeight", static_cast<void*>(plHeight)},
+                    {"plBytesPerLine", static_cast<void*>(plBytesPerLine)},
+                    {"plXResolution", static_cast<void*>(plXResolution)},
+                    {"plYResolution", static_cast<void*>(plYResolution)},
+                    {"pStatus", static_cast<void*>(pStatus)}});
 
     if (lPosY == 0)
         ClearGeometry();

@@ -17,6 +17,8 @@
 #include "jpeg/JpgEncoderState.h"
 #include "jpeg/JpgQualityCode.h"
 
+#include "frame/ArgumentLog.h"
+
 namespace {
 
 // Two strips and an MCU row of rounding each (MCUs are at most 16 lines).
@@ -151,20 +153,21 @@ LF_MSG JPGKWJpegCrop(int32_t lNumThreads, int32_t lDoCrop, int32_t lDoInputJpeg,
                      LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lNumThreads=%d\n", lNumThreads);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lDoCrop=%d\n", lDoCrop);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lDoInputJpeg=%d\n", lDoInputJpeg);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pSrc=%p\n", static_cast<const void*>(pSrc));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: ulJpegSizeSrc=%u\n", ulJpegSizeSrc);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBitsPerPixel=%d\n", lBitsPerPixel);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lSrcWidth=%d\n", lSrcWidth);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lSrcHeight=%d\n", lSrcHeight);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lSrcBytesPerLine=%d\n", lSrcBytesPerLine);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lXResolution=%d\n", lXResolution);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lYResolution=%d\n", lYResolution);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lDoOutputJpeg=%d\n", lDoOutputJpeg);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lQuality=%d\n", lQuality);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pDes=%p\n", static_cast<void*>(pDes));
+    LFLogArguments(LF_LOG_SITE(kJpgLogFront, kJpgUnitFront, "In"),
+                   {{"lNumThreads", lNumThreads},
+                    {"lDoCrop", lDoCrop},
+                    {"lDoInputJpeg", lDoInputJpeg},
+                    {"pSrc", static_cast<const void*>(pSrc)},
+                    {"ulJpegSizeSrc", ulJpegSizeSrc},
+                    {"lBitsPerPixel", lBitsPerPixel},
+                    {"lSrcWidth", lSrcWidth},
+                    {"lSrcHeight", lSrcHeight},
+                    {"lSrcBytesPerLine", lSrcBytesPerLine},
+                    {"lXResolution", lXResolution},
+                    {"lYResolution", lYResolution},
+                    {"lDoOutputJpeg", lDoOutputJpeg},
+                    {"lQuality", lQuality},
+                    {"pDes", static_cast<void*>(pDes)}});
 
     const JpgQualityCode quality = jpgDecodeQualityCode(lQuality);
     const bool jpegOut = lDoOutputJpeg != 0;

@@ -14,6 +14,8 @@
 #include "jpeg/JpgEncoderState.h"
 #include "jpeg/JpgQualityCode.h"
 
+#include "frame/ArgumentLog.h"
+
 namespace {
 
 // Two strips of the hand-out and an MCU row of rounding each.
@@ -184,13 +186,14 @@ LF_MSG JPGKWJpegCropStrip(int32_t lNumThreads, int32_t lDoCrop, int32_t lDoInput
                           int32_t* plDesBytesPerLine, LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lNumThreads=%d\n", lNumThreads);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lDoCrop=%d\n", lDoCrop);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lDoInputJpeg=%d\n", lDoInputJpeg);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lDoOutputJpeg=%d\n", lDoOutputJpeg);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lMaxStripLines=%d\n", lMaxStripLines);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lQuality=%d\n", lQuality);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pDes=%p\n", static_cast<void*>(pDes));
+    LFLogArguments(LF_LOG_SITE(kJpgLogFront, kJpgUnitFront, "In"),
+                   {{"lNumThreads", lNumThreads},
+                    {"lDoCrop", lDoCrop},
+                    {"lDoInputJpeg", lDoInputJpeg},
+                    {"lDoOutputJpeg", lDoOutputJpeg},
+                    {"lMaxStripLines", lMaxStripLines},
+                    {"lQuality", lQuality},
+                    {"pDes", static_cast<void*>(pDes)}});
 
     const JpgQualityCode quality = jpgDecodeQualityCode(lQuality);
     const bool jpegIn = lDoInputJpeg != 0;

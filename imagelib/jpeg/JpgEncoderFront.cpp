@@ -4,6 +4,7 @@
 #include "jpeg/JpgEncoderFront.h"
 
 #include "jpeg/JpgEncoderState.h"
+#include "frame/ArgumentLog.h"
 #include "frame/BusyMark.h"
 #include "jpeg/JpgFrontResult.h"
 #include "jpeg/JpgQualityCode.h"
@@ -47,17 +48,18 @@ LF_MSG jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int32_t lQuality, int3
                   int32_t lYResolution, uint32_t* pulJFIFSize, LF_STATUS* pStatus)
 {
     JPG_LOG(kJpgLogFront, kJpgUnitFront, "In\n");
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pImage=%p\n", static_cast<const void*>(pImage));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pJFIF=%p\n", static_cast<void*>(pJFIF));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lQuality=%d\n", lQuality);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBitsPerPixel=%d\n", lBitsPerPixel);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lWidth=%d\n", lWidth);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lHeight=%d\n", lHeight);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lBytesPerLine=%d\n", lBytesPerLine);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lXResolution=%d\n", lXResolution);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: lYResolution=%d\n", lYResolution);
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pulJFIFSize=%p\n", static_cast<void*>(pulJFIFSize));
-    JPG_LOG(kJpgLogFront, kJpgUnitFront, "In: pStatus=%p\n", static_cast<void*>(pStatus));
+    LFLogArguments(LF_LOG_SITE(kJpgLogFront, kJpgUnitFront, "In"),
+                   {{"pImage", static_cast<const void*>(pImage)},
+                    {"pJFIF", static_cast<void*>(pJFIF)},
+                    {"lQuality", lQuality},
+                    {"lBitsPerPixel", lBitsPerPixel},
+                    {"lWidth", lWidth},
+                    {"lHeight", lHeight},
+                    {"lBytesPerLine", lBytesPerLine},
+                    {"lXResolution", lXResolution},
+                    {"lYResolution", lYResolution},
+                    {"pulJFIFSize", static_cast<void*>(pulJFIFSize)},
+                    {"pStatus", static_cast<void*>(pStatus)}});
 
     const JpgQualityCode code = jpgDecodeQualityCode(lQuality);
     const bool invalidCode = !code.samplingDefined;

@@ -24,6 +24,32 @@
 
 extern "C" {
 
+// ---- The crop ------------------------------------------------------------
+
+// Finds the documents lying on the black backing of a grey (mode 2) or
+// colour (mode 4) page and hands back, through output set B, one image per
+// document as option says (0 straightened, 1 one page with a plain
+// background, 2 bounding boxes, 3 as 0, or the whole page straightened for
+// one document), with each document's angle in degrees in *pAngle when
+// that is NULL. Lists that are NULL are allocated; the caller releases
+// them with the release helpers. Set A receives set B's list pointers on
+// success. Margins and the document distance are millimetres. Returns 0
+// (also when the page itself is handed back), 1 for an option without a
+// path (the page handed back), 2 when memory ran out, 3 for bad input
+// (src NULL, another mode, a backing other than 0, a side outside 1 to
+// 32768). pSerialNumber is not used.
+LF_API int32_t MultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode,
+                               uint16_t resolution_X, uint16_t resolution_Y, int32_t option,
+                               uint8_t back_R, uint8_t back_G, uint8_t back_B,
+                               uint8_t back_gray_out, uint8_t*** pRetImage, uint32_t** pRetWidth,
+                               uint32_t** pRetHeight, int32_t IsAutoCrop, uint8_t background_in,
+                               double up_reduce_mm, double down_reduce_mm, double left_reduce_mm,
+                               double right_reduce_mm, double between_two_doc_dist_mm,
+                               uint32_t debug_level, uint8_t*** pOutImage, uint32_t** pOutWidth,
+                               uint32_t** pOutHeight, int32_t* pOutNumber, int32_t* pSerialNumber,
+                               float** pAngle, int32_t adjcrop_top, int32_t adjcrop_bottom,
+                               int32_t adjcrop_left, int32_t adjcrop_right);
+
 // ---- Page preparation ---------------------------------------------------
 
 // Writes xsize x ysize grey bytes, each the brightest of the RGB pixel's

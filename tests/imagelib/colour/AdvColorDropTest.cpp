@@ -3,8 +3,8 @@
 // worked by hand from the decision rules), the dynamic road's channel,
 // and the caller's record after every road, also after a failed work
 // image.
-#include "colour/AdvColorMeasure.h"
 #include "colour/Colour.h"
+#include "colour/keepdrop/AdvColorMeasure.h"
 #include "frame/PublicDefaults.h"
 
 #include "AllocatorHooks.h"

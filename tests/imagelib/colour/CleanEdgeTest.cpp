@@ -1,6 +1,6 @@
 // The edge clean-up: copies, partial-byte masks of one-bit margins, colour
 // triples against padded rows, in-place work and margins past the page.
-#include "colour/Colour.h"
+#include "background/Background.h"
 
 #include "TestPage.h"
 

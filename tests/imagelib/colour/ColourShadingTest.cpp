@@ -2,11 +2,13 @@
 // shading roads against neutral, tinted and dark paper (expected outcomes
 // worked by hand from the distances of black to each colour's line) and
 // the hue classes with their lists.
-#include "colour/ColourShading.h"
+#include "colour/dropout/ColorShading.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace dropout;
 
 namespace {
 

@@ -2,12 +2,14 @@
 // paper, the light neutral, the dominant class, one hue's selection and the
 // dominant-colour filter's hue. Records are made by hand; their chroma and
 // bounds follow the detection's definitions, computed here on their own.
-#include "colour/ColourShading.h"
+#include "colour/dropout/ColorShading.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
+
+using namespace dropout;
 
 namespace {
 

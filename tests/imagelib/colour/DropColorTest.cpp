@@ -3,7 +3,7 @@
 // the cap and the histogram cuts), the valley at the 60 % mark, the mask
 // rule, the strict black-and-white rule, the darkening and the merge of two
 // results.
-#include "colour/DropColor.h"
+#include "colour/dropout/DropColor.h"
 
 #include "frame/PublicDefaults.h"
 

@@ -2,10 +2,10 @@
 // pages through GrayDocument (worked example, colour filters, in place,
 // empty page, memory failure) and a tail product past 32 bits.
 #include "colour/Colour.h"
-#include "colour/GrayDocument.h"
+#include "colour/graydocument/GrayDocument.h"
 
-#include "DebugFixture.h"
 #include "AllocatorHooks.h"
+#include "DebugFixture.h"
 #include "TestPage.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The photo grey analysis helpers on hand-made histograms and work
 // images: auto_level, highlight_up, MarkOnIt, CheckEdge, CheckWord and the
 // corner measurements.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "lumenforge.h"
 

@@ -2,7 +2,7 @@
 // hand-made histogram and level values on a small work image, and
 // recognised by the case name in the log; the tables of the cases that
 // choose their last stretch by the dark share.
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "DebugFixture.h"
 

@@ -1,6 +1,6 @@
 // The photo grey resamplers: the work image (ReduceEnlarge, ShrinkingOri)
 // and the exported row-pointer pair (Shrinking, Zooming).
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "frame/CreateBuffer.h"
 

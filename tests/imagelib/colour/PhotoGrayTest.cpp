@@ -1,7 +1,7 @@
 // PhotoGray as its callers see it: the work size, the result in both
 // blocks, the low-memory fallbacks and the pictures too small to measure.
 #include "colour/Colour.h"
-#include "colour/PhotoGray.h"
+#include "colour/photogray/PhotoGray.h"
 
 #include "AllocatorHooks.h"
 

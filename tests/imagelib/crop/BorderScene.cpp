@@ -1,4 +1,7 @@
 #include "BorderScene.h"
+#include "crop/border/CdcCroppingSide.h"
+#include "crop/border/CdcCroppingTopBottom.h"
+#include "crop/border/CdcRotatedBorder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,9 @@
 // no background learnt, horizontal detection off unless asked).
 #pragma once
 
-#include "crop/Crop.h"
+#include "crop/records/CdcRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

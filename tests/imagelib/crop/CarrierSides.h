@@ -4,7 +4,7 @@
 // model of the merged image that turns and places whole pictures.
 #pragma once
 
-#include "crop/CdcCarrierSheet.h"
+#include "crop/records/CdcCarrierSheet.h"
 
 #include <cstddef>
 #include <cstdint>

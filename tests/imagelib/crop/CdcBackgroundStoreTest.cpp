@@ -5,6 +5,12 @@
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
 #include "FixtureRandom.h"
+#include "crop/output/CdcFillColour.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
+#include "crop/strip/CdcBackgroundStore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBackgroundStrip.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "AllocatorHooks.h"
 #include "ScannerPage.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

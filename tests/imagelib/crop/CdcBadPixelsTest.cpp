@@ -3,6 +3,8 @@
 #include "CropTestSupport.h"
 
 #include "ScannerPage.h"
+#include "crop/records/CdcBadPixelBlock.h"
+#include "crop/strip/CdcBadPixels.h"
 
 #include <gtest/gtest.h>
 

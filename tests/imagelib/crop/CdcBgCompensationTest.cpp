@@ -3,6 +3,9 @@
 // and 15 lines, ending 25 lines above it.
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBgCompensation.h"
 
 #include <gtest/gtest.h>
 

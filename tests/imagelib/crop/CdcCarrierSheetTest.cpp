@@ -2,6 +2,8 @@
 // block back when reset.
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "lumenforge.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "CorePage.h"
 #include "FeederSequence.h"
 #include "PicturesOnFailure.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

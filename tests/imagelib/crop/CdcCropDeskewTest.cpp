@@ -6,6 +6,10 @@
 #include "BorderScene.h"
 #include "CorePage.h"
 #include "DebugFixture.h"
+#include "crop/border/CdcCropDeskew.h"
+#include "crop/border/CdcRequestLines.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // margin: what they clear follows the lines' geometry, and nothing outside
 // the map is ever written.
 #include "CropTestSupport.h"
+#include "crop/strip/CdcEdgeErase.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <gtest/gtest.h>
 

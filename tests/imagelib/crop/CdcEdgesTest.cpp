@@ -4,7 +4,9 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
-#include "crop/CdcVectorChoice.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcVectorChoice.h"
 
 #include <gtest/gtest.h>
 

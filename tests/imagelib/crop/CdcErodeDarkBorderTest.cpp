@@ -2,6 +2,9 @@
 // 0.04 inch 4, the smoothing window 5 entries.
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
+#include "crop/output/CdcErodeDarkBorder.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crop/CdcFront.h"
+#include "crop/records/CdcRecordSets.h"
 #include "frame/Public.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // every output must be the one the page gives alone.
 #include "CropTestSupport.h"
 #include "EngineCalls.h"
+#include "crop/CdcFront.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,10 @@
 #include "EngineCalls.h"
 #include "StartUpFolder.h"
 
-#include "crop/CdcsFront.h"
+#include "crop/CdcFront.h"
+#include "crop/carrier/CdcsFront.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcRecordSets.h"
 
 #include <gtest/gtest.h>
 

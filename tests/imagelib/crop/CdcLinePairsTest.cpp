@@ -3,6 +3,8 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcLinePairs.h"
 
 #include <gtest/gtest.h>
 

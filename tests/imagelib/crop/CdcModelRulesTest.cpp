@@ -3,6 +3,8 @@
 // carrier-sheet defaults. Expected values are worked by hand from the
 // rules; identities are looked up by series or group.
 #include "CropTestSupport.h"
+#include "crop/records/CdcModelRules.h"
+#include "crop/records/CdcRecords.h"
 
 #include <gtest/gtest.h>
 

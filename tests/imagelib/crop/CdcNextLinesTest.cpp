@@ -3,6 +3,9 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/strip/CdcNextLines.h"
 
 #include <gtest/gtest.h>
 

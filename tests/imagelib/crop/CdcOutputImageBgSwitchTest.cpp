@@ -5,6 +5,10 @@
 // extension's own results.
 #include "AllocatorHooks.h"
 #include "OutputScene.h"
+#include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcResize.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 // choice and the failure paths.
 #include "AllocatorHooks.h"
 #include "OutputScene.h"
+#include "crop/output/CdcOutputImage.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

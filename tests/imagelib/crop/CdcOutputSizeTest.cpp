@@ -2,6 +2,9 @@
 // the size limits with their whole-strip fallback and the side without a
 // document.
 #include "CropTestSupport.h"
+#include "crop/output/CdcOutputSize.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

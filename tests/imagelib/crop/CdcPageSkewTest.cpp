@@ -5,6 +5,8 @@
 #include "PageAnalysis.h"
 #include "PicturesOnFailure.h"
 #include "ScannerPage.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,10 @@
 // the carrier set, and the erosion flag's dependence on deskewing.
 #include "CropTestSupport.h"
 #include "EngineCalls.h"
+#include "crop/CdcPipeline.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,17 @@
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
 #include "ScannerPage.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcBadPixelBlock.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcBackgroundStore.h"
+#include "crop/strip/CdcBadPixels.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcLinePairs.h"
+#include "crop/strip/CdcPreprocessing.h"
 
 #include <gtest/gtest.h>
 

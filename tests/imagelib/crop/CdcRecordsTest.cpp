@@ -3,6 +3,13 @@
 #include "CropTestSupport.h"
 
 #include "AllocatorHooks.h"
+#include "crop/output/CdcOrientation.h"
+#include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,9 @@
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
 #include "ScannerPage.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
+#include "crop/strip/CdcResize.h"
 
 #include <gtest/gtest.h>
 

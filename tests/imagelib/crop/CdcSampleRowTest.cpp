@@ -4,10 +4,10 @@
 // column, each colour channel alone, and whole samples through
 // cdcResizeFromTwoInputs and cdcResizeChrominance with the vector paths on
 // and off.
-#include "crop/CdcColourTables.h"
-#include "crop/CdcResize.h"
-#include "crop/CdcSampleRow.h"
-#include "crop/CdcVectorChoice.h"
+#include "crop/strip/CdcColourTables.h"
+#include "crop/strip/CdcResize.h"
+#include "crop/strip/CdcSampleRow.h"
+#include "crop/strip/CdcVectorChoice.h"
 
 #include <gtest/gtest.h>
 

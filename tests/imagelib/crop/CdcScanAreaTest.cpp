@@ -1,5 +1,7 @@
 // The real scan height of a strip: where its uniform bottom fill begins.
 #include "CropTestSupport.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcScanArea.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,11 @@
 
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,9 @@
 // crop core's arguments; expected values follow from the drawings.
 #include "BorderScene.h"
 #include "DebugFixture.h"
+#include "crop/border/CdcRotatedBorder.h"
+#include "crop/border/CdcShadowWidth.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

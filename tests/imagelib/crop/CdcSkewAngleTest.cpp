@@ -2,6 +2,9 @@
 // tangents computed here, and whole measurements on edge maps of drawn
 // documents whose skew is known.
 #include "BorderScene.h"
+#include "crop/border/CdcSkewAngle.h"
+#include "crop/records/CdcResult.h"
+#include "crop/strip/CdcEdges.h"
 
 #include <gtest/gtest.h>
 
@@ -236,8 +239,8 @@ TEST(CdcSkewAngle, DrawnDocumentsAreMeasuredWithinOneBin)
     }
 }
 
-// Wide and tall (A3 at the 100-dpi sample): more points than the Part's
-// capacity, all stored.
+// Wide and tall (A3 at the 100-dpi sample): more points than a fixed-size
+// point table would hold, all stored.
 TEST(CdcSkewAngle, A3DocumentStoresEveryPoint)
 {
     SkewedDocument d(-2.5, 11.69, 16.54, 210, 40);

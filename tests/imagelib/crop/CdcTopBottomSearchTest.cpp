@@ -5,6 +5,8 @@
 #include "AllocatorHooks.h"
 #include "BorderScene.h"
 #include "DebugFixture.h"
+#include "crop/carrier/CdcBottomCorner.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,16 @@
 // side by side and read back, the merge decisions on drawn pages, and the
 // record-set selector after every call, failed allocations included.
 #include "AllocatorHooks.h"
-#include "CropTestSupport.h"
 #include "CarrierSheet.h"
+#include "CropTestSupport.h"
 #include "DebugFixture.h"
 #include "EngineCalls.h"
 
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsReadImage.h"
-#include "crop/CdcsSideSettings.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsReadImage.h"
+#include "crop/carrier/CdcsSideSettings.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

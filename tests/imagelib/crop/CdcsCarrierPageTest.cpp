@@ -5,17 +5,19 @@
 // carrier-sheet pipeline. The found border is compared with the fixture's
 // inner document less the finishing trims.
 #include "CarrierSheet.h"
-#include "PictureDegraders.h"
 #include "CorePage.h"
 #include "CropTestSupport.h"
 #include "PageAnalysis.h"
+#include "PictureDegraders.h"
 #include "PicturesOnFailure.h"
 #include "ScannerPage.h"
 
-#include "crop/CdcRecordSets.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsCropInSheet.h"
-#include "crop/CdcsRecognition.h"
+#include "crop/border/CdcCropDeskew.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsCropInSheet.h"
+#include "crop/carrier/CdcsRecognition.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,11 @@
 #include "CropTestSupport.h"
 #include "DebugFixture.h"
 
-#include "crop/CdcsCropInSheet.h"
-#include "crop/CdcsSheetBackground.h"
-#include "crop/CdcsSheetEdges.h"
+#include "crop/carrier/CdcsCropInSheet.h"
+#include "crop/carrier/CdcsSheetBackground.h"
+#include "crop/carrier/CdcsSheetEdges.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

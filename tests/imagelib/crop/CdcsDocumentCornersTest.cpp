@@ -5,7 +5,10 @@
 // engine rounds by adding 0.5 and truncating toward zero.
 #include "CropTestSupport.h"
 
-#include "crop/CdcsDocumentCorners.h"
+#include "crop/carrier/CdcsDocumentCorners.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,18 @@
 // side on sides analysed through the front itself (drawn pictures with
 // nothing asked but the carrier sheet, held whole or handed through).
 #include "AllocatorHooks.h"
-#include "CarrierSides.h"
 #include "CarrierSheet.h"
+#include "CarrierSides.h"
 #include "CropTestSupport.h"
 
 #include "crop/CdcFront.h"
-#include "crop/CdcRequest.h"
-#include "crop/CdcResult.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsFront.h"
-#include "crop/CdcsFrontRequest.h"
-#include "crop/CdcsMergedRead.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsFront.h"
+#include "crop/carrier/CdcsFrontRequest.h"
+#include "crop/carrier/CdcsMergedRead.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRequest.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,10 @@
 #include "CarrierSides.h"
 #include "CropTestSupport.h"
 
-#include "crop/CdcsMergeImage.h"
-#include "crop/CdcsMergeLayout.h"
-#include "crop/CdcsSideCopy.h"
+#include "crop/carrier/CdcsMergeImage.h"
+#include "crop/carrier/CdcsMergeLayout.h"
+#include "crop/carrier/CdcsSideCopy.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

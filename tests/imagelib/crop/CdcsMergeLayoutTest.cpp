@@ -4,7 +4,8 @@
 #include "CropTestSupport.h"
 #include "DebugFixture.h"
 
-#include "crop/CdcsMergeLayout.h"
+#include "crop/carrier/CdcsMergeLayout.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,9 @@
 #include "EngineCalls.h"
 
 #include "crop/CdcFront.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsMergeTwoSides.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsMergeTwoSides.h"
+#include "crop/records/CdcRecordSets.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,10 @@
 #include "CropTestSupport.h"
 
 #include "crop/CdcFront.h"
-#include "crop/CdcsAnalysis.h"
-#include "crop/CdcsMergedRead.h"
+#include "crop/carrier/CdcsAnalysis.h"
+#include "crop/carrier/CdcsMergedRead.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

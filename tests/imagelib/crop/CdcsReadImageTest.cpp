@@ -9,8 +9,11 @@
 #include "DebugFixture.h"
 #include "EngineCalls.h"
 
-#include "crop/CdcsMergeLayout.h"
-#include "crop/CdcsReadImage.h"
+#include "crop/CdcPipeline.h"
+#include "crop/carrier/CdcsMergeLayout.h"
+#include "crop/carrier/CdcsReadImage.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,10 @@
 #include "CropTestSupport.h"
 #include "DebugFixture.h"
 
-#include "crop/CdcsHeaderLines.h"
-#include "crop/CdcsRecognition.h"
+#include "crop/carrier/CdcsHeaderLines.h"
+#include "crop/carrier/CdcsRecognition.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,10 @@
 #include "AllocatorHooks.h"
 #include "CropTestSupport.h"
 
-#include "crop/CdcsSideSettings.h"
+#include "crop/carrier/CdcsSideSettings.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #include "CorePage.h"
 
 #include "PageAnalysis.h"
+#include "crop/border/CdcCropDeskew.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcResult.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // the output-size stage does.
 #pragma once
 
-#include "crop/Crop.h"
+#include "crop/records/CdcRecords.h"
 
 #include "FixtureGeometry.h"
 #include "ScannerPage.h"

@@ -1,5 +1,8 @@
 #include "CropTestSupport.h"
 
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcRecordSets.h"
+#include "crop/records/CdcRecords.h"
 #include "lumenforge.h"
 
 #include <gtest/gtest.h>

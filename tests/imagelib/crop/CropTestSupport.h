@@ -2,7 +2,8 @@
 // series or group, and owned line blocks with recognisable contents.
 #pragma once
 
-#include "crop/Crop.h"
+#include "crop/records/CdcModelTable.h"
+#include "crop/strip/CdcBackgroundValue.h"
 
 #include <cstdint>
 #include <functional>

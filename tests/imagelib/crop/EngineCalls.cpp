@@ -1,6 +1,8 @@
 #include "EngineCalls.h"
 
 #include "CropTestSupport.h"
+#include "crop/CdcFront.h"
+#include "crop/CdcPipeline.h"
 
 namespace croptest {
 

@@ -3,7 +3,8 @@
 // mode 1, 150 dpi unless asked, the page's own size and line step.
 #pragma once
 
-#include "crop/Crop.h"
+#include "crop/records/CdcRequest.h"
+#include "lumenforge.h"
 
 #include "AllocatorHooks.h"
 #include "ScannerPage.h"

@@ -1,4 +1,5 @@
 #include "OutputScene.h"
+#include "crop/output/CdcOutputImage.h"
 
 namespace croptest {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CropTestSupport.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,13 @@
 #include "PageAnalysis.h"
+#include "crop/border/CdcSkewAngle.h"
+#include "crop/records/CdcRecordReset.h"
+#include "crop/records/CdcResult.h"
+#include "crop/records/CdcScanInfo.h"
+#include "crop/strip/CdcBackgroundStore.h"
+#include "crop/strip/CdcBackgroundStrip.h"
+#include "crop/strip/CdcLinePairs.h"
+#include "crop/strip/CdcNextLines.h"
+#include "crop/strip/CdcPreprocessing.h"
 
 #include <algorithm>
 #include <vector>

@@ -11,7 +11,7 @@
 // selected record set.
 #pragma once
 
-#include "crop/Crop.h"
+#include "crop/records/CdcRecords.h"
 
 #include <cstdint>
 

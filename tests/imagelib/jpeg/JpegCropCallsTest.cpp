@@ -9,8 +9,8 @@
 
 #include "JpgCropTestSupport.h"
 #include "frame/Public.h"
-#include "jpeg/JpgCropChain.h"
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 #include "lumenforge.h"
 
 using namespace croptest;

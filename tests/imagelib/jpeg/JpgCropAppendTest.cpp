@@ -12,7 +12,7 @@
 #include "JpegStrips.h"
 #include "JpegSurgery.h"
 #include "JpgCropTestSupport.h"
-#include "jpeg/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropChain.h"
 #include "jpeg/JpgEncoderFront.h"
 #include "jpeg/JpgQualityCode.h"
 

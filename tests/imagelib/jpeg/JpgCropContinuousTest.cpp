@@ -11,8 +11,8 @@
 
 #include "CropEngineFake.h"
 #include "JpgCropTestSupport.h"
-#include "jpeg/JpgCropChain.h"
-#include "jpeg/JpgCropPipeline.h"
+#include "interface/jpegcrop/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropPipeline.h"
 #include "jpeg/JpgQualityCode.h"
 
 using namespace croptest;

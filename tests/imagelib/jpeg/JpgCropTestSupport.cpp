@@ -7,7 +7,7 @@
 
 #include "JpgTestSupport.h"
 #include "ScannerPage.h"
-#include "jpeg/JpgCropChain.h"
+#include "interface/jpegcrop/JpgCropChain.h"
 #include "jpeg/JpgCropRows.h"
 #include "jpeg/JpgDomainCrop.h"
 #include "jpeg/JpgEncoderFront.h"

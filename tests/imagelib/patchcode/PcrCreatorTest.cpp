@@ -1,6 +1,6 @@
-// The sheet creator: type tables, the Part's measures at 200 dpi read back
-// with the fixture kit's run measurer, the label, the small-sheet warning
-// and the refusals.
+// The sheet creator: type tables, the sheet's bar and margin measures at
+// 200 dpi read back with the fixture kit's run measurer, the label, the
+// small-sheet warning and the refusals.
 #include "AllocatorHooks.h"
 #include "PatchSheetFixture.h"
 #include "RunLengths.h"

@@ -1,0 +1,170 @@
+// Method: a border point found on the edge map lies on the document's
+// outermost edge pixels; each is moved 0.02 inch inward (except where the
+// document touches the image side), then by the measured shadow, then
+// outward by the requested extra crop along the deskewed axes. A point
+// whose border line would lie wholly outside the image is pulled back to
+// the image's edge.
+#include "crop/border/CdcBorderFinish.h"
+
+#include "crop/border/CdcBorderSearch.h"
+#include "crop/records/CdcFixedPoint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTrimInch = 0.02;
+// A side point this near (sample pixels) the image side has no shadow to measure.
+constexpr int32_t kSideShadowReach = 4;
+
+int32_t Trunc(double x)
+{
+    return static_cast<int32_t>(x);
+}
+
+int32_t Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const double dx = static_cast<double>(x1) - x0;
+    const double dy = static_cast<double>(y1) - y0;
+    return Trunc(std::sqrt(dx * dx + dy * dy));
+}
+
+// The left-side rules on one x: trim unless near the side, then the shadow.
+int32_t FinishLeftX(int32_t x, int32_t trim, int32_t margin, const CdcFinishFrame& f)
+{
+    if (x >= f.edge15)
+        x += trim;
+    const bool useMargin = f.keepShadow || x < kSideShadowReach;
+    return x - (useMargin ? margin : f.shadows[kCdcBorderLeft]);
+}
+
+int32_t FinishRightX(int32_t x, int32_t width, int32_t trim, int32_t margin,
+                     const CdcFinishFrame& f)
+{
+    if (width - x >= f.edge15)
+        x -= trim;
+    const bool useMargin = f.keepShadow || width - x < kSideShadowReach;
+    return x + (useMargin ? margin : f.shadows[kCdcBorderRight]);
+}
+
+}  // namespace
+
+void cdcToSourcePoint(const CDCInfo& info, int32_t& x, int32_t& y)
+{
+    x = cdcRound(x * static_cast<double>(info.fScaleX));
+    y = cdcRound((static_cast<double>(y) - info.nSmpOriginLine) *
+                 static_cast<double>(info.fScaleY));
+}
+
+bool cdcExtendVertical(CDCInfo& info, int32_t extraT, int32_t extraB, int32_t leastExtent,
+                       double sine, double cosine)
+{
+    if (int64_t{info.nBorderPos_B_Y} - info.nBorderPos_T_Y + extraT + extraB < leastExtent)
+        return false;
+    info.nBorderPos_T_X += cdcRound(extraT * sine);
+    info.nBorderPos_T_Y -= cdcRound(extraT * cosine);
+    info.nBorderPos_B_X -= cdcRound(extraB * sine);
+    info.nBorderPos_B_Y += cdcRound(extraB * cosine);
+    return true;
+}
+
+void cdcClampVertical(CDCInfo& info, double angle, double tangent)
+{
+    // The top and bottom lines through the points keep at least their
+    // inner end inside the image.
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    const double t = tangent;
+    const double topLimit = angle >= 0 ? info.nBorderPos_T_X * t
+                                       : (static_cast<double>(info.nBorderPos_T_X) - W + 1) * t;
+    const double bottomLimit = angle >= 0
+                                   ? (static_cast<double>(info.nBorderPos_B_X) + 1 - W) * t + H - 1
+                                   : info.nBorderPos_B_X * t + H - 1;
+    info.nBorderPos_T_Y = std::max(info.nBorderPos_T_Y, cdcRound(topLimit));
+    info.nBorderPos_B_Y = std::min(info.nBorderPos_B_Y, cdcRound(bottomLimit));
+}
+
+bool cdcExtendHorizontal(CDCInfo& info, int32_t extraL, int32_t extraR, int32_t leastExtent,
+                         double sine, double cosine)
+{
+    if (int64_t{info.nBorderPos_R_X} - info.nBorderPos_L_X + extraL + extraR < leastExtent)
+        return false;
+    info.nBorderPos_L_X -= cdcRound(extraL * cosine);
+    info.nBorderPos_L_Y -= cdcRound(extraL * sine);
+    info.nBorderPos_R_X += cdcRound(extraR * cosine);
+    info.nBorderPos_R_Y += cdcRound(extraR * sine);
+    return true;
+}
+
+void cdcClampHorizontal(CDCInfo& info, double angle, double tangent)
+{
+    // The side lines through the points keep at least their inner end
+    // inside the image.
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    const double slope = -tangent;  // columns a row along the side borders
+    const double leftLimit = angle >= 0 ? (static_cast<double>(info.nBorderPos_L_Y) - H + 1) * slope
+                                        : info.nBorderPos_L_Y * slope;
+    const double rightLimit =
+        angle >= 0 ? info.nBorderPos_R_Y * slope + W - 1
+                   : (static_cast<double>(info.nBorderPos_R_Y) + 1 - H) * slope + W - 1;
+    info.nBorderPos_L_X = std::max(info.nBorderPos_L_X, cdcRound(leftLimit));
+    info.nBorderPos_R_X = std::min(info.nBorderPos_R_X, cdcRound(rightLimit));
+}
+
+bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& f)
+{
+    const int32_t R = info.SampleResolution;
+    if (Distance(info.nBorderPos_T_X, info.nBorderPos_T_Y, info.nBorderPos_B_X,
+                 info.nBorderPos_B_Y) < f.leastExtent)
+        return false;
+    const int32_t trim = Trunc(kTrimInch * R);
+    info.nBorderPos_T_Y += trim;
+    info.nBorderPos_B_Y -= trim;
+    info.dBottomGap += static_cast<double>(trim) / R;
+    info.nBorderPos_T_Y -= f.keepShadow ? Trunc(R * info.ShadowT) : f.shadows[kCdcBorderTop];
+    const int32_t bottomShadow =
+        f.keepShadow ? Trunc(R * info.ShadowB) : f.shadows[kCdcBorderBottom];
+    info.nBorderPos_B_Y += bottomShadow;
+    info.dBottomGap -= static_cast<double>(bottomShadow) / R;
+    if (f.carrierMode)
+        return true;
+
+    cdcExtendVertical(info, Trunc(R * info.ExtraCropT), Trunc(R * info.ExtraCropB), f.leastExtent,
+                      f.sine, f.cosine);
+    cdcClampVertical(info, f.angle, f.tangent);
+
+    cdcToSourcePoint(info, info.nBorderPos_T_X, info.nBorderPos_T_Y);
+    cdcToSourcePoint(info, info.nBorderPos_B_X, info.nBorderPos_B_Y);
+    return true;
+}
+
+bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
+{
+    const int32_t R = info.SampleResolution;
+    const int32_t W = info.SampleWidth;
+    if (Distance(info.nBorderPos_L_X, info.nBorderPos_L_Y, info.nBorderPos_R_X,
+                 info.nBorderPos_R_Y) < f.leastExtent)
+        return false;
+    const int32_t trim = Trunc(kTrimInch * R);
+    const int32_t marginL = Trunc(R * info.ShadowL);
+    const int32_t marginR = Trunc(R * info.ShadowR);
+    info.nBorderPos_L_X = FinishLeftX(info.nBorderPos_L_X, trim, marginL, f);
+    info.nBorderPos_R_X = FinishRightX(info.nBorderPos_R_X, W, trim, marginR, f);
+    if (f.carrierMode) {
+        for (int32_t* x : {&info.nSidePosTop_L, &info.nSidePosMid_L_X, &info.nSidePosBottom_L_X})
+            *x = FinishLeftX(*x, trim, marginL, f);
+        for (int32_t* x : {&info.nSidePosTop_R, &info.nSidePosMid_R_X, &info.nSidePosBottom_R_X})
+            *x = FinishRightX(*x, W, trim, marginR, f);
+        return true;
+    }
+
+    cdcExtendHorizontal(info, Trunc(R * info.ExtraCropL), Trunc(R * info.ExtraCropR), f.leastExtent,
+                        f.sine, f.cosine);
+    cdcClampHorizontal(info, f.angle, f.tangent);
+
+    cdcToSourcePoint(info, info.nBorderPos_L_X, info.nBorderPos_L_Y);
+    cdcToSourcePoint(info, info.nBorderPos_R_X, info.nBorderPos_R_Y);
+    return true;
+}
