@@ -110,12 +110,14 @@ void JpegCropSeeds(const std::string& folder)
 // One seed per call row, in the target's order: the depth each call takes.
 void ImageCallsSeeds(const std::string& folder)
 {
-    const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2, 2, 2, 1, 1, 1, 1, 1, 0, 1, 1, 1};
+    const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2,
+                             2, 2, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
+    constexpr uint8_t kDecoderRow = 22;
     const Bytes jpeg = Encode(32, 16, 8);
     for (uint8_t call = 0; call < sizeof depth; ++call) {
         Bytes in;
         Put<uint8_t>(in, call);
-        const bool decoder = call == sizeof depth - 1;
+        const bool decoder = call == kDecoderRow;
         Put<uint8_t>(in, static_cast<uint8_t>(depth[call] | 0x10));
         PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
         PutRange(in, decoder ? 1 : 64, 1);

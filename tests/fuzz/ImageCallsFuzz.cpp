@@ -168,6 +168,7 @@ const CallRow kCalls[] = {
     {"BarcodeDetection", CallBarcodeDetection, nullptr},
     {"JpegEncoder", CallJpegEncoder, nullptr},
     {"JpegDecoder", CallJpegDecoder, nullptr},
+    {"AutoOrientation", PageCall<AutoOrientation>, nullptr},
 };
 constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
 
