@@ -31,6 +31,9 @@
 //                     walk, opening, the 8 x 8 grid and the verdict
 //   BpLegacy.h        the legacy detector: content-area crop, fax coding
 //                     length, run statistics, transition analysis
+//   BpArAnalysis.h    a toolbox of photo and text measurements: histogram
+//                     helpers, photo tests, edge, flat-area, reduction and
+//                     mask images, text-layout counts, a numbered dump
 #pragma once
 
 #include "lumenforge.h"

@@ -117,10 +117,8 @@ void LFWriteText(int fd, const char* pText, size_t nLength)
     }
 }
 
-int LFOpenDebugFolder()
+int LFKeepTrustedFolder(int fd)
 {
-    const char* pFolder = DebugPath[0] != '\0' ? DebugPath : ".";
-    const int fd = open(pFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -131,6 +129,12 @@ int LFOpenDebugFolder()
         return -1;
     }
     return fd;
+}
+
+int LFOpenDebugFolder()
+{
+    const char* pFolder = DebugPath[0] != '\0' ? DebugPath : ".";
+    return LFKeepTrustedFolder(open(pFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 void LFWriteDump(const void* pData, const NIDATA& ni, const char* pName)

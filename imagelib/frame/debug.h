@@ -87,6 +87,10 @@ bool LFDebugLevelPasses(uint32_t ulDebugWord, uint32_t ulLevel);
 // The debug folder opened for *at calls, or -1 when it is missing or not
 // trusted (owner other than the user or root, or group/other writable).
 int LFOpenDebugFolder();
+// fd when the folder open there is owned by the user or root and not
+// writable by group or others; otherwise closes it (unless already -1) and
+// answers -1.
+int LFKeepTrustedFolder(int fd);
 // Writes all of the text, stopping at the first failed write.
 void LFWriteText(int fd, const char* pText, size_t nLength);
 // Writes a dump described by ni into the debug folder.

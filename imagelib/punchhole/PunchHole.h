@@ -9,6 +9,7 @@
 //   PhrRowAnalysis.h    rows of equally spaced holes along an edge
 //   PhrHoleRepair.h     filling the holes in the full-resolution page
 //   PhrMain.h           the pipeline from the page to the repaired copy
+//   PhrPlotHole.h       the hole lists drawn over the working image in colour
 //
 // All searching runs on 200-dpi working images, one byte a pixel, rows
 // without padding: the gray page, a 0/255 threshold mask, a 0/255 edge map
