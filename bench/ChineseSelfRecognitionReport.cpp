@@ -39,8 +39,8 @@ const benchkit::HeldOutFace kFaces[] = {
      "Noto Serif CJK TC"},
 };
 
-constexpr int32_t kPixelsPerEm = 44;
-constexpr int32_t kTurns[] = {0, 90, 180, 270};
+using benchkit::kPixelsPerEm;
+using benchkit::kTurns;
 
 // The table's code points, each once, in table order.
 std::vector<int32_t> TableCodes(const AOLangSupport& slot)

@@ -35,8 +35,8 @@ const benchkit::HeldOutFace kFaces[] = {
      "Noto Serif"},
 };
 
-constexpr int32_t kPixelsPerEm = 44;
-constexpr int32_t kTurns[] = {0, 90, 180, 270};
+using benchkit::kPixelsPerEm;
+using benchkit::kTurns;
 
 }  // namespace
 

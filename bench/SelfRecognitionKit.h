@@ -38,6 +38,11 @@ struct HeldOutFace {
     const char* family;
 };
 
+// Glyphs are drawn at 44 px per em (about 10.5 pt at 300 dpi), in the four
+// quarter turns.
+inline constexpr int32_t kPixelsPerEm = 44;
+inline constexpr int32_t kTurns[] = {0, 90, 180, 270};
+
 // Right within 15 degrees of the turn, wrong 45 or more off.
 struct Tally {
     int32_t shapes = 0;

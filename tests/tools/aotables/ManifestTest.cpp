@@ -47,6 +47,41 @@ bool Read(const std::string& text, aot::Manifest& m, std::string& error)
     return aot::ReadManifest(in, "test.txt", m, error);
 }
 
+// A change to a good record, the row it is checked in, the rules it breaks.
+struct RuleCase {
+    const char* what;
+    void (*change)(AOCharRecord&);
+    int32_t row;
+    std::vector<std::string> broken;
+};
+
+template <size_t N>
+void ExpectBrokenRules(const aot::Manifest& m, const AOCharRecord& good, const RuleCase (&cases)[N])
+{
+    for (const RuleCase& c : cases) {
+        AOCharRecord changed = good;
+        c.change(changed);
+        EXPECT_EQ(aot::BrokenRules(m, 0, c.row, changed), c.broken) << c.what;
+    }
+}
+
+// A line added to the good manifest and the fault the reader names.
+struct LineFault {
+    const char* line;
+    const char* error;
+};
+
+template <size_t N>
+void ExpectLineFaults(const LineFault (&faults)[N])
+{
+    for (const LineFault& f : faults) {
+        aot::Manifest bad;
+        std::string why;
+        EXPECT_FALSE(Read(std::string(kGood) + f.line + "\n", bad, why)) << f.line;
+        EXPECT_NE(why.find(f.error), std::string::npos) << f.line << ": " << why;
+    }
+}
+
 TEST(AotablesManifest, ReadsEveryLineForm)
 {
     aot::Manifest m;
@@ -224,13 +259,7 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
         r.curve[k] = static_cast<int8_t>(k);
     EXPECT_TRUE(aot::BrokenRules(m, 0, 2, r).empty());
 
-    struct Case {
-        const char* what;
-        void (*change)(AOCharRecord&);
-        int32_t row;
-        std::vector<std::string> broken;
-    };
-    const Case cases[] = {
+    const RuleCase cases[] = {
         {"the preferred zero", [](AOCharRecord& x) { x.ft[14] = 0; }, 2, {}},
         {"a zero elsewhere in the preferred row",
          [](AOCharRecord& x) { x.ft[13] = 0; },
@@ -254,16 +283,9 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
          {"curve falls at entry 40"}},
         {"a falling curve elsewhere", [](AOCharRecord& x) { x.curve[40] = 38; }, 0, {}},
     };
-    for (const Case& c : cases) {
-        AOCharRecord changed = r;
-        c.change(changed);
-        EXPECT_EQ(aot::BrokenRules(m, 0, c.row, changed), c.broken) << c.what;
-    }
+    ExpectBrokenRules(m, r, cases);
 
-    const struct {
-        const char* line;
-        const char* error;
-    } faults[] = {
+    const LineFault faults[] = {
         {"range distanceFn 86 128 group 0 rows 2 1", "range: first row after last"},
         {"range distanceFn 86 128 group 0 rows 1 5", "range: no row 0 5"},
         {"range distanceFn 86 128 group 0 row 1 2",
@@ -274,12 +296,7 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
         {"rising 0 2 distanceFn", "rising G P curve"},
         {"rising 0 9 curve", "rising: no row 0 9"},
     };
-    for (const auto& f : faults) {
-        aot::Manifest bad;
-        std::string why;
-        EXPECT_FALSE(Read(std::string(kGood) + f.line + "\n", bad, why)) << f.line;
-        EXPECT_NE(why.find(f.error), std::string::npos) << f.line << ": " << why;
-    }
+    ExpectLineFaults(faults);
 }
 
 // The shape rules of profiles and angle functions (entry ranges, steps
@@ -323,13 +340,7 @@ TEST(AotablesManifest, ShapeRulesHoldForEveryRecord)
     ASSERT_TRUE(aot::BrokenRules(m, 0, 0, r).empty());
     ASSERT_TRUE(aot::BrokenRules(m, 0, 2, r).empty());
 
-    struct Case {
-        const char* what;
-        void (*change)(AOCharRecord&);
-        int32_t row;
-        std::vector<std::string> broken;
-    };
-    const Case cases[] = {
+    const RuleCase cases[] = {
         {"a low first profile entry",
          [](AOCharRecord& x) {
              for (uint8_t& d : x.distanceFn)
@@ -394,16 +405,9 @@ TEST(AotablesManifest, ShapeRulesHoldForEveryRecord)
          0,
          {}},
     };
-    for (const Case& c : cases) {
-        AOCharRecord changed = r;
-        c.change(changed);
-        EXPECT_EQ(aot::BrokenRules(m, 0, c.row, changed), c.broken) << c.what;
-    }
+    ExpectBrokenRules(m, r, cases);
 
-    const struct {
-        const char* line;
-        const char* error;
-    } faults[] = {
+    const LineFault faults[] = {
         {"entry ft[1] 0 5", "entry: an entry of distanceFn or curve"},
         {"entry curve 0 5", "entry: an entry of distanceFn or curve"},
         {"entry curve[64] 0 5", "entry 64 outside 0..63"},
@@ -417,10 +421,5 @@ TEST(AotablesManifest, ShapeRulesHoldForEveryRecord)
         {"ending 0 41 35", "ending: low above high"},
         {"ending 2 35 41", "flag 2 outside 0..1"},
     };
-    for (const auto& f : faults) {
-        aot::Manifest bad;
-        std::string why;
-        EXPECT_FALSE(Read(std::string(kGood) + f.line + "\n", bad, why)) << f.line;
-        EXPECT_NE(why.find(f.error), std::string::npos) << f.line << ": " << why;
-    }
+    ExpectLineFaults(faults);
 }

@@ -55,14 +55,7 @@ ChineseAnswers(const std::vector<AOPContourPoint>& points)
         ADD_FAILURE() << "the Chinese table could not be built";
         return answers;
     }
-    std::vector<AOPContourPoint> copy = points;
-    AOPContour contour{};
-    contour.points = copy.data();
-    contour.pointCount = static_cast<int32_t>(copy.size());
-    AOPCharShape shape{};
-    shape.outer = &contour;
-    std::vector<int32_t> score(AO_DEGREES, 0);
-    EXPECT_EQ(AOWcharDistanceMatchViaFT(slots, 0, 0, &shape, 1, 10, 32, -1.0, score.data(), 60), 0);
+    MatchShape(slots, points, 0);
     const AOLangResult& r = slots[0].result;
     for (int32_t i = 0; i < r.matchCount; ++i)
         answers.emplace_back(r.code[i], std::string(r.name[i]));
