@@ -110,6 +110,45 @@ LF_MSG bgpBackgroundProcess(const void* pSrc, void** pDst, int32_t lBitsPerPixel
                             uint8_t byBackgroundSensitivity, uint8_t byFillR, uint8_t byFillG,
                             uint8_t byFillB, LF_STATUS* pStatus);
 
+// Finds up to MaxColorCount (1..16) colours of interest on an 8-bit grey
+// or 24-bit RGB page (lHeight rows of lBytesPerLine bytes, equal X and Y
+// resolutions; below 1 counts as 200) and writes one record a colour into
+// pColor, largest area first, their number through plColorCount.
+//
+// The candidates: with lDetectForegroundOnly the page's ink (lPerformanceMode
+// 0 by binarisation with byForegroundSensitivity 0..20, 1 darker than
+// byThreshold, 2 darker than a threshold detected from the page), else
+// every pixel; thinned by lErosionIterations erosion passes, then narrowed
+// by lMode: 0 all, 1 reddish, 2 greenish, 3 bluish (the channel more than
+// lColorDetectRange from both others), 4 chromatic (some channel difference
+// above the range), 5 not near-black (some channel above the range). The
+// colours are found at DetectResolution dpi (at least 50).
+//
+// With lDetectForegroundOnly, pMaskROI (one byte a pixel, rows
+// lROIBytesPerLine apart) is required when lROIBytesPerLine is at least
+// the width and must be NULL otherwise; it receives 0 off the ink, a
+// colour's lLabel on its pixels and 255 on other ink.
+//
+// MaxColorCount below 1: nothing is looked at, ERR_SUCCESS, count 0.
+// Otherwise the message, with the status through pStatus (refused with
+// ERR_BADVALUE and nothing written when it is NULL): NULL pColor,
+// plColorCount or pSrc SS_BADNIDATA / ERR_BADVALUE; a depth other than 8
+// or 24 SS_BADSCANMODE / ERR_NOTSUPPORT; a bad size, count, setting, mode,
+// ROI mask or resolution (also X differing from Y) SS_ILLEGALDATA /
+// ERR_BADVALUE; no memory SS_LOWMEMORY / ERR_LOWMEMORY; a resolution below
+// 50 SS_FUNCTIONUNSPPORTED / ERR_NOTSUPPORT; any other failure
+// SS_ILLEGALDATA / ERR_UNKNOWN; a page under an inch or past 65535 pixels
+// SS_WARNING with no colour. The count (0 on the refusals and memory
+// failures) is written whenever plColorCount is given.
+LF_MSG bgpColorDetection(int32_t* plColorCount, int32_t MaxColorCount, BGPColorOfInterest* pColor,
+                         const void* pSrc, int32_t lBitsPerPixel, int32_t lWidth, int32_t lHeight,
+                         int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution,
+                         int32_t DetectResolution, int32_t lMode, int32_t lDetectForegroundOnly,
+                         int32_t lPerformanceMode, uint8_t byThreshold,
+                         uint8_t byForegroundSensitivity, int32_t lColorDetectRange,
+                         int32_t lErosionIterations, uint8_t* pMaskROI, int32_t lROIBytesPerLine,
+                         LF_STATUS* pStatus);
+
 // Removes the thin ruled lines of a 1-bit page (bit 1 white, rows read at
 // (width + 7) / 8 bytes whatever lBytesPerLine says): long thin vertical
 // strokes first, then horizontal ones; where something thicker crosses a

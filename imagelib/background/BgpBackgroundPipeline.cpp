@@ -131,29 +131,14 @@ struct Page {
     int32_t channels, width, height, xRes, yRes;
 };
 
-// The page mask by the performance mode (its image at `mask`).
+// The page mask by the performance mode (its image at `mask`): paper
+// kBgpMaskSet, ink kBgpMaskClear.
 int32_t PageMask(const BGPSettings& s, const Page& p, const Plane& geometry, uint8_t* mask)
 {
-    if (s.lPerformanceMode == kPerformanceBinarised) {
-        const int32_t threshold =
-            std::min(bgpForegroundThreshold(s.byForegroundSensitivity), kWidestDynamicThreshold);
-        return bgpExtractForegroundDT(p.src, mask, 8, p.channels, p.width, p.height, p.srcStride,
-                                      p.xRes, p.yRes, geometry.width, geometry.height,
-                                      geometry.stride, p.xRes, kBgpMaskSet, kBgpMaskClear,
-                                      threshold);
-    }
-    int32_t threshold = s.byThreshold;
-    if (s.lPerformanceMode == kPerformanceDetected) {
-        const int32_t result =
-            bgpDetectDocThreshold(p.src, 8, p.channels, p.width, p.height, p.srcStride, p.xRes,
-                                  p.yRes, kDocThresholdResolution, kDocThresholdArea, threshold,
-                                  kDocThresholdLowestPeak, kDocThresholdLowestEdge, &threshold);
-        if (result != kBgpOk)
-            return result;
-    }
-    return bgpThreshold(p.src, mask, 8, p.channels, p.width, p.height, p.srcStride, p.xRes, p.yRes,
-                        geometry.width, geometry.height, geometry.stride, p.xRes, kBgpMaskSet,
-                        kBgpMaskClear, threshold);
+    return bgpPerformanceMask(s, p.src, p.channels, p.width, p.height, p.srcStride, p.xRes, p.yRes,
+                              geometry.width, geometry.height, geometry.stride, kBgpMaskSet,
+                              kBgpMaskClear, kDocThresholdLowestPeak, kDocThresholdLowestEdge,
+                              mask);
 }
 
 // The 50-dpi planes (six in `planes`, zeroed) from the 150-dpi plane and
@@ -195,6 +180,31 @@ int32_t DetectColours(const BGPSettings& s, const Page& p, const Plane& p150,
 }
 
 }  // namespace
+
+int32_t bgpPerformanceMask(const BGPSettings& s, const uint8_t* pSrc, int32_t channels,
+                           int32_t width, int32_t height, int32_t stride, int32_t xRes,
+                           int32_t yRes, int32_t maskWidth, int32_t maskHeight, int32_t maskStride,
+                           int32_t paperValue, int32_t inkValue, int32_t lowestPeak,
+                           int32_t lowestEdge, uint8_t* pMask)
+{
+    if (s.lPerformanceMode == kPerformanceBinarised) {
+        const int32_t threshold =
+            std::min(bgpForegroundThreshold(s.byForegroundSensitivity), kWidestDynamicThreshold);
+        return bgpExtractForegroundDT(pSrc, pMask, 8, channels, width, height, stride, xRes, yRes,
+                                      maskWidth, maskHeight, maskStride, xRes, paperValue, inkValue,
+                                      threshold);
+    }
+    int32_t threshold = s.byThreshold;
+    if (s.lPerformanceMode == kPerformanceDetected) {
+        const int32_t result = bgpDetectDocThreshold(
+            pSrc, 8, channels, width, height, stride, xRes, yRes, kDocThresholdResolution,
+            kDocThresholdArea, threshold, lowestPeak, lowestEdge, &threshold);
+        if (result != kBgpOk)
+            return result;
+    }
+    return bgpThreshold(pSrc, pMask, 8, channels, width, height, stride, xRes, yRes, maskWidth,
+                        maskHeight, maskStride, xRes, paperValue, inkValue, threshold);
+}
 
 int32_t bgpForegroundThreshold(int32_t s)
 {

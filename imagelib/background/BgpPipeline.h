@@ -53,6 +53,18 @@ constexpr int32_t kBgpLeastRegionSize = 50;
 // so 2 at 20, 23 at 10, 46 at 5 and 84 at 0.
 int32_t bgpForegroundThreshold(int32_t sensitivity);
 
+// A page's two-level mask (maskWidth x maskHeight at the X resolution,
+// maskStride apart) by the settings' performance mode: 0 the binarisation
+// with dynamic threshold min(bgpForegroundThreshold(sensitivity), 100);
+// 1 byThreshold; 2 the page's detected document threshold (100 dpi, area
+// 0.2, lowestPeak, lowestEdge; byThreshold when none). Paper samples take
+// paperValue, ink inkValue. The result of the mask step.
+int32_t bgpPerformanceMask(const BGPSettings& s, const uint8_t* pSrc, int32_t channels,
+                           int32_t width, int32_t height, int32_t stride, int32_t xRes,
+                           int32_t yRes, int32_t maskWidth, int32_t maskHeight, int32_t maskStride,
+                           int32_t paperValue, int32_t inkValue, int32_t lowestPeak,
+                           int32_t lowestEdge, uint8_t* pMask);
+
 // The background processing of one page (settings' lMode 0 smooth, 1
 // remove), from pSrc into pDst (the same page for in-place work; rows
 // srcBytesPerLine and dstBytesPerLine apart, at least channels x width
@@ -129,3 +141,32 @@ int32_t bgpSetPaddingColor(int32_t mode, int32_t doRemoveAll, int32_t dropDarkCo
 // when the two rows it keeps cannot be allocated (the mask untouched).
 int32_t bgpMaskDilation(uint8_t* pMask, int32_t width, int32_t height, int32_t stride,
                         int32_t value);
+
+// The colours of interest of one page (settings' lMode 3..8: the colour
+// family of the candidates; lPerformanceMode, byThreshold,
+// byForegroundSensitivity, lColorDetectRange, lErosionIterations): the
+// foreground mask (with lDetectForegroundOnly; else every pixel), eroded
+// and narrowed to the family, reduced to DetectResolution dpi, where the
+// dominant colours are detected (at most MaxColorCount, 1..16). pRecords
+// receives them largest area first, *plCount their number. With
+// lDetectForegroundOnly and pMaskROI (rows lROIBytesPerLine apart, at
+// least the width; NULL exactly when lROIBytesPerLine is below the width)
+// the foreground mask is returned, its samples labelled with their
+// colour's lLabel where the detection marked one (255 other foreground,
+// 0 not foreground).
+//
+// 1 done (count 0 when no colour is found); 2 the page is narrower or
+// lower than one inch or past 65535 pixels; -2 a NULL pointer, a colour
+// count outside 1..16, a resolution below 1, DetectResolution below 50,
+// X and Y resolutions that differ, a size below 1, rows too short, a
+// sensitivity above 20 (foreground only), a ROI mask that does not match
+// its stride, lMode outside 3..8, a range above 255, a performance mode
+// outside 0..2 or a negative region size; -4 bits not 8, channels not 1
+// or 3 or a resolution below 50; -3 memory; -7 a failing binarisation; a
+// failing step's result. *plCount is 0 until the colours are handed out.
+int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int32_t MaxColorCount,
+                            BGPCOIRecord* pRecords, const uint8_t* pSrc, int32_t bits,
+                            int32_t channels, int32_t width, int32_t height, int32_t bytesPerLine,
+                            int32_t xRes, int32_t yRes, int32_t DetectResolution,
+                            int32_t lDetectForegroundOnly, uint8_t* pMaskROI,
+                            int32_t lROIBytesPerLine);

@@ -8,8 +8,6 @@
 #include "frame/debug.h"
 #include "interface/InterfaceFrame.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,28 +16,19 @@ namespace {
 
 constexpr uint32_t kRflLevel = 1;
 
-// Deletes "FLR_0001_<kind>.tif", "FLR_0002_<kind>.tif", ... from the
-// debug folder until one is not there (or is no regular file).
-void DeleteNumberedDumps(int folder, const char* pKind)
-{
-    for (int number = 1; number < INT32_MAX; ++number) {
-        char name[48];
-        std::snprintf(name, sizeof name, "FLR_%.4d_%s.tif", number, pKind);
-        struct stat st;
-        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            unlinkat(folder, name, 0) != 0)
-            return;
-    }
-}
-
 // Earlier dumps go only from a debug folder the library trusts.
 void DeleteEarlierDumps()
 {
     const int folder = LFOpenDebugFolder();
     if (folder < 0)
         return;
-    DeleteNumberedDumps(folder, "IN");
-    DeleteNumberedDumps(folder, "OUT");
+    // "FLR_0001_IN.tif", "FLR_0002_IN.tif", ... up to the first gap, then
+    // the OUT series likewise.
+    for (const char* pKind : {"IN", "OUT"}) {
+        LFEraseDumpSeries(folder, [pKind](int32_t number, char* pName, size_t size) {
+            std::snprintf(pName, size, "FLR_%.4d_%s.tif", number, pKind);
+        });
+    }
     close(folder);
 }
 

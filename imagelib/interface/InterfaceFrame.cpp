@@ -3,6 +3,10 @@
 
 #include "frame/debug.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -166,4 +170,11 @@ LF_MSG LFPageCall::Exit()
         LogDestination();
     }
     return Finish();
+}
+
+bool LFEraseRegularFileAt(int folder, const char* pName)
+{
+    struct stat st;
+    return fstatat(folder, pName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           unlinkat(folder, pName, 0) == 0;
 }

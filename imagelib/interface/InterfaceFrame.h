@@ -149,6 +149,25 @@ LF_MSG LFRunBriefFrame(const char* pFunction, void* pSrc, void** ppDes, NIDATA* 
     return msg;
 }
 
+// Removes pName from the debug folder opened as `folder` when it is a
+// regular file there (links and other entries are never removed); false
+// when nothing was removed.
+bool LFEraseRegularFileAt(int folder, const char* pName);
+
+// Removes the numbered dumps nameOf(1, ...), nameOf(2, ...), ... (each
+// call writes a name of at most 63 characters) from `folder` until one
+// is not removed.
+template <typename NameOf>
+void LFEraseDumpSeries(int folder, NameOf&& nameOf)
+{
+    char name[64];
+    for (int32_t number = 1; number < std::numeric_limits<int32_t>::max(); ++number) {
+        nameOf(number, name, sizeof name);
+        if (!LFEraseRegularFileAt(folder, name))
+            return;
+    }
+}
+
 // For exported functions outside the frame: runs body() (which returns the
 // message) and turns an escaping exception into a code, writing the status
 // when pStatus is given.

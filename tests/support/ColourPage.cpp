@@ -135,6 +135,11 @@ std::string ColourFormSpec::Describe() const
     s << "colour form " << widthInch << "x" << heightInch << " in at " << dpi << " dpi on "
       << (cream ? "cream" : "white") << (jpegRoundTrip ? ", JPEG round trip" : "") << ", seed "
       << seed;
+    if (oneColour)
+        s << ", printed in "
+          << (printedHue == DropHue::Red     ? "red"
+              : printedHue == DropHue::Green ? "green"
+                                             : "blue");
     return s.str();
 }
 
@@ -176,15 +181,18 @@ ColourPage MakeColourForm(const ColourFormSpec& spec)
     const int boxWidth = (right - left) / 3;
     for (int k = 0; k < 3; ++k) {
         const int x0 = left + k * boxWidth, x1 = x0 + boxWidth - Px(0.1, d);
-        const int fill = canvas.Add(ElementKind::Fill, kPastels[k]);
+        const int c = spec.oneColour ? static_cast<int>(spec.printedHue) : k;
+        const int fill = canvas.Add(ElementKind::Fill, kPastels[c]);
         canvas.Rect(fill, x0, boxTop, x1, boxBottom);
-        const int box = canvas.Add(ElementKind::Box, kBoxColours[k]);
+        const int box = canvas.Add(ElementKind::Box, kBoxColours[c]);
         canvas.Outline(box, x0, boxTop, x1, boxBottom, 3);
     }
 
     // One form line per fixed palette shade.
     int y = Px(1.5, d);
     for (DropHue hue : {DropHue::Red, DropHue::Green, DropHue::Blue}) {
+        if (spec.oneColour && hue != spec.printedHue)
+            continue;
         for (const Rgb& shade : FixedPalette(hue)) {
             const int line = canvas.Add(ElementKind::FormLine, shade);
             canvas.Rect(line, left, y, right, y + 3);

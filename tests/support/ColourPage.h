@@ -51,6 +51,10 @@ struct ColourFormSpec {
     bool cream = false;
     bool jpegRoundTrip = false;
     uint64_t seed = 1;
+    // Printed in one colour: the boxes, their fills and the form lines all
+    // in printedHue (the text black and the stamp grey as always).
+    bool oneColour = false;
+    DropHue printedHue = DropHue::Red;
     std::string Describe() const;
 };
 // Throws std::invalid_argument when the page is too small for the layout

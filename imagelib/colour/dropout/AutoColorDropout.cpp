@@ -1,7 +1,7 @@
 // AutoColorDropout - automatic colour dropout: coloured printing removed
 // from a colour page, the dark ink kept, as grey or black and white.
 //
-//   AutoColorDropout          the call (the colour detection not yet there)
+//   AutoColorDropout          the call, on the page's detected colours
 //   AutoColorDropoutDetected  the same on detection results handed in
 //
 // The paper colour comes from a 50-dpi copy. Filters 1 to 3 drop their
@@ -34,6 +34,15 @@ constexpr int32_t kForcingFastMode = 1;
 constexpr int32_t kFilterRed = 1;
 constexpr int32_t kFilterDominant = 5;
 constexpr int32_t kDetectionLimit = 16;  // records the detection may fill
+// The colour detection's arguments: colours asked for by a hue filter and
+// by the dominant-colour filter, its resolution, its family (ink that is
+// not near-black), grey threshold and channel range.
+constexpr int32_t kHueColourLimit = 5;
+constexpr int32_t kDominantColourLimit = 6;
+constexpr int32_t kDetectResolution = 100;
+constexpr int32_t kDetectNotNearBlack = 5;
+constexpr uint8_t kDetectThreshold = 128;
+constexpr int32_t kDetectRange = 20;
 
 struct Palette {
     ACDColor shades[kSelectedColourLimit];
@@ -271,16 +280,29 @@ int32_t AutoColorDropoutDetected(const DetectedColours* pDetected, const uint8_t
     uint8_t* mask = d.Work(uint64_t(d.Pixels()));
     if (mask == nullptr)
         return d.Fail(ERR_LOWMEMORY);
-    if (pDetected == nullptr) {
-        // The detection's answer to every page until it is available.
-        *pStatus = SS_FUNCTIONUNSPPORTED;
-        return d.Fail(ERR_NOTSUPPORT);
-    }
     std::array<BGPColorOfInterest, kDetectionLimit> colours{};
-    const int32_t count = std::clamp(pDetected->count, 0, kDetectionLimit);
-    std::copy(pDetected->colours, pDetected->colours + count, colours.begin());
-    if (pDetected->mask != nullptr)
-        std::memcpy(mask, pDetected->mask, size_t(d.Pixels()));
+    int32_t count = 0;
+    if (pDetected == nullptr) {
+        // The page's own colours: its ink only, near-black dropped, found
+        // at 100 dpi, labelled into the mask.
+        const bool dominant = d.filter == kFilterDominant;
+        const NIDATA_INIMAGE& in = pNi->InImage;
+        const int32_t result = bgpColorDetection(
+            &count, dominant ? kDominantColourLimit : kHueColourLimit, colours.data(), pSrc,
+            in.BitsPerPixel, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
+            static_cast<int32_t>(in.BytesPerLine), in.XRes, in.YRes, kDetectResolution,
+            kDetectNotNearBlack, 1, dominant ? lFastMode : 0, kDetectThreshold,
+            static_cast<uint8_t>(d.sensitivity), kDetectRange, 0, mask,
+            static_cast<int32_t>(in.Pixel), pStatus);
+        if (result != 0)
+            return d.Fail(result);
+        count = std::clamp(count, 0, kDetectionLimit);
+    } else {
+        count = std::clamp(pDetected->count, 0, kDetectionLimit);
+        std::copy(pDetected->colours, pDetected->colours + count, colours.begin());
+        if (pDetected->mask != nullptr)
+            std::memcpy(mask, pDetected->mask, size_t(d.Pixels()));
+    }
     return DropDetected(d, colours.data(), count, mask);
 }
 

@@ -19,9 +19,9 @@ struct DetectedColours {
     const uint8_t* mask;
 };
 
-// AutoColorDropout with the detection's answer given: null answers as the
-// detection does until it is available (ERR_NOTSUPPORT with
-// SS_FUNCTIONUNSPPORTED); otherwise its records and mask are judged and
+// AutoColorDropout with the detection's answer given: null runs the colour
+// detection on the page (a failure of it is returned as it stands, its
+// status written); otherwise the records and mask handed in are judged and
 // dropped as the detection's own.
 int32_t AutoColorDropoutDetected(const DetectedColours* pDetected, const uint8_t* pSrc, int32_t iW,
                                  int32_t iH, uint16_t usR, int32_t lColorFilter, int32_t lFastMode,

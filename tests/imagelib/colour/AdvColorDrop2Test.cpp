@@ -138,19 +138,44 @@ TEST_F(AdvColorDrop2Log, FastModeDropsTheFiltersPalette)
     }
 }
 
-TEST(AdvColorDrop2, QualityModeWaitsForTheColourDetection)
+// Quality mode on solid black text and blue lines on white (100 dpi):
+// the detection finds no red, so the red palette falls back to one pass,
+// byte for byte the fast mode's drop.
+TEST(AdvColorDrop2, QualityModeWithoutRedMatchesFastMode)
 {
-    lftest::ScopedAllocatorHooks hooks;
-    ASSERT_TRUE(hooks.installed());
-    Page page(kOutModeGray, 0x81, 1);
-    void* block = nullptr;
+    const int32_t w = 200, h = 150;
+    const auto make = [&](uint8_t advDrop) {
+        Page page(kOutModeGray, advDrop, 1);
+        page.rgb.assign(3 * size_t(w) * h, 255);
+        for (int y = 10; y < 140; y += 20)
+            for (int x = 10; x < 190; ++x) {
+                std::fill_n(&page.rgb[3 * (size_t(y) * w + x)], 3, uint8_t{0});
+                std::fill_n(&page.rgb[3 * (size_t(y + 1) * w + x)], 3, uint8_t{0});
+                uint8_t* blue = &page.rgb[3 * (size_t(y + 10) * w + x)];
+                blue[0] = 40;
+                blue[1] = 60;
+                blue[2] = 200;
+            }
+        NIDATA_INIMAGE& in = page.ni.InImage;
+        in.Pixel = w;
+        in.Line = h;
+        in.BytesPerLine = 3 * w;
+        in.XRes = in.YRes = 100;
+        return page;
+    };
+    Page quality = make(0x81), fast = make(0x41);
+    void* q = nullptr;
+    void* f = nullptr;
     LF_STATUS status = 12345;
-    EXPECT_EQ(AdvColorDrop2(page.rgb.data(), &block, &page.ni, nullptr, &status), ERR_NOTSUPPORT);
-    EXPECT_EQ(status, SS_FUNCTIONUNSPPORTED);
-    EXPECT_EQ(block, nullptr);
-    EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 0u);
-    // The size is written before the detection is asked.
-    EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, uint32_t{kWidth});
+    ASSERT_EQ(AdvColorDrop2(quality.rgb.data(), &q, &quality.ni, nullptr, &status), ERR_SUCCESS);
+    EXPECT_EQ(status, SS_SUCCESS);
+    ASSERT_EQ(AdvColorDrop2(fast.rgb.data(), &f, &fast.ni, nullptr, &status), ERR_SUCCESS);
+    const auto* a = static_cast<const uint8_t*>(q);
+    const auto* b = static_cast<const uint8_t*>(f);
+    EXPECT_EQ(Bytes(a, a + size_t(w) * h), Bytes(b, b + size_t(w) * h));
+    EXPECT_LE(a[10 * w + 50], 80);  // the text kept
+    FreeMemory(q);
+    FreeMemory(f);
 }
 
 TEST(AdvColorDrop2, AdvDropOneTakesThePlainDrop)

@@ -321,20 +321,39 @@ TEST(AutoColorDropout, ListedRedAndGreenAreDroppedInGroupsAndMerged)
     EXPECT_LE(p.At(o.out, 70, 12), 244);
 }
 
-TEST_F(AutoColorDropoutAllocation, DetectionRoadsAnswerNotSupportedAndLeaveNothing)
+// The detection roads (filter 1 in quality mode, filter 5) with each
+// allocation failing in turn: ERR_LOWMEMORY (ERR_UNKNOWN from inside the
+// binarisation of the detection's foreground), the output released and
+// nothing left behind.
+TEST_F(AutoColorDropoutAllocation, DetectionRoadsReleaseEverythingOnFailure)
 {
-    const Page p = Blank(16, 16);
+    Page p = Blank(120, 110);
+    p.Fill(10, 10, 110, 40, kRed);
+    p.Fill(10, 60, 110, 66, kInk);
     Call quality;
     quality.fast = 0;
+    quality.dpi = 100;
     Call dominant;
     dominant.filter = 5;
+    dominant.dpi = 100;
     for (const auto& [filter, call] : {std::pair<uint8_t, Call>{1, quality}, {5, dominant}}) {
         SCOPED_TRACE(int{filter});
-        const Outcome o = Dropout(p, Record(p, kOutModeGray, filter), call);
-        EXPECT_EQ(o.code, ERR_NOTSUPPORT);
-        EXPECT_EQ(o.status, SS_FUNCTIONUNSPPORTED);
-        EXPECT_TRUE(o.emptied);
-        EXPECT_EQ(LiveBlocks(), 0u);
+        int failures = 0;
+        for (int n = 1;; ++n) {
+            FailAllocation(n);
+            const Outcome o = Dropout(p, Record(p, kOutModeGray, filter, 10, 100), call);
+            FailAllocation(0);
+            EXPECT_EQ(LiveBlocks(), 0u) << "failure " << n;
+            if (o.code == 0)
+                break;
+            ++failures;
+            // The 50-dpi copy answers with its own low-memory code.
+            EXPECT_TRUE(o.code == ERR_LOWMEMORY || o.code == ERR_UNKNOWN || o.code == SS_LOWMEMORY)
+                << o.code;
+            EXPECT_TRUE(o.emptied) << "failure " << n;
+            ASSERT_LT(n, 500);
+        }
+        EXPECT_GT(failures, 5);
     }
 }
 
@@ -509,6 +528,40 @@ TEST_F(AutoColorDropoutLog, RoadsEndWithTheirTimingLines)
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+// A page whose only colour is near-black text: the detection finds no
+// colour (near-black is not a colour of interest), so the dominant-colour
+// filter has no class and takes the grey-stretch road with its
+// three-interval timing line.
+TEST_F(AutoColorDropoutLog, NearBlackTextOnlyTakesTheGreyStretchRoad)
+{
+    Page p = Blank(200, 150, {255, 255, 255});
+    for (int y = 15; y < 140; y += 15) {
+        p.Fill(15, y, 185, y + 3, {12, 8, 0});
+        p.Fill(30, y + 5, 34, y + 11, {3, 15, 10});
+    }
+    BGPColorOfInterest colours[16] = {};
+    int32_t count = -1;
+    LF_STATUS status = -1;
+    Bytes mask(size_t(p.w) * p.h, 0);
+    ASSERT_EQ(bgpColorDetection(&count, 6, colours, p.rgb.data(), 24, p.w, p.h, 3 * p.w, 100, 100,
+                                100, 5, 1, 0, 128, 15, 20, 0, mask.data(), p.w, &status),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 0);
+
+    nDebugLevel = 1;
+    Call dominant;
+    dominant.filter = 5;
+    dominant.dpi = 100;
+    for (const int32_t fast : {0, 2}) {
+        dominant.fast = fast;
+        ASSERT_EQ(Dropout(p, Record(p, kOutModeGray, 5, 10, 100), dominant).code, 0);
+    }
+    nDebugLevel = 0;
+    EXPECT_EQ(TimingLines(3), 2);
+    EXPECT_EQ(TimingLines(6), 0);
+}
+
 TEST(AutoColorDropout, LightNeutralPixelsKeepTheirOwnGreen)
 {
     Page p = TwoColourPage();
@@ -635,6 +688,96 @@ TEST(AutoColorDropout, ColourFormsDropListedBoxColours)
         ASSERT_GT(text, 0);
         EXPECT_GE(double(black) / double(text), 0.9);
     }
+}
+
+// Quality mode (filters 1 to 3) on the colour forms: the hue's palette
+// lines are dropped as in fast mode, the text kept, in grey and in black
+// and white.
+TEST(AutoColorDropout, ColourFormsInQualityModeDropTheirHue)
+{
+    const qtxtest::DropHue hues[] = {qtxtest::DropHue::Red, qtxtest::DropHue::Green,
+                                     qtxtest::DropHue::Blue};
+    for (bool cream : {false, true}) {
+        const FormRun f = Form(cream);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(f.form.description + ", filter " + std::to_string(k + 1));
+            const uint8_t filter = uint8_t(k + 1);
+            const Call call{filter, 0, nullptr, nullptr, 100};
+            lftest::PicturesOnFailure pictures;
+            pictures.Add("form", f.form.image);
+            const Outcome o = Dropout(f.page, Record(f.page, kOutModeGray, filter, 10, 100), call);
+            ASSERT_EQ(o.code, 0);
+            pictures.Add("output", qtxtest::RawImage{f.page.w, f.page.h, 1, o.out});
+            const auto& palette = qtxtest::FixedPalette(hues[k]);
+            for (const qtxtest::ColourElement& e : f.form.elements) {
+                if (e.kind == qtxtest::ElementKind::Text) {
+                    EXPECT_LE(MeanInside(o.out, e.mask), 80);
+                }
+                const bool dropped =
+                    e.kind == qtxtest::ElementKind::FormLine &&
+                    std::any_of(palette.begin(), palette.end(),
+                                [&e](const qtxtest::Rgb& s) { return SameColour(s, e.colour); });
+                if (dropped) {
+                    EXPECT_GE(MeanInside(o.out, e.mask), 230);
+                }
+            }
+
+            GetIPDefaultSetting(nullptr, nullptr, LF_IPDEF_RESET, nullptr);
+            const Outcome bw =
+                Dropout(f.page, Record(f.page, kOutModeBlackAndWhite, filter, 10, 100), call);
+            ASSERT_EQ(bw.code, 0);
+            int64_t text = 0, black = 0;
+            for (const qtxtest::ColourElement& e : f.form.elements) {
+                if (e.kind != qtxtest::ElementKind::Text)
+                    continue;
+                for (int y = 0; y < f.page.h; ++y)
+                    for (int x = 0; x < (f.page.w & ~7); ++x)
+                        if (e.mask[size_t(y) * f.page.w + x] != 0) {
+                            ++text;
+                            black += !WhiteBit(bw.out, f.page.w, x, y);
+                        }
+            }
+            ASSERT_GT(text, 0);
+            EXPECT_GE(double(black) / double(text), 0.9);
+        }
+    }
+}
+
+// The dominant-colour filter on forms printed in one colour, in quality
+// and fast mode: the text is kept. How light the colour's lines and boxes
+// come out is a measured figure (recorded as a test property),
+// not a bound: the detection may leave shades of the colour undropped.
+TEST(AutoColorDropout, OneColourFormsKeepTheTextUnderTheDominantColourFilter)
+{
+    for (const qtxtest::DropHue hue :
+         {qtxtest::DropHue::Red, qtxtest::DropHue::Green, qtxtest::DropHue::Blue})
+        for (bool cream : {false, true}) {
+            qtxtest::ColourFormSpec spec;
+            spec.cream = cream;
+            spec.jpegRoundTrip = true;
+            spec.dpi = 100;
+            spec.oneColour = true;
+            spec.printedHue = hue;
+            const qtxtest::ColourPage form = qtxtest::MakeColourForm(spec);
+            const Page page{form.image.width, form.image.height, form.image.pixels};
+            for (const int32_t fast : {0, 2}) {
+                const std::string name = form.description + (fast != 0 ? ", fast" : ", quality");
+                SCOPED_TRACE(name);
+                const Outcome o = Dropout(page, Record(page, kOutModeGray, 5, 10, 100),
+                                          Call{5, fast, nullptr, nullptr, 100});
+                ASSERT_EQ(o.code, 0);
+                double lowest = 255;
+                for (const qtxtest::ColourElement& e : form.elements) {
+                    if (e.kind == qtxtest::ElementKind::Text) {
+                        EXPECT_LE(MeanInside(o.out, e.mask), 80);
+                    }
+                    if (e.kind == qtxtest::ElementKind::FormLine ||
+                        e.kind == qtxtest::ElementKind::Box)
+                        lowest = std::min(lowest, MeanInside(o.out, e.mask));
+                }
+                testing::Test::RecordProperty(name, std::to_string(lowest));
+            }
+        }
 }
 
 }  // namespace

@@ -233,11 +233,4 @@ TEST(CdcFrontFeeder, DuplexSidesKeepTheirOwnLines)
     RunDuplex(croptest::kMeasuredRearReferringToFront);
 }
 
-// The goals where the rear referring to the front falls short of them:
-// its output lies off its document. Disabled until that is decided on.
-TEST(CdcFrontFeeder, DISABLED_DuplexRearsMeetTheGoals)
-{
-    RunDuplex(croptest::kGoals);
-}
-
 }  // namespace

@@ -6,7 +6,7 @@
 // its picture alone, must cover the document less the 0.02-inch trims with
 // an intersection over union of at least 0.99 and show paper all along its
 // outer ring. Where the engine falls short the measured figures are the
-// bounds (FrontGoals.h) and a disabled case holds the goals.
+// bounds (FrontGoals.h); bench/CropQualityReport.cpp measures the goals.
 #include "A4Page.h"
 #include "FrontGoals.h"
 #include "FrontSession.h"
@@ -166,15 +166,6 @@ TEST(CdcFrontPage300Dpi, GreyAndColour)
     CheckPage(A4(kDark, 2.5, 300, 1));
     CheckPage(A4(kLinePairs, -10.0, 300, 1));
     CheckPage(A4(kLight, -5.0, 300, 3));
-}
-
-// The goals where the measured bounds fall short of them: disabled until
-// the crop core's border is decided on.
-TEST(CdcFrontPageGoals, DISABLED_OuterRingIsPaperAndTheCropGoalAtFiveDegrees)
-{
-    CheckPage(A4(kBlack, 0.0, 150, 1), croptest::kGoals);
-    CheckPage(A4(kGrey, -5.0, 150, 1), croptest::kGoals);
-    CheckPage(A4(kLinePairs, -5.0, 150, 3), croptest::kGoals);
 }
 
 }  // namespace

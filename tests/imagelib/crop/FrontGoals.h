@@ -21,8 +21,8 @@ struct OutputBounds {
 // The goals: 0.99, and an outer ring of paper.
 constexpr OutputBounds kGoals{0.99, 0};
 
-// Measured, each awaiting a decision (the goals are held by the disabled
-// cases). The crop core's border lies up to 5 pixels outside the document
+// Measured (bench/CropQualityReport.cpp reports the goals on every run).
+// The crop core's border lies up to 5 pixels outside the document
 // at 150 and 300 dpi, so outputs show background along their edges; at
 // +-5 degrees the skew vote finds 4.9 and the IoU falls to 0.9887; a
 // duplex rear whose crop refers to the front lies up to 6 pixels off its

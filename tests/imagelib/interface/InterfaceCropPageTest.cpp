@@ -165,11 +165,6 @@ TEST_F(StripCropPages, DuplexFeederSequenceCropsAndDeskewsEachSide)
     RunDuplexSequence(croptest::kMeasuredRearReferringToFront.iou);
 }
 
-TEST_F(StripCropPages, DISABLED_DuplexFeederSequenceMeetsTheGoalOnEverySide)
-{
-    RunDuplexSequence(croptest::kGoals.iou);
-}
-
 TEST_F(StripCropPages, MergedCarrierSheetComesWithItsRearSide)
 {
     qtxtest::CarrierSheetSpec spec;
