@@ -10,44 +10,21 @@
 // where the goal is missed. A report, not a benchmark: nothing is timed.
 //
 //     latin_self_recognition_report     (exit 0 whatever the figures)
-#include "GlyphTrace.h"
 #include "Measure.h"
-#include "Recipes.h"
+#include "SelfRecognitionKit.h"
 
-#include "orientation/AOanalysis.h"
-#include "orientation/AOdatabase.h"
-
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int32_t kLatinSlot = 3;
 
-// Degrees from a to the nearest of b, b + 360, b - 360.
-int32_t CircularGap(int32_t a, int32_t b)
-{
-    const int32_t d = std::abs(a - b) % 360;
-    return std::min(d, 360 - d);
-}
-
 // The 36 letters the table holds.
 const char kLetters[] = "abcefghjkmnrtuvwyzABCDEFGJKLMNPRTUVW";
 
-struct HeldOutFace {
-    const char* name;
-    const char* package;
-    const char* path;
-    const char* family;
-};
-
-const HeldOutFace kFaces[] = {
+const benchkit::HeldOutFace kFaces[] = {
     {"DejaVuSans", "fonts-dejavu-core", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
      "DejaVu Sans"},
     {"DejaVuSerif", "fonts-dejavu-core", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
@@ -58,81 +35,31 @@ const HeldOutFace kFaces[] = {
      "Noto Serif"},
 };
 
-constexpr int32_t kPixelsPerEm = 44;
-constexpr int32_t kTurns[] = {0, 90, 180, 270};
-
-struct Tally {
-    int32_t shapes = 0;
-    int32_t right = 0;
-    int32_t wrong = 0;
-};
-
-// The four slots built by their initialisers, released at the end.
-class BuiltSlots {
-public:
-    BuiltSlots()
-    {
-        std::memset(slots_, 0, sizeof slots_);
-        built_ = AOInitChineseCharsDatabase(&slots_[0]) == 0 &&
-                 AOInitJapaneseCharsDatabase(&slots_[1]) == 0 &&
-                 AOInitKoreanCharsDatabase(&slots_[2]) == 0 &&
-                 AOInitEnglishCharsDatabase(&slots_[kLatinSlot]) == 0;
-    }
-    bool built() const { return built_; }
-    ~BuiltSlots() { AOFreeDatabase(slots_); }
-    BuiltSlots(const BuiltSlots&) = delete;
-    BuiltSlots& operator=(const BuiltSlots&) = delete;
-
-    // The Latin slot's angle for one shape in record mode without a text
-    // line; -1 when the slot records nothing.
-    int32_t LatinAngle(const aot::TracedShape& traced)
-    {
-        for (AOLangSupport& s : slots_)
-            std::memset(&s.result, 0, sizeof s.result);
-        std::vector<AOPContourPoint> points = traced.points;
-        AOPContour contour{};
-        contour.points = points.data();
-        contour.pointCount = static_cast<int32_t>(points.size());
-        AOPCharShape shape{};
-        shape.outer = &contour;
-        shape.holeCount = traced.holes;
-        std::vector<int32_t> score(AO_DEGREES, 0);
-        AOWcharDistanceMatchViaFT(slots_, 0, 0, &shape, 1, 10, 32, -1.0, score.data(),
-                                  AO_DECISION_THRESHOLD);
-        const AOLangResult& r = slots_[kLatinSlot].result;
-        return r.matchCount >= 1 ? r.angle[0] : -1;
-    }
-
-private:
-    AOLangSupport slots_[AO_LANG_SLOTS];
-    bool built_ = false;
-};
+using benchkit::kPixelsPerEm;
+using benchkit::kTurns;
 
 }  // namespace
 
 int main()
 {
-    BuiltSlots slots;
+    benchkit::BuiltSlots slots;
     if (!slots.built()) {
         std::fprintf(stderr, "the tables could not be built\n");
         return 1;
     }
     int32_t missed = 0;
-    for (const HeldOutFace& f : kFaces) {
+    for (const benchkit::HeldOutFace& f : kFaces) {
         aot::RecipeBook book;
         std::string error;
-        std::istringstream text("table latin\nfont F " + std::string(f.package) + " " + f.path +
-                                " \"" + f.family + "\"\nlabel L\nrecipe F " +
-                                std::to_string(kPixelsPerEm) + " 0 128 1.00\n");
-        if (!aot::ReadRecipes(text, "faces", book, error)) {
+        if (!benchkit::FaceRecipe(f, nullptr, kPixelsPerEm, book, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         aot::GlyphDrawer drawer(book);
         const aot::Recipe& recipe = book.labels.at("L")[0];
         for (const int32_t turn : kTurns) {
-            Tally tally;
-            std::map<char, Tally> byLetter;
+            benchkit::Tally tally;
+            std::map<char, benchkit::Tally> byLetter;
             for (const char* c = kLetters; *c != '\0'; ++c) {
                 aot::DrawnGlyph how;
                 how.quarterTurn = turn;
@@ -143,17 +70,11 @@ int main()
                     return 1;
                 }
                 for (const aot::TracedShape& s : *shapes) {
-                    if (static_cast<int32_t>(s.points.size()) < aot::kMinSamplePoints ||
-                        s.holes > 10)
+                    if (!benchkit::Matchable(s))
                         continue;
-                    const int32_t angle = slots.LatinAngle(s);
-                    const bool right = angle >= 0 && CircularGap(angle, turn) <= 15;
-                    const bool wrong = angle >= 0 && CircularGap(angle, turn) >= 45;
-                    for (Tally* t : {&tally, &byLetter[*c]}) {
-                        ++t->shapes;
-                        t->right += right;
-                        t->wrong += wrong;
-                    }
+                    const int32_t angle = slots.Angle(kLatinSlot, s);
+                    tally.Add(angle, turn);
+                    byLetter[*c].Add(angle, turn);
                 }
             }
             std::printf("%-11s %3d degrees: %3d shapes, %3d right, %3d wrong\n", f.name, turn,

@@ -29,6 +29,7 @@ packages=(
   fonts-noto-core      # held-out faces of the Latin table's quality report
   fonts-liberation2    # the orientation tables' calibration test
   fonts-wqy-microhei   # Chinese prose pages of the stroke path's quality report
+  fonts-noto-cjk       # held-out faces of the Chinese table's quality report
   libgtest-dev libgmock-dev libbenchmark-dev
   libleptonica-dev     # comparison in the benchmarks only
 )

@@ -355,7 +355,7 @@ void mcdDetectTurn(const McdOutputContext& c, uint8_t* image, int32_t w, int32_t
                    int32_t angleType, int32_t* slot)
 {
     *slot = 0;
-    const LF_DETECT_ANGLE_FUNC detect = DetectAngle;
+    const LF_DETECT_ANGLE_FUNC detect = c.detectAngle;
     if (detect == nullptr) {
         MDBG(kMcdLogDriver, "", nullptr,
              "\n => Warning! Not found DetectAngle(). Not support AutoOrientation.\n");

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lumenforge.h"
+
 struct McdOutputContext {
     const uint8_t* src = nullptr;
     int32_t xsize = 0;
@@ -43,6 +45,10 @@ struct McdOutputContext {
 
     uint32_t memorySize = 0;
     uint32_t maxMemorySize = 0;
+
+    // The orientation hook the caller found bound (the interface hands in
+    // the library's DetectAngle); nullptr: no orientation detector.
+    LF_DETECT_ANGLE_FUNC detectAngle = nullptr;
 };
 
 // How a path ended: its result (0 success, 1 option value error, 2 no
@@ -91,7 +97,7 @@ McdTurn mcdTurnOfCode(int32_t code);
 void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn, uint8_t* t,
                  uint32_t* width, uint32_t* height);
 
-// Asks the DetectAngle hook for the turn of one w x h image of the page's
+// Asks the context's orientation hook for the turn of one w x h image of the page's
 // kind: *slot becomes its answer (1/128 degree; with angleType 0 one of the
 // codes 0, 11520, 23040, 34560), or stays 0 when the hook is not bound or
 // writes nothing. Its result is not read.

@@ -153,6 +153,21 @@ public:
             if (t[3] != "curve")
                 FailLine("rising G P curve");
             m_.rising.push_back({Group(t[1]), Position(t[2]), 0});
+        } else if (d == "entry") {
+            Entry(t);
+        } else if (d == "steps" || d == "maxima") {
+            Arity(t, 4);
+            const ArrayColumn* a = FindArrayColumn(t[1]);
+            if (a == nullptr || t[1] == "ft" || (d == "maxima" && t[1] != "distanceFn"))
+                FailLine(d + ": no such field: " + t[1]);
+            const int64_t span = a->high - a->low;
+            ManifestShape shape{t[1], -1, WholeNumber(t[2], d == "steps" ? -span : 0, span, "low"),
+                                WholeNumber(t[3], d == "steps" ? -span : 0, span, "high")};
+            if (shape.low > shape.high)
+                FailLine(d + ": low above high");
+            (d == "steps" ? m_.steps : m_.maxima).push_back(shape);
+        } else if (d == "ending") {
+            Ending(t);
         } else if (d == "alike" || d == "duplicate") {
             Arity(t, 4);
             const ManifestPair pair{Group(t[1]), Position(t[2]), Position(t[3])};
@@ -248,6 +263,41 @@ private:
                 FailLine("range: first row after last");
         }
         m_.ranges.push_back(r);
+    }
+
+    void Entry(const std::vector<std::string>& t)
+    {
+        if (t.size() != 4 && !(t.size() == 6 && t[4] == "flag"))
+            FailLine("entry FIELD[K] LOW HIGH [flag F]");
+        const size_t open = t[1].find('[');
+        if (open == std::string::npos || t[1].compare(0, open, "ft") == 0)
+            FailLine("entry: an entry of distanceFn or curve");
+        const auto range = PinField(t[1]);
+        ManifestShape shape{t[1], static_cast<int32_t>(std::atoi(t[1].c_str() + open + 1)),
+                            WholeNumber(t[2], range.first, range.second, "low"),
+                            WholeNumber(t[3], range.first, range.second, "high")};
+        if (shape.low > shape.high)
+            FailLine("entry: low above high");
+        if (t.size() == 6)
+            shape.flag = static_cast<int32_t>(WholeNumber(t[5], 0, 1, "flag"));
+        m_.entries.push_back(shape);
+    }
+
+    void Ending(const std::vector<std::string>& t)
+    {
+        if (t.size() != 4 && !(t.size() == 7 && t[4] == "within"))
+            FailLine("ending F LOW HIGH [within A B]");
+        ManifestEnding e;
+        e.flag = static_cast<int32_t>(WholeNumber(t[1], 0, 1, "flag"));
+        e.low = WholeNumber(t[2], -128, 127, "low");
+        e.high = WholeNumber(t[3], -128, 127, "high");
+        if (t.size() == 7) {
+            e.lowest = WholeNumber(t[5], -128, 127, "lowest");
+            e.highest = WholeNumber(t[6], -128, 127, "highest");
+        }
+        if (e.low > e.high || e.lowest > e.highest)
+            FailLine("ending: low above high");
+        m_.endings.push_back(e);
     }
 
     void FullLine(const std::vector<std::string>& t)

@@ -26,6 +26,18 @@
 //                                   curve[K]) holds VALUE when one does;
 //                                   VALUE stands outside FIELD's range there
 //   rising G P curve                the row's angle function never falls
+//   entry FIELD[K] LOW HIGH [flag F]
+//                                   every measured record's entry K of
+//                                   distanceFn or curve lies in LOW..HIGH
+//                                   (only records of startDirFlag F)
+//   steps FIELD LOW HIGH            neighbouring entries of distanceFn
+//                                   (going round: entry 0 follows the
+//                                   last) or curve differ by LOW..HIGH
+//   maxima distanceFn LOW HIGH      local maxima going round, a plateau
+//                                   once
+//   ending F LOW HIGH [within A B]  a curve of startDirFlag F ends in
+//                                   LOW..HIGH and stays within A..B; the
+//                                   endings of one flag are alternatives
 //   alike G P Q                     rows P and Q of group G hold the same
 //                                   values in every field but name and code
 //                                   (the generator measures Q)
@@ -100,6 +112,25 @@ struct ManifestFullRow {
     AOCharRecord record{};
 };
 
+// A shape rule on an array field: an entry's range (entry, flag: -1 any),
+// the steps between neighbours (entry -1) or the local maxima.
+struct ManifestShape {
+    std::string field;
+    int32_t entry = -1;
+    int64_t low = 0;
+    int64_t high = 0;
+    int32_t flag = -1;
+};
+
+// How a curve of one startDirFlag may end, and the span it stays within.
+struct ManifestEnding {
+    int32_t flag = 0;
+    int64_t low = 0;
+    int64_t high = 0;
+    int64_t lowest = -128;
+    int64_t highest = 127;
+};
+
 struct Manifest {
     std::string table;
     std::array<int32_t, AO_HOLE_GROUPS> groups{};
@@ -108,6 +139,10 @@ struct Manifest {
     std::vector<ManifestPin> pins;
     std::vector<ManifestPin> preferred;  // one value each
     std::vector<ManifestPair> rising;    // group, position (second unused)
+    std::vector<ManifestShape> entries;
+    std::vector<ManifestShape> steps;
+    std::vector<ManifestShape> maxima;
+    std::vector<ManifestEnding> endings;
     std::vector<ManifestPair> alike;
     std::vector<ManifestPair> duplicates;
     std::vector<ManifestPair> uncompared;

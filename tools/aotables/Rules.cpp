@@ -1,5 +1,6 @@
 // Rules - ranges of an array field ("ft", "distanceFn", "curve") hold for
-// each entry; ft's range holds for entries 1 to 15 (entry 0 is 10000).
+// each entry; ft's range holds for entries 1 to 15 (entry 0 is 10000). Shape
+// rules (entry ranges, steps, maxima, curve endings) hold beside them.
 #include "Rules.h"
 
 #include <algorithm>
@@ -38,6 +39,87 @@ bool Preferred(const Manifest& m, int32_t g, int32_t p, const std::string& field
             pin.values[0].second == v)
             return true;
     return false;
+}
+
+// The entries of an array field as whole numbers; distanceFn is closed
+// (its last entry neighbours its first), curve is not.
+std::vector<int64_t> Entries(const AOCharRecord& record, const std::string& field)
+{
+    if (field == "distanceFn")
+        return {record.distanceFn, record.distanceFn + 128};
+    return {record.curve, record.curve + 64};
+}
+
+// Local maxima going round, a plateau counted once.
+int32_t ClosedMaxima(const std::vector<int64_t>& v)
+{
+    std::vector<int64_t> runs;  // repeats folded, from the start of a run
+    const size_t n = v.size();
+    size_t start = 0;
+    while (start < n && v[start] == v[(start + n - 1) % n])
+        ++start;
+    if (start == n)
+        return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (runs.empty() || runs.back() != v[(start + i) % n])
+            runs.push_back(v[(start + i) % n]);
+    const size_t m = runs.size();
+    int32_t maxima = 0;
+    for (size_t i = 0; i < m; ++i)
+        maxima += runs[i] > runs[(i + m - 1) % m] && runs[i] > runs[(i + 1) % m];
+    return maxima;
+}
+
+// The shape rules: entry ranges, neighbour steps, local maxima, endings.
+void BrokenShapeRules(const Manifest& m, const AOCharRecord& record,
+                      std::vector<std::string>& broken)
+{
+    for (const ManifestShape& e : m.entries) {
+        if (e.flag >= 0 && e.flag != record.startDirFlag)
+            continue;
+        const int64_t v = FieldValue(record, e.field);
+        if (v < e.low || v > e.high)
+            broken.push_back(Outside(e.field, v, {e.low, e.high}));
+    }
+    for (const ManifestShape& s : m.steps) {
+        const std::vector<int64_t> v = Entries(record, s.field);
+        const size_t last = s.field == "distanceFn" ? v.size() : v.size() - 1;
+        for (size_t k = 0; k < last; ++k) {
+            const int64_t step = v[(k + 1) % v.size()] - v[k];
+            if (step < s.low || step > s.high) {
+                broken.push_back(s.field + " steps by " + std::to_string(step) + " after entry " +
+                                 std::to_string(k) + ", outside " + std::to_string(s.low) + ".." +
+                                 std::to_string(s.high));
+                break;
+            }
+        }
+    }
+    for (const ManifestShape& s : m.maxima) {
+        const int32_t maxima = ClosedMaxima(Entries(record, s.field));
+        if (maxima < s.low || maxima > s.high)
+            broken.push_back(Outside(s.field + " local maxima", maxima, {s.low, s.high}));
+    }
+    bool anyEnding = false;
+    std::string endings;
+    for (const ManifestEnding& e : m.endings) {
+        if (e.flag != record.startDirFlag)
+            continue;
+        const std::vector<int64_t> v = Entries(record, "curve");
+        const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+        if (v.back() >= e.low && v.back() <= e.high && *lowest >= e.lowest && *highest <= e.highest)
+            return;  // the endings of a flag are alternatives
+        anyEnding = true;
+        endings += (endings.empty() ? "" : " or ") + std::to_string(e.low) + ".." +
+                   std::to_string(e.high) + " within " + std::to_string(e.lowest) + ".." +
+                   std::to_string(e.highest);
+    }
+    if (anyEnding) {
+        const std::vector<int64_t> v = Entries(record, "curve");
+        const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+        broken.push_back("curve ends at " + std::to_string(v.back()) + " within " +
+                         std::to_string(*lowest) + ".." + std::to_string(*highest) + ", not at " +
+                         endings);
+    }
 }
 
 }  // namespace
@@ -118,6 +200,7 @@ std::vector<std::string> BrokenRules(const Manifest& m, int32_t g, int32_t p,
                 broken.push_back(Outside(field, v, r));
         }
     }
+    BrokenShapeRules(m, record, broken);
     for (const ManifestPair& rising : m.rising)
         if (rising.group == g && rising.first == p)
             for (int32_t k = 1; k < 64; ++k)

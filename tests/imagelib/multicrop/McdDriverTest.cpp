@@ -583,17 +583,14 @@ int32_t FakeDetect(void* image, int32_t* angle, int32_t bits, int32_t w, int32_t
     return 0;
 }
 
-// Installs a hook for one test and puts back what was there.
+// Clears the recorded hook call before each test.
 class DetectHook : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = DetectAngle;
         g_hook = HookCall{};
         g_hookWrites = true;
     }
-    void TearDown() override { DetectAngle = saved_; }
-    LF_DETECT_ANGLE_FUNC saved_ = nullptr;
 };
 
 TEST_F(DetectHook, ArgumentsAndAnswers)
@@ -605,7 +602,7 @@ TEST_F(DetectHook, ArgumentsAndAnswers)
         c.mode = mode;
         c.channels = mode == 4 ? 3 : 1;
         c.resolutionX = 300;
-        DetectAngle = FakeDetect;
+        c.detectAngle = FakeDetect;
         g_hookAnswer = 11520;
         int32_t slot = 99;
         mcdDetectTurn(c, image, 5, 4, 1, &slot);
@@ -623,7 +620,7 @@ TEST_F(DetectHook, ArgumentsAndAnswers)
         g_hookWrites = true;
 
         // No detector bound: no call, slot 0.
-        DetectAngle = nullptr;
+        c.detectAngle = nullptr;
         const int before = g_hook.calls;
         slot = 99;
         mcdDetectTurn(c, image, 5, 4, 0, &slot);

@@ -36,6 +36,29 @@ std::string Joined(const std::vector<std::string>& parts)
     return s;
 }
 
+// Every record keeps the shared rules and the Chinese table's own: value
+// ranges, the shape of its profile and angle function, the relations of
+// its bounds; 221 rows, 10 of them starting the other way round.
+TEST(AOChineseTable, EveryRecordKeepsTheTableRules)
+{
+    aotest::BuiltLanguageTable built(kChinese);
+    ASSERT_EQ(built.answer(), 0);
+    int32_t records = 0, otherWay = 0;
+    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g) {
+        const std::vector<AOCharRecord> group = built.Group(g);
+        for (size_t p = 0; p < group.size(); ++p, ++records) {
+            const int32_t position = static_cast<int32_t>(p);
+            SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
+            const double tolerance = GivenWhole(g, position) ? 15.0 : 36.0;
+            EXPECT_EQ(Joined(aotest::RecordFaults(group[p])), "");
+            EXPECT_EQ(Joined(aotest::ChineseRecordFaults(group[p], g, position, tolerance)), "");
+            otherWay += group[p].startDirFlag == 0;
+        }
+    }
+    EXPECT_EQ(records, 221);
+    EXPECT_EQ(otherWay, 10);
+}
+
 // Rows 46 and 97 of group 0 agree in every field but name and code and
 // hold the smallest bounds; row 55 the largest, with an ftNorm2 that keeps
 // its residualLimit below 1.7 % of it; the single rows of groups 5 and 7

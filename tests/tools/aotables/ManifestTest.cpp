@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -44,6 +45,41 @@ bool Read(const std::string& text, aot::Manifest& m, std::string& error)
 {
     std::istringstream in(text);
     return aot::ReadManifest(in, "test.txt", m, error);
+}
+
+// A change to a good record, the row it is checked in, the rules it breaks.
+struct RuleCase {
+    const char* what;
+    void (*change)(AOCharRecord&);
+    int32_t row;
+    std::vector<std::string> broken;
+};
+
+template <size_t N>
+void ExpectBrokenRules(const aot::Manifest& m, const AOCharRecord& good, const RuleCase (&cases)[N])
+{
+    for (const RuleCase& c : cases) {
+        AOCharRecord changed = good;
+        c.change(changed);
+        EXPECT_EQ(aot::BrokenRules(m, 0, c.row, changed), c.broken) << c.what;
+    }
+}
+
+// A line added to the good manifest and the fault the reader names.
+struct LineFault {
+    const char* line;
+    const char* error;
+};
+
+template <size_t N>
+void ExpectLineFaults(const LineFault (&faults)[N])
+{
+    for (const LineFault& f : faults) {
+        aot::Manifest bad;
+        std::string why;
+        EXPECT_FALSE(Read(std::string(kGood) + f.line + "\n", bad, why)) << f.line;
+        EXPECT_NE(why.find(f.error), std::string::npos) << f.line << ": " << why;
+    }
 }
 
 TEST(AotablesManifest, ReadsEveryLineForm)
@@ -223,13 +259,7 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
         r.curve[k] = static_cast<int8_t>(k);
     EXPECT_TRUE(aot::BrokenRules(m, 0, 2, r).empty());
 
-    struct Case {
-        const char* what;
-        void (*change)(AOCharRecord&);
-        int32_t row;
-        std::vector<std::string> broken;
-    };
-    const Case cases[] = {
+    const RuleCase cases[] = {
         {"the preferred zero", [](AOCharRecord& x) { x.ft[14] = 0; }, 2, {}},
         {"a zero elsewhere in the preferred row",
          [](AOCharRecord& x) { x.ft[13] = 0; },
@@ -253,16 +283,9 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
          {"curve falls at entry 40"}},
         {"a falling curve elsewhere", [](AOCharRecord& x) { x.curve[40] = 38; }, 0, {}},
     };
-    for (const Case& c : cases) {
-        AOCharRecord changed = r;
-        c.change(changed);
-        EXPECT_EQ(aot::BrokenRules(m, 0, c.row, changed), c.broken) << c.what;
-    }
+    ExpectBrokenRules(m, r, cases);
 
-    const struct {
-        const char* line;
-        const char* error;
-    } faults[] = {
+    const LineFault faults[] = {
         {"range distanceFn 86 128 group 0 rows 2 1", "range: first row after last"},
         {"range distanceFn 86 128 group 0 rows 1 5", "range: no row 0 5"},
         {"range distanceFn 86 128 group 0 row 1 2",
@@ -273,10 +296,130 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
         {"rising 0 2 distanceFn", "rising G P curve"},
         {"rising 0 9 curve", "rising: no row 0 9"},
     };
-    for (const auto& f : faults) {
-        aot::Manifest bad;
-        std::string why;
-        EXPECT_FALSE(Read(std::string(kGood) + f.line + "\n", bad, why)) << f.line;
-        EXPECT_NE(why.find(f.error), std::string::npos) << f.line << ": " << why;
-    }
+    ExpectLineFaults(faults);
+}
+
+// The shape rules of profiles and angle functions (entry ranges, steps
+// between neighbours, local maxima, curve endings by start direction) and
+// the share of ftNorm2 a pinned residualLimit asks: each applied to a
+// record, the faults of their lines named.
+TEST(AotablesManifest, ShapeRulesHoldForEveryRecord)
+{
+    const std::string rules = std::string(kGood) + "entry distanceFn[0] 11 128\n"
+                                                   "steps distanceFn -17 17\n"
+                                                   "maxima distanceFn 3 16\n"
+                                                   "entry curve[1] 0 5 flag 1\n"
+                                                   "entry curve[1] 25 29 flag 0\n"
+                                                   "steps curve -43 36\n"
+                                                   "ending 1 60 64 within -40 127\n"
+                                                   "ending 1 -5 0\n"
+                                                   "ending 0 35 41 within 4 62\n"
+                                                   "pin 0 2 residualLimit 1700000\n";
+    aot::Manifest m;
+    std::string error;
+    ASSERT_TRUE(Read(rules, m, error)) << error;
+    EXPECT_EQ(m.entries.size(), 3u);
+    EXPECT_EQ(m.steps.size(), 2u);
+    EXPECT_EQ(m.maxima.size(), 1u);
+    EXPECT_EQ(m.endings.size(), 3u);
+
+    // The record starts one way (flag 1); the other way's rules apply when
+    // its flag says so. The profile is four teeth, 20 at entry 0 up to 100
+    // in steps of 5; the angle function rises by one a step from 0 to 63.
+    // 1.7 % of ftNorm2 is just above row 2's pinned residualLimit.
+    AOCharRecord r{};
+    r.ft[0] = 10000;
+    for (int k = 1; k < 16; ++k)
+        r.ft[k] = 100;
+    r.ftNorm2 = 100000001.0;
+    for (int k = 0; k < 128; ++k)
+        r.distanceFn[k] = static_cast<uint8_t>(100 - 5 * std::abs(k % 32 - 16));
+    for (int k = 0; k < 64; ++k)
+        r.curve[k] = static_cast<int8_t>(k);
+    r.startDirFlag = 1;
+    ASSERT_TRUE(aot::BrokenRules(m, 0, 0, r).empty());
+    ASSERT_TRUE(aot::BrokenRules(m, 0, 2, r).empty());
+
+    const RuleCase cases[] = {
+        {"a low first profile entry",
+         [](AOCharRecord& x) {
+             for (uint8_t& d : x.distanceFn)
+                 d = static_cast<uint8_t>(d - 10);
+         },
+         0,
+         {"distanceFn[0] 10 outside 11..128"}},
+        {"a jump in the profile",
+         [](AOCharRecord& x) { x.distanceFn[40] = 80; },
+         0,
+         {"distanceFn steps by 25 after entry 39, outside -17..17"}},
+        {"a ramp: one maximum, a drop from the last entry to the first",
+         [](AOCharRecord& x) {
+             for (int k = 0; k < 128; ++k)
+                 x.distanceFn[k] = static_cast<uint8_t>(20 + k / 2);
+         },
+         0,
+         {"distanceFn steps by -63 after entry 127, outside -17..17",
+          "distanceFn local maxima 1 outside 3..16"}},
+        {"a comb of 64 maxima",
+         [](AOCharRecord& x) {
+             for (int k = 0; k < 128; ++k)
+                 x.distanceFn[k] = static_cast<uint8_t>(k % 2 == 0 ? 20 : 30);
+         },
+         0,
+         {"distanceFn local maxima 64 outside 3..16"}},
+        {"a late first curve step",
+         [](AOCharRecord& x) { x.curve[1] = 6; },
+         0,
+         {"curve[1] 6 outside 0..5"}},
+        {"the other start direction",
+         [](AOCharRecord& x) { x.startDirFlag = 0; },
+         0,
+         {"curve[1] 1 outside 25..29",
+          "curve ends at 63 within 0..63, not at 35..41 within 4..62"}},
+        {"a full turn dipping below -40",
+         [](AOCharRecord& x) {
+             for (int k = 0; k < 64; ++k)
+                 x.curve[k] = static_cast<int8_t>(k <= 15 ? -3 * k : -45 + (k - 15) * 108 / 48);
+         },
+         0,
+         {"curve[1] -3 outside 0..5", "curve ends at 63 within -45..63, not at 60..64 within "
+                                      "-40..127 or -5..0 within -128..127"}},
+        {"a dip, then back near the start",
+         [](AOCharRecord& x) {
+             for (int k = 0; k < 64; ++k)
+                 x.curve[k] = static_cast<int8_t>(k <= 15 ? -3 * k : -45 + (k - 15) * 42 / 48);
+             x.curve[1] = 0;
+         },
+         0,
+         {}},
+        {"a curve step of 41",
+         [](AOCharRecord& x) { x.curve[20] = 60; },
+         0,
+         {"curve steps by 41 after entry 19, outside -43..36"}},
+        {"ftNorm2 at the pinned residualLimit's share",
+         [](AOCharRecord& x) { x.ftNorm2 = 100000000.0; },
+         2,
+         {"ftNorm2 100000000 too small for pinned residualLimit 1700000"}},
+        {"the same ftNorm2 in a row without the pin",
+         [](AOCharRecord& x) { x.ftNorm2 = 100000000.0; },
+         0,
+         {}},
+    };
+    ExpectBrokenRules(m, r, cases);
+
+    const LineFault faults[] = {
+        {"entry ft[1] 0 5", "entry: an entry of distanceFn or curve"},
+        {"entry curve 0 5", "entry: an entry of distanceFn or curve"},
+        {"entry curve[64] 0 5", "entry 64 outside 0..63"},
+        {"entry curve[1] 5 0", "entry: low above high"},
+        {"entry curve[1] 0 5 flag 2", "flag 2 outside 0..1"},
+        {"entry curve[1] 0 5 group 0", "entry FIELD[K] LOW HIGH [flag F]"},
+        {"steps ft -17 17", "steps: no such field: ft"},
+        {"steps distanceFn 17 -17", "steps: low above high"},
+        {"maxima curve 3 16", "maxima: no such field: curve"},
+        {"ending 1 60 64 within 4", "ending F LOW HIGH [within A B]"},
+        {"ending 0 41 35", "ending: low above high"},
+        {"ending 2 35 41", "flag 2 outside 0..1"},
+    };
+    ExpectLineFaults(faults);
 }

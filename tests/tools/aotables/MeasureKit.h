@@ -103,6 +103,22 @@ inline Measured MeasureGlyph(const std::string& recipes, const std::string& labe
     return m;
 }
 
+// The shape matched against the slots, no text line (angle -1); their
+// results hold the answers.
+inline void MatchShape(AOLangSupport* slots, const std::vector<AOPContourPoint>& points,
+                       int32_t holes)
+{
+    std::vector<AOPContourPoint> copy = points;
+    AOPContour contour{};
+    contour.points = copy.data();
+    contour.pointCount = static_cast<int32_t>(copy.size());
+    AOPCharShape shape{};
+    shape.outer = &contour;
+    shape.holeCount = holes;
+    std::vector<int32_t> score(AO_DEGREES, 0);
+    EXPECT_EQ(AOWcharDistanceMatchViaFT(slots, 0, 0, &shape, 1, 10, 32, -1.0, score.data(), 60), 0);
+}
+
 // The angle the matcher records for the shape against one record, the
 // only one of the slot's group `holes`; -1 when it records none. No text
 // line (angle -1).
@@ -114,15 +130,7 @@ inline int32_t MatchedAngle(int32_t slot, const AOCharRecord& record,
     std::memset(slots, 0, sizeof slots);
     slots[slot].table[holes] = group.data();
     slots[slot].count[holes] = 1;
-    std::vector<AOPContourPoint> copy = points;
-    AOPContour contour{};
-    contour.points = copy.data();
-    contour.pointCount = static_cast<int32_t>(copy.size());
-    AOPCharShape shape{};
-    shape.outer = &contour;
-    shape.holeCount = holes;
-    std::vector<int32_t> score(AO_DEGREES, 0);
-    EXPECT_EQ(AOWcharDistanceMatchViaFT(slots, 0, 0, &shape, 1, 10, 32, -1.0, score.data(), 60), 0);
+    MatchShape(slots, points, holes);
     return slots[slot].result.matchCount == 1 ? slots[slot].result.angle[0] : -1;
 }
 
