@@ -84,7 +84,7 @@ Sample Draw(int family, int components, uint64_t seed)
     const int x1 = Px(kWidthInch - kEdgeInch), y1 = Px(kHeightInch - kEdgeInch);
     switch (family) {
     case kPlain:
-    case kBacking:  // drawn by the spec's bands
+    case kBacking:  // drawn by the page description's bands
         break;
     case kSpecks:
         spec.paperSpecks = rng.Uniform(1, 30);

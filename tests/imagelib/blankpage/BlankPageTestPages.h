@@ -54,7 +54,7 @@ inline int32_t EndAlignedSource(int32_t index, int32_t count, int32_t size, int3
     return (size - 1) - (count - 1 - index) * scale;
 }
 
-// The spec of a scanner-like page: flat paper at paperLevel on backing at
+// The description of a scanner-like page: flat paper at paperLevel on backing at
 // backingLevel, both with noise sigma, the backing showing in the bands.
 qtxtest::ScannerPageSpec PaperOnBackingSpec(double widthInch, double heightInch, double dpi,
                                             int components, int paperLevel, int backingLevel,

@@ -32,7 +32,7 @@ struct RunFigures {
 };
 
 // Runs the pipeline with the seam on the page (its dpi, backing 20 or 250
-// per the spec, sensitivity 50) and measures the run.
+// as the page description asks, sensitivity 50) and measures the run.
 RunFigures RunOnPunchedPage(const qtxtest::PunchedPageSpec& spec, const qtxtest::PunchedPage& page,
                             int32_t* result);
 
