@@ -477,12 +477,33 @@ TEST_F(FailingAllocator, EntryWithFixedTurnsEndsWithTwoOrSuccessAndLeaksNothing)
     Page p(500, 300);
     p.Box(30, 30, 189, 129);
     p.Box(260, 40, 449, 149);
-    for (int32_t option : {9, 13, 17, 11, 15, 19, 14}) {
-        for (int n = 1;; ++n) {
-            SCOPED_TRACE(testing::Message() << "option " << option << " request " << n);
+    // One of each shape: copy then turn, straighten then turn, and with
+    // IsAutoCrop 1 the straightened page and the page copy.
+    struct Case {
+        int32_t option, autoCrop;
+    };
+    const Case cases[] = {{9, 0}, {16, 0}, {14, 1}, {15, 1}};
+    // The set-up's own failures are tried by the entry's tests; here every
+    // request after it fails once. The set-up's requests: those of a run of
+    // an option without a path less its page copy's four (three lists, the
+    // image).
+    int setUp = 0;
+    {
+        Outputs o;
+        Call c = p.At();
+        c.option = 20;
+        const int before = Allocations();
+        ASSERT_EQ(c.Run(o), 1);
+        setUp = Allocations() - before - 4;
+    }
+    ASSERT_GT(setUp, 0);
+    for (const Case& k : cases) {
+        for (int n = setUp + 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "option " << k.option << " request " << n);
             Outputs o;
             Call c = p.At();
-            c.option = option;
+            c.option = k.option;
+            c.autoCrop = k.autoCrop;
             const int before = Allocations();
             FailAllocation(n);
             const int32_t r = c.Run(o);
