@@ -65,6 +65,23 @@ void mcdWorkListsBecomeOutputs(McdOutputContext& c, McdLists& work, int32_t entr
     work = McdLists{};
 }
 
+// The work lists, then set B's new lists, count entries each. A failed
+// work list releases the work lists and leaves set B alone; a failed output
+// list releases both kinds.
+bool mcdWorkAndOutputLists(McdOutputContext& c, McdLists& work, int32_t count)
+{
+    if (!work.Allocate(c, count)) {
+        work.Release(count);
+        return false;
+    }
+    if (!mcdNewOutputLists(c, count)) {
+        work.Release(count);
+        mcdReleaseOutputs(c, count);
+        return false;
+    }
+    return true;
+}
+
 McdTurn mcdTurnOfOption(int32_t option)
 {
     if (option <= 11)
@@ -89,17 +106,13 @@ McdPathEnd mcdNoMemory()
 McdPathEnd mcdStraightenThenTurn(McdOutputContext& c, int32_t count, McdTurn turn)
 {
     McdLists work;
-    if (!work.Allocate(c, count)) {
-        work.Release(count);
+    if (!mcdWorkAndOutputLists(c, work, count))
         return mcdNoMemory();
-    }
     auto fail = [&]() {
         work.Release(count);
         mcdReleaseOutputs(c, count);
         return mcdNoMemory();
     };
-    if (!mcdNewOutputLists(c, count))
-        return fail();
     for (int32_t i = 0; i < count; ++i) {
         const auto w = static_cast<uint32_t>(c.end_x[i] - c.str_x[i]);
         const auto h = static_cast<uint32_t>(c.end_y[i] - c.str_y[i]);
@@ -128,15 +141,8 @@ McdPathEnd mcdStraightenThenTurn(McdOutputContext& c, int32_t count, McdTurn tur
 McdPathEnd mcdCopyThenTurn(McdOutputContext& c, int32_t count, McdTurn turn)
 {
     McdLists work;
-    if (!work.Allocate(c, count)) {
-        work.Release(count);
+    if (!mcdWorkAndOutputLists(c, work, count))
         return mcdNoMemory();
-    }
-    if (!mcdNewOutputLists(c, count)) {
-        work.Release(count);
-        mcdReleaseOutputs(c, count);
-        return mcdNoMemory();
-    }
     for (int32_t i = 0; i < count; ++i) {
         const auto w = static_cast<uint32_t>(c.max_x[i] + 1 - c.min_x[i]);
         const auto h = static_cast<uint32_t>(c.max_y[i] + 1 - c.min_y[i]);

@@ -88,10 +88,7 @@ TEST(McdFixedTurns, EveryDocumentIsTheUnturnedOutputTurned)
         for (const Case& k : cases) {
             SCOPED_TRACE(testing::Message() << "option " << k.option << " channels " << n);
             PathRun plain(120, 90, n);
-            plain.c.backR = 200;
-            plain.c.backG = 100;
-            plain.c.backB = 50;
-            plain.c.backGrey = 77;
+            plain.Fill(200, 100, 50, 77);
             ASSERT_EQ(plain.Run(l, k.unturned).result, 0);
             PathRun r(120, 90, n);
             r.c = plain.c;
@@ -156,10 +153,7 @@ TEST(McdFixedTurns, FillPastThePageIsTurnedWithTheDocument)
     for (int32_t n : {1, 3}) {
         SCOPED_TRACE(n);
         PathRun r(60, 40, n);
-        r.c.backR = 255;
-        r.c.backG = 10;
-        r.c.backB = 20;
-        r.c.backGrey = 99;
+        r.Fill(255, 10, 20, 99);
         Lists l;
         l.Add(0, 0, 0, 0, 5, -8, 35, 20, 0.0);  // eight rows above the page
         ASSERT_EQ(r.Run(l, 16).result, 0);
@@ -203,8 +197,7 @@ TEST(McdPageTurns, StraightenedPageTurned)
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.option << " " << k.angle);
         PathRun r(1000, 800, 1);
-        r.c.backGrey = 3;
-        r.c.backR = r.c.backG = r.c.backB = 250;  // a grey page takes back_gray_out
+        r.Fill(250, 250, 250, 3);  // a grey page takes back_gray_out
         Lists l;
         l.Add(0, 0, 9, 9, 0, 0, 10, 10, k.angle);
         const McdPathEnd e = r.Run(l, k.option);

@@ -112,6 +112,13 @@ struct PathRun {
         for (size_t i = 0; i < page.size(); ++i)
             page[i] = static_cast<uint8_t>((i * 7 + i / 13) & 0xff);
     }
+    void Fill(uint8_t r, uint8_t g, uint8_t b, uint8_t grey)
+    {
+        c.backR = r;
+        c.backG = g;
+        c.backB = b;
+        c.backGrey = grey;
+    }
     uint8_t PageAt(int32_t x, int32_t y, int32_t k = 0) const
     {
         return page[(static_cast<size_t>(y) * w + x) * channels + k];
