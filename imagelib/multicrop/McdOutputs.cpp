@@ -2,11 +2,13 @@
 // 0, and 3 with several documents), each bounding box copied (2), the
 // documents carried onto a plain page (1), the whole page straightened by
 // its one document's angle (3 with one document), and the page handed back
-// for an option without a path.
+// for an option without a path; the dispatch, which also routes the turns
+// of the orientation hook (McdHookTurns.cpp).
 #include "multicrop/McdOutputs.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"
+#include "multicrop/McdHookTurns.h"
 #include "multicrop/McdLog.h"
 #include "multicrop/McdProducers.h"
 #include "multicrop/MultiCrop.h"
@@ -25,30 +27,6 @@ void mcdRaisePeak(McdOutputContext& c)
 {
     if (c.memorySize > c.maxMemorySize)
         c.maxMemorySize = c.memorySize;
-}
-
-// A list of entries values of elementSize bytes; the running count takes 4
-// bytes an entry whatever the element.
-template <typename T>
-T* mcdAllocList(McdOutputContext& c, int32_t entries)
-{
-    void* p =
-        LFAllocateSize(nullptr, static_cast<uint64_t>(entries) * sizeof(T), LF_ALLOC_ZEROFILL);
-    if (p == nullptr)
-        return nullptr;
-    c.memorySize += 4u * static_cast<uint32_t>(entries);
-    mcdRaisePeak(c);
-    return static_cast<T*>(p);
-}
-
-// entries: how many image slots the path uses - the count on a path with
-// one output a document, 1 on a single-output path, whose list may hold a
-// single entry while the count is still that of the documents.
-void mcdReleaseOutputs(McdOutputContext& c, int32_t entries)
-{
-    MCDFreeMemoryUnsignedChar2D(c.outImage, entries);
-    MCDFreeMemoryUnsignedLong(c.outWidth);
-    MCDFreeMemoryUnsignedLong(c.outHeight);
 }
 
 // The three lists with entries each where their pointers are NULL; on a
@@ -85,14 +63,6 @@ void mcdDumpOutput(const McdOutputContext& c, const uint8_t* image, uint32_t w, 
              name);
 }
 
-void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h)
-{
-    char label[24];
-    mcdOutputLabel(label, sizeof label, i);
-    MDBG(kMcdLogDriver, "", nullptr, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kUnit, line,
-         label, static_cast<int32_t>(w), label, static_cast<int32_t>(h));
-}
-
 void mcdFill(const McdOutputContext& c, uint8_t* image, uint64_t pixels)
 {
     if (c.channels == 3 && !(c.backR == c.backG && c.backG == c.backB)) {
@@ -105,11 +75,6 @@ void mcdFill(const McdOutputContext& c, uint8_t* image, uint64_t pixels)
     }
     std::memset(image, c.channels == 3 ? c.backR : c.backGrey,
                 static_cast<size_t>(pixels * static_cast<uint64_t>(c.channels)));
-}
-
-uint64_t mcdBytes(const McdOutputContext& c, uint32_t w, uint32_t h)
-{
-    return static_cast<uint64_t>(c.channels) * w * h;
 }
 
 // Options 0 and 2: one output a document.
@@ -198,17 +163,8 @@ void mcdSpan(double (&v)[4], int32_t* offset, int32_t* extent)
 McdPathEnd mcdStraightenPage(McdOutputContext& c)
 {
     const double theta = c.angle[0];
-    // Exactly 0 (also -0.0) copies the page; an angle that is not a number
-    // has no turn to make either.
-    if (theta == 0.0 || std::isnan(theta)) {
-        McdPathEnd end{2, false, nullptr};
-        const McdCopyMessages m{
-            "Memory allocate fail (*pOutImage) !", "Memory allocate fail (pOutWidth) !",
-            "Memory allocate fail (pOutHeight) !", "Memory allocate fail (*(*pOutImage)) ! "};
-        if (mcdCopyPageOut(c, m, &end.message) != 0)
-            return end;
-        return {0, false, "Success (Single doc. deskew only & angle=0) ! "};
-    }
+    if (mcdPageStaysAsItIs(theta))
+        return mcdAngleZeroCopy(c);
     const McdCopyMessages m{"Memory allocate fail (pOutImage) !",
                             "Memory allocate fail (pOutWidth) !",
                             "Memory allocate fail (pOutHeight) !", nullptr};
@@ -216,27 +172,15 @@ McdPathEnd mcdStraightenPage(McdOutputContext& c)
     if (!mcdProvideLists(c, 1, m, &end.message))
         return end;
     (*c.outImage)[0] = nullptr;
-    double s = std::sin(theta), co = std::cos(theta);
-    const double X = c.xsize, Y = c.ysize;
-    double cols[4] = {0.0, (Y - 1) * s, (X - 1) * co, (Y - 1) * s + (X - 1) * co};
-    double rows[4] = {0.0, (Y - 1) * co, (1 - X) * s, (Y - 1) * co + (1 - X) * s};
-    int32_t gx = 0, gy = 0, w = 0, h = 0;
-    mcdSpan(cols, &gx, &w);
-    mcdSpan(rows, &gy, &h);
-    (*c.outWidth)[0] = static_cast<uint32_t>(w);
-    (*c.outHeight)[0] = static_cast<uint32_t>(h);
-    auto* canvas = static_cast<uint8_t*>(
-        mcdCountAlloc(c, mcdBytes(c, static_cast<uint32_t>(w), static_cast<uint32_t>(h))));
+    uint8_t* canvas = mcdPageCanvas(c, theta, &(*c.outWidth)[0], &(*c.outHeight)[0]);
     if (canvas == nullptr) {
         mcdReleaseOutputs(c, 1);
         end.message = "Memory allocate fail (*(*pOutImage)) !";
         return end;
     }
     (*c.outImage)[0] = canvas;
-    mcdFill(c, canvas, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
-    MCDDeskewOnly(c.src, c.xsize, c.ysize, 0, 0, w, h, theta, canvas, c.channels, gx, gy);
-    mcdLogSize(__LINE__, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    mcdDumpOutput(c, canvas, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
+    mcdLogSize(__LINE__, 0, (*c.outWidth)[0], (*c.outHeight)[0]);
+    mcdDumpOutput(c, canvas, (*c.outWidth)[0], (*c.outHeight)[0], 0);
     return {0, true, nullptr};
 }
 
@@ -252,6 +196,78 @@ McdPathEnd mcdOptionError(McdOutputContext& c)
 }
 
 }  // namespace
+
+void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h)
+{
+    char label[24];
+    mcdOutputLabel(label, sizeof label, i);
+    MDBG(kMcdLogDriver, "", nullptr, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kUnit, line,
+         label, static_cast<int32_t>(w), label, static_cast<int32_t>(h));
+}
+
+uint64_t mcdBytes(const McdOutputContext& c, uint32_t w, uint32_t h)
+{
+    return static_cast<uint64_t>(c.channels) * w * h;
+}
+
+void* mcdAllocEntries(McdOutputContext& c, int32_t entries, size_t elementSize)
+{
+    void* p =
+        LFAllocateSize(nullptr, static_cast<uint64_t>(entries) * elementSize, LF_ALLOC_ZEROFILL);
+    if (p == nullptr)
+        return nullptr;
+    c.memorySize += 4u * static_cast<uint32_t>(entries);
+    mcdRaisePeak(c);
+    return p;
+}
+
+// entries: how many image slots the path uses - the count on a path with
+// one output a document, 1 on a single-output path, whose list may hold a
+// single entry while the count is still that of the documents.
+void mcdReleaseOutputs(McdOutputContext& c, int32_t entries)
+{
+    MCDFreeMemoryUnsignedChar2D(c.outImage, entries);
+    MCDFreeMemoryUnsignedLong(c.outWidth);
+    MCDFreeMemoryUnsignedLong(c.outHeight);
+}
+
+bool mcdPageStaysAsItIs(double theta)
+{
+    // Exactly 0 (also -0.0) copies the page; an angle that is not a number
+    // has no turn to make either.
+    return theta == 0.0 || std::isnan(theta);
+}
+
+McdPathEnd mcdAngleZeroCopy(McdOutputContext& c)
+{
+    McdPathEnd end{2, false, nullptr};
+    const McdCopyMessages m{
+        "Memory allocate fail (*pOutImage) !", "Memory allocate fail (pOutWidth) !",
+        "Memory allocate fail (pOutHeight) !", "Memory allocate fail (*(*pOutImage)) ! "};
+    if (mcdCopyPageOut(c, m, &end.message) != 0)
+        return end;
+    return {0, false, "Success (Single doc. deskew only & angle=0) ! "};
+}
+
+uint8_t* mcdPageCanvas(McdOutputContext& c, double theta, uint32_t* width, uint32_t* height)
+{
+    double s = std::sin(theta), co = std::cos(theta);
+    const double X = c.xsize, Y = c.ysize;
+    double cols[4] = {0.0, (Y - 1) * s, (X - 1) * co, (Y - 1) * s + (X - 1) * co};
+    double rows[4] = {0.0, (Y - 1) * co, (1 - X) * s, (Y - 1) * co + (1 - X) * s};
+    int32_t gx = 0, gy = 0, w = 0, h = 0;
+    mcdSpan(cols, &gx, &w);
+    mcdSpan(rows, &gy, &h);
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
+    auto* canvas = static_cast<uint8_t*>(
+        mcdCountAlloc(c, mcdBytes(c, static_cast<uint32_t>(w), static_cast<uint32_t>(h))));
+    if (canvas == nullptr)
+        return nullptr;
+    mcdFill(c, canvas, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+    MCDDeskewOnly(c.src, c.xsize, c.ysize, 0, 0, w, h, theta, canvas, c.channels, gx, gy);
+    return canvas;
+}
 
 void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes)
 {
@@ -306,9 +322,24 @@ McdPathEnd mcdRunOutputPath(McdOutputContext& c, int32_t option)
         return mcdChangeBackground(c);
     case 2:
         return mcdEachDocument(c, false);
+    case 4:
+    case 5:
+        return mcdDocumentsTurnedByDetector(c, option == 4);
+    case 6:
+    case 7:
+        if (count >= 2)
+            return mcdDocumentsTurnedByDetector(c, option == 6);
+        if (count == 1)
+            return mcdPageTurned(c, option);
+        return mcdOptionError(c);
+    case 10:
+    case 11:
+        if (count == 1)
+            return mcdPageTurned(c, option);
+        return mcdOptionError(c);
     default:
-        // The turning options 4 to 19 have no path in this build yet; they
-        // hand the page back like an option out of range.
+        // The fixed turns of several documents have no path in this build
+        // yet; they hand the page back like an option out of range.
         return mcdOptionError(c);
     }
 }

@@ -300,7 +300,7 @@ struct PathRun {
 
 TEST(McdPaths, OptionsWithoutAPathHandThePageBack)
 {
-    for (int32_t option : {20, -1, 4, 19}) {
+    for (int32_t option : {20, -1, 19}) {
         SCOPED_TRACE(option);
         PathRun r(30, 20, 3);
         Lists l;
