@@ -59,14 +59,18 @@ protected:
 
 enum class Kind { None, Ccw, Cw, Half };
 
+bool Quarter(Kind k)
+{
+    return k == Kind::Ccw || k == Kind::Cw;
+}
+
 // The image S (W x H, n bytes a pixel) turned: a quarter counter-clockwise
 // puts S's top-right corner at the top-left, a quarter clockwise its
 // bottom-left, a half turn reverses the pixel order.
 std::vector<uint8_t> Turned(const std::vector<uint8_t>& s, int32_t W, int32_t H, int32_t n, Kind k)
 {
     std::vector<uint8_t> t(s.size());
-    const bool quarter = k == Kind::Ccw || k == Kind::Cw;
-    const int32_t tw = quarter ? H : W;
+    const int32_t tw = Quarter(k) ? H : W;
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
             int32_t tx = x, ty = y;  // where S(x, y) lands
@@ -85,6 +89,16 @@ std::vector<uint8_t> Turned(const std::vector<uint8_t>& s, int32_t W, int32_t H,
                     s[(static_cast<size_t>(y) * W + x) * n + c];
         }
     return t;
+}
+
+// Output 0 has the size of a W x H image after the turn.
+testing::AssertionResult TurnedSize(const Outputs& o, uint32_t W, uint32_t H, Kind k)
+{
+    const uint32_t w = Quarter(k) ? H : W, h = Quarter(k) ? W : H;
+    if (o.width[0] == w && o.height[0] == h)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << o.width[0] << " x " << o.height[0] << ", not " << w << " x " << h;
 }
 
 // The bounding box (l, t)-(r, b), inclusive, cut from the page.
@@ -130,11 +144,9 @@ TEST_F(HookTurns, BoundingBoxCopiesTurnByTheCode)
         ASSERT_EQ(e.result, 0);
         EXPECT_TRUE(e.commonEnd);
         ASSERT_EQ(r.o.count, 1);
-        const bool quarter = k.kind == Kind::Ccw || k.kind == Kind::Cw;
-        ASSERT_EQ(r.o.width[0], quarter ? 200u : 300u);
-        ASSERT_EQ(r.o.height[0], quarter ? 300u : 200u);
+        ASSERT_TRUE(TurnedSize(r.o, 300, 200, k.kind));
         const std::vector<uint8_t> out = r.o.Image(0);
-        for (int32_t x = 0; x < 200 && quarter; ++x) {
+        for (int32_t x = 0; x < 200 && Quarter(k.kind); ++x) {
             // Top row: the copy's rightmost column from the top (a quarter
             // counter-clockwise) or its leftmost from the bottom (clockwise).
             const uint8_t expect =
@@ -239,9 +251,7 @@ TEST_F(HookTurns, StraightenedDocumentsTurnByDetectedAngleLessSkew)
             ASSERT_EQ(e.result, 0);
             EXPECT_TRUE(e.commonEnd);
             ASSERT_EQ(r.o.count, 1);
-            const bool quarter = k.kind == Kind::Ccw || k.kind == Kind::Cw;
-            ASSERT_EQ(r.o.width[0], quarter ? 40u : 60u);
-            ASSERT_EQ(r.o.height[0], quarter ? 60u : 40u);
+            ASSERT_TRUE(TurnedSize(r.o, 60, 40, k.kind));
             EXPECT_EQ(r.o.Image(0, n), Turned(straight, 60, 40, n, k.kind));
             EXPECT_EQ(g_shown.size(), k.hook ? 1u : 0u);
         }
@@ -344,9 +354,7 @@ TEST_F(HookTurns, OnePageTurnedAsTheOptionSays)
         ASSERT_EQ(r.o.count, 1);
         const std::vector<uint8_t> before = k.straightened ? StraightenedPage(1, r.c) : r.page;
         const int32_t W = k.straightened ? 1073 : kPageW, H = k.straightened ? 894 : kPageH;
-        const bool quarter = k.kind == Kind::Ccw || k.kind == Kind::Cw;
-        ASSERT_EQ(r.o.width[0], static_cast<uint32_t>(quarter ? H : W));
-        ASSERT_EQ(r.o.height[0], static_cast<uint32_t>(quarter ? W : H));
+        ASSERT_TRUE(TurnedSize(r.o, W, H, k.kind));
         EXPECT_EQ(r.o.Image(0), Turned(before, W, H, 1, k.kind));
         ASSERT_EQ(g_shown.size(), static_cast<size_t>(k.shown));
         if (k.shown == 1) {  // the straightened canvas or the page copy, as quantised codes
