@@ -434,6 +434,36 @@ TEST_F(HookTurns, OneCountedDocumentOfThreeStraightensByTheFirstAngle)
     EXPECT_EQ(r.o.Image(0), StraightenedPage(1, r.c));
 }
 
+TEST_F(HookTurns, MemoryCountTakesFourBytesAnEntryAndEveryImage)
+{
+    // Lists count 4 bytes an entry (16 for the four work lists of a
+    // document), images their bytes; nothing is taken off again.
+    // Three documents, grey: boxes 4000 + 2400 + 600 bytes, straightened
+    // frames 2400 + 1500 + 200. One document on a 300 x 200 page: the page
+    // 60000 bytes, straightened by 0.1 a 317 x 227 canvas.
+    struct Case {
+        int32_t option, documents;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {4, 3, 48 + 7000 + 48 + 2 * 4100}, {5, 3, 48 + 7000 + 36 + 7000},
+        {7, 1, 12 + 60000 + 16 + 60000},   {11, 1, 12 + 60000 + 16 + 60000},
+        {10, 1, 12 + 71959 + 12 + 71959},  {6, 1, 12 + 71959 + 16 + 71959},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.option);
+        Answer({11520});
+        PathRun r(k.documents == 1 ? 300 : 200, k.documents == 1 ? 200 : 150, 1);
+        r.c.detectAngle = RecordingDetector;
+        r.c.memorySize = r.c.maxMemorySize = 1000;
+        Lists l = ThreeDocuments();
+        l.angle[0] = 0.1;
+        ASSERT_EQ(r.Run(l, k.option, k.documents).result, 0);
+        EXPECT_EQ(r.c.memorySize, 1000 + k.bytes);
+        EXPECT_EQ(r.c.maxMemorySize, 1000 + k.bytes);
+    }
+}
+
 // ---- Logs and dumps -----------------------------------------------------------
 
 class HookTurnLogs : public DebugFolderTest {
