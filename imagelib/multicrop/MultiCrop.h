@@ -30,16 +30,14 @@ extern "C" {
 // colour (mode 4) page and hands back, through output set B, one image per
 // document as option says (0 straightened, 1 one page with a plain
 // background, 2 bounding boxes, 3 as 0, or the whole page straightened for
-// one document; 4 to 7 the same turned upright by an orientation detector
-// where the output context holds one (this entry hands in none), 6, 7, 10
-// and 11 with one document the whole page turned), with each document's
-// angle in degrees in *pAngle when that is NULL. Lists that are NULL are
-// allocated; the caller releases them with the release helpers. Set A
-// receives set B's list pointers on success. Margins and the document
-// distance are millimetres. Returns 0 (also when the page itself is handed
-// back), 1 for an option without a path (the page handed back), 2 when
-// memory ran out, 3 for bad input (src NULL, another mode, a backing other
-// than 0, a side outside 1 to 32768). pSerialNumber is not used.
+// one document), with each document's angle in degrees in *pAngle when
+// that is NULL. Lists that are NULL are allocated; the caller releases
+// them with the release helpers. Set A receives set B's list pointers on
+// success. Margins and the document distance are millimetres. Returns 0
+// (also when the page itself is handed back), 1 for an option without a
+// path (the page handed back), 2 when memory ran out, 3 for bad input
+// (src NULL, another mode, a backing other than 0, a side outside 1 to
+// 32768). pSerialNumber is not used.
 LF_API int32_t MultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode,
                                uint16_t resolution_X, uint16_t resolution_Y, int32_t option,
                                uint8_t back_R, uint8_t back_G, uint8_t back_B,
