@@ -1,34 +1,27 @@
-// McdHookTurns - the crop's outputs turned upright by the orientation hook
-// (options 4 to 7) and the one-document page outputs with a turn (options
-// 6, 7, 10 and 11 when a single document counts).
+// McdHookTurns - the crop's outputs turned upright by the orientation hook,
+// one a document (options 4 and 5, and 6 and 7 with two or more
+// documents).
 //
 //   mcdDocumentsTurnedByDetector   every document shown to the hook, then turned
-//   mcdPageTurned                  the whole page, straightened or copied, turned
 //   mcdDocumentTurn                a straightened document's turn in degrees
 //   mcdTurnOfDegrees               the quarter or half turn nearest a turn
 //
-// Both paths put new lists in place of set B's without releasing what the
-// pointers held; a caller that holds lists there releases them first. Every
-// failed allocation ends the path with 2 and "Memory allocate fail", with
-// everything the path made released and set B's pointers NULL (or, before
-// the path replaced them, as they were).
+// The path puts new lists in place of set B's without releasing what the
+// pointers held; a caller that holds lists there releases them first.
+// Every failed allocation ends the path with 2 and "Memory allocate fail",
+// with everything the path made released and set B's pointers NULL (or,
+// before the path replaced them, as they were). The one-document page
+// outputs of 6 and 7 are in McdPageTurns.h.
 #pragma once
-
-#include "multicrop/McdOutputs.h"
 
 #include <cstdint>
 
-// Options 4 (straighten) and 5 (bounding boxes), one output a document:
-// each bounding-box copy goes to the hook; option 4 then straightens the
-// document and turns it by the detected angle less its skew, option 5
-// turns the copy by the detector's code.
-McdPathEnd mcdDocumentsTurnedByDetector(McdOutputContext& c, bool straighten);
+#include "multicrop/McdOutputs.h"
 
-// Options 6, 7, 10 and 11 with one document: the page straightened by
-// document 0's angle (6, 10; at exactly 0 the page comes back as it is) or
-// copied (7, 11), then turned by the hook's code (6, 7) or a quarter
-// counter-clockwise (10, 11).
-McdPathEnd mcdPageTurned(McdOutputContext& c, int32_t option);
+// Each bounding-box copy goes to the hook; with straighten (option 4) the
+// document is then straightened and turned by the detected angle less its
+// skew, else (option 5) the copy is turned by the detector's code.
+McdPathEnd mcdDocumentsTurnedByDetector(McdOutputContext& c, bool straighten);
 
 // The turn in whole degrees of a straightened document: the hook's slot
 // (1/128 degree, truncated to whole degrees) less the skew in degrees

@@ -2,14 +2,16 @@
 // 0, and 3 with several documents), each bounding box copied (2), the
 // documents carried onto a plain page (1), the whole page straightened by
 // its one document's angle (3 with one document), and the page handed back
-// for an option without a path; the dispatch, which also routes the turns
-// of the orientation hook (McdHookTurns.cpp).
+// for an option without a path; the dispatch, which sends the turning
+// options to McdHookTurns, McdFixedTurns and McdPageTurns.
 #include "multicrop/McdOutputs.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"
+#include "multicrop/McdFixedTurns.h"
 #include "multicrop/McdHookTurns.h"
 #include "multicrop/McdLog.h"
+#include "multicrop/McdPageTurns.h"
 #include "multicrop/McdProducers.h"
 #include "multicrop/MultiCrop.h"
 
@@ -27,6 +29,14 @@ void mcdRaisePeak(McdOutputContext& c)
 {
     if (c.memorySize > c.maxMemorySize)
         c.maxMemorySize = c.memorySize;
+}
+
+// A list of entries values of elementSize bytes; the running count takes 4
+// bytes an entry whatever the element.
+template <typename T>
+T* mcdAllocList(McdOutputContext& c, int32_t entries)
+{
+    return static_cast<T*>(mcdCountList(c, entries, sizeof(T)));
 }
 
 // The three lists with entries each where their pointers are NULL; on a
@@ -75,6 +85,11 @@ void mcdFill(const McdOutputContext& c, uint8_t* image, uint64_t pixels)
     }
     std::memset(image, c.channels == 3 ? c.backR : c.backGrey,
                 static_cast<size_t>(pixels * static_cast<uint64_t>(c.channels)));
+}
+
+uint64_t mcdBytes(const McdOutputContext& c, uint32_t w, uint32_t h)
+{
+    return static_cast<uint64_t>(c.channels) * w * h;
 }
 
 // Options 0 and 2: one output a document.
@@ -162,9 +177,8 @@ void mcdSpan(double (&v)[4], int32_t* offset, int32_t* extent)
 // Option 3 with one document: the whole page straightened by its angle.
 McdPathEnd mcdStraightenPage(McdOutputContext& c)
 {
-    const double theta = c.angle[0];
-    if (mcdPageStaysAsItIs(theta))
-        return mcdAngleZeroCopy(c);
+    if (mcdKeepsPageUnturned(c.angle[0]))
+        return mcdPageAtAngleZero(c);
     const McdCopyMessages m{"Memory allocate fail (pOutImage) !",
                             "Memory allocate fail (pOutWidth) !",
                             "Memory allocate fail (pOutHeight) !", nullptr};
@@ -172,15 +186,16 @@ McdPathEnd mcdStraightenPage(McdOutputContext& c)
     if (!mcdProvideLists(c, 1, m, &end.message))
         return end;
     (*c.outImage)[0] = nullptr;
-    uint8_t* canvas = mcdPageCanvas(c, theta, &(*c.outWidth)[0], &(*c.outHeight)[0]);
+    uint8_t* canvas = mcdStraightenedPage(c, &(*c.outWidth)[0], &(*c.outHeight)[0]);
     if (canvas == nullptr) {
         mcdReleaseOutputs(c, 1);
         end.message = "Memory allocate fail (*(*pOutImage)) !";
         return end;
     }
     (*c.outImage)[0] = canvas;
-    mcdLogSize(__LINE__, 0, (*c.outWidth)[0], (*c.outHeight)[0]);
-    mcdDumpOutput(c, canvas, (*c.outWidth)[0], (*c.outHeight)[0], 0);
+    const uint32_t w = (*c.outWidth)[0], h = (*c.outHeight)[0];
+    mcdLogSize(__LINE__, 0, w, h);
+    mcdDumpOutput(c, canvas, w, h, 0);
     return {0, true, nullptr};
 }
 
@@ -197,20 +212,17 @@ McdPathEnd mcdOptionError(McdOutputContext& c)
 
 }  // namespace
 
-void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h)
+void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes)
 {
-    char label[24];
-    mcdOutputLabel(label, sizeof label, i);
-    MDBG(kMcdLogDriver, "", nullptr, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kUnit, line,
-         label, static_cast<int32_t>(w), label, static_cast<int32_t>(h));
+    void* p = LFAllocateSize(nullptr, bytes, LF_ALLOC_ZEROFILL);
+    if (p == nullptr)
+        return nullptr;
+    c.memorySize += static_cast<uint32_t>(bytes);
+    mcdRaisePeak(c);
+    return p;
 }
 
-uint64_t mcdBytes(const McdOutputContext& c, uint32_t w, uint32_t h)
-{
-    return static_cast<uint64_t>(c.channels) * w * h;
-}
-
-void* mcdAllocEntries(McdOutputContext& c, int32_t entries, size_t elementSize)
+void* mcdCountList(McdOutputContext& c, int32_t entries, size_t elementSize)
 {
     void* p =
         LFAllocateSize(nullptr, static_cast<uint64_t>(entries) * elementSize, LF_ALLOC_ZEROFILL);
@@ -231,14 +243,22 @@ void mcdReleaseOutputs(McdOutputContext& c, int32_t entries)
     MCDFreeMemoryUnsignedLong(c.outHeight);
 }
 
-bool mcdPageStaysAsItIs(double theta)
+void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h)
 {
-    // Exactly 0 (also -0.0) copies the page; an angle that is not a number
-    // has no turn to make either.
-    return theta == 0.0 || std::isnan(theta);
+    char label[24];
+    mcdOutputLabel(label, sizeof label, i);
+    MDBG(kMcdLogDriver, "", nullptr, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kUnit, line,
+         label, static_cast<int32_t>(w), label, static_cast<int32_t>(h));
 }
 
-McdPathEnd mcdAngleZeroCopy(McdOutputContext& c)
+bool mcdKeepsPageUnturned(double angle)
+{
+    // Exactly 0 (also -0.0) has nothing to straighten; an angle that is not
+    // a number has no turn to make either.
+    return angle == 0.0 || std::isnan(angle);
+}
+
+McdPathEnd mcdPageAtAngleZero(McdOutputContext& c)
 {
     McdPathEnd end{2, false, nullptr};
     const McdCopyMessages m{
@@ -249,8 +269,9 @@ McdPathEnd mcdAngleZeroCopy(McdOutputContext& c)
     return {0, false, "Success (Single doc. deskew only & angle=0) ! "};
 }
 
-uint8_t* mcdPageCanvas(McdOutputContext& c, double theta, uint32_t* width, uint32_t* height)
+uint8_t* mcdStraightenedPage(McdOutputContext& c, uint32_t* width, uint32_t* height)
 {
+    const double theta = c.angle[0];
     double s = std::sin(theta), co = std::cos(theta);
     const double X = c.xsize, Y = c.ysize;
     double cols[4] = {0.0, (Y - 1) * s, (X - 1) * co, (Y - 1) * s + (X - 1) * co};
@@ -260,23 +281,12 @@ uint8_t* mcdPageCanvas(McdOutputContext& c, double theta, uint32_t* width, uint3
     mcdSpan(rows, &gy, &h);
     *width = static_cast<uint32_t>(w);
     *height = static_cast<uint32_t>(h);
-    auto* canvas = static_cast<uint8_t*>(
-        mcdCountAlloc(c, mcdBytes(c, static_cast<uint32_t>(w), static_cast<uint32_t>(h))));
+    auto* canvas = static_cast<uint8_t*>(mcdCountAlloc(c, mcdBytes(c, *width, *height)));
     if (canvas == nullptr)
         return nullptr;
     mcdFill(c, canvas, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
     MCDDeskewOnly(c.src, c.xsize, c.ysize, 0, 0, w, h, theta, canvas, c.channels, gx, gy);
     return canvas;
-}
-
-void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes)
-{
-    void* p = LFAllocateSize(nullptr, bytes, LF_ALLOC_ZEROFILL);
-    if (p == nullptr)
-        return nullptr;
-    c.memorySize += static_cast<uint32_t>(bytes);
-    mcdRaisePeak(c);
-    return p;
 }
 
 void mcdOutputLabel(char* text, size_t size, int32_t i)
@@ -330,16 +340,27 @@ McdPathEnd mcdRunOutputPath(McdOutputContext& c, int32_t option)
         if (count >= 2)
             return mcdDocumentsTurnedByDetector(c, option == 6);
         if (count == 1)
-            return mcdPageTurned(c, option);
+            return mcdTurnThePage(c, option);
         return mcdOptionError(c);
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+    case 16:
+    case 17:
+        return mcdTurnEachDocument(c, option);
     case 10:
     case 11:
+    case 14:
+    case 15:
+    case 18:
+    case 19:
+        if (count >= 2)
+            return mcdTurnEachDocument(c, option);
         if (count == 1)
-            return mcdPageTurned(c, option);
+            return mcdTurnThePage(c, option);
         return mcdOptionError(c);
     default:
-        // The fixed turns of several documents have no path in this build
-        // yet; they hand the page back like an option out of range.
         return mcdOptionError(c);
     }
 }

@@ -9,7 +9,9 @@
 // Lists and images are zero-filled AllocateMemory blocks that belong to the
 // caller afterwards. A list the caller passes is used as it is: it must
 // hold at least count entries. A path that fails releases set B's lists (the
-// image list with the images it counts) and leaves their pointers NULL.
+// image list with the images it counts) and leaves their pointers NULL; the
+// one exception is a copy-then-turn path whose copy fails, which leaves its
+// new lists with the documents finished so far (McdFixedTurns.h).
 #pragma once
 
 #include <cstddef>
@@ -81,40 +83,33 @@ int32_t mcdCopyPageOut(McdOutputContext& c, const McdCopyMessages& m, const char
 // NULL when it cannot be had (also past the allocator's 32-bit size).
 void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes);
 
-// The label of output i in the size log: "out<i + 1>.raw".
-void mcdOutputLabel(char* text, size_t size, int32_t i);
-
-// The size log of output i (w x h) with the source line it comes from.
-void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h);
-
-// The bytes of a w x h image of the page's kind.
-uint64_t mcdBytes(const McdOutputContext& c, uint32_t w, uint32_t h);
-
-// A zero-filled list of entries elements; the running count takes 4 bytes
-// an entry whatever the element. NULL when it cannot be had.
-void* mcdAllocEntries(McdOutputContext& c, int32_t entries, size_t elementSize);
-template <typename T>
-T* mcdAllocList(McdOutputContext& c, int32_t entries)
-{
-    return static_cast<T*>(mcdAllocEntries(c, entries, sizeof(T)));
-}
+// A zero-filled list of entries elements of elementSize bytes; the running
+// count takes 4 bytes an entry whatever the element.
+void* mcdCountList(McdOutputContext& c, int32_t entries, size_t elementSize);
 
 // Releases set B's three lists, the image list with its first entries
 // images, and leaves the pointers NULL.
 void mcdReleaseOutputs(McdOutputContext& c, int32_t entries);
 
-// Whether a one-document page with this angle comes back as it is (the
-// angle-0 page copy) rather than straightened.
-bool mcdPageStaysAsItIs(double theta);
+// The size log of output i.
+void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h);
 
-// The angle-0 page copy: the page in entry 0 (one-entry lists where the
-// pointers are NULL), no size log; ends without the common end.
-McdPathEnd mcdAngleZeroCopy(McdOutputContext& c);
+// Whether a whole-page straightening by this angle keeps the page as it is
+// (exactly 0, -0.0, or not a number).
+bool mcdKeepsPageUnturned(double angle);
 
-// The whole page straightened by theta into the bounding box of the turned
-// page, the fill where the page does not reach: a new counted image whose
-// size goes to *width and *height, or NULL when it cannot be had.
-uint8_t* mcdPageCanvas(McdOutputContext& c, double theta, uint32_t* width, uint32_t* height);
+// The page handed back unchanged in place of a straightening: one output,
+// set A left alone, no common end.
+McdPathEnd mcdPageAtAngleZero(McdOutputContext& c);
+
+// The whole page straightened by document 0's angle onto the canvas that
+// holds the turned page, the rest in the fill: the canvas's width and height
+// are stored first, then it is allocated and drawn. NULL when it cannot be
+// allocated.
+uint8_t* mcdStraightenedPage(McdOutputContext& c, uint32_t* width, uint32_t* height);
+
+// The label of output i in the size log: "out<i + 1>.raw".
+void mcdOutputLabel(char* text, size_t size, int32_t i);
 
 // The turns an output can be given.
 enum class McdTurn { None, QuarterCounterClockwise, QuarterClockwise, Half };

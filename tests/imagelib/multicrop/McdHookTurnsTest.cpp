@@ -5,7 +5,7 @@
 // was shown, so nothing depends on the real orientation engine.
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
-#include "McdPathRun.h"
+#include "McdPathKit.h"
 #include "multicrop/McdHookTurns.h"
 
 #include <gtest/gtest.h>
@@ -57,48 +57,18 @@ protected:
 
 // ---- Independent references -------------------------------------------------
 
-enum class Kind { None, Ccw, Cw, Half };
-
-bool Quarter(Kind k)
+// Output 0 is the W x H image s (n bytes a pixel) after the turn.
+testing::AssertionResult IsTurned(const Outputs& o, int32_t n, const std::vector<uint8_t>& s,
+                                  uint32_t W, uint32_t H, Turn t)
 {
-    return k == Kind::Ccw || k == Kind::Cw;
-}
-
-// The image S (W x H, n bytes a pixel) turned: a quarter counter-clockwise
-// puts S's top-right corner at the top-left, a quarter clockwise its
-// bottom-left, a half turn reverses the pixel order.
-std::vector<uint8_t> Turned(const std::vector<uint8_t>& s, int32_t W, int32_t H, int32_t n, Kind k)
-{
-    std::vector<uint8_t> t(s.size());
-    const int32_t tw = Quarter(k) ? H : W;
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) {
-            int32_t tx = x, ty = y;  // where S(x, y) lands
-            if (k == Kind::Ccw) {
-                tx = y;
-                ty = W - 1 - x;
-            } else if (k == Kind::Cw) {
-                tx = H - 1 - y;
-                ty = x;
-            } else if (k == Kind::Half) {
-                tx = W - 1 - x;
-                ty = H - 1 - y;
-            }
-            for (int32_t c = 0; c < n; ++c)
-                t[(static_cast<size_t>(ty) * tw + tx) * n + c] =
-                    s[(static_cast<size_t>(y) * W + x) * n + c];
-        }
-    return t;
-}
-
-// Output 0 has the size of a W x H image after the turn.
-testing::AssertionResult TurnedSize(const Outputs& o, uint32_t W, uint32_t H, Kind k)
-{
-    const uint32_t w = Quarter(k) ? H : W, h = Quarter(k) ? W : H;
-    if (o.width[0] == w && o.height[0] == h)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << o.width[0] << " x " << o.height[0] << ", not " << w << " x " << h;
+    const Picture want = Turned(Picture{W, H, s}, n, t);
+    const Picture got = Output(o, 0, n);
+    if (got.w != want.w || got.h != want.h)
+        return testing::AssertionFailure()
+               << got.w << " x " << got.h << ", not " << want.w << " x " << want.h;
+    if (got.px != want.px)
+        return testing::AssertionFailure() << "the pixels differ";
+    return testing::AssertionSuccess();
 }
 
 // The bounding box (l, t)-(r, b), inclusive, cut from the page.
@@ -129,10 +99,10 @@ TEST_F(HookTurns, BoundingBoxCopiesTurnByTheCode)
 {
     struct Case {
         int32_t code;
-        Kind kind;
+        Turn kind;
     };
-    const Case cases[] = {{11520, Kind::Ccw}, {34560, Kind::Cw},  {23040, Kind::Half},
-                          {0, Kind::None},    {11600, Kind::Ccw}, {11648, Kind::None}};
+    const Case cases[] = {{11520, Turn::Ccw}, {34560, Turn::Cw},  {23040, Turn::Half},
+                          {0, Turn::None},    {11600, Turn::Ccw}, {11648, Turn::None}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
         Answer({k.code});
@@ -144,16 +114,15 @@ TEST_F(HookTurns, BoundingBoxCopiesTurnByTheCode)
         ASSERT_EQ(e.result, 0);
         EXPECT_TRUE(e.commonEnd);
         ASSERT_EQ(r.o.count, 1);
-        ASSERT_TRUE(TurnedSize(r.o, 300, 200, k.kind));
+        ASSERT_TRUE(IsTurned(r.o, 1, Box(r, 50, 40, 349, 239), 300, 200, k.kind));
         const std::vector<uint8_t> out = r.o.Image(0);
-        for (int32_t x = 0; x < 200 && Quarter(k.kind); ++x) {
+        for (int32_t x = 0; x < 200 && (k.kind == Turn::Ccw || k.kind == Turn::Cw); ++x) {
             // Top row: the copy's rightmost column from the top (a quarter
             // counter-clockwise) or its leftmost from the bottom (clockwise).
             const uint8_t expect =
-                k.kind == Kind::Ccw ? r.PageAt(349, 40 + x) : r.PageAt(50, 239 - x);
+                k.kind == Turn::Ccw ? r.PageAt(349, 40 + x) : r.PageAt(50, 239 - x);
             ASSERT_EQ(out[x], expect) << x;
         }
-        EXPECT_EQ(out, Turned(Box(r, 50, 40, 349, 239), 300, 200, 1, k.kind));
     }
 }
 
@@ -228,12 +197,12 @@ TEST_F(HookTurns, StraightenedDocumentsTurnByDetectedAngleLessSkew)
         bool hook;
         int32_t slot;
         double skew;
-        Kind kind;
+        Turn kind;
     };
-    const Case cases[] = {{true, 11520, 0.05, Kind::Ccw},    {true, 23040, 0.8, Kind::Ccw},
-                          {true, 23040, 0.7767, Kind::None}, {true, 34560, 0.02, Kind::Cw},
-                          {true, 23040, -0.02, Kind::Half},  {false, 0, -0.81, Kind::Ccw},
-                          {false, 0, -0.8, Kind::None}};
+    const Case cases[] = {{true, 11520, 0.05, Turn::Ccw},    {true, 23040, 0.8, Turn::Ccw},
+                          {true, 23040, 0.7767, Turn::None}, {true, 34560, 0.02, Turn::Cw},
+                          {true, 23040, -0.02, Turn::Half},  {false, 0, -0.81, Turn::Ccw},
+                          {false, 0, -0.8, Turn::None}};
     for (const Case& k : cases)
         for (int32_t n : {1, 3}) {
             SCOPED_TRACE(testing::Message() << k.slot << " " << k.skew << " channels " << n);
@@ -251,8 +220,7 @@ TEST_F(HookTurns, StraightenedDocumentsTurnByDetectedAngleLessSkew)
             ASSERT_EQ(e.result, 0);
             EXPECT_TRUE(e.commonEnd);
             ASSERT_EQ(r.o.count, 1);
-            ASSERT_TRUE(TurnedSize(r.o, 60, 40, k.kind));
-            EXPECT_EQ(r.o.Image(0, n), Turned(straight, 60, 40, n, k.kind));
+            EXPECT_TRUE(IsTurned(r.o, n, straight, 60, 40, k.kind));
             EXPECT_EQ(g_shown.size(), k.hook ? 1u : 0u);
         }
 }
@@ -330,14 +298,14 @@ TEST_F(HookTurns, OnePageTurnedAsTheOptionSays)
         bool hook;
         int32_t code;
         bool straightened;
-        Kind kind;
+        Turn kind;
         int32_t shown;  // detector calls
     };
     const Case cases[] = {
-        {6, 0.1, true, 34560, true, Kind::Cw, 1},    {6, 0.1, false, 0, true, Kind::None, 0},
-        {7, 0.1, true, 23040, false, Kind::Half, 1}, {7, 0.0, true, 11648, false, Kind::None, 1},
-        {7, 0.0, false, 0, false, Kind::None, 0},    {10, 0.1, true, 23040, true, Kind::Ccw, 0},
-        {11, 0.1, true, 23040, false, Kind::Ccw, 0}, {11, 0.0, false, 0, false, Kind::Ccw, 0},
+        {6, 0.1, true, 34560, true, Turn::Cw, 1},    {6, 0.1, false, 0, true, Turn::None, 0},
+        {7, 0.1, true, 23040, false, Turn::Half, 1}, {7, 0.0, true, 11648, false, Turn::None, 1},
+        {7, 0.0, false, 0, false, Turn::None, 0},    {10, 0.1, true, 23040, true, Turn::Ccw, 0},
+        {11, 0.1, true, 23040, false, Turn::Ccw, 0}, {11, 0.0, false, 0, false, Turn::Ccw, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message()
@@ -354,8 +322,8 @@ TEST_F(HookTurns, OnePageTurnedAsTheOptionSays)
         ASSERT_EQ(r.o.count, 1);
         const std::vector<uint8_t> before = k.straightened ? StraightenedPage(1, r.c) : r.page;
         const int32_t W = k.straightened ? 1073 : kPageW, H = k.straightened ? 894 : kPageH;
-        ASSERT_TRUE(TurnedSize(r.o, W, H, k.kind));
-        EXPECT_EQ(r.o.Image(0), Turned(before, W, H, 1, k.kind));
+        EXPECT_TRUE(
+            IsTurned(r.o, 1, before, static_cast<uint32_t>(W), static_cast<uint32_t>(H), k.kind));
         ASSERT_EQ(g_shown.size(), static_cast<size_t>(k.shown));
         if (k.shown == 1) {  // the straightened canvas or the page copy, as quantised codes
             EXPECT_EQ(g_shown[0].type, 0);
