@@ -2,8 +2,9 @@
 // paper margin, sensor noise) through background learning and
 // preprocessing as a first document, then the core. The skew must come within one bin (0.1 degree)
 // of the drawn one, and the border, turned into the deskewed frame as the output-size stage does,
-// must cover the true document inset by the core's 0.02-inch trims with an intersection over union
-// of at least 0.99.
+// must cover the true document with an intersection over union of at least 0.99. The searches
+// place each point outside the document's outermost edge pixels and the finish moves it back by
+// the 0.02-inch trim, so the border lies on the document's edge, not the trim inside it.
 #include "A4Page.h"
 #include "CorePage.h"
 #include "FeederSequence.h"
@@ -51,9 +52,8 @@ Measured Analyse(const qtxtest::ScannerPage& page, double dpi)
     Measured m{};
     m.result = core.Run(&m.requests);
     m.angle = core.info.dAngleLast[0];
-    const double trim = kTrimInch * dpi;
     m.iou = qtxtest::IntersectionOverUnion(croptest::DeskewedBorder(core.info, m.angle),
-                                           croptest::InsetDocument(page, trim, trim));
+                                           croptest::InsetDocument(page, 0.0, 0.0));
     return m;
 }
 
