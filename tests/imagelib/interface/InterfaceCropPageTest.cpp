@@ -160,9 +160,8 @@ void RunDuplexSequence(double rearIou)
 
 TEST_F(StripCropPages, DuplexFeederSequenceCropsAndDeskewsEachSide)
 {
-    // Measured: a rear whose crop refers to its front lies up to 10 pixels
-    // off its document here (IoU 0.9857).
-    RunDuplexSequence(croptest::kMeasuredRearReferringToFront.iou);
+    // A rear whose crop refers to its front meets the goal as its front does.
+    RunDuplexSequence(croptest::kGoals.iou);
 }
 
 TEST_F(StripCropPages, MergedCarrierSheetComesWithItsRearSide)
