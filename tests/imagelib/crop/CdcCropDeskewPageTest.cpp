@@ -97,6 +97,45 @@ TEST(CdcCropDeskewPage, ColourAndThreeHundredDpi)
     Check(A4(1.0, light, 300, 3));
 }
 
+// A document on a background as light as its paper (the kit's paper is
+// 236 to 244): the edge map sees only the printed content, which starts at
+// the paper margin. The border keeps the paper: all the printed content,
+// at worst with background around it.
+TEST(CdcCropDeskewPage, PaperAsLightAsTheBackgroundKeepsAllContent)
+{
+    for (const double angle : {0.0, 2.5}) {
+        qtxtest::ScannerPageSpec spec;
+        spec.xDpi = spec.yDpi = 100;
+        spec.pageWidthInch = 6.0;
+        spec.pageHeightInch = 7.4;
+        spec.docWidthInch = 4.5;
+        spec.docHeightInch = 5.8;
+        spec.docCentreXInch = 3.0;
+        spec.docCentreYInch = 3.7;
+        spec.angleDeg = angle;
+        spec.backgroundLevel = 238;
+        spec.sensorNoise = 3;
+        spec.seed = 90;
+        SCOPED_TRACE(spec.Describe());
+        const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+        CorePage core(page.image, spec.xDpi);
+        ASSERT_EQ(core.backgroundResult, CDC_SUCCESS);
+        int requests = -1;
+        ASSERT_EQ(core.Run(&requests), CDC_SUCCESS);
+        const double margin = spec.paperMarginInch * spec.xDpi;
+        const qtxtest::Quad content = croptest::InsetDocument(page, margin, margin);
+        const qtxtest::Quad border = croptest::DeskewedBorder(core.info, core.info.dAngleLast[0]);
+        // The content lies inside the border when their intersection is
+        // the whole content: IoU x (border + content - intersection) =
+        // intersection.
+        const double iou = qtxtest::IntersectionOverUnion(border, content);
+        const double b = std::fabs(qtxtest::SignedArea(border));
+        const double c = std::fabs(qtxtest::SignedArea(content));
+        const double inter = iou * (b + c) / (1.0 + iou);
+        EXPECT_GE(inter / c, 0.999) << "printed content outside the border";
+    }
+}
+
 TEST(CdcCropDeskewPage, DocumentOnTheLeftImageSideKeepsColumnZero)
 {
     const Background light{"light", 200, false};
