@@ -169,23 +169,6 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
     return true;
 }
 
-void cdcFinishOrigin(CDCInfo& info, const CdcFinishFrame& f)
-{
-    const int32_t R = info.SampleResolution;
-    const int32_t trim = Trunc(kTrimInch * R);
-    info.nBorderPos_T_Y += trim;
-    info.nBorderPos_T_Y -= f.keepShadow ? Trunc(R * info.ShadowT) : f.shadows[kCdcBorderTop];
-    info.nBorderPos_L_X = FinishLeftX(info.nBorderPos_L_X, trim, Trunc(R * info.ShadowL), f);
-    if (f.carrierMode)
-        return;
-    const int32_t extraT = Trunc(R * info.ExtraCropT);
-    const int32_t extraL = Trunc(R * info.ExtraCropL);
-    info.nBorderPos_T_X += cdcRound(extraT * f.sine);
-    info.nBorderPos_T_Y -= cdcRound(extraT * f.cosine);
-    info.nBorderPos_L_X -= cdcRound(extraL * f.cosine);
-    info.nBorderPos_L_Y -= cdcRound(extraL * f.sine);
-}
-
 bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV)
 {
     const int32_t W = info.SampleWidth;

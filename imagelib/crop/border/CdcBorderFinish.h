@@ -58,12 +58,6 @@ bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& frame);
 // In carrier mode the side positions get the same trims and shadows.
 bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& frame);
 
-// The left and top points alone moved as the two calls above move them
-// (trims, shadows, and outside carrier mode the extra crops), without the
-// extent checks and clamps: the origin of a document whose other border
-// points are not searched, comparable with a finished border's.
-void cdcFinishOrigin(CDCInfo& info, const CdcFinishFrame& frame);
-
 // True when the paper inside the found border (its median level on the
 // sample image) lies so near the side's background level that the edge
 // map cannot mark the step between them (edgesV: the map of the plain

@@ -396,13 +396,6 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
 
     // The rear whose crop refers to the front.
     if (referFrontRear) {
-        if (result >= 1) {
-            // The front's kept border is finished; the rear's own origin
-            // is compared with it after the same moves.
-            const CdcFinishFrame frame{skew.angle, skew.cosine,  skew.sine,       skew.tangent, 0,
-                                       k.edge15,   call.carrier, keepShadow != 0, shadows};
-            cdcFinishOrigin(I, frame);
-        }
         cdcMirrorFrontBorder(I, side, call.carrier, call.width, skew.cosine, skew.sine, result < 1,
                              &out.requests);
         return result;

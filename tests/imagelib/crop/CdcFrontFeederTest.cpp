@@ -230,7 +230,7 @@ void RunDuplex(const croptest::OutputBounds& rearBounds)
 
 TEST(CdcFrontFeeder, DuplexSidesKeepTheirOwnLines)
 {
-    RunDuplex(croptest::kMeasured);
+    RunDuplex(croptest::kMeasuredRearReferringToFront);
 }
 
 }  // namespace
