@@ -539,6 +539,30 @@ TEST_F(MultiDocumentCalls, ANewPageReleasesWhatTheLastOneLeft)
     EXPECT_EQ(LiveBlocks(), pageBlocks);
 }
 
+TEST_F(MultiDocumentCalls, TerminateLibReleasesDocumentsNobodyFetched)
+{
+    g_script.sizes = {{10, 5}, {6, 4}, {3, 2}};
+    g_script.angles = {1.0f, 2.0f, 3.0f};
+    lftest::TestPage page = Flatbed();
+    const size_t pageBlocks = LiveBlocks();
+    void* out = nullptr;
+    float angle = 0.0f;
+    LF_STATUS status = 0;
+    ASSERT_EQ(DeskewCrop(page.data(), &out, &page.ni, &angle, &status), ERR_SUCCESS);
+    FreeMemory(out);
+    // Two documents and the lists are still held; a front-end that closes
+    // now ends the library.
+    ASSERT_GT(LiveBlocks(), pageBlocks);
+    InitializeLib(nullptr);
+    TerminateLib();
+    EXPECT_EQ(LiveBlocks(), pageBlocks);
+    EXPECT_EQ(MCD_OutNumber, 0);
+    EXPECT_EQ(MCD_SerialNumber, 0);
+    out = nullptr;
+    EXPECT_EQ(FetchNext(page.ni, &out, &angle, &status), ERR_ILLEGALDATA);
+    EXPECT_EQ(status, SS_NOMOREIMAGE);
+}
+
 TEST_F(MultiDocumentCalls, FetchWithoutDocumentsReleasesWhatIsLeft)
 {
     // A single result (as a direct caller of the crop may leave) is not
