@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,6 +32,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDpi = 300.0;
+// How near a straightened document comes to its true size, in pixels.
+constexpr double kSizeTolerance = 4.0;
 
 // The mark (level 10) and the backing (15) with their noise lie below
 // this, paper and text (55 and up) above it.
@@ -315,6 +316,12 @@ TEST_F(MultiDocumentTurns, DetectorTurnsEveryStraightenedDocumentUpright)
         EXPECT_TRUE(sight.found);
         EXPECT_EQ(sight.corner, kTopLeft);
         EXPECT_EQ(outs[i].angle, straight[i].angle);
+        // The document's straightened size, its sides swapped by a quarter turn.
+        const bool quarter = doc.contentTurn % 180 != 0;
+        EXPECT_NEAR(outs[i].image.width, quarter ? doc.uprightHeight : doc.uprightWidth,
+                    kSizeTolerance);
+        EXPECT_NEAR(outs[i].image.height, quarter ? doc.uprightWidth : doc.uprightHeight,
+                    kSizeTolerance);
     }
     std::sort(turnsSeen.begin(), turnsSeen.end());
     EXPECT_EQ(turnsSeen, (std::vector<int>{0, 90, 180, 270}));
@@ -339,18 +346,18 @@ TEST_F(MultiDocumentTurns, WithoutADetectorTheDocumentsStayUnturned)
 }
 
 // A small page with one card in its middle, skewed, its content turned a
-// quarter clockwise (the mark at the bottom-left).
+// quarter clockwise (the mark at the bottom-left); grey and colour.
 qtxtest::MultiDocPage OneDocumentPage(int components)
 {
     qtxtest::MultiDocPageSpec spec;
-    spec.widthMm = 120.0;
-    spec.heightMm = 90.0;
+    spec.widthMm = 105.0;
+    spec.heightMm = 80.0;
     spec.xDpi = spec.yDpi = kDpi;
     spec.components = components;
     qtxtest::DocSpec card;
     card.kind = qtxtest::DocKind::Card;
-    card.centreXMm = 60.0;
-    card.centreYMm = 45.0;
+    card.centreXMm = spec.widthMm / 2;
+    card.centreYMm = spec.heightMm / 2;
     card.angleDeg = 5.0;
     card.paperLevel = 170;
     card.mark = true;
@@ -359,12 +366,29 @@ qtxtest::MultiDocPage OneDocumentPage(int components)
     return qtxtest::MakeMultiDocPage(spec);
 }
 
-TEST(OneDocumentTurns, FixedTurnsTurnTheWholePage)
+class OneDocumentTurns : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const int components : {1, 3})
+            pages_.push_back(OneDocumentPage(components));
+    }
+    static void TearDownTestSuite() { pages_.clear(); }
+
+    static const char* Name(const qtxtest::MultiDocPage& page)
+    {
+        return page.image.components == 1 ? "grey" : "colour";
+    }
+
+    static std::vector<qtxtest::MultiDocPage> pages_;
+};
+std::vector<qtxtest::MultiDocPage> OneDocumentTurns::pages_;
+
+TEST_F(OneDocumentTurns, FixedTurnsTurnTheWholePage)
 {
     const DetectorScope detector(FakeDetectAngle);
-    for (const int components : {1, 3}) {
-        SCOPED_TRACE(components == 1 ? "grey" : "colour");
-        const qtxtest::MultiDocPage page = OneDocumentPage(components);
+    for (const qtxtest::MultiDocPage& page : pages_) {
+        SCOPED_TRACE(Name(page));
         struct Case {
             uint8_t rotate;
             int clockwise;
@@ -389,11 +413,10 @@ void CanvasSize(int w, int h, double theta, double* cw, double* ch)
     *ch = *std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4);
 }
 
-TEST(OneDocumentTurns, DetectorTurnsTheStraightenedPageUpright)
+TEST_F(OneDocumentTurns, DetectorTurnsTheStraightenedPageUpright)
 {
-    for (const int components : {1, 3}) {
-        SCOPED_TRACE(components == 1 ? "grey" : "colour");
-        const qtxtest::MultiDocPage page = OneDocumentPage(components);
+    for (const qtxtest::MultiDocPage& page : pages_) {
+        SCOPED_TRACE(Name(page));
         const qtxtest::DocTruth& doc = page.docs[0];
         // The mark is skewed with its card on the page, square once straightened.
         const MarkSight onPage = FindMark(page.image);
