@@ -13,7 +13,8 @@
 // nearest integer; whRatioMax is 1.59 to 5.1 times whRatioMin (the rounded
 // "1.6" of the record's description: one Chinese record has 1.5998).
 // Each table's own rules are checked beside these; LatinRecordFaults holds
-// the Latin table's, ChineseRecordFaults the Chinese table's.
+// the Latin table's, ChineseRecordFaults the Chinese table's,
+// KoreanRecordFaults the Korean table's.
 #pragma once
 
 #include "orientation/AOrecords.h"
@@ -317,6 +318,69 @@ inline std::vector<std::string> ChineseRecordFaults(const AOCharRecord& r, int32
         fault(outside(r.curveLimit, range->curveLimitLow, range->curveLimitHigh) ||
                   (r.curveLimit != 2147483647 && outside(r.curveLimit, 154, 28132)),
               limit + " outside its range");
+    return faults;
+}
+
+// The Korean table's own rules for the record at group g, position p:
+// ft[1..15] in 0..3326, a 0 only at group 1 position 23 entry 14; ftNorm2
+// in 100409812..112911692; residualLimit a whole number in 6534..1092369
+// and below 1.7 % of ftNorm2; l1Limit in 231..2424 with l1Limit^2 between
+// 4.4 and 10.8 times residualLimit; whRatioMin in 1461..20473, whRatioMax
+// in 4692..33210 and within 1 of 1.5 whRatioMin + 2500; curve in -61..79;
+// curveLimit in 311..27503, or 2147483647 at group 1 position 18 only; the
+// ring (group 1 positions 4 to 11): every distanceFn sample in 86..128 and
+// the curve ending at 63, never falling at position 4; each ft[1..15]
+// within ftTolerance of the spectrum of the record's own distanceFn.
+inline std::vector<std::string> KoreanRecordFaults(const AOCharRecord& r, int32_t g, int32_t p,
+                                                   double ftTolerance)
+{
+    std::vector<std::string> faults;
+    auto fault = [&](bool broken, const std::string& what) {
+        if (broken)
+            faults.push_back(what);
+    };
+    auto outside = [](int64_t v, int64_t lo, int64_t hi) { return v < lo || v > hi; };
+    const std::vector<double> spectrum = SpectrumOfProfile(r);
+    for (int32_t k = 1; k < 16; ++k) {
+        const std::string entry = "ft[" + std::to_string(k) + "] " + std::to_string(r.ft[k]);
+        const bool zeroAllowed = g == 1 && p == 23 && k == 14;
+        fault(outside(r.ft[k], zeroAllowed ? 0 : 1, 3326), entry + " outside its range");
+        fault(std::fabs(r.ft[k] - spectrum[k]) > ftTolerance,
+              entry + " against " + std::to_string(spectrum[k]) + " of distanceFn");
+    }
+    fault(r.ftNorm2 < 100409812.0 || r.ftNorm2 > 112911692.0,
+          "ftNorm2 " + std::to_string(r.ftNorm2) + " outside 100409812..112911692");
+    const double residual = r.residualLimit;
+    const std::string res = "residualLimit " + std::to_string(residual);
+    fault(residual != std::floor(residual) || residual < 6534.0 || residual > 1092369.0,
+          res + " not whole in 6534..1092369");
+    fault(residual * 1000.0 >= 17.0 * r.ftNorm2, res + " not below 1.7 % of ftNorm2");
+    const std::string l1 = "l1Limit " + std::to_string(r.l1Limit);
+    fault(outside(r.l1Limit, 231, 2424), l1 + " outside 231..2424");
+    const double l1Squared = 1.0 * r.l1Limit * r.l1Limit;
+    fault(l1Squared * 10.0 < 44.0 * residual || l1Squared * 10.0 > 108.0 * residual,
+          l1 + " outside the band of " + res);
+    fault(outside(r.whRatioMin, 1461, 20473), "whRatioMin " + std::to_string(r.whRatioMin));
+    fault(outside(r.whRatioMax, 4692, 33210), "whRatioMax " + std::to_string(r.whRatioMax));
+    fault(outside(2 * int64_t{r.whRatioMax} - 3 * int64_t{r.whRatioMin} - 5000, -2, 2),
+          "whRatioMax " + std::to_string(r.whRatioMax) + " for whRatioMin " +
+              std::to_string(r.whRatioMin));
+    for (int32_t k = 0; k < 64; ++k)
+        fault(r.curve[k] < -61 || r.curve[k] > 79,
+              "curve[" + std::to_string(k) + "] " + std::to_string(r.curve[k]));
+    const std::string limit = "curveLimit " + std::to_string(r.curveLimit);
+    if (g == 1 && p == 18)
+        fault(r.curveLimit != 2147483647, limit + ", not 2147483647");
+    else
+        fault(outside(r.curveLimit, 311, 27503), limit + " outside 311..27503");
+    if (g == 1 && p >= 4 && p <= 11) {
+        for (int32_t j = 0; j < 128; ++j)
+            fault(r.distanceFn[j] < 86,
+                  "ring distanceFn[" + std::to_string(j) + "] " + std::to_string(r.distanceFn[j]));
+        fault(r.curve[63] != 63, "ring curve ends at " + std::to_string(r.curve[63]));
+        for (int32_t k = 1; p == 4 && k < 64; ++k)
+            fault(r.curve[k] < r.curve[k - 1], "ring curve falls at " + std::to_string(k));
+    }
     return faults;
 }
 
