@@ -104,19 +104,10 @@ TEST(AOKoreanTable, CurveLimitsFollowTheGroupRule)
             const int32_t p = static_cast<int32_t>(i);
             if ((g == 0 || g == 2) && p == 0)
                 continue;
-            SCOPED_TRACE(testing::Message() << "group " << g << " row " << i);
-            int64_t least = INT64_MAX;
-            for (const AOCharRecord& other : group) {
-                if (other.code == group[i].code || other.startDirFlag != group[i].startDirFlag ||
-                    uncompared(g, other.code, group[i].code))
-                    continue;
-                int64_t d = 0;
-                for (int32_t k = 0; k < 64; ++k)
-                    d += int64_t{group[i].curve[k] - other.curve[k]} *
-                         (group[i].curve[k] - other.curve[k]);
-                least = std::min(least, d);
-            }
-            EXPECT_EQ(group[i].curveLimit, least == INT64_MAX ? 2147483647 : 9 * least / 10);
+            EXPECT_EQ(group[i].curveLimit,
+                      aotest::CurveRuleValue(
+                          group, i, [&](int32_t x, int32_t y) { return uncompared(g, x, y); }))
+                << "group " << g << " row " << i;
             ++checked;
         }
     }
@@ -125,11 +116,14 @@ TEST(AOKoreanTable, CurveLimitsFollowTheGroupRule)
 
 // The bounds the table fixes: ㄹ gulimche3 the smallest pair, 켜
 // batangche2 the largest residualLimit, 되 batangche the largest l1Limit,
-// each other bound by the margin rule within its band.
-TEST(AOKoreanTable, PinnedBoundsHold)
+// each other bound by the margin rule within its band; 보 sans holds the
+// table's only zero of ft.
+TEST(AOKoreanTable, PinnedValuesHold)
 {
     aotest::BuiltLanguageTable built(kKorean);
     ASSERT_EQ(built.answer(), 0);
+    EXPECT_EQ(built.At(1, 23).code, 0xBCF4);
+    EXPECT_EQ(built.At(1, 23).ft[14], 0);
     const AOCharRecord& smallest = built.At(0, 12);
     EXPECT_EQ(smallest.code, 0x3139);
     EXPECT_STREQ(smallest.name, "gulimche3");
