@@ -153,17 +153,12 @@ public:
             if (t[3] != "curve")
                 FailLine("rising G P curve");
             m_.rising.push_back({Group(t[1]), Position(t[2]), 0});
-        } else if (d == "joined" || d == "search") {
-            Arity(t, d == "joined" ? 4 : 5);
-            ManifestRowSpan span{Group(t[1]), Position(t[2]), Position(t[3]), 0};
+        } else if (d == "joined") {
+            Arity(t, 4);
+            const ManifestRowSpan span{Group(t[1]), Position(t[2]), Position(t[3])};
             if (span.first > span.last)
-                FailLine(d + ": first row after last");
-            if (d == "search") {
-                span.count = static_cast<int32_t>(WholeNumber(t[4], 1, 100000, "count"));
-                m_.searches.push_back(span);
-            } else {
-                m_.joined.push_back(span);
-            }
+                FailLine("joined: first row after last");
+            m_.joined.push_back(span);
         } else if (d == "entry") {
             Entry(t);
         } else if (d == "steps" || d == "maxima") {
@@ -396,9 +391,8 @@ void CheckWhole(Manifest& m)
         NeedRow(m, p.group, p.position, "prefer");
     for (const ManifestPair& r : m.rising)
         NeedRow(m, r.group, r.first, "rising");
-    for (const auto* spans : {&m.joined, &m.searches})
-        for (const ManifestRowSpan& r : *spans)
-            NeedRow(m, r.group, r.last, "row span");
+    for (const ManifestRowSpan& r : m.joined)
+        NeedRow(m, r.group, r.last, "joined");
     for (const ManifestRange& r : m.ranges)
         if (r.last >= 0)
             NeedRow(m, r.group, r.last, "range");

@@ -30,9 +30,6 @@
 //                                   their recipes and take first the samples
 //                                   whose glyph traces as one contour (ink
 //                                   joining its parts), in recipe order
-//   search G FIRST LAST N           rows FIRST..LAST of group G may take up
-//                                   to N further samples (instead of 16)
-//                                   when the curve-limit rule moves them on
 //   entry FIELD[K] LOW HIGH [flag F]
 //                                   every measured record's entry K of
 //                                   distanceFn or curve lies in LOW..HIGH
@@ -113,12 +110,11 @@ struct ManifestPair {
 
 // A row given whole: record holds every field, name, code and flag from
 // the row.
-// Rows first..last of one group and a count (search; 0 for joined).
+// Rows first..last of one group.
 struct ManifestRowSpan {
     int32_t group = 0;
     int32_t first = 0;
     int32_t last = 0;
-    int32_t count = 0;
 
     bool Holds(int32_t g, int32_t p) const { return g == group && p >= first && p <= last; }
 };
@@ -157,7 +153,6 @@ struct Manifest {
     std::vector<ManifestPin> preferred;  // one value each
     std::vector<ManifestPair> rising;    // group, position (second unused)
     std::vector<ManifestRowSpan> joined;
-    std::vector<ManifestRowSpan> searches;
     std::vector<ManifestShape> entries;
     std::vector<ManifestShape> steps;
     std::vector<ManifestShape> maxima;

@@ -460,17 +460,8 @@ private:
 
     // A strict table keeps the rule's value and its range both: a record
     // whose value lies outside takes its further choices in order, then its
-    // nearest record does, until the value lies inside. A search line of
-    // the manifest lets some rows look further.
+    // nearest record does, until the value lies inside.
     static constexpr size_t kFurtherChoices = 16;
-
-    size_t FurtherChoices(const RowState& s) const
-    {
-        for (const ManifestRowSpan& span : m_.searches)
-            if (span.Holds(s.row->group, s.row->position))
-                return static_cast<size_t>(span.count);
-        return kFurtherChoices;
-    }
 
     bool InRange(int64_t v, const ValueRange& r) const { return v >= r.low && v <= r.high; }
 
@@ -511,7 +502,7 @@ private:
         if (s.kind != RowKind::Measured)
             return false;
         const size_t was = s.chosen;
-        for (size_t next = was + 1; next <= was + FurtherChoices(s); ++next) {
+        for (size_t next = was + 1; next <= was + kFurtherChoices; ++next) {
             if (!Reach(s, next))
                 break;
             SyncAlike();
