@@ -1,6 +1,7 @@
 // Interface - InitializeLib, TerminateLib, SetDebugMode and
 // IdentifyProductSetting: the process-wide start and end of the library.
 #include "interface/Interface.h"
+#include "interface/MultiCropSeam.h"
 
 #include "crop/Crop.h"
 #include "orientation/Orientation.h"
@@ -99,6 +100,10 @@ LF_MSG TerminateLib(void)
     AOCPR_FontsDataManager(AOCPR_FONTS_RELEASE);
     ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
     LFFreeStreamList();
+    // Documents of a multi-document page nobody fetched go with the library.
+    LFReleaseMultiCropLists(LFLastCropLists());
+    MCD_OutNumber = 0;
+    MCD_SerialNumber = 0;
 
     if (nLFInitializeCount <= 0)
         ResetModulesLogged(__func__, __LINE__);
