@@ -40,34 +40,23 @@ TEST(AOJapaneseTable, EveryRecordKeepsTheTableRules)
 {
     aotest::BuiltLanguageTable built(kJapanese);
     ASSERT_EQ(built.answer(), 0);
-    int32_t records = 0, otherWay = 0, largest128 = 0, largest127 = 0;
-    int32_t leastLimit = INT32_MAX, mostLimit = 0;
-    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g) {
-        const std::vector<AOCharRecord> group = built.Group(g);
-        for (size_t p = 0; p < group.size(); ++p, ++records) {
-            const int32_t position = static_cast<int32_t>(p);
-            const AOCharRecord& r = group[p];
+    std::vector<std::vector<AOCharRecord>> groups;
+    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g)
+        groups.push_back(built.Group(g));
+    const aotest::TableTally t =
+        aotest::CheckEveryRecord(groups, [](const AOCharRecord& r, int32_t g, int32_t p) {
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-            const double tolerance = GivenWhole(g, position) ? 19.0 : 36.0;
             EXPECT_EQ(Joined(aotest::RecordFaults(r)), "");
-            EXPECT_EQ(Joined(aotest::JapaneseRecordFaults(r, g, position, tolerance)), "");
-            otherWay += r.startDirFlag == 0;
-            const int32_t largest = *std::max_element(r.distanceFn, r.distanceFn + 128);
-            largest128 += largest == 128;
-            largest127 += largest == 127;
-            if (r.curveLimit != 2147483647) {
-                leastLimit = std::min(leastLimit, r.curveLimit);
-                mostLimit = std::max(mostLimit, r.curveLimit);
-            }
-        }
-    }
-    EXPECT_EQ(records, 111);
-    EXPECT_EQ(otherWay, 9);
-    std::cout << "Japanese: curveLimit " << leastLimit << ".." << mostLimit
+            EXPECT_EQ(Joined(aotest::JapaneseRecordFaults(r, g, p, GivenWhole(g, p) ? 19.0 : 36.0)),
+                      "");
+        });
+    EXPECT_EQ(t.records, 111);
+    EXPECT_EQ(t.otherWay, 9);
+    std::cout << "Japanese: curveLimit " << t.leastLimit << ".." << t.mostLimit
               << " (described 88 at group 0 rows 3 and 82 (now " << built.At(0, 3).curveLimit
               << ", " << built.At(0, 82).curveLimit << "), 10773 at row 77 (now "
-              << built.At(0, 77).curveLimit << ")); largest distanceFn 128/127 in " << largest128
-              << "/" << largest127 << " records (described 100/11)\n";
+              << built.At(0, 77).curveLimit << ")); largest distanceFn 128/127 in " << t.largest128
+              << "/" << t.largest127 << " records (described 100/11)\n";
 }
 
 // floor(9 D / 10), D the least sum of squared curve differences to a

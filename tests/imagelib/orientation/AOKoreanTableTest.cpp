@@ -40,33 +40,21 @@ TEST(AOKoreanTable, EveryRecordKeepsTheTableRules)
 {
     aotest::BuiltLanguageTable built(kKorean);
     ASSERT_EQ(built.answer(), 0);
-    int32_t records = 0, otherWay = 0, largest128 = 0, largest127 = 0;
-    int32_t leastLimit = INT32_MAX, mostLimit = 0;
-    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g) {
-        const std::vector<AOCharRecord> group = built.Group(g);
-        for (size_t p = 0; p < group.size(); ++p, ++records) {
-            const int32_t position = static_cast<int32_t>(p);
-            const AOCharRecord& r = group[p];
-            SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-            const double tolerance = GivenWhole(g, position) ? 19.0 : 36.0;
-            EXPECT_EQ(Joined(aotest::RecordFaults(r)), "");
-            EXPECT_EQ(Joined(aotest::KoreanRecordFaults(r, g, position, tolerance)), "");
-            otherWay += r.startDirFlag == 0;
-            const int32_t largest = *std::max_element(r.distanceFn, r.distanceFn + 128);
-            largest128 += largest == 128;
-            largest127 += largest == 127;
-            if (r.curveLimit != 2147483647) {
-                leastLimit = std::min(leastLimit, r.curveLimit);
-                mostLimit = std::max(mostLimit, r.curveLimit);
-            }
-        }
-    }
-    EXPECT_EQ(records, 153);
-    EXPECT_EQ(otherWay, 13);
+    std::vector<std::vector<AOCharRecord>> groups;
+    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g)
+        groups.push_back(built.Group(g));
+    const aotest::TableTally t = aotest::CheckEveryRecord(groups, [](const AOCharRecord& r,
+                                                                     int32_t g, int32_t p) {
+        SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
+        EXPECT_EQ(Joined(aotest::RecordFaults(r)), "");
+        EXPECT_EQ(Joined(aotest::KoreanRecordFaults(r, g, p, GivenWhole(g, p) ? 19.0 : 36.0)), "");
+    });
+    EXPECT_EQ(t.records, 153);
+    EXPECT_EQ(t.otherWay, 13);
     const AOCharRecord& ring = built.At(1, 5);
     std::cout
-        << "Korean: curveLimit " << leastLimit << ".." << mostLimit << " (described 311.." << 27503
-        << "); largest distanceFn 128/127 in " << largest128 << "/" << largest127
+        << "Korean: curveLimit " << t.leastLimit << ".." << t.mostLimit << " (described 311.."
+        << 27503 << "); largest distanceFn 128/127 in " << t.largest128 << "/" << t.largest127
         << " records (described 138/15); group 0 rows 30 and 72 least distanceFn "
         << int{*std::min_element(built.At(0, 30).distanceFn, built.At(0, 30).distanceFn + 128)}
         << ", "

@@ -341,6 +341,35 @@ int64_t CurveRuleValue(const std::vector<AOCharRecord>& group, size_t i, Uncompa
     return least == INT64_MAX ? 2147483647 : 9 * least / 10;
 }
 
+// Counts over a whole table while a check runs on each record (group,
+// position): records, records of startDirFlag 0, records whose largest
+// distanceFn sample is 128 or 127, and the least and most curveLimit
+// other than 2147483647.
+struct TableTally {
+    int32_t records = 0, otherWay = 0, largest128 = 0, largest127 = 0;
+    int32_t leastLimit = INT32_MAX, mostLimit = 0;
+};
+template <typename Check>
+TableTally CheckEveryRecord(const std::vector<std::vector<AOCharRecord>>& groups, Check check)
+{
+    TableTally t;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t p = 0; p < groups[g].size(); ++p) {
+            const AOCharRecord& r = groups[g][p];
+            check(r, static_cast<int32_t>(g), static_cast<int32_t>(p));
+            ++t.records;
+            t.otherWay += r.startDirFlag == 0;
+            const int32_t largest = *std::max_element(r.distanceFn, r.distanceFn + 128);
+            t.largest128 += largest == 128;
+            t.largest127 += largest == 127;
+            if (r.curveLimit != 2147483647) {
+                t.leastLimit = std::min(t.leastLimit, r.curveLimit);
+                t.mostLimit = std::max(t.mostLimit, r.curveLimit);
+            }
+        }
+    return t;
+}
+
 // The ranges of the Japanese and Korean tables' values.
 struct ScriptTableRanges {
     int32_t ftHigh;
