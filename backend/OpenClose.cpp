@@ -10,14 +10,17 @@
 #include "LegacyCall.h"
 #include "LumenforgeBinding.h"
 #include "Options.h"
+#include "PageCallEntry.h"
 #include "Status.h"
 #include "mardosk_qtxseries.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -490,11 +493,15 @@ void BackendClose(SANE_Handle handle)
         DBG(1, "sane_close: not the open handle\n");
         return;
     }
+    // A cancel on another thread finishes first; one from a signal handler
+    // while the handle closes only raises its request.
+    while (!EnterPageCall(s))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     DoEndJob(s);
     FreeDriverBuffer(s);
     TerminateLibraries(s);
-    ReleaseHandle(s);
     g_pCurrentScanner = nullptr;
+    ReleaseHandle(s);
     FreeLLD();
     FreeLumenforge();
     DBG(DBG_ENTRY, "<=sane_close()\n");

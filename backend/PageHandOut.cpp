@@ -4,6 +4,8 @@
 // it was given into an fd_set must be told so rather than be handed -1.
 #include "BackendDebug.h"
 #include "JobEnd.h"
+#include "PageAcquisition.h"
+#include "PageCallEntry.h"
 #include "Status.h"
 #include "ToneTables.h"
 #include "mardosk_qtxseries.h"
@@ -16,6 +18,25 @@ Kwellan_Scanner *OpenHandle(SANE_Handle handle)
     return s != nullptr && s == g_pCurrentScanner ? s : nullptr;
 }
 
+// Copies the next piece of the converted page: its length, with GOOD, or
+// 0 with EOF once the page is read out.
+SANE_Int HandOut(Kwellan_Scanner *s, SANE_Byte *data, SANE_Int max_length, SANE_Status *status)
+{
+    uint32_t size = static_cast<uint32_t>(max_length) < s->window_remain_size ? static_cast<uint32_t>(max_length)
+                                                                              : s->window_remain_size;
+    BUFFER &page = s->driver_buffer;
+    if (size == 0) {
+        page.pData = page.pBuffer;
+        *status = SANE_STATUS_EOF;
+        return 0;
+    }
+    CopyToned(s, data, page.pData, static_cast<uint64_t>(page.pData - s->out_tone.start), size);
+    page.pData += size;
+    s->window_remain_size -= size;
+    *status = SANE_STATUS_GOOD;
+    return static_cast<SANE_Int>(size);
+}
+
 }  // namespace
 
 SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length)
@@ -26,22 +47,15 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
     SANE_Int n = 0;
     if (length == nullptr || s == nullptr || max_length < 0 || (data == nullptr && max_length > 0)) {
         status = SANE_STATUS_INVAL;
-    } else if (!s->scanning) {
-        status = SANE_STATUS_CANCELLED;
     } else {
-        uint32_t size = static_cast<uint32_t>(max_length) < s->window_remain_size ? static_cast<uint32_t>(max_length)
-                                                                                  : s->window_remain_size;
-        BUFFER &page = s->driver_buffer;
-        if (size > 0) {
-            CopyToned(s, data, page.pData, static_cast<uint64_t>(page.pData - s->out_tone.start), size);
-            page.pData += size;
-            s->window_remain_size -= size;
-            n = static_cast<SANE_Int>(size);
-            status = SANE_STATUS_GOOD;
-        } else {
-            page.pData = page.pBuffer;
-            status = SANE_STATUS_EOF;
-        }
+        PageCallEntry entry(s);
+        status = SANE_STATUS_GOOD;
+        if (!entry.Entered() || !s->scanning)
+            status = SANE_STATUS_CANCELLED;  // a cancel ended the page or is ending it
+        else if (s->bPageArriving)
+            status = CompleteBegunPage(s);
+        if (status == SANE_STATUS_GOOD)
+            n = HandOut(s, data, max_length, &status);
     }
     if (length != nullptr)
         *length = n;
@@ -52,17 +66,19 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
 
 void BackendCancel(SANE_Handle handle)
 {
-    DBG(DBG_ENTRY, "=>sane_cancel()\n");
     Kwellan_Scanner *s = OpenHandle(handle);
+    if (s != nullptr && !EnterPageCall(s)) {
+        // Another page call is under way, perhaps in the code a signal
+        // handler interrupted: only the request is raised (no log line, no
+        // lock, nothing freed); that call ends the page and the job.
+        RequestCancel(s);
+        return;
+    }
+    DBG(DBG_ENTRY, "=>sane_cancel()\n");
     if (s != nullptr) {
-        if (s->bStartRunning) {
-            // Only async-signal-safe stores: sane_start sees the request,
-            // cancels the page, joins the driver's read thread and frees.
-            s->bCancelRequested = true;
-            s->scanning = SANE_FALSE;
-        } else {
-            EndScanAndFreeBuff(s);
-        }
+        TakeOwedCancel(s);
+        EndScanAndFreeBuff(s);
+        LeavePageCall(s);
     }
     DBG(DBG_ENTRY, "<=sane_cancel()\n");
 }

@@ -124,6 +124,20 @@ int DeleteXYPixel(uint8_t *destination, const uint8_t *source, int target, int l
     return produced;
 }
 
+bool ReducedWidth(const Image_Info &info, int target, uint32_t *width)
+{
+    // Reduce only what a reduction can describe: 8- or 24-bit pages of at
+    // least two lines that keep more than one line and a pixel.
+    const int resolution = info.Resolution;
+    int64_t newLines = resolution > 0 ? static_cast<int64_t>(target) * info.Height / resolution : 0;
+    int64_t newWidth = resolution > 0 ? static_cast<int64_t>(target) * info.Width / resolution : 0;
+    bool grey = info.BitsPerPixel == 8 || info.BitsPerPixel == 24;
+    if (target <= 0 || target >= resolution || !grey || info.Height < 2 || newLines <= 1 || newWidth < 1)
+        return false;
+    *width = static_cast<uint32_t>(newWidth);
+    return true;
+}
+
 SANE_Status AlterImageResolution(uint8_t *source, uint8_t *destination, Image_Info *info, int target)
 {
     const int resolution = info->Resolution;
@@ -136,11 +150,8 @@ SANE_Status AlterImageResolution(uint8_t *source, uint8_t *destination, Image_In
     ip.XRes = ip.YRes = resolution;
     ip.mode = info->BitsPerPixel == 24 ? 2 : info->BitsPerPixel == 8 ? 1 : 0;
 
-    // Reduce only what a reduction can describe: 8- or 24-bit pages of at
-    // least two lines that keep more than one line and a pixel.
-    int64_t newLines = resolution > 0 ? static_cast<int64_t>(target) * ip.Length / resolution : 0;
-    int64_t newWidth = resolution > 0 ? static_cast<int64_t>(target) * ip.Width / resolution : 0;
-    if (target <= 0 || target >= resolution || ip.mode == 0 || ip.Length < 2 || newLines <= 1 || newWidth < 1) {
+    uint32_t newWidth = 0;
+    if (!ReducedWidth(*info, target, &newWidth)) {
         DBG(DBG_ENTRY, "<=AlterImageResolution(), nothing to reduce\n");
         return SANE_STATUS_GOOD;
     }
@@ -149,7 +160,7 @@ SANE_Status AlterImageResolution(uint8_t *source, uint8_t *destination, Image_In
         DBG(1, "AlterImageResolution: no memory for the scale tables\n");
         return SANE_STATUS_NO_MEM;
     }
-    info->Width = static_cast<uint32_t>(newWidth);
+    info->Width = newWidth;
     info->BytesPerLine = info->BitsPerPixel * info->Width / 8;
     // The lines the data really holds (the truncated step can give one
     // fewer than target × Height ÷ resolution on very long pages).
