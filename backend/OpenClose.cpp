@@ -11,6 +11,7 @@
 #include "LumenforgeBinding.h"
 #include "Options.h"
 #include "PageCallEntry.h"
+#include "PageReadyPipe.h"
 #include "Status.h"
 #include "mardosk_qtxseries.h"
 
@@ -475,6 +476,7 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
         return FailOpen(s, handle, status);
 
     s->pipe = -1;
+    s->pipeWrite = -1;
     s->hw = g_pCurrentDev;
     *handle = s;
     g_pCurrentScanner = s;
@@ -499,6 +501,7 @@ void BackendClose(SANE_Handle handle)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     DoEndJob(s);
     FreeDriverBuffer(s);
+    ClosePageReadyPipe(s);
     TerminateLibraries(s);
     g_pCurrentScanner = nullptr;
     ReleaseHandle(s);

@@ -19,6 +19,7 @@
 #include "LumenforgeBinding.h"
 #include "Options.h"
 #include "PageCallEntry.h"
+#include "PageReadyPipe.h"
 #include "ResolutionReduction.h"
 #include "ScanRequest.h"
 #include "Status.h"
@@ -319,6 +320,7 @@ extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lin
     }
     s->lXferStatus = stored;
     s->bXferDone.store(1, std::memory_order_release);
+    SignalPageReady(s);
     DBG(DBG_ENTRY, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
         static_cast<long>(stored), size, static_cast<long>(lines), static_cast<long>(pixels));
     return stored;
@@ -442,6 +444,8 @@ int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status 
     RewindForNewPage(s);
     s->lXferStatus = 0;
     s->bXferDone.store(0, std::memory_order_release);
+    OpenPageReadyPipe(s);
+    ClearPageReady(s);
     ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
     if (ret != 0) {
         *status = KwStatus(ret);
@@ -829,6 +833,7 @@ SANE_Status BackendStart(SANE_Handle handle)
         } else {
             s->bCancelRequested = false;
             s->bPageArriving = false;
+            s->bNonBlocking = false;
             status = BeginPage(s);
             if (s->bCancelRequested)
                 status = SANE_STATUS_CANCELLED;

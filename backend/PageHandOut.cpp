@@ -1,7 +1,10 @@
 // Handing the converted page out: sane_read, sane_cancel and the two
-// entry points of non-blocking front-ends. This backend only blocks: it has
-// no descriptor to select on, and a network daemon that puts a descriptor
-// it was given into an fd_set must be told so rather than be handed -1.
+// entry points of non-blocking front-ends. A non-blocking read answers 0
+// bytes until the page has been delivered; the select descriptor is the
+// page-ready pipe (PageReadyPipe.h). Without that pipe (the legacy driver
+// interface, or a pipe that could not be made) only blocking reads are
+// offered, and a network daemon that puts a descriptor it was given into
+// an fd_set is told so rather than handed -1.
 #include "BackendDebug.h"
 #include "JobEnd.h"
 #include "PageAcquisition.h"
@@ -52,9 +55,11 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
         status = SANE_STATUS_GOOD;
         if (!entry.Entered() || !s->scanning)
             status = SANE_STATUS_CANCELLED;  // a cancel ended the page or is ending it
+        else if (s->bPageArriving && s->bNonBlocking && s->bXferDone.load(std::memory_order_acquire) == 0)
+            n = 0;  // not delivered yet: the select descriptor becomes readable when it is
         else if (s->bPageArriving)
             status = CompleteBegunPage(s);
-        if (status == SANE_STATUS_GOOD)
+        if (status == SANE_STATUS_GOOD && !s->bPageArriving)
             n = HandOut(s, data, max_length, &status);
     }
     if (length != nullptr)
@@ -83,13 +88,25 @@ void BackendCancel(SANE_Handle handle)
     DBG(DBG_ENTRY, "<=sane_cancel()\n");
 }
 
+// Non-blocking reads need the page-ready descriptor, which only the page
+// callback of the KW interface feeds.
+bool CanReadWithoutBlocking(const Kwellan_Scanner *s)
+{
+    return g_bNewKwApi && s->pipe >= 0;
+}
+
 SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
 {
     DBG(DBG_ENTRY, "=>sane_set_io_mode(), non_blocking = %d\n", non_blocking);
     Kwellan_Scanner *s = OpenHandle(handle);
     SANE_Status status = SANE_STATUS_INVAL;
-    if (s != nullptr && s->scanning)
-        status = non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
+    if (s != nullptr && s->scanning) {
+        status = SANE_STATUS_UNSUPPORTED;
+        if (!non_blocking || CanReadWithoutBlocking(s)) {
+            s->bNonBlocking = non_blocking != SANE_FALSE;
+            status = SANE_STATUS_GOOD;
+        }
+    }
     DBG(DBG_ENTRY, "<=sane_set_io_mode(), status = %s\n", get_error_string(status));
     return status;
 }
@@ -101,7 +118,7 @@ SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
     SANE_Status status = SANE_STATUS_INVAL;
     if (s != nullptr && fd != nullptr && s->scanning) {
         status = SANE_STATUS_UNSUPPORTED;
-        if (s->pipe >= 0) {
+        if (CanReadWithoutBlocking(s)) {
             *fd = s->pipe;
             status = SANE_STATUS_GOOD;
         }

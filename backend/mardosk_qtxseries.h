@@ -164,7 +164,9 @@ struct Kwellan_Scanner {
     Kwellan_Dimensions avdimen;
     ::color_mode c_mode;
     ::source_mode source_mode;
-    int pipe;
+    int pipe;      // read end of the page-ready pipe (PageReadyPipe.h), or -1
+    int pipeWrite; // its write end, or -1
+    bool bNonBlocking; // sane_set_io_mode asked for non-blocking reads of this page
     unsigned page;
     SCANNERABILITY ability;
     SCANNERABILITYEX ability_ex;

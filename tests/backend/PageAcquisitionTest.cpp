@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -712,21 +713,42 @@ TEST_F(PageTest, EmptyAreaIsRefusedBeforeTheJobStarts)
     EXPECT_EQ(mockdrv::Calls().size(), calls);
 }
 
-// A network daemon selects on what sane_get_select_fd gives it, so the
-// backend that has no descriptor says UNSUPPORTED rather than GOOD with -1;
-// blocking mode, the only one it has, is always accepted.
-TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
+// A network daemon reads without blocking and selects on the descriptor
+// sane_get_select_fd gives it, so that it answers its client while the page
+// is on its way: a non-blocking read gives 0 bytes until the page has been
+// delivered, and the descriptor becomes readable when it has.
+TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
 {
     Open("Gray", "Flatbed");
-    SANE_Int fd = 7;
+    SANE_Int fd = -1;
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_INVAL);
     EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_INVAL);
-    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+
+    mockdrv::PushPage({});  // not delivered
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    ASSERT_GE(fd, 0);
+    SANE_Byte some[64];
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+    EXPECT_EQ(n, 0);
+    struct pollfd ready = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 0), 0);
+    BackendCancel(handle_);
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+
+    // A page that comes: readable, then the whole page without a wait.
+    mockdrv::Delivery d = JpegDelivery(ScanPicture());
+    mockdrv::PushPage({d});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    ready = {fd, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 20000), 1);
+    EXPECT_EQ(ReadAll(), Decoded(d.data));
+    // Blocking mode is always there.
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_GOOD);
-    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(fd, 7);
 }
 
 // The older driver interface reads each page in pieces instead of a
@@ -767,6 +789,8 @@ TEST_F(PageTest, LegacyJobReadsPagesInPiecesUntilTheFeederIsEmpty)
     BuildGammaTable(curve, 0, 0, 180, 16, 180);
     for (int page = 0; page < 2; ++page) {
         ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD) << page;
+        // Pieces are read on demand: blocking reads only.
+        EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
         std::vector<uint8_t> got = ReadAll(1 << 20);
         ASSERT_EQ(got.size(), data.size());
         for (size_t i = 0; i < data.size(); i += 997)
