@@ -678,24 +678,20 @@ void ConvertedGeometry(Image_Info *info, uint8_t kinds)
 }
 
 // What sane_get_parameters answers while the page arrives: its output
-// geometry as far as it is known at its start. A reduced page's lines are
-// counted only as the reduction runs, so they are announced as unknown
-// (-1); the width is known.
+// geometry, known at its start (a shorter delivery is completed in white,
+// the reduction's lines are counted ahead).
 void AnnouncePage(Kwellan_Scanner *s)
 {
     Image_Info info;
     InitialImageInfo(s, &info);
-    bool linesKnown = true;
     uint32_t width = 0;
     if (s->nRealRes != info.Resolution && ReducedWidth(info, s->nRealRes, &width)) {
+        info.Height = static_cast<uint32_t>(ReducedLineCount(info.Height, s->nRealRes, info.Resolution));
         info.Width = width;
         info.BytesPerLine = info.BitsPerPixel * width / 8;
-        linesKnown = false;
     }
     ConvertedGeometry(&info, OutputKindsOfSide(s));
     UpdateSaneParameter(s, info);
-    if (!linesKnown)
-        s->params_after_ip.lines = -1;
 }
 
 // The page as converted must be the page announced: a front-end may have

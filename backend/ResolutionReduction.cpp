@@ -14,7 +14,29 @@ uint8_t Blend(uint8_t current, uint8_t previous, int64_t weightOfPrevious)
     return static_cast<uint8_t>((current * (kWhole - weightOfPrevious) + previous * weightOfPrevious) / kWhole);
 }
 
+// The weight one source line adds: (M - 1) / (L - 1) of a whole line.
+int32_t ScaleStep(int64_t sourceLines, int64_t outputLines)
+{
+    return static_cast<int32_t>(static_cast<double>(outputLines - 1) * kWhole / static_cast<double>(sourceLines - 1));
+}
+
 }  // namespace
+
+int ReducedLineCount(int64_t sourceLines, int target, int resolution)
+{
+    if (sourceLines < 2 || resolution <= 0)
+        return static_cast<int>(sourceLines);
+    // The weights of OpenScale, one at a time: a line is written each time a
+    // weight reaches a whole line; the first and the last line write one.
+    const int32_t step = ScaleStep(sourceLines, static_cast<int64_t>(target) * sourceLines / resolution);
+    int64_t produced = 2;
+    int32_t weight = kWhole;
+    for (int64_t j = 1; j <= sourceLines - 2; ++j) {
+        weight = step + weight % kWhole;
+        produced += weight / kWhole;
+    }
+    return static_cast<int>(produced);
+}
 
 int OpenScale(ScaleState *scale, int target, const IP_IMAGEINFO &info)
 {
@@ -28,8 +50,7 @@ int OpenScale(ScaleState *scale, int target, const IP_IMAGEINFO &info)
         CloseScale(scale);
         return -1;
     }
-    const int32_t step =
-        static_cast<int32_t>(static_cast<double>(outputLines - 1) * kWhole / static_cast<double>(sourceLines - 1));
+    const int32_t step = ScaleStep(sourceLines, outputLines);
     for (int64_t j = 1; j <= sourceLines - 2; ++j)
         scale->weights[j] = step + scale->weights[j - 1] % kWhole;
     scale->readPosition = 0;

@@ -690,12 +690,11 @@ TEST_F(PageTest, ResolutionBelowTheMinimumIsScannedAtTheMinimumAndReduced)
     EXPECT_EQ(picture.width, 200);
     mockdrv::PushPage({JpegDelivery(picture)});
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    // The reduction counts the lines as it runs: unknown until the page is
-    // there, the width known from the start.
+    // The reduced geometry is announced once the page has begun.
     SANE_Parameters announced = Parameters();
     EXPECT_EQ(announced.pixels_per_line, 150);
     EXPECT_EQ(announced.bytes_per_line, 150);
-    EXPECT_EQ(announced.lines, -1);
+    EXPECT_EQ(announced.lines, 75);
     EXPECT_EQ(ReadAll().size(), 150u * 75u);
     SANE_Parameters got = Parameters();
     EXPECT_EQ(got.pixels_per_line, 150);
