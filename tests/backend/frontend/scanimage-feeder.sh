@@ -17,6 +17,8 @@ page=(--mode Gray --resolution 100 -x 50 -y 50)
 check=(--mode gray --size 50x50@100)
 ends="Document feeder out of documents"
 jammed="Document feeder jammed"
+# A stop in the page in flight is reported by the read that waits for it.
+jammed_in_page="sane_read: $jammed"
 
 scan_case "five sheets, front" "$(sheets 5)" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F,pattern:4F,pattern:5F
@@ -36,24 +38,24 @@ scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "$
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
 ! grep -qF "[event: multifeed]" "$WORK/transcript" || fail "multifeed seen with the sensor off"
 # A multifeed as the sheet is fed ends the page with the multifeed alone.
-scan_case "multifeed at feeding" "$(sheets 3 "event = reserve multifeed")" 6 "$jammed" \
+scan_case "multifeed at feeding" "$(sheets 3 "event = reserve multifeed")" 6 "$jammed_in_page" \
   --source "ADF Front" "${page[@]}" --ultrasonic Enable -- "${check[@]}" --sides pattern:1F
 
-scan_case "jam in the page" "$(sheets 3 "event = front 1 jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+scan_case "jam in the page" "$(sheets 3 "event = front 1 jam")" 6 "$jammed_in_page" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F
-scan_case "jam at feeding" "$(sheets 3 "event = reserve jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+scan_case "jam at feeding" "$(sheets 3 "event = reserve jam")" 6 "$jammed_in_page" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F
 scan_case "jam at ejecting" "$(sheets 3 "event = release jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F
-scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed" --source "ADF Duplex" "${page[@]}" -- \
+scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed_in_page" --source "ADF Duplex" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F
 # A skew stops the paper like a jam, in the page or at ejecting; so does a
 # sheet that vanishes in the middle of its page (more wait in the feeder):
 # out of documents is only an empty feeder between sheets.
-scan_case "skew in the page" "$(sheets 3 "event = front 1 skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+scan_case "skew in the page" "$(sheets 3 "event = front 1 skew")" 6 "$jammed_in_page" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F
 scan_case "skew at ejecting" "$(sheets 3 "event = release skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F
-scan_case "no paper in the page" "$(sheets 3 "event = front 1 no-paper")" 6 "$jammed" --source "ADF Front" \
+scan_case "no paper in the page" "$(sheets 3 "event = front 1 no-paper")" 6 "$jammed_in_page" --source "ADF Front" \
   "${page[@]}" -- "${check[@]}" --sides pattern:1F
 echo "scanimage feeder batches end as the sheets and the scanner say"
