@@ -46,6 +46,34 @@ grep -qF "scanimage: sane_start: Operation was canceled" "$WORK/stderr" || fail 
 grep -qF "[sheet 1 ejected]" "$WORK/transcript" || fail "the sheet stayed in"
 grep -qF "[job ends]" "$WORK/transcript" || fail "the job did not end"
 
+# A device that has stopped sending (a 1000 bytes a second trickle, whose
+# reads would take minutes): Ctrl-C ends the scan within seconds, not after
+# the transfer's two-minute timeout.
+write_profile "$(printf 'transcript = %s\nrate = 1000\n[scanner]\nsheets = 3\n' "$WORK/transcript")"
+rm -f "$WORK/transcript"
+(cd "$WORK" && run_frontend timeout 200 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
+   --mode Gray --resolution 300 -x 210 -y 297 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
+scan=$!
+for _ in $(seq 600); do
+  ! grep -qF "sheet 1 fed" "$WORK/transcript" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qF "sheet 1 fed" "$WORK/transcript" || fail "stalled device: the page did not start"
+sleep 3
+pid=$(descendant "$scan" scanimage) || fail "stalled device: no scanimage process"
+signalled=$SECONDS
+kill -INT "$pid"
+set +e
+wait "$scan"
+rc=$?
+set -e
+took=$((SECONDS - signalled))
+[[ $rc == 2 ]] || fail "stalled device: exit code $rc"
+grep -qF "Operation was canceled" "$WORK/stderr" || fail "stalled device: not cancelled"
+# Generous: the slices are a second each; the transfer timeout is 120 s.
+((took <= 30)) || fail "stalled device: the cancel took $took s"
+echo "ok: a cancel against a stalled device ended after $took s"
+
 scan_case "scan after a cancel" $'[scanner]\nsheets = 1\n' 0 "Document feeder out of documents" \
   --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 -- --mode gray --size 50x50@100 --sides pattern:1F
 echo "Ctrl-C cancels a page in scanimage"
