@@ -21,25 +21,38 @@ descendant() { # descendant <pid> <name>
   return 1
 }
 
+# Starts scanimage on one page with <profile>, waits until the transcript
+# shows <marker>, then <delay> seconds more, and sends it SIGINT. The exit
+# code is left in rc, the seconds from the signal to the exit in took.
+interrupt_scan() { # interrupt_scan <marker> <delay> <profile> <scanimage options...>
+  local marker=$1 delay=$2
+  write_profile "$(printf 'transcript = %s\n%s' "$WORK/transcript" "$3")"
+  shift 3
+  rm -f "$WORK/transcript"
+  (cd "$WORK" && run_frontend timeout 200 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
+     --mode Gray "$@" --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
+  local scan=$!
+  for _ in $(seq 600); do
+    ! grep -qF "$marker" "$WORK/transcript" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qF "$marker" "$WORK/transcript" || fail "the page did not start"
+  sleep "$delay"
+  local pid signalled
+  pid=$(descendant "$scan" scanimage) || fail "no scanimage process"
+  signalled=$SECONDS
+  kill -INT "$pid"
+  set +e
+  wait "$scan"
+  rc=$?
+  set -e
+  took=$((SECONDS - signalled))
+  [[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+}
+
 # The page's data comes slowly (one read of 256 KiB at 50000 bytes a second).
-write_profile "$(printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 2\n' "$WORK/transcript")"
-(cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
-   --mode Gray --resolution 100 -x 50 -y 50 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
-scan=$!
 # The page has started once the scanner got its window.
-for _ in $(seq 600); do
-  ! grep -qF "[window " "$WORK/transcript" 2>/dev/null || break
-  sleep 0.1
-done
-grep -qF "[window " "$WORK/transcript" || fail "the page did not start"
-sleep 0.3
-pid=$(descendant "$scan" scanimage) || fail "no scanimage process"
-kill -INT "$pid"
-set +e
-wait "$scan"
-rc=$?
-set -e
-[[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+interrupt_scan "[window " 0.3 $'rate = 50000\n[scanner]\nsheets = 2\n' --resolution 100 -x 50 -y 50
 [[ $rc == 2 ]] || fail "cancelled scan: exit code $rc"
 grep -qF "scanimage: sane_start: Operation was canceled" "$WORK/stderr" || fail "not cancelled"
 [[ ! -s $WORK/page.pnm ]] || fail "a page was written"
@@ -49,25 +62,7 @@ grep -qF "[job ends]" "$WORK/transcript" || fail "the job did not end"
 # A device that has stopped sending (a 1000 bytes a second trickle, whose
 # reads would take minutes): Ctrl-C ends the scan within seconds, not after
 # the transfer's two-minute timeout.
-write_profile "$(printf 'transcript = %s\nrate = 1000\n[scanner]\nsheets = 3\n' "$WORK/transcript")"
-rm -f "$WORK/transcript"
-(cd "$WORK" && run_frontend timeout 200 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
-   --mode Gray --resolution 300 -x 210 -y 297 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
-scan=$!
-for _ in $(seq 600); do
-  ! grep -qF "sheet 1 fed" "$WORK/transcript" 2>/dev/null || break
-  sleep 0.1
-done
-grep -qF "sheet 1 fed" "$WORK/transcript" || fail "stalled device: the page did not start"
-sleep 3
-pid=$(descendant "$scan" scanimage) || fail "stalled device: no scanimage process"
-signalled=$SECONDS
-kill -INT "$pid"
-set +e
-wait "$scan"
-rc=$?
-set -e
-took=$((SECONDS - signalled))
+interrupt_scan "sheet 1 fed" 3 $'rate = 1000\n[scanner]\nsheets = 3\n' --resolution 300 -x 210 -y 297
 [[ $rc == 2 ]] || fail "stalled device: exit code $rc"
 grep -qF "Operation was canceled" "$WORK/stderr" || fail "stalled device: not cancelled"
 # Generous: the slices are a second each; the transfer timeout is 120 s.
