@@ -48,7 +48,7 @@ void *OpenFromLibraryFolders(const std::string &fileName, const char *label)
         handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
         if (handle != nullptr)
             break;
-        const char *error = dlerror();
+        const char* error = dlerror();
         DBG(DBG_DETAIL, "dlopen: %s\n", error != nullptr ? error : "");
         bool present = access(path, F_OK) == 0;
         if (error != nullptr && !errorOfPresentFile) {

@@ -60,10 +60,12 @@ void CopyInquiryText(const uint8_t *data, uint32_t length, uint32_t wordAt, char
 }
 
 // The 3-byte status that ends every exchange, whole.
-bool ReadStatus(LibUsbIoHandleStructure *pHandle, uint8_t *status, const IoObject *cancelSource = nullptr)
+bool ReadStatus(LibUsbIoHandleStructure* pHandle, uint8_t* status,
+                const IoObject* cancelSource = nullptr)
 {
     uint32_t received = 0;
-    return CUsbIO::LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs, &received, cancelSource) &&
+    return CUsbIO::LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs, &received,
+                                  cancelSource) &&
            received == kStatusSize;
 }
 
@@ -292,14 +294,14 @@ bool CUsbIO::LibUsbControlOut(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock,
     return n == static_cast<int>(length);
 }
 
-bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                            int timeoutMs, uint32_t *pReceived, const IoObject *cancelSource)
+bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, uint32_t length,
+                            int timeoutMs, uint32_t* pReceived, const IoObject* cancelSource)
 {
     using Clock = std::chrono::steady_clock;
     const uint32_t packet = pHandle->nBulkInPacketSize > 0 ? pHandle->nBulkInPacketSize : 1;
     const auto total = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : kDataTimeoutMs);
     const auto slice = std::chrono::milliseconds(kReadSliceMs);
-    uint32_t &piece = pHandle->nReadPieceBytes;
+    uint32_t& piece = pHandle->nReadPieceBytes;
     uint32_t done = 0;
     *pReceived = 0;
     auto lastByte = Clock::now();
@@ -308,12 +310,14 @@ bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, ui
         if (silent >= total)
             return false;
         const auto wait = std::min<Clock::duration>(slice, total - silent);
-        const int waitMs = std::max(1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        const int waitMs = std::max(
+            1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         piece = std::max(piece, packet);
         const uint32_t asked = std::min(length - done, piece);
         const auto start = Clock::now();
-        const int n = usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
-                                    reinterpret_cast<char *>(pData + done), static_cast<int>(asked), waitMs);
+        const int n =
+            usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
+                          reinterpret_cast<char*>(pData + done), static_cast<int>(asked), waitMs);
         const auto took = Clock::now() - start;
         if (n == -ETIMEDOUT) {
             // A timeout answered well before the slice ran out is the
@@ -327,7 +331,7 @@ bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, ui
             }
             continue;
         }
-        if (n <= 0) // an error, or nothing: never wait on forever
+        if (n <= 0)  // an error, or nothing: never wait on forever
             return false;
         lastByte = Clock::now();
         const uint32_t got = static_cast<uint32_t>(n) < asked ? static_cast<uint32_t>(n) : asked;

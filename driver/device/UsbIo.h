@@ -90,9 +90,9 @@ public:
     // has lately delivered within a quarter of a slice (growing from one
     // packet while it keeps up), so that a timed-out read is one that got
     // nothing, as when the device pauses between sheets.
-    static bool LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                               int timeoutMs, uint32_t *pReceived,
-                               const IoObject *cancelSource = nullptr);
+    static bool LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, uint32_t length,
+                               int timeoutMs, uint32_t* pReceived,
+                               const IoObject* cancelSource = nullptr);
     static bool LibUsbWriteFile(LibUsbIoHandleStructure *pHandle, const uint8_t *pData,
                                 uint32_t length, int timeoutMs);
     // The status of the last scanner that matched the device table but

@@ -102,14 +102,16 @@ int64_t IOThreadJob::PageRemaining() const
 
 bool IOThreadJob::ReserveSheet(uint8_t unit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWarmUpLimitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWarmUpLimitMs);
     for (;;) {
         if (m_io->ReserveUnit(unit))
             return true;
         if (m_io->GetLastStatus() != -QUIB_SCANNER_WARM_UP || m_item->IsCancelled() ||
             std::chrono::steady_clock::now() >= deadline)
             return false;
-        DbgPrintf(1, "IOThread: lamp warming up, Reserve Unit(%d) again in %u ms", unit, kWarmUpRetryMs);
+        DbgPrintf(1, "IOThread: lamp warming up, Reserve Unit(%d) again in %u ms", unit,
+                  kWarmUpRetryMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(kWarmUpRetryMs));
     }
 }

@@ -290,12 +290,12 @@ namespace {
 
 std::atomic<bool> g_cancelled{false};
 
-bool Cancelled(void *)
+bool Cancelled(void*)
 {
     return g_cancelled.load();
 }
 
-} // namespace
+}  // namespace
 
 // A data phase that comes only after several read slices have timed out:
 // the transfer goes on waiting and hands over every byte, the same bytes
@@ -310,7 +310,8 @@ TEST_F(UsbTransport, SlowDataPhaseIsReadWholeAcrossSlices)
 
     g_cancelled = false;
     io->SetCancelCheck(Cancelled, nullptr);
-    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0x9D; delay-ms = 2500"), 0) << vscan_last_error();
+    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0x9D; delay-ms = 2500"), 0)
+        << vscan_last_error();
     vscan_transcript_clear();
     uint8_t values[1300] = {};
     ASSERT_TRUE(io->Read(values, sizeof values, kTaggedValueType));
@@ -320,7 +321,8 @@ TEST_F(UsbTransport, SlowDataPhaseIsReadWholeAcrossSlices)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].data_in_read, sizeof values);
     EXPECT_TRUE(all[0].status_read);
-    EXPECT_NE(std::string(all[0].note).find("bulk read timed out"), std::string::npos) << all[0].note;
+    EXPECT_NE(std::string(all[0].note).find("bulk read timed out"), std::string::npos)
+        << all[0].note;
     EXPECT_EQ(vscan_error_count(), 0u);
 }
 
@@ -333,7 +335,8 @@ TEST_F(UsbTransport, CancelEndsAWaitOnASilentDevice)
     ASSERT_NE(io, nullptr);
     g_cancelled = false;
     io->SetCancelCheck(Cancelled, nullptr);
-    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0xA0; delay-ms = 600000"), 0) << vscan_last_error();
+    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0xA0; delay-ms = 600000"), 0)
+        << vscan_last_error();
     std::thread canceller([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         g_cancelled = true;

@@ -171,7 +171,7 @@ TEST(IoThreadTest, FeedIsRepeatedWhileTheLampWarmsUp)
     IoThreadTestJob job;
     job.Request(kScanMethodFeederFront, kPixels, 32, 0x00);
     int reserves = 0;
-    job.answerFirst = [&](const ScriptedIo::Exchange &e, ScriptedIo::Reply *reply) {
+    job.answerFirst = [&](const ScriptedIo::Exchange& e, ScriptedIo::Reply* reply) {
         if (e.Opcode() != KW_OP_RESERVE_UNIT || ++reserves < 2 || reserves > 3)
             return false;
         reply->status = KW_STATUS_CHECK_CONDITION;
@@ -180,7 +180,8 @@ TEST(IoThreadTest, FeedIsRepeatedWhileTheLampWarmsUp)
     };
     job.sheets = {{TestBytes(32 * kPixels, 1)}, {TestBytes(32 * kPixels, 2)}};
     job.Run();
-    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 I4096 P EOP END(0) I4096 I4096 P EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()),
+              "I4096 I4096 P EOP END(0) I4096 I4096 P EOP ENDJOB(0)");
     EXPECT_EQ(reserves, 4);
 }
 
