@@ -67,7 +67,7 @@ KWLONG WhileLampWarmsUp(const Kwellan_Scanner *s, Request request)
     while (LampNotReady(ret) && !s->bCancelRequested) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            DBG(1, "sane_start: the lamp is not ready after %lld ms\n",
+            DBG(1, "the lamp is not ready after %lld ms\n",
                 static_cast<long long>(g_LampWaitLimit.count()));
             return -QUIB_SCANNER_WARM_UP;
         }

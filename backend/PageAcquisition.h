@@ -16,7 +16,7 @@
 extern std::chrono::milliseconds g_PageWaitLimit;
 
 // How long sane_start repeats a request while the driver answers that the
-// lamp is off (being switched on) or warming up; then WARMING_UP. Tests
+// lamp is off (being switched on) or warming up; then DEVICE_BUSY. Tests
 // shorten it.
 extern std::chrono::milliseconds g_LampWaitLimit;
 

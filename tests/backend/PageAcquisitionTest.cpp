@@ -1,6 +1,7 @@
 // sane_start, sane_read and sane_cancel against the driver double, which
 // delivers JFIF pages from a thread of its own with the real driver's
 // promises, and the image-library double (libjpeg decoding).
+#include "BackendDebug.h"
 #include "JobEnd.h"
 #include "JpegOracle.h"
 #include "OpenFixture.h"
@@ -523,7 +524,8 @@ TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
 
 // The driver answers lamp-off (-2041, it switches the lamp on) or
 // warming-up (-2009) until the lamp is ready: sane_start repeats the
-// request until another answer comes, and gives up with WARMING_UP.
+// request until another answer comes, and gives up with DEVICE_BUSY (the
+// stock front-ends know no WARMING_UP) and a level-1 line.
 TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
 {
     const struct {
@@ -537,7 +539,7 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         {"lamp off, switched on", "KWStartJob", {-2041}, std::chrono::seconds(60), SANE_STATUS_GOOD, 2},
         {"warming up twice", "KWSetParameter", {-2009, -2009}, std::chrono::seconds(60), SANE_STATUS_GOOD, 3},
         {"no time left to wait", "KWStartJob", {-2041, -2009}, std::chrono::milliseconds(0),
-         SANE_STATUS_WARMING_UP, 1},
+         SANE_STATUS_DEVICE_BUSY, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -546,7 +548,15 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         for (KWLONG answer : c.answers)
             mockdrv::PushResult(c.call, answer);
         mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        const int level = g_DebugLevel;
+        g_DebugLevel = 1;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(BackendStart(handle_), c.status);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        g_DebugLevel = level;
+        const std::string line = "[mardosk_qtxseries] the lamp is not ready after " +
+                                 std::to_string(c.limit.count()) + " ms\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.status == SANE_STATUS_DEVICE_BUSY) << log;
         const Names names = mockdrv::CallNames();
         EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), c.call)), c.calls);
         g_LampWaitLimit = std::chrono::seconds(60);

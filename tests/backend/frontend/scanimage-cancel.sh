@@ -22,14 +22,26 @@ descendant() { # descendant <pid> <name>
   return 1
 }
 
-# One scanimage run of a 50 × 50 mm grey page from the feeder, writing to
-# $WORK/page.pnm, in the background; its process id in $scan.
-start_scan() { # start_scan <profile>
+# One scanimage run of a grey page from the feeder (50 × 50 mm at 100 dpi
+# unless scanimage options are given), writing to $WORK/page.pnm, in the
+# background; its process id in $scan.
+start_scan() { # start_scan <profile> [scanimage options...]
   write_profile "$(printf 'transcript = %s\n%s' "$WORK/transcript" "$1")"
+  shift
+  (($#)) || set -- --resolution 100 -x 50 -y 50
   rm -f "$WORK/transcript" "$WORK/page.pnm"
   (cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
-     --mode Gray --resolution 100 -x 50 -y 50 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
+     --mode Gray "$@" --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
   scan=$!
+}
+
+# Waits until the transcript shows <marker>.
+wait_for_transcript() { # wait_for_transcript <marker>
+  for _ in $(seq 600); do
+    ! grep -qF "$1" "$WORK/transcript" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qF "$1" "$WORK/transcript" || fail "the page did not start"
 }
 
 # SIGINT to scanimage; waits for it to end: its exit code in rc, the
@@ -58,11 +70,7 @@ pnm_header_bytes() {
 # sheet is ejected and the job ended.
 start_scan $'rate = 50000\n[scanner]\nsheets = 2\n'
 # The page has started once the scanner got its window.
-for _ in $(seq 600); do
-  ! grep -qF "[window " "$WORK/transcript" 2>/dev/null || break
-  sleep 0.1
-done
-grep -qF "[window " "$WORK/transcript" || fail "the page did not start"
+wait_for_transcript "[window "
 sleep 0.3
 interrupt_scan
 [[ $rc == 2 ]] || fail "cancelled scan: exit code $rc"
@@ -100,6 +108,19 @@ interrupt_scan
 rm -rf "$WORK/pages" && mkdir "$WORK/pages" && cp "$WORK/page.pnm" "$WORK/pages/page1.pnm"
 check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "Ctrl-C after the page: the page"
 echo "ok: Ctrl-C after the page ends in $took s"
+
+# A device that has stopped sending (a 1000 bytes a second trickle, whose
+# reads would take minutes): Ctrl-C ends the scan within seconds, not after
+# the transfer's two-minute timeout.
+start_scan $'rate = 1000\n[scanner]\nsheets = 3\n' --resolution 300 -x 210 -y 297
+wait_for_transcript "sheet 1 fed"
+sleep 3
+interrupt_scan
+[[ $rc == 2 ]] || fail "stalled device: exit code $rc"
+grep -qF "Operation was canceled" "$WORK/stderr" || fail "stalled device: not cancelled"
+# Generous: the slices are a second each; the transfer timeout is 120 s.
+((took <= 30)) || fail "stalled device: the cancel took $took s"
+echo "ok: a cancel against a stalled device ended after $took s"
 
 scan_case "scan after a cancel" $'[scanner]\nsheets = 1\n' 0 "Document feeder out of documents" \
   --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 -- --mode gray --size 50x50@100 --sides pattern:1F

@@ -33,6 +33,16 @@ multifeed_page=$(sheets 3 "event = front 1 multifeed")
 scan_case "multifeed in the page" "$multifeed_page" 6 "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
   "${check[@]}" --sides pattern:1F,pattern:2F
 grep -qF "[event: multifeed]" "$WORK/transcript" || fail "the scanner saw no multifeed"
+# The job ends with the double-fed sheet: the sheet behind it stays in the
+# feeder, at full speed as at a page a second.
+no_feed_after_sheet_2() { # no_feed_after_sheet_2 <name>
+  grep -qF "sheet 2 fed" "$WORK/transcript" || fail "$1: sheet 2 was not fed"
+  ! grep -qE "sheet [3-9]+ fed|sheet [0-9]{2,} fed" "$WORK/transcript" || fail "$1: a sheet was fed after the double feed"
+}
+no_feed_after_sheet_2 "multifeed in the page"
+scan_case "multifeed in the page, paced" "$(printf 'rate = 20000\n%s' "$(sheets 10 "event = front 1 multifeed")")" 6 \
+  "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- "${check[@]}" --sides pattern:1F,pattern:2F
+no_feed_after_sheet_2 "multifeed in the page, paced"
 # Without the ultrasonic sensor the scanner does not see it.
 scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Disable -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
