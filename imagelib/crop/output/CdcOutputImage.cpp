@@ -157,6 +157,7 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
                          src.width < kLimit && src.first < kLimit && src.last < kLimit;
     const int64_t lineBytes = int64_t{src.width} * Bpp;
     const int32_t safeColumn = lineBytes >= 4 ? static_cast<int32_t>((lineBytes - 4) / Bpp) : -1;
+    const int32_t safePair = lineBytes >= 8 ? static_cast<int32_t>((lineBytes - 8) / Bpp) : -1;
 
     int64_t row = walk.start;
     for (int64_t v = out.CropPosY_Beg; v < vEnd; ++v, row += walk.dv) {
@@ -173,8 +174,8 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
         uint8_t* pixel = first + begin * du;
         for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
             if (vectors) {
-                const int64_t done = cdcTurnRunAvx2(CdcTurnRun{src.lines, src.map, Bpp, safeColumn,
-                                                               X, Y, C, S, end - i, pixel, du});
+                const int64_t done = cdcTurnRunAvx2(CdcTurnRun{
+                    src.lines, src.map, Bpp, safeColumn, safePair, X, Y, C, S, end - i, pixel, du});
                 i += done;
                 X += done * C;
                 Y += done * S;

@@ -6,7 +6,9 @@
 // pixel fits 31 bits). The column map is gathered as one 32-bit read per
 // point (its entries for col and col + 1). The four neighbours of each
 // point are loaded as four bytes each (one pixel and what follows; the
-// run stops before a read that would pass the line's pixels), then per channel the pairs
+// run stops before a read that would pass the line's pixels), or, where
+// all eight right neighbours are the next columns, both neighbours on a
+// line by one 8-byte read; then per channel the pairs
 // (left, right) and (top, bottom) are blended by two multiply-adds of
 // 16-bit pairs: the same integer sums as the scalar loop.
 #include "crop/output/CdcTurnRun.h"
@@ -39,6 +41,37 @@ __attribute__((target("avx2"))) inline __m256i Gather(const uint8_t* const* line
                              Load4(lines[2] + offsets[2]), Load4(lines[3] + offsets[3]),
                              Load4(lines[4] + offsets[4]), Load4(lines[5] + offsets[5]),
                              Load4(lines[6] + offsets[6]), Load4(lines[7] + offsets[7]));
+}
+
+inline int64_t Load8(const uint8_t* p)
+{
+    int64_t v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The low 32 bits of each 64-bit lane of lo, then of hi.
+__attribute__((target("avx2"))) inline __m256i Low32(__m256i lo, __m256i hi)
+{
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(lo, even),
+                                     _mm256_permutevar8x32_epi32(hi, even), 0x20);
+}
+
+// The pixel at each lane's offset and the one after it, from one 8-byte
+// read per lane.
+template <int32_t Bpp>
+__attribute__((target("avx2"))) inline void
+GatherPairs(const uint8_t* const* lines, const int32_t* offsets, __m256i* first, __m256i* second)
+{
+    const __m256i lo =
+        _mm256_setr_epi64x(Load8(lines[0] + offsets[0]), Load8(lines[1] + offsets[1]),
+                           Load8(lines[2] + offsets[2]), Load8(lines[3] + offsets[3]));
+    const __m256i hi =
+        _mm256_setr_epi64x(Load8(lines[4] + offsets[4]), Load8(lines[5] + offsets[5]),
+                           Load8(lines[6] + offsets[6]), Load8(lines[7] + offsets[7]));
+    *first = Low32(lo, hi);
+    *second = Low32(_mm256_srli_epi64(lo, 8 * Bpp), _mm256_srli_epi64(hi, 8 * Bpp));
 }
 
 // (1 - f, f) as a 16-bit pair per lane.
@@ -78,6 +111,8 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const __m256i safe = _mm256_set1_epi32(run.safeColumn);
     const __m256i bpp = _mm256_set1_epi32(Bpp);
+    const __m256i safePair = _mm256_set1_epi32(run.safePairColumn);
+    const __m256i one = _mm256_set1_epi32(1);
     const int32_t C = static_cast<int32_t>(run.C);
     const int32_t S = static_cast<int32_t>(run.S);
     int64_t done = 0;
@@ -108,8 +143,19 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             P[i] = run.lines[line[i]];
             Q[i] = run.lines[line[i] + 1];
         }
-        const __m256i P0 = Gather(P, o0), P1 = Gather(P, o1), Q0 = Gather(Q, o0),
-                      Q1 = Gather(Q, o1);
+        __m256i P0, P1, Q0, Q1;
+        const __m256i adjacent = _mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, one));
+        const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
+        if (_mm256_movemask_epi8(adjacent) == -1 && _mm256_testz_si256(pairBeyond, pairBeyond)) {
+            // Neighbouring columns: one 8-byte read holds both.
+            GatherPairs<Bpp>(P, o0, &P0, &P1);
+            GatherPairs<Bpp>(Q, o0, &Q0, &Q1);
+        } else {
+            P0 = Gather(P, o0);
+            P1 = Gather(P, o1);
+            Q0 = Gather(Q, o0);
+            Q1 = Gather(Q, o1);
+        }
         const __m256i wx = Pair(_mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask));
         const __m256i wy = Pair(_mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask));
         __m256i value = Blend<0>(P0, P1, Q0, Q1, wx, wy);
