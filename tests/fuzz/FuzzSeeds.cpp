@@ -107,34 +107,73 @@ void JpegCropSeeds(const std::string& folder)
     }
 }
 
-// One seed per call row, in the target's order: the depth each call takes.
+// What a seed of the page-calls target sets beyond a call's plain page.
+struct CallSeed {
+    uint8_t call;
+    uint8_t depth;     // 0 one bit, 1 eight bits, 2 colour
+    uint8_t scanType;  // 0 flatbed, 1 simplex feeder, 2 duplex
+    uint32_t res;
+    uint16_t outMode;
+    uint8_t advDrop;  // Gray.AdvDrop
+    uint8_t merge;    // OutImage.Merge2Side
+    uint8_t hook;     // the orientation hooks' answer (bit 7: no hooks)
+    const char* name;
+};
+
+void ImageCallSeed(const std::string& folder, const CallSeed& seed, const Bytes& jpeg)
+{
+    constexpr uint8_t kDecoderRow = 22;
+    const bool decoder = seed.call == kDecoderRow;
+    Bytes in;
+    Put<uint8_t>(in, seed.call);
+    Put<uint8_t>(in, static_cast<uint8_t>(seed.depth | seed.scanType << 2 | 0x10));
+    PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
+    PutRange(in, decoder ? 1 : 64, 1);
+    PutRange(in, seed.res, 50);
+    NIDATA_OUTIMAGE out{};
+    out.OutMode = seed.outMode;
+    out.Gray.Compression = 2;
+    out.Gray.JPEGQuality = 0x0C;
+    out.Gray.AdvDrop = seed.advDrop;
+    // The automatic dropout (AdvDrop past 1) works on a red filter here.
+    out.Gray.ColorFilter = seed.advDrop > 1 ? 1 : 0;
+    out.Color.Compression = 2;
+    out.Color.JPEGQuality = 0x0C;
+    out.Merge2Side = seed.merge;
+    Put(in, out);
+    for (int i = 0; i < 16; ++i)
+        Put<int32_t>(in, 0);
+    Put<uint8_t>(in, seed.hook);
+    const Bytes fill = decoder ? jpeg : Pattern(24, 4, seed.depth == 2 ? 3 : 1);
+    in.insert(in.end(), fill.begin(), fill.end());
+    Write(folder, seed.name, in);
+}
+
+// One seed per call row, in the target's order: the depth each call takes;
+// then the settings the calls that refuse a plain page need to run.
 void ImageCallsSeeds(const std::string& folder)
 {
     const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2,
                              2, 2, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
-    constexpr uint8_t kDecoderRow = 22;
     const Bytes jpeg = Encode(32, 16, 8);
     for (uint8_t call = 0; call < sizeof depth; ++call) {
-        Bytes in;
-        Put<uint8_t>(in, call);
-        const bool decoder = call == kDecoderRow;
-        Put<uint8_t>(in, static_cast<uint8_t>(depth[call] | 0x10));
-        PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
-        PutRange(in, decoder ? 1 : 64, 1);
-        PutRange(in, 200, 50);
-        NIDATA_OUTIMAGE out{};
-        out.OutMode = depth[call] == 2 ? 4 : depth[call] == 1 ? 2 : 1;
-        out.Gray.Compression = 2;
-        out.Gray.JPEGQuality = 0x0C;
-        out.Color.Compression = 2;
-        out.Color.JPEGQuality = 0x0C;
-        Put(in, out);
-        for (int i = 0; i < 16; ++i)
-            Put<int32_t>(in, 0);
-        const Bytes fill = decoder ? jpeg : Pattern(24, 4, 1);
-        in.insert(in.end(), fill.begin(), fill.end());
-        Write(folder, "seed-" + std::to_string(call), in);
+        const uint16_t outMode = depth[call] == 2 ? 4 : depth[call] == 1 ? 2 : 1;
+        const std::string name = "seed-" + std::to_string(call);
+        ImageCallSeed(folder, {call, depth[call], 0, 200, outMode, 0, 0, 0x80, name.c_str()}, jpeg);
     }
+    const CallSeed settings[] = {
+        {7, 1, 0, 300, 2, 0, 0, 0x80, "seed-autoresolution-300dpi"},
+        {7, 2, 0, 300, 4, 0, 0, 0x80, "seed-autoresolution-colour"},
+        {13, 2, 0, 200, 2, 0x01, 0, 0x80, "seed-colordrop2-plain"},
+        {13, 2, 0, 200, 2, 0x41, 0, 0x80, "seed-colordrop2-auto-fast"},
+        {13, 2, 0, 200, 2, 0x81, 0, 0x80, "seed-colordrop2-auto-quality"},
+        {14, 1, 1, 200, 2, 0, 0, 0x80, "seed-switchbackground-feeder"},
+        {15, 1, 2, 200, 2, 0, 0x01, 0x80, "seed-merge2side-duplex"},
+        {23, 1, 0, 200, 2, 0, 0, 0x04, "seed-autoorientation-quarter"},
+        {23, 0, 0, 200, 1, 0, 0, 0x08, "seed-autoorientation-half-bw"},
+    };
+    for (const CallSeed& seed : settings)
+        ImageCallSeed(folder, seed, jpeg);
 }
 
 }  // namespace
