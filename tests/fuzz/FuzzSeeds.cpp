@@ -1,7 +1,9 @@
-// Writes the image-library fuzz targets' seed inputs under a corpus folder
+// Writes the fuzz targets' seed inputs that hold images under a corpus folder
 // (<folder>/<target>/seed-*): valid calls in each target's input layout,
 // their JPEG strips written by the library's own encoder. Run by hand when
 // a target's layout changes; the seeds are committed.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +178,58 @@ void ImageCallsSeeds(const std::string& folder)
         ImageCallSeed(folder, seed, jpeg);
 }
 
+// The driver's JPEG page target: a page of the library's encoder in
+// transfers, with the page information that matches it.
+void DriverJfifSeeds(const std::string& folder)
+{
+    struct JfifSeed {
+        uint8_t form;  // depth index, subsampling << 2, 0x20 interval given, 0x40 computed
+        uint32_t transfers;
+        const char* name;
+    };
+    const JfifSeed seeds[] = {
+        {0x01, 1, "seed-gray-one-transfer"},
+        {0x01, 3, "seed-gray-three-transfers"},
+        {0x02 | 0x40, 2, "seed-colour-computed-interval"},
+        {0x02 | 0x20, 1, "seed-colour-interval-given"},
+        {0x00, 2, "seed-bilevel"},
+    };
+    constexpr uint32_t kWidth = 32, kHeight = 16;
+    for (const JfifSeed& seed : seeds) {
+        const uint8_t bits = seed.form % 4 == 2 ? 24 : 8;
+        const Bytes page =
+            seed.form % 4 == 0 ? Pattern(kWidth / 8, kHeight, 1) : Encode(kWidth, kHeight, bits);
+        Bytes in;
+        Put<uint8_t>(in, seed.form);
+        PutRange(in, kWidth, 1);
+        PutRange(in, kHeight, 1);
+        Put<int32_t>(in, kWidth);
+        Put<int32_t>(in, kHeight);
+        if ((seed.form & 0x20) != 0)
+            Put<int32_t>(in, 0);
+        for (uint32_t i = 0; i < 128; ++i)
+            Put<uint8_t>(in, static_cast<uint8_t>(1 + i % 64));
+        // The first transfer holds the scanner's header whole (up to the
+        // start of scan), the entropy data is split evenly.
+        size_t headerEnd = 0;
+        for (size_t i = 0; seed.form % 4 != 0 && i + 3 < page.size(); ++i) {
+            if (page[i] == 0xFF && page[i + 1] == 0xDA) {
+                headerEnd = i + 2 + (size_t{page[i + 2]} << 8 | page[i + 3]);
+                break;
+            }
+        }
+        const size_t step = (page.size() - headerEnd + seed.transfers - 1) / seed.transfers;
+        for (size_t at = 0; at < page.size();) {
+            const size_t n = std::min(at == 0 ? headerEnd + step : step, page.size() - at);
+            Put<uint16_t>(in, static_cast<uint16_t>(n));
+            in.insert(in.end(), page.begin() + static_cast<std::ptrdiff_t>(at),
+                      page.begin() + static_cast<std::ptrdiff_t>(at + n));
+            at += n;
+        }
+        Write(folder, seed.name, in);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -188,6 +242,7 @@ int main(int argc, char** argv)
     InitializeLib(nullptr);
     JpegCropSeeds(root + "/jpeg_crop_fuzz");
     ImageCallsSeeds(root + "/image_calls_fuzz");
+    DriverJfifSeeds(root + "/driver_jfif_fuzz");
     TerminateLib();
     return 0;
 }
