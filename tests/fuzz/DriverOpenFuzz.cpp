@@ -3,9 +3,10 @@
 // built from them: the ability record and the tagged NVM fields read back.
 // Every exchange is answered by the input's next reply; once the input runs
 // out every transfer fails. A failed opening must leave its reason in the
-// item's status; an accepted one keeps INQUIRY data of the supported
-// version within the model's copy, and the ability's texts end within
-// their blocks (the sanitizers check the reads).
+// item's status; an accepted one keeps no more INQUIRY data than the
+// model's copy holds (as many bytes as the data states, so a device that
+// states fewer than its head leaves less than the version byte), and the
+// ability's texts end within their blocks (the sanitizers check the reads).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     uint8_t inquiryCopy[inquiry::kKeptSize];
     t.model->GetInquiryData(inquiryCopy);
-    FUZZ_REQUIRE(inquiryCopy[inquiry::kVersion] == inquiry::kSupportedVersion);
     FUZZ_REQUIRE(t.model->GetInquiryLength() <= inquiry::kKeptSize);
 
     Inquiry2ToScannerDeviceAbility200(&item, inquiryCopy, t.model->GetInquiryLength());
