@@ -52,6 +52,8 @@ void SetPixelRate(benchmark::State& state)
 
 void BM_DropOutGray_Red(benchmark::State& state)
 {
+    // The page is drawn before the timed loop: its first draw is not timed.
+    const uint8_t* page = Page(false).pixels.data();
     std::vector<uint8_t> out(size_t(kWidth) * kHeight);
     for (auto _ : state) {
         NIDATA ni = Record();
@@ -64,7 +66,7 @@ void BM_DropOutGray_Red(benchmark::State& state)
         ni.OutImage.Gray.BackgroundLevel = 230;
         ni.OutImage.Gray.BackgroundColor = 255;
         LF_STATUS status = 0;
-        if (DoAdvColorDrop(Page(false).pixels.data(), out.data(), &ni, &status) != ERR_SUCCESS)
+        if (DoAdvColorDrop(page, out.data(), &ni, &status) != ERR_SUCCESS)
             state.SkipWithError("DoAdvColorDrop failed");
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -75,6 +77,7 @@ BENCHMARK(BM_DropOutGray_Red)->Unit(benchmark::kMillisecond);
 
 void BM_KeepOnBW_Red(benchmark::State& state)
 {
+    const uint8_t* page = Page(false).pixels.data();
     std::vector<uint8_t> out(size_t(kWidth / 8) * kHeight);
     for (auto _ : state) {
         NIDATA ni = Record();
@@ -85,7 +88,7 @@ void BM_KeepOnBW_Red(benchmark::State& state)
         ni.OutImage.BW.RDropValue = 255;
         ni.OutImage.BW.DropTolerance = 20;
         LF_STATUS status = 0;
-        if (DoAdvColorKeep(Page(false).pixels.data(), out.data(), &ni, &status) != ERR_SUCCESS)
+        if (DoAdvColorKeep(page, out.data(), &ni, &status) != ERR_SUCCESS)
             state.SkipWithError("DoAdvColorKeep failed");
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -111,10 +114,11 @@ BENCHMARK(BM_AutoColor_GreyPageDetectionOnly)->Unit(benchmark::kMillisecond);
 
 void BM_Color2Gray(benchmark::State& state)
 {
+    const uint8_t* page = Page(false).pixels.data();
     std::vector<uint8_t> out(size_t(kWidth) * kHeight);
     for (auto _ : state) {
         NIDATA ni = Record();
-        Color2Gray(out.data(), Page(false).pixels.data(), &ni);
+        Color2Gray(out.data(), page, &ni);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -7,6 +7,7 @@
 
 #include "frame/Public.h"
 #include "frame/debug.h"
+#include "multicrop/McdFixedTurns.h"
 #include "multicrop/McdLog.h"
 #include "multicrop/McdProducers.h"
 #include "multicrop/MultiCrop.h"
@@ -32,23 +33,7 @@ void mcdRaisePeak(McdOutputContext& c)
 template <typename T>
 T* mcdAllocList(McdOutputContext& c, int32_t entries)
 {
-    void* p =
-        LFAllocateSize(nullptr, static_cast<uint64_t>(entries) * sizeof(T), LF_ALLOC_ZEROFILL);
-    if (p == nullptr)
-        return nullptr;
-    c.memorySize += 4u * static_cast<uint32_t>(entries);
-    mcdRaisePeak(c);
-    return static_cast<T*>(p);
-}
-
-// entries: how many image slots the path uses - the count on a path with
-// one output a document, 1 on a single-output path, whose list may hold a
-// single entry while the count is still that of the documents.
-void mcdReleaseOutputs(McdOutputContext& c, int32_t entries)
-{
-    MCDFreeMemoryUnsignedChar2D(c.outImage, entries);
-    MCDFreeMemoryUnsignedLong(c.outWidth);
-    MCDFreeMemoryUnsignedLong(c.outHeight);
+    return static_cast<T*>(mcdCountList(c, entries, sizeof(T)));
 }
 
 // The three lists with entries each where their pointers are NULL; on a
@@ -83,14 +68,6 @@ void mcdDumpOutput(const McdOutputContext& c, const uint8_t* image, uint32_t w, 
     std::snprintf(name, sizeof name, "MCD_out_%d.tif", index);
     MDBG_IMG(image, static_cast<int32_t>(w), static_cast<int32_t>(h), c.channels + 1, c.resolutionX,
              name);
-}
-
-void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h)
-{
-    char label[24];
-    mcdOutputLabel(label, sizeof label, i);
-    MDBG(kMcdLogDriver, "", nullptr, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kUnit, line,
-         label, static_cast<int32_t>(w), label, static_cast<int32_t>(h));
 }
 
 void mcdFill(const McdOutputContext& c, uint8_t* image, uint64_t pixels)
@@ -197,18 +174,8 @@ void mcdSpan(double (&v)[4], int32_t* offset, int32_t* extent)
 // Option 3 with one document: the whole page straightened by its angle.
 McdPathEnd mcdStraightenPage(McdOutputContext& c)
 {
-    const double theta = c.angle[0];
-    // Exactly 0 (also -0.0) copies the page; an angle that is not a number
-    // has no turn to make either.
-    if (theta == 0.0 || std::isnan(theta)) {
-        McdPathEnd end{2, false, nullptr};
-        const McdCopyMessages m{
-            "Memory allocate fail (*pOutImage) !", "Memory allocate fail (pOutWidth) !",
-            "Memory allocate fail (pOutHeight) !", "Memory allocate fail (*(*pOutImage)) ! "};
-        if (mcdCopyPageOut(c, m, &end.message) != 0)
-            return end;
-        return {0, false, "Success (Single doc. deskew only & angle=0) ! "};
-    }
+    if (mcdKeepsPageUnturned(c.angle[0]))
+        return mcdPageAtAngleZero(c);
     const McdCopyMessages m{"Memory allocate fail (pOutImage) !",
                             "Memory allocate fail (pOutWidth) !",
                             "Memory allocate fail (pOutHeight) !", nullptr};
@@ -216,27 +183,16 @@ McdPathEnd mcdStraightenPage(McdOutputContext& c)
     if (!mcdProvideLists(c, 1, m, &end.message))
         return end;
     (*c.outImage)[0] = nullptr;
-    double s = std::sin(theta), co = std::cos(theta);
-    const double X = c.xsize, Y = c.ysize;
-    double cols[4] = {0.0, (Y - 1) * s, (X - 1) * co, (Y - 1) * s + (X - 1) * co};
-    double rows[4] = {0.0, (Y - 1) * co, (1 - X) * s, (Y - 1) * co + (1 - X) * s};
-    int32_t gx = 0, gy = 0, w = 0, h = 0;
-    mcdSpan(cols, &gx, &w);
-    mcdSpan(rows, &gy, &h);
-    (*c.outWidth)[0] = static_cast<uint32_t>(w);
-    (*c.outHeight)[0] = static_cast<uint32_t>(h);
-    auto* canvas = static_cast<uint8_t*>(
-        mcdCountAlloc(c, mcdBytes(c, static_cast<uint32_t>(w), static_cast<uint32_t>(h))));
+    uint8_t* canvas = mcdStraightenedPage(c, &(*c.outWidth)[0], &(*c.outHeight)[0]);
     if (canvas == nullptr) {
         mcdReleaseOutputs(c, 1);
         end.message = "Memory allocate fail (*(*pOutImage)) !";
         return end;
     }
     (*c.outImage)[0] = canvas;
-    mcdFill(c, canvas, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
-    MCDDeskewOnly(c.src, c.xsize, c.ysize, 0, 0, w, h, theta, canvas, c.channels, gx, gy);
-    mcdLogSize(__LINE__, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    mcdDumpOutput(c, canvas, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
+    const uint32_t w = (*c.outWidth)[0], h = (*c.outHeight)[0];
+    mcdLogSize(__LINE__, 0, w, h);
+    mcdDumpOutput(c, canvas, w, h, 0);
     return {0, true, nullptr};
 }
 
@@ -261,6 +217,73 @@ void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes)
     c.memorySize += static_cast<uint32_t>(bytes);
     mcdRaisePeak(c);
     return p;
+}
+
+void* mcdCountList(McdOutputContext& c, int32_t entries, size_t elementSize)
+{
+    void* p =
+        LFAllocateSize(nullptr, static_cast<uint64_t>(entries) * elementSize, LF_ALLOC_ZEROFILL);
+    if (p == nullptr)
+        return nullptr;
+    c.memorySize += 4u * static_cast<uint32_t>(entries);
+    mcdRaisePeak(c);
+    return p;
+}
+
+// entries: how many image slots the path uses - the count on a path with
+// one output a document, 1 on a single-output path, whose list may hold a
+// single entry while the count is still that of the documents.
+void mcdReleaseOutputs(McdOutputContext& c, int32_t entries)
+{
+    MCDFreeMemoryUnsignedChar2D(c.outImage, entries);
+    MCDFreeMemoryUnsignedLong(c.outWidth);
+    MCDFreeMemoryUnsignedLong(c.outHeight);
+}
+
+void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h)
+{
+    char label[24];
+    mcdOutputLabel(label, sizeof label, i);
+    MDBG(kMcdLogDriver, "", nullptr, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kUnit, line,
+         label, static_cast<int32_t>(w), label, static_cast<int32_t>(h));
+}
+
+bool mcdKeepsPageUnturned(double angle)
+{
+    // Exactly 0 (also -0.0) has nothing to straighten; an angle that is not
+    // a number has no turn to make either.
+    return angle == 0.0 || std::isnan(angle);
+}
+
+McdPathEnd mcdPageAtAngleZero(McdOutputContext& c)
+{
+    McdPathEnd end{2, false, nullptr};
+    const McdCopyMessages m{
+        "Memory allocate fail (*pOutImage) !", "Memory allocate fail (pOutWidth) !",
+        "Memory allocate fail (pOutHeight) !", "Memory allocate fail (*(*pOutImage)) ! "};
+    if (mcdCopyPageOut(c, m, &end.message) != 0)
+        return end;
+    return {0, false, "Success (Single doc. deskew only & angle=0) ! "};
+}
+
+uint8_t* mcdStraightenedPage(McdOutputContext& c, uint32_t* width, uint32_t* height)
+{
+    const double theta = c.angle[0];
+    double s = std::sin(theta), co = std::cos(theta);
+    const double X = c.xsize, Y = c.ysize;
+    double cols[4] = {0.0, (Y - 1) * s, (X - 1) * co, (Y - 1) * s + (X - 1) * co};
+    double rows[4] = {0.0, (Y - 1) * co, (1 - X) * s, (Y - 1) * co + (1 - X) * s};
+    int32_t gx = 0, gy = 0, w = 0, h = 0;
+    mcdSpan(cols, &gx, &w);
+    mcdSpan(rows, &gy, &h);
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
+    auto* canvas = static_cast<uint8_t*>(mcdCountAlloc(c, mcdBytes(c, *width, *height)));
+    if (canvas == nullptr)
+        return nullptr;
+    mcdFill(c, canvas, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+    MCDDeskewOnly(c.src, c.xsize, c.ysize, 0, 0, w, h, theta, canvas, c.channels, gx, gy);
+    return canvas;
 }
 
 void mcdOutputLabel(char* text, size_t size, int32_t i)
@@ -306,9 +329,28 @@ McdPathEnd mcdRunOutputPath(McdOutputContext& c, int32_t option)
         return mcdChangeBackground(c);
     case 2:
         return mcdEachDocument(c, false);
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+    case 16:
+    case 17:
+        return mcdTurnEachDocument(c, option);
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 18:
+    case 19:
+        if (count >= 2)
+            return mcdTurnEachDocument(c, option);
+        if (count == 1 && option >= 14)
+            return mcdTurnThePage(c, option);
+        return mcdOptionError(c);
     default:
-        // The turning options 4 to 19 have no path in this build yet; they
-        // hand the page back like an option out of range.
+        // The orientation options 4 to 7, and 10 and 11 with one document,
+        // have no path in this build yet; they hand the page back like an
+        // option out of range.
         return mcdOptionError(c);
     }
 }

@@ -9,7 +9,9 @@
 // Lists and images are zero-filled AllocateMemory blocks that belong to the
 // caller afterwards. A list the caller passes is used as it is: it must
 // hold at least count entries. A path that fails releases set B's lists (the
-// image list with the images it counts) and leaves their pointers NULL.
+// image list with the images it counts) and leaves their pointers NULL; the
+// one exception is a copy-then-turn path whose copy fails, which leaves its
+// new lists with the documents finished so far (McdFixedTurns.h).
 #pragma once
 
 #include <cstddef>
@@ -80,6 +82,31 @@ int32_t mcdCopyPageOut(McdOutputContext& c, const McdCopyMessages& m, const char
 // A zero-filled block of bytes added to the running count and its peak;
 // NULL when it cannot be had (also past the allocator's 32-bit size).
 void* mcdCountAlloc(McdOutputContext& c, uint64_t bytes);
+
+// A zero-filled list of entries elements of elementSize bytes; the running
+// count takes 4 bytes an entry whatever the element.
+void* mcdCountList(McdOutputContext& c, int32_t entries, size_t elementSize);
+
+// Releases set B's three lists, the image list with its first entries
+// images, and leaves the pointers NULL.
+void mcdReleaseOutputs(McdOutputContext& c, int32_t entries);
+
+// The size log of output i.
+void mcdLogSize(int line, int32_t i, uint32_t w, uint32_t h);
+
+// Whether a whole-page straightening by this angle keeps the page as it is
+// (exactly 0, -0.0, or not a number).
+bool mcdKeepsPageUnturned(double angle);
+
+// The page handed back unchanged in place of a straightening: one output,
+// set A left alone, no common end.
+McdPathEnd mcdPageAtAngleZero(McdOutputContext& c);
+
+// The whole page straightened by document 0's angle onto the canvas that
+// holds the turned page, the rest in the fill: the canvas's width and height
+// are stored first, then it is allocated and drawn. NULL when it cannot be
+// allocated.
+uint8_t* mcdStraightenedPage(McdOutputContext& c, uint32_t* width, uint32_t* height);
 
 // The label of output i in the size log: "out<i + 1>.raw".
 void mcdOutputLabel(char* text, size_t size, int32_t i);

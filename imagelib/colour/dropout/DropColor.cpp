@@ -6,6 +6,7 @@
 // toward the keep colour. A pixel's drop distance is its distance from the
 // nearest plane; a ramp read off the distance histogram maps it to grey.
 #include "colour/dropout/DropColor.h"
+#include "colour/dropout/DropDistances.h"
 #include "colour/Colour.h"
 #include "colour/graydocument/GrayPageDescription.h"
 
@@ -207,6 +208,48 @@ struct Ramp {
     }
 };
 
+// The distance histogram, counted in four tables so that runs of equal
+// distances (paper) do not wait on one counter.
+std::array<int32_t, kDistanceBins> HistogramOf(const uint16_t* map, int64_t pixels)
+{
+    std::array<std::array<int32_t, kDistanceBins>, 4> part{};
+    int64_t p = 0;
+    for (; p + 4 <= pixels; p += 4) {
+        ++part[0][map[p]];
+        ++part[1][map[p + 1]];
+        ++part[2][map[p + 2]];
+        ++part[3][map[p + 3]];
+    }
+    for (; p < pixels; ++p)
+        ++part[0][map[p]];
+    std::array<int32_t, kDistanceBins> hist{};
+    for (int32_t d = 0; d < kDistanceBins; ++d)
+        hist[d] = part[0][d] + part[1][d] + part[2][d] + part[3][d];
+    return hist;
+}
+
+// The ramp read once per distance: a map entry is at most the cap.
+struct RampTable {
+    std::array<uint8_t, kDistanceBins> gray{};
+    // lMode 5 for unlabelled pixels, by whether the mask byte is non-zero.
+    std::array<uint8_t, kDistanceBins> strictMarked{}, strictUnmarked{};
+
+    RampTable(const Ramp& ramp, int32_t cap)
+    {
+        for (int32_t d = 0; d <= cap && d < kDistanceBins; ++d) {
+            gray[d] = ramp.Gray(d);
+            strictMarked[d] = ramp.Strict(d, 1, false);
+            strictUnmarked[d] = ramp.Strict(d, 0, false);
+        }
+    }
+    uint8_t Strict(uint16_t d, uint8_t label, bool labelled) const
+    {
+        if (labelled)
+            return kBlack;
+        return label != 0 ? strictMarked[d] : strictUnmarked[d];
+    }
+};
+
 void Darken(uint8_t* out, int64_t pixels, const NIDATA* pNi, int32_t sensitivity)
 {
     if (pNi->OutImage.Gray.DropThreshold == kUndarkenedThreshold)
@@ -236,8 +279,9 @@ int32_t DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16
 
     const int64_t pixels =
         lWidth > 0 && lHeight > 0 ? int64_t{lWidth} * int64_t{lHeight} : int64_t{0};
-    auto* map = static_cast<int32_t*>(LFAllocateSize(
-        nullptr, std::max<uint64_t>(uint64_t(pixels) * sizeof(int32_t), 1), LF_ALLOC_ZEROFILL));
+    // Every entry of the map is written before it is read: no clearing.
+    auto* map = static_cast<uint16_t*>(
+        LFAllocateSize(nullptr, std::max<uint64_t>(uint64_t(pixels) * sizeof(uint16_t), 1), 0));
     if (map == nullptr)
         return ERR_LOWMEMORY;
 
@@ -262,22 +306,21 @@ int32_t DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16
     if (cap > kLargestCap)
         cap = kLargestCap;
 
-    std::array<int32_t, kDistanceBins> hist{};
-    for (int64_t p = 0; p < pixels; ++p) {
-        const Vec3 px{pSrc[3 * p], pSrc[3 * p + 1], pSrc[3 * p + 2]};
-        int32_t d = cap;
-        for (int32_t i = 0; i < planeCount; ++i)
-            d = std::min(d,
-                         std::abs((Dot(planes[i].normal, px) - planes[i].offset) >> kNormalShift));
-        map[p] = d;
-        ++hist[d];
-    }
+    dropout::DistancePlanes distancePlanes{};
+    distancePlanes.count = planeCount;
+    distancePlanes.cap = cap;
+    for (int32_t i = 0; i < planeCount; ++i)
+        distancePlanes.plane[i] = {planes[i].normal.r, planes[i].normal.g, planes[i].normal.b,
+                                   planes[i].offset};
+    dropout::acdDistances(pSrc, pixels, distancePlanes, map);
+    const std::array<int32_t, kDistanceBins> hist = HistogramOf(map, pixels);
 
     const Ramp ramp(CutsOf(hist, pixels, cap));
+    const RampTable table(ramp, cap);
     pNi->OutImage.Gray.Mode = kGrayPageMode;
     const auto labelled = [&](int64_t p) { return pMask != nullptr && pMask[p] == lMaskValue; };
     const auto common = [&](int64_t p) {
-        return labelled(p) ? pSrc[3 * p + 1] : ramp.Gray(map[p]);
+        return labelled(p) ? pSrc[3 * p + 1] : table.gray[map[p]];
     };
     const bool grayOut = pNi->OutImage.OutMode == kOutModeGray;
     const bool strict = lMode == kStrictMode;
@@ -298,8 +341,9 @@ int32_t DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16
         if (pMask == nullptr)
             MDBG(kLogLevel, "", "", "[%s:%d] %s in: \n", kUnit, __LINE__, "9-1");
     }
-    auto* work = static_cast<uint8_t*>(
-        LFAllocateSize(nullptr, std::max<uint64_t>(uint64_t(pixels), 1), LF_ALLOC_ZEROFILL));
+    // Written whole below: no clearing.
+    auto* work =
+        static_cast<uint8_t*>(LFAllocateSize(nullptr, std::max<uint64_t>(uint64_t(pixels), 1), 0));
     if (work == nullptr) {
         FreeMemory(map);
         return ERR_LOWMEMORY;
@@ -307,7 +351,7 @@ int32_t DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16
     for (int64_t p = 0; p < pixels; ++p) {
         // Without a mask no pixel carries a label.
         work[p] =
-            strict ? ramp.Strict(map[p], pMask != nullptr ? pMask[p] : 0, labelled(p)) : common(p);
+            strict ? table.Strict(map[p], pMask != nullptr ? pMask[p] : 0, labelled(p)) : common(p);
     }
     if (!strict)
         MDBG_IMG(work, lWidth, lHeight, LF_DUMP_GRAY, usR, "ACD_test.tif");
