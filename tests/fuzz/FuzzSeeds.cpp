@@ -171,6 +171,8 @@ void ImageCallsSeeds(const std::string& folder)
         {13, 2, 0, 200, 2, 0x81, 0, 0x80, "seed-colordrop2-auto-quality"},
         {14, 1, 1, 200, 2, 0, 0, 0x80, "seed-switchbackground-feeder"},
         {15, 1, 2, 200, 2, 0, 0x01, 0x80, "seed-merge2side-duplex"},
+        {17, 1, 1, 200, 2, 0, 0, 0x80, "seed-deskewcrop-feeder"},
+        {18, 2, 1, 200, 4, 0, 0, 0x80, "seed-deskewcropcont-feeder-colour"},
         {23, 1, 0, 200, 2, 0, 0, 0x04, "seed-autoorientation-quarter"},
         {23, 0, 0, 200, 1, 0, 0, 0x08, "seed-autoorientation-half-bw"},
     };
