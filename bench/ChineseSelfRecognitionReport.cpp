@@ -13,7 +13,6 @@
 // measured table's. A report, not a benchmark: nothing is timed.
 //
 //     chinese_self_recognition_report     (exit 0 whatever the figures)
-#include "Measure.h"
 #include "SelfRecognitionKit.h"
 
 #include <algorithm>
@@ -41,17 +40,6 @@ const benchkit::HeldOutFace kFaces[] = {
 
 using benchkit::kPixelsPerEm;
 using benchkit::kTurns;
-
-// The table's code points, each once, in table order.
-std::vector<int32_t> TableCodes(const AOLangSupport& slot)
-{
-    std::vector<int32_t> codes;
-    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g)
-        for (int32_t i = 0; i < slot.count[g]; ++i)
-            if (std::find(codes.begin(), codes.end(), slot.table[g][i].code) == codes.end())
-                codes.push_back(slot.table[g][i].code);
-    return codes;
-}
 
 // Figures of the table's description that describe its first samples, not
 // a rule a measured table keeps: each computed from the built table and
@@ -135,52 +123,11 @@ int main()
         return 1;
     }
     PrintTableFigures(slots.slot(kChineseSlot));
-    const std::vector<int32_t> codes = TableCodes(slots.slot(kChineseSlot));
-    int32_t missed = 0;
-    for (const benchkit::HeldOutFace& f : kFaces) {
-        aot::RecipeBook book;
-        std::string error;
-        if (!benchkit::FaceRecipe(f, "Regular", kPixelsPerEm, book, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        aot::GlyphDrawer drawer(book);
-        const aot::Recipe& recipe = book.labels.at("L")[0];
-        for (const int32_t turn : kTurns) {
-            benchkit::Tally tally;
-            int32_t skipped = 0;
-            std::string rightCodes, wrongCodes;
-            for (const int32_t code : codes) {
-                aot::DrawnGlyph how;
-                how.quarterTurn = turn;
-                int32_t face = -1;
-                const auto shapes = drawer.Shapes(recipe, code, how, &face, error);
-                if (!shapes) {
-                    ++skipped;
-                    continue;
-                }
-                for (const aot::TracedShape& s : *shapes) {
-                    if (!benchkit::Matchable(s))
-                        continue;
-                    const int32_t angle = slots.Angle(kChineseSlot, s);
-                    const benchkit::Tally before = tally;
-                    tally.Add(angle, turn);
-                    char hex[16];
-                    std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(code));
-                    rightCodes += tally.right > before.right ? hex : "";
-                    wrongCodes += tally.wrong > before.wrong ? hex : "";
-                }
-            }
-            std::printf("%-11s %3d degrees: %2zu code points, %2d skipped, %3d shapes, %3d right, "
-                        "%3d wrong\n",
-                        f.name, turn, codes.size(), skipped, tally.shapes, tally.right,
-                        tally.wrong);
-            const bool met = 4 * tally.right >= tally.shapes && 2 * tally.wrong <= tally.right;
-            missed += !met;
-            if (!met)
-                std::printf("  right:%s\n  wrong:%s\n", rightCodes.c_str(), wrongCodes.c_str());
-        }
-    }
+    const int32_t missed =
+        benchkit::ReportFaces(slots, kChineseSlot, benchkit::TableCodes(slots.slot(kChineseSlot)),
+                              kFaces, std::size(kFaces), "Regular");
+    if (missed < 0)
+        return 1;
     std::printf("goal missed in %d of %d face and turn cases\n", missed,
                 static_cast<int32_t>(std::size(kFaces) * std::size(kTurns)));
     return 0;

@@ -114,15 +114,24 @@ void Measure(Figures& f, const RawImage& out, const RawImage& flat, const Scanne
 {
     const int dpi = static_cast<int>(spec.xDpi);
     const double trim = kTrimInch * dpi;
-    const int expected = static_cast<int>(std::lround(trim));
     const int reach = static_cast<int>(std::lround(kSearchInch * dpi));
-    const croptest::OutputOffset at = croptest::LocateOutput(out, flat, expected, expected, reach);
+    // An output about the document's size is searched around the trims; one
+    // much larger (the whole page kept where the paper cannot be told from
+    // the background) around the document centred in it.
+    const auto expectedAt = [&](int outSize, int docSize) {
+        return outSize - docSize > reach ? (docSize - outSize) / 2
+                                         : static_cast<int>(std::lround(trim));
+    };
+    const int expectedX = expectedAt(out.width, flat.width);
+    const int expectedY = expectedAt(out.height, flat.height);
+    const croptest::OutputOffset at =
+        croptest::LocateOutput(out, flat, expectedX, expectedY, reach);
     f.width = out.width;
     f.height = out.height;
     f.docWidth = flat.width;
     f.docHeight = flat.height;
     f.meanDifference = at.meanDifference;
-    f.placed = std::abs(at.dx - expected) < reach - 2 && std::abs(at.dy - expected) < reach - 2;
+    f.placed = std::abs(at.dx - expectedX) < reach - 2 && std::abs(at.dy - expectedY) < reach - 2;
     const double w = spec.docWidthInch * dpi, h = spec.docHeightInch * dpi;
     f.iou = croptest::TrimmedDocumentIou(at, out.width, out.height, w, h, 0.0);
     f.trimmedIou = croptest::TrimmedDocumentIou(at, out.width, out.height, w, h, trim);

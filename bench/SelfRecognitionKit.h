@@ -7,15 +7,19 @@
 //   benchkit::Tally           shapes, right and wrong answers
 //   benchkit::BuiltSlots      the four slots and one slot's answer
 //   benchkit::FaceRecipe      a one-recipe book drawing a face unchanged
+//   benchkit::TableCodes      a slot's code points, each once
+//   benchkit::ReportFaces     one slot on held-out faces, per face and turn
 #pragma once
 
 #include "GlyphTrace.h"
+#include "Measure.h"
 #include "Recipes.h"
 
 #include "orientation/AOanalysis.h"
 #include "orientation/AOdatabase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -115,6 +119,75 @@ inline bool FaceRecipe(const HeldOutFace& f, const char* style, int32_t ppem, ao
 inline bool Matchable(const aot::TracedShape& s)
 {
     return static_cast<int32_t>(s.points.size()) >= aot::kMinSamplePoints && s.holes <= 10;
+}
+
+// The slot's code points, each once, in table order.
+inline std::vector<int32_t> TableCodes(const AOLangSupport& slot)
+{
+    std::vector<int32_t> codes;
+    for (int32_t g = 0; g < AO_HOLE_GROUPS; ++g)
+        for (int32_t i = 0; i < slot.count[g]; ++i)
+            if (std::find(codes.begin(), codes.end(), slot.table[g][i].code) == codes.end())
+                codes.push_back(slot.table[g][i].code);
+    return codes;
+}
+
+// Slot s on each face (drawn in style, nullptr any) in each quarter turn:
+// every code point drawn at kPixelsPerEm, every matchable shape matched.
+// Prints code points, skipped, shapes, right and wrong per face and turn,
+// and the right and wrong code points where the goal (a quarter of the
+// shapes right, at most half as many wrong as right) is missed. Returns
+// the number of missed cases, -1 when a face does not read.
+inline int32_t ReportFaces(BuiltSlots& slots, int32_t s, const std::vector<int32_t>& codes,
+                           const HeldOutFace* faces, size_t faceCount, const char* style)
+{
+    int32_t missed = 0;
+    for (size_t fi = 0; fi < faceCount; ++fi) {
+        const HeldOutFace& f = faces[fi];
+        aot::RecipeBook book;
+        std::string error;
+        if (!FaceRecipe(f, style, kPixelsPerEm, book, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return -1;
+        }
+        aot::GlyphDrawer drawer(book);
+        const aot::Recipe& recipe = book.labels.at("L")[0];
+        for (const int32_t turn : kTurns) {
+            Tally tally;
+            int32_t skipped = 0;
+            std::string rightCodes, wrongCodes;
+            for (const int32_t code : codes) {
+                aot::DrawnGlyph how;
+                how.quarterTurn = turn;
+                int32_t face = -1;
+                const auto shapes = drawer.Shapes(recipe, code, how, &face, error);
+                if (!shapes) {
+                    ++skipped;
+                    continue;
+                }
+                for (const aot::TracedShape& shape : *shapes) {
+                    if (!Matchable(shape))
+                        continue;
+                    const int32_t angle = slots.Angle(s, shape);
+                    const Tally before = tally;
+                    tally.Add(angle, turn);
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(code));
+                    rightCodes += tally.right > before.right ? hex : "";
+                    wrongCodes += tally.wrong > before.wrong ? hex : "";
+                }
+            }
+            std::printf("%-14s %3d degrees: %2zu code points, %2d skipped, %3d shapes, %3d right, "
+                        "%3d wrong\n",
+                        f.name, turn, codes.size(), skipped, tally.shapes, tally.right,
+                        tally.wrong);
+            const bool met = 4 * tally.right >= tally.shapes && 2 * tally.wrong <= tally.right;
+            missed += !met;
+            if (!met)
+                std::printf("  right:%s\n  wrong:%s\n", rightCodes.c_str(), wrongCodes.c_str());
+        }
+    }
+    return missed;
 }
 
 }  // namespace benchkit

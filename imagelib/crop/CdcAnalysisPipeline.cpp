@@ -242,7 +242,10 @@ int FindDocument(CDCRecordSet& set, int side, const StripView& s, const WorkingF
         cdcCropDeskew(set.bg.nIsBgReady[side], set.bg.backgroundVal[side], cdcGetCarrierSheetMode(),
                       f.detectTopCorner, f.detectBottomCorner, set.in.nIsNewPage, side,
                       set.in.IsPageMode, set.bg.DoDetectHorizontal[side], &set.info, requestLines,
-                      s.width, scanHeight, set.in.SzEOPGap);
+                      s.width, scanHeight, set.in.SzEOPGap,
+                      // A line-pairs background is never like paper.
+                      set.bg.IsLinePair[side] != 0 ? -1 : set.bg.BackgroundLumDiff[side],
+                      set.bg.DoUseBackgroundLum);
     // A whole page has no next strip to ask lines of.
     if (set.in.IsPageMode != 0)
         *requestLines = 0;

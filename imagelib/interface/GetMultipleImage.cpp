@@ -3,9 +3,15 @@
 // The stream is copied into the caller's *ppDes (grown as needed) and
 // leaves the list.
 //
-// Logs at level 1. Without a stream list there is nothing further to hand
-// out: *ppDes becomes NULL (a block it held stays the caller's), -4005 with
-// SS_NOMOREIMAGE.
+// Without a stream list it hands out the further documents of the last
+// multi-document crop (DeskewCrop handed out the first), one a call with
+// its angle, releasing the result lists after the last. When none is left
+// (the lists are gone, or fewer than two documents were found) the lists
+// are released, *ppDes becomes NULL (a block it held stays the caller's)
+// and the answer is -4005 with SS_NOMOREIMAGE.
+//
+// Logs at level 1. One calling thread: the lists are not guarded.
+#include "interface/MultiCropSeam.h"
 #include "interface/MultiStream.h"
 
 #include "frame/Multistream.h"
@@ -13,6 +19,7 @@
 #include "interface/InterfaceFrame.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -54,7 +61,46 @@ bool HandOutStream(LFPageCall& call)
     return true;
 }
 
-bool HandOut(LFPageCall& call)
+// Whether the result lists still hold a document to hand out.
+bool DocumentLeft()
+{
+    return MCD_OutNumber >= 2 && MCD_pOutImage != nullptr && MCD_pOutWidth != nullptr &&
+           MCD_pOutHeight != nullptr && MCD_SerialNumber >= 0 && MCD_SerialNumber < MCD_OutNumber;
+}
+
+bool HandOutDocument(LFPageCall& call, float* pAngle)
+{
+    const LFMultiCropLists lists = LFLastCropLists();
+    if (!DocumentLeft()) {
+        LFReleaseMultiCropLists(lists);
+        *call.ppDes = nullptr;
+        call.Log(kLevel, __LINE__, " Fail\n");
+        return call.Fail(ERR_ILLEGALDATA, SS_NOMOREIMAGE);
+    }
+    FreeMemory(*call.ppDes);
+    NIDATA& ni = *call.pNi;
+    const int32_t i = MCD_SerialNumber;
+    ni.OutImage.ImageWidth = MCD_pOutWidth[i];
+    ni.OutImage.ImageHeight = MCD_pOutHeight[i];
+    *call.ppDes = MCD_pOutImage[i];
+    MCD_pOutImage[i] = nullptr;
+    if (pAngle != nullptr && MCD_pAngle != nullptr)
+        MCDGetOutputAngle(pAngle, i);
+    MCD_SerialNumber = i + 1;
+    call.status = MCD_OutNumber - (i + 1);
+    call.Log(kLevel, __LINE__, " GetMultipleImage out(Success)\n");
+    char name[48];
+    std::snprintf(name, sizeof name, "DeskewCrop_FB_out%d.tif", call.status + 2);
+    MDBG_IMG(*call.ppDes, LFClampToInt32(ni.OutImage.ImageWidth),
+             LFClampToInt32(ni.OutImage.ImageHeight), ni.InImage.ScanMode, ni.InImage.XRes, name);
+    if (call.status == 0) {
+        LFReleaseMultiCropLists(lists);
+        MCD_SerialNumber = 0;
+    }
+    return true;
+}
+
+bool HandOut(LFPageCall& call, float* pAngle)
 {
     if (call.pNi == nullptr)
         return call.Fail(ERR_BADVALUE, SS_BADNIDATA);
@@ -62,18 +108,17 @@ bool HandOut(LFPageCall& call)
         return call.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
     if (StreamLink != nullptr)
         return HandOutStream(call);
-    *call.ppDes = nullptr;
-    call.Log(kLevel, __LINE__, " Fail\n");
-    return call.Fail(ERR_ILLEGALDATA, SS_NOMOREIMAGE);
+    return HandOutDocument(call, pAngle);
 }
 
 }  // namespace
 
-extern "C" LF_MSG GetMultipleImage(void*, void** ppDes, NIDATA* pNi, float*, LF_STATUS* pStatus)
+extern "C" LF_MSG GetMultipleImage(void*, void** ppDes, NIDATA* pNi, float* pAngle,
+                                   LF_STATUS* pStatus)
 {
     LFPageCall call(__func__, nullptr, ppDes, pNi, pStatus);
     call.Log(kLevel, __LINE__, " GetMultipleImage in \n");
-    call.Guard(HandOut);
+    call.Guard([pAngle](LFPageCall& c) { HandOut(c, pAngle); });
     if (pStatus != nullptr)
         *pStatus = call.status;
     return call.msg;

@@ -1,6 +1,7 @@
 // Interface - InitializeLib, TerminateLib, SetDebugMode and
 // IdentifyProductSetting: the process-wide start and end of the library.
 #include "interface/Interface.h"
+#include "interface/MultiCropSeam.h"
 
 #include "crop/Crop.h"
 #include "orientation/Orientation.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 
@@ -71,7 +73,8 @@ LF_MSG InitializeLib(const char*)
     GetLibVersion(sizeof version, version);
     MDBG(1, "", nullptr, "***** Lumenforge version : %s\n", version);
 
-    // The orientation engine binds KWDetectAngle and KWRotateAngle here.
+    DetectAngle = KWDetectAngle;
+    RotateAngle = KWRotateAngle;
     MDBG(LF_LV_INTERFACE, "", nullptr, "[%s:%d] %s Set to use Kwellan AO.\n", kUnit, __LINE__,
          __func__);
 
@@ -94,11 +97,19 @@ LF_MSG TerminateLib(void)
         --nLFInitializeCount;
 
     // The orientation engine frees its character and font-position tables
-    // whatever the count; the next detection builds them again.
-    AOFreeDatabase(g_ao_s_LangSupport);
-    AOCPR_FontsDataManager(AOCPR_FONTS_RELEASE);
+    // whatever the count; the next detection builds them again. A detection
+    // running on another thread finishes first.
+    {
+        std::lock_guard<std::mutex> section(aoDetectionLock());
+        AOFreeDatabase(g_ao_s_LangSupport);
+        AOCPR_FontsDataManager(AOCPR_FONTS_RELEASE);
+    }
     ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
     LFFreeStreamList();
+    // Documents of a multi-document page nobody fetched go with the library.
+    LFReleaseMultiCropLists(LFLastCropLists());
+    MCD_OutNumber = 0;
+    MCD_SerialNumber = 0;
 
     if (nLFInitializeCount <= 0)
         ResetModulesLogged(__func__, __LINE__);

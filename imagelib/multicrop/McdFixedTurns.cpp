@@ -6,64 +6,15 @@
 // receive the bounding-box copies and set B their turned copies, and the
 // work lists go. Either way a document's image before and after the turn
 // exist together until the path ends.
-//
-// The single-document paths work on the whole page the same way: set B
-// first holds the straightened canvas or a copy of the page, the work
-// lists its turned copy, and the work lists become set B.
 #include "multicrop/McdFixedTurns.h"
 
-#include "frame/Public.h"
 #include "multicrop/McdProducers.h"
+#include "multicrop/McdTurnLists.h"
 #include "multicrop/MultiCrop.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr const char* kNoMemory = "Memory allocate fail";
-
-// Three lists of one kind: images, widths, heights.
-struct McdLists {
-    uint8_t** image = nullptr;
-    uint32_t* width = nullptr;
-    uint32_t* height = nullptr;
-
-    // All three allocated (entries each); false when any is missing.
-    bool Allocate(McdOutputContext& c, int32_t entries)
-    {
-        image = static_cast<uint8_t**>(mcdCountList(c, entries, sizeof(uint8_t*)));
-        width = static_cast<uint32_t*>(mcdCountList(c, entries, sizeof(uint32_t)));
-        height = static_cast<uint32_t*>(mcdCountList(c, entries, sizeof(uint32_t)));
-        return image != nullptr && width != nullptr && height != nullptr;
-    }
-    void Release(int32_t entries)
-    {
-        MCDFreeMemoryUnsignedChar2D(&image, entries);
-        MCDFreeMemoryUnsignedLong(&width);
-        MCDFreeMemoryUnsignedLong(&height);
-    }
-};
-
-// Set B's pointers dropped (not released) and three new lists put there.
-bool mcdNewOutputLists(McdOutputContext& c, int32_t entries)
-{
-    McdLists out;
-    const bool made = out.Allocate(c, entries);
-    *c.outImage = out.image;
-    *c.outWidth = out.width;
-    *c.outHeight = out.height;
-    return made;
-}
-
-// Set B's lists released with their images; the work lists take their place.
-void mcdWorkListsBecomeOutputs(McdOutputContext& c, McdLists& work, int32_t entries)
-{
-    mcdReleaseOutputs(c, entries);
-    *c.outImage = work.image;
-    *c.outWidth = work.width;
-    *c.outHeight = work.height;
-    work = McdLists{};
-}
 
 // The work lists, then set B's new lists, count entries each. A failed
 // work list releases the work lists and leaves set B alone; a failed output
@@ -80,25 +31,6 @@ bool mcdWorkAndOutputLists(McdOutputContext& c, McdLists& work, int32_t count)
         return false;
     }
     return true;
-}
-
-McdTurn mcdTurnOfOption(int32_t option)
-{
-    if (option <= 11)
-        return McdTurn::QuarterCounterClockwise;
-    if (option <= 15)
-        return McdTurn::QuarterClockwise;
-    return McdTurn::Half;
-}
-
-uint64_t mcdImageBytes(const McdOutputContext& c, uint32_t w, uint32_t h)
-{
-    return static_cast<uint64_t>(c.channels) * w * h;
-}
-
-McdPathEnd mcdNoMemory()
-{
-    return {2, false, kNoMemory};
 }
 
 // Options 8, 12, 16 (and their pairs): each document straightened into set
@@ -182,52 +114,4 @@ McdPathEnd mcdTurnEachDocument(McdOutputContext& c, int32_t option)
     if (option % 2 == 0)
         return mcdStraightenThenTurn(c, count, turn);
     return mcdCopyThenTurn(c, count, turn);
-}
-
-McdPathEnd mcdTurnThePage(McdOutputContext& c, int32_t option)
-{
-    const bool straighten = option == 14 || option == 18;
-    if (straighten && mcdKeepsPageUnturned(c.angle[0]))
-        return mcdPageAtAngleZero(c);
-    if (!mcdNewOutputLists(c, 1)) {
-        mcdReleaseOutputs(c, 1);
-        return mcdNoMemory();
-    }
-    uint32_t& w = (*c.outWidth)[0];
-    uint32_t& h = (*c.outHeight)[0];
-    (*c.outImage)[0] = nullptr;
-    uint8_t* before = nullptr;
-    if (straighten) {
-        before = mcdStraightenedPage(c, &w, &h);
-    } else {
-        w = static_cast<uint32_t>(c.xsize);
-        h = static_cast<uint32_t>(c.ysize);
-        before = static_cast<uint8_t*>(mcdCountAlloc(c, mcdImageBytes(c, w, h)));
-        if (before != nullptr)
-            std::memcpy(before, c.src, static_cast<size_t>(mcdImageBytes(c, w, h)));
-    }
-    if (before == nullptr) {
-        mcdReleaseOutputs(c, 1);
-        return mcdNoMemory();
-    }
-    (*c.outImage)[0] = before;
-    if (straighten)
-        mcdLogSize(__LINE__, 0, w, h);
-
-    McdLists work;
-    work.image = static_cast<uint8_t**>(mcdCountList(c, 1, sizeof(uint8_t*)));
-    if (work.image != nullptr)
-        work.image[0] = static_cast<uint8_t*>(mcdCountAlloc(c, mcdImageBytes(c, w, h)));
-    work.width = static_cast<uint32_t*>(mcdCountList(c, 1, sizeof(uint32_t)));
-    work.height = static_cast<uint32_t*>(mcdCountList(c, 1, sizeof(uint32_t)));
-    if (work.image == nullptr || work.image[0] == nullptr || work.width == nullptr ||
-        work.height == nullptr) {
-        mcdReleaseOutputs(c, 1);
-        work.Release(1);
-        return mcdNoMemory();
-    }
-    mcdTurnCopy(before, static_cast<int32_t>(w), static_cast<int32_t>(h), c.channels,
-                mcdTurnOfOption(option), work.image[0], &work.width[0], &work.height[0]);
-    mcdWorkListsBecomeOutputs(c, work, 1);
-    return {0, true, nullptr};
 }

@@ -4,12 +4,11 @@
 //   mcdTurnEachDocument   one turned output a document (options 8, 9, 12,
 //                         13, 16, 17; 10, 11, 14, 15, 18, 19 with two or
 //                         more documents)
-//   mcdTurnThePage        the whole page turned (options 14, 15, 18, 19 with
-//                         one document)
 //
-// Both put new lists in place of set B's without releasing what the
-// pointers held, and report every failed allocation as "Memory allocate
-// fail". On success the common end follows (set A takes set B's lists).
+// The one-document page turns are in McdPageTurns.h. The path puts new
+// lists in place of set B's without releasing what the pointers held, and
+// reports every failed allocation as "Memory allocate fail". On success the common end follows (set
+// A takes set B's lists).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,3 @@
 // log shows the sizes before the turn. When a copy fails, the new lists
 // stay in set B with the documents finished so far and NULL entries.
 McdPathEnd mcdTurnEachDocument(McdOutputContext& c, int32_t option);
-
-// Options 14 and 18 straighten the whole page by document 0's angle and
-// turn the canvas a quarter clockwise or a half (an angle of exactly 0
-// hands the page back unturned); 15 and 19 turn a copy of the page.
-McdPathEnd mcdTurnThePage(McdOutputContext& c, int32_t option);

@@ -2,13 +2,16 @@
 // 0, and 3 with several documents), each bounding box copied (2), the
 // documents carried onto a plain page (1), the whole page straightened by
 // its one document's angle (3 with one document), and the page handed back
-// for an option without a path.
+// for an option without a path; the dispatch, which sends the turning
+// options to McdHookTurns, McdFixedTurns and McdPageTurns.
 #include "multicrop/McdOutputs.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"
 #include "multicrop/McdFixedTurns.h"
+#include "multicrop/McdHookTurns.h"
 #include "multicrop/McdLog.h"
+#include "multicrop/McdPageTurns.h"
 #include "multicrop/McdProducers.h"
 #include "multicrop/MultiCrop.h"
 
@@ -329,6 +332,16 @@ McdPathEnd mcdRunOutputPath(McdOutputContext& c, int32_t option)
         return mcdChangeBackground(c);
     case 2:
         return mcdEachDocument(c, false);
+    case 4:
+    case 5:
+        return mcdDocumentsTurnedByDetector(c, option == 4);
+    case 6:
+    case 7:
+        if (count >= 2)
+            return mcdDocumentsTurnedByDetector(c, option == 6);
+        if (count == 1)
+            return mcdTurnThePage(c, option);
+        return mcdOptionError(c);
     case 8:
     case 9:
     case 12:
@@ -344,13 +357,10 @@ McdPathEnd mcdRunOutputPath(McdOutputContext& c, int32_t option)
     case 19:
         if (count >= 2)
             return mcdTurnEachDocument(c, option);
-        if (count == 1 && option >= 14)
+        if (count == 1)
             return mcdTurnThePage(c, option);
         return mcdOptionError(c);
     default:
-        // The orientation options 4 to 7, and 10 and 11 with one document,
-        // have no path in this build yet; they hand the page back like an
-        // option out of range.
         return mcdOptionError(c);
     }
 }

@@ -37,7 +37,8 @@ extern "C" {
 // (also when the page itself is handed back), 1 for an option without a
 // path (the page handed back), 2 when memory ran out, 3 for bad input
 // (src NULL, another mode, a backing other than 0, a side outside 1 to
-// 32768). pSerialNumber is not used.
+// 32768). pSerialNumber is not used. The orientation options ask the
+// library's DetectAngle hook.
 LF_API int32_t MultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode,
                                uint16_t resolution_X, uint16_t resolution_Y, int32_t option,
                                uint8_t back_R, uint8_t back_G, uint8_t back_B,
@@ -170,6 +171,21 @@ LF_API int32_t MCDFindBestEdge(int32_t a, int32_t b, int32_t c, int32_t toleranc
 LF_API int32_t MCDFindVerticalEdge(int32_t a, int32_t b, int32_t c, int32_t unused, int32_t mode);
 
 }  // extern "C"
+
+// MultiCropDeskew's work, with the orientation hook the caller found bound
+// (nullptr: none). The export itself lives with the hook in the interface,
+// which hands it in.
+int32_t mcdMultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode,
+                           uint16_t resolution_X, uint16_t resolution_Y, int32_t option,
+                           uint8_t back_R, uint8_t back_G, uint8_t back_B, uint8_t back_gray_out,
+                           uint8_t*** pRetImage, uint32_t** pRetWidth, uint32_t** pRetHeight,
+                           int32_t IsAutoCrop, uint8_t background_in, double up_reduce_mm,
+                           double down_reduce_mm, double left_reduce_mm, double right_reduce_mm,
+                           double between_two_doc_dist_mm, uint32_t debug_level,
+                           uint8_t*** pOutImage, uint32_t** pOutWidth, uint32_t** pOutHeight,
+                           int32_t* pOutNumber, int32_t* pSerialNumber, float** pAngle,
+                           int32_t adjcrop_top, int32_t adjcrop_bottom, int32_t adjcrop_left,
+                           int32_t adjcrop_right, LF_DETECT_ANGLE_FUNC detectAngle);
 
 // Samples one fit reads at most (the longest side sampling takes 35).
 constexpr int32_t kMcdFitSamples = 35;

@@ -75,16 +75,17 @@ private:
 
 }  // namespace
 
-extern "C" int32_t
-MultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode, uint16_t resolution_X,
-                uint16_t resolution_Y, int32_t option, uint8_t back_R, uint8_t back_G,
-                uint8_t back_B, uint8_t back_gray_out, uint8_t*** pRetImage, uint32_t** pRetWidth,
-                uint32_t** pRetHeight, int32_t IsAutoCrop, uint8_t background_in,
-                double up_reduce_mm, double down_reduce_mm, double left_reduce_mm,
-                double right_reduce_mm, double between_two_doc_dist_mm, uint32_t debug_level,
-                uint8_t*** pOutImage, uint32_t** pOutWidth, uint32_t** pOutHeight,
-                int32_t* pOutNumber, int32_t* pSerialNumber, float** pAngle, int32_t adjcrop_top,
-                int32_t adjcrop_bottom, int32_t adjcrop_left, int32_t adjcrop_right)
+int32_t mcdMultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode,
+                           uint16_t resolution_X, uint16_t resolution_Y, int32_t option,
+                           uint8_t back_R, uint8_t back_G, uint8_t back_B, uint8_t back_gray_out,
+                           uint8_t*** pRetImage, uint32_t** pRetWidth, uint32_t** pRetHeight,
+                           int32_t IsAutoCrop, uint8_t background_in, double up_reduce_mm,
+                           double down_reduce_mm, double left_reduce_mm, double right_reduce_mm,
+                           double between_two_doc_dist_mm, uint32_t debug_level,
+                           uint8_t*** pOutImage, uint32_t** pOutWidth, uint32_t** pOutHeight,
+                           int32_t* pOutNumber, int32_t* pSerialNumber, float** pAngle,
+                           int32_t adjcrop_top, int32_t adjcrop_bottom, int32_t adjcrop_left,
+                           int32_t adjcrop_right, LF_DETECT_ANGLE_FUNC detectAngle)
 {
     (void)pSerialNumber;  // the caller's hand-out index is not the crop's
     McdOutputContext c;
@@ -134,6 +135,7 @@ MultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode, uint16
     c.outWidth = pOutWidth;
     c.outHeight = pOutHeight;
     c.outNumber = pOutNumber;
+    c.detectAngle = detectAngle;
 
     McdSetUp s;
     MDBG_IMG(src, xsize, ysize, mode, resolution_X, "MCD_in_raw_image.tif");

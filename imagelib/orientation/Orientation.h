@@ -2,6 +2,10 @@
 // other modules (prefix AO, helpers ao). Everything else in orientation/
 // is the engine's own:
 //
+//   AOMain.h                         the detector KWDetectAngle, the rotation
+//                                    stub KWRotateAngle (InitializeLib binds
+//                                    both), the page driver AOP_Main and the
+//                                    engine's lock (TerminateLib takes it)
 //   AOrecords.h                      the records the engine and its tables share,
 //                                    its sizes and thresholds
 //   AOContourPositionRecognition.h   the font-position table and its manager
@@ -25,6 +29,7 @@
 #pragma once
 
 #include "orientation/AOContourPositionRecognition.h"
+#include "orientation/AOMain.h"
 #include "orientation/AOPreprocess.h"
 #include "orientation/AOanalysis.h"
 #include "orientation/AOdatabase.h"

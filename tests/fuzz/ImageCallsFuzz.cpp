@@ -131,7 +131,17 @@ LF_MSG CallBarcodeDetection(Page& p)
 LF_MSG CallDeskewCrop(Page& p)
 {
     float angle = static_cast<float>(p.extra[0] % 4500) / 100.0f;
-    return DeskewCrop(p.src, &p.des, &p.ni, &angle, &p.status);
+    const LF_MSG msg = DeskewCrop(p.src, &p.des, &p.ni, &angle, &p.status);
+    // The further documents of a flatbed page wait for GetMultipleImage:
+    // fetched and released, as a caller does.
+    LF_STATUS left = p.status;
+    while (msg == ERR_SUCCESS && left > 0) {
+        void* next = nullptr;
+        if (GetMultipleImage(nullptr, &next, &p.ni, &angle, &left) != ERR_SUCCESS)
+            break;
+        FreeMemory(next);
+    }
+    return msg;
 }
 
 LF_MSG CallDeskewCropCont(Page& p)

@@ -153,6 +153,12 @@ public:
             if (t[3] != "curve")
                 FailLine("rising G P curve");
             m_.rising.push_back({Group(t[1]), Position(t[2]), 0});
+        } else if (d == "joined") {
+            Arity(t, 4);
+            const ManifestRowSpan span{Group(t[1]), Position(t[2]), Position(t[3])};
+            if (span.first > span.last)
+                FailLine("joined: first row after last");
+            m_.joined.push_back(span);
         } else if (d == "entry") {
             Entry(t);
         } else if (d == "steps" || d == "maxima") {
@@ -385,6 +391,8 @@ void CheckWhole(Manifest& m)
         NeedRow(m, p.group, p.position, "prefer");
     for (const ManifestPair& r : m.rising)
         NeedRow(m, r.group, r.first, "rising");
+    for (const ManifestRowSpan& r : m.joined)
+        NeedRow(m, r.group, r.last, "joined");
     for (const ManifestRange& r : m.ranges)
         if (r.last >= 0)
             NeedRow(m, r.group, r.last, "range");

@@ -26,6 +26,10 @@
 //                                   curve[K]) holds VALUE when one does;
 //                                   VALUE stands outside FIELD's range there
 //   rising G P curve                the row's angle function never falls
+//   joined G FIRST LAST             rows FIRST..LAST of group G measure all
+//                                   their recipes and take first the samples
+//                                   whose glyph traces as one contour (ink
+//                                   joining its parts), in recipe order
 //   entry FIELD[K] LOW HIGH [flag F]
 //                                   every measured record's entry K of
 //                                   distanceFn or curve lies in LOW..HIGH
@@ -106,6 +110,15 @@ struct ManifestPair {
 
 // A row given whole: record holds every field, name, code and flag from
 // the row.
+// Rows first..last of one group.
+struct ManifestRowSpan {
+    int32_t group = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+
+    bool Holds(int32_t g, int32_t p) const { return g == group && p >= first && p <= last; }
+};
+
 struct ManifestFullRow {
     int32_t group = 0;
     int32_t position = 0;
@@ -139,6 +152,7 @@ struct Manifest {
     std::vector<ManifestPin> pins;
     std::vector<ManifestPin> preferred;  // one value each
     std::vector<ManifestPair> rising;    // group, position (second unused)
+    std::vector<ManifestRowSpan> joined;
     std::vector<ManifestShape> entries;
     std::vector<ManifestShape> steps;
     std::vector<ManifestShape> maxima;

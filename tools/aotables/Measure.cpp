@@ -84,6 +84,7 @@ struct Choice {
     int32_t recipe = 0;    // index into the row's recipes
     int32_t crossing = 0;  // 1 the first
     int32_t face = 0;
+    bool joined = false;  // a joined row's glyph traced as this one contour
     AOCharRecord record{};
 };
 
@@ -145,6 +146,7 @@ public:
         for (RowState& s : rows_) {
             if (s.kind != RowKind::Measured)
                 continue;
+            JoinedFirst(s);
             PreferFirst(s);
             if (!Reach(s, 0))
                 throw Failure(NoRecipe(s));
@@ -257,6 +259,7 @@ private:
             c.recipe = r;
             c.crossing = static_cast<int32_t>(k + 1);
             c.face = face;
+            c.joined = Joins(*s.row) && shapes->size() == 1;
             c.record = s.record;
             std::string error;
             std::vector<std::string> rules;
@@ -274,6 +277,30 @@ private:
             s.failures.push_back(head + Join(broken, "; "));
     }
 
+    void TryAllRecipes(RowState& s)
+    {
+        while (s.nextRecipe < static_cast<int32_t>(s.recipes.size()))
+            TryRecipe(s, s.nextRecipe++);
+    }
+
+    // A row whose parts ink may join measures all its recipes and puts the
+    // samples that are the whole glyph first, keeping their order otherwise.
+    bool Joins(const ManifestRow& row) const
+    {
+        return std::any_of(m_.joined.begin(), m_.joined.end(), [&](const ManifestRowSpan& span) {
+            return span.Holds(row.group, row.position);
+        });
+    }
+
+    void JoinedFirst(RowState& s)
+    {
+        if (!Joins(*s.row))
+            return;
+        TryAllRecipes(s);
+        std::stable_partition(s.found.begin(), s.found.end(),
+                              [](const Choice& c) { return c.joined; });
+    }
+
     // A row with a preferred value measures all its recipes and puts the
     // samples holding the value first, keeping their order otherwise.
     void PreferFirst(RowState& s)
@@ -281,8 +308,7 @@ private:
         for (const ManifestPin& pin : m_.preferred) {
             if (pin.group != s.row->group || pin.position != s.row->position)
                 continue;
-            while (s.nextRecipe < static_cast<int32_t>(s.recipes.size()))
-                TryRecipe(s, s.nextRecipe++);
+            TryAllRecipes(s);
             const auto& [field, value] = pin.values[0];
             std::stable_partition(s.found.begin(), s.found.end(), [&](const Choice& c) {
                 return FieldValue(c.record, field) == value;
@@ -592,7 +618,8 @@ private:
         const Choice& c = s.found[s.chosen];
         return head + "recipe " + std::to_string(c.recipe + 1) + " (" +
                DescribeRecipe(in_.recipes, s.recipes[c.recipe]) + "), face " +
-               in_.recipes.fonts[c.face].name + ", crossing " + std::to_string(c.crossing);
+               in_.recipes.fonts[c.face].name + ", crossing " + std::to_string(c.crossing) +
+               (c.joined ? ", the glyph one contour" : "");
     }
 
     void Output(MeasureOutput& out)

@@ -168,3 +168,50 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
     cdcToSourcePoint(info, info.nBorderPos_R_X, info.nBorderPos_R_Y);
     return true;
 }
+
+bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV)
+{
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    if (lumDiff < 0 || info.pSmpImage == nullptr || W < 1 || H < 1)
+        return false;
+    const int32_t x0 = std::max(info.nBorderPos_L_X, 0);
+    const int32_t x1 = std::min(info.nBorderPos_R_X, W - 1);
+    const int32_t y0 = std::max(info.nBorderPos_T_Y, 0);
+    const int32_t y1 = std::min(info.nBorderPos_B_Y, H - 1);
+    if (x1 < x0 || y1 < y0)
+        return false;
+    // The paper: the median level inside the found border.
+    uint64_t histogram[256] = {};
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* row = info.pSmpImage + static_cast<int64_t>(y) * info.nSmpWidthStep;
+        for (int32_t x = x0; x <= x1; ++x)
+            ++histogram[row[x]];
+    }
+    const uint64_t half = (uint64_t{1} + uint64_t(x1 - x0 + 1) * uint64_t(y1 - y0 + 1)) / 2;
+    int paper = 0;
+    for (uint64_t below = 0; paper < 255 && below + histogram[paper] < half; ++paper)
+        below += histogram[paper];
+    const int step = std::abs(paper - backgroundVal);
+    // The least step the edge map marks across a border: over three
+    // columns (or rows) above the medium threshold, or in the plain
+    // vertical test a single difference above its medium threshold.
+    if (edgesV)
+        return step <= cdcRound((lumDiff + 1) * 0.9);
+    return 3 * step <= cdcRound((lumDiff + 1) * 1.8);
+}
+
+void cdcKeepPaper(CDCInfo& info, int32_t* shadows)
+{
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    info.nBorderPos_L_X = 0;
+    info.nBorderPos_L_Y = H / 2;
+    info.nBorderPos_R_X = W - 1;
+    info.nBorderPos_R_Y = H / 2;
+    info.nBorderPos_T_X = W / 2;
+    info.nBorderPos_T_Y = 0;
+    info.nBorderPos_B_X = W / 2;
+    info.nBorderPos_B_Y = H - 1;
+    std::fill(shadows, shadows + 4, 0);
+}

@@ -57,3 +57,14 @@ bool cdcFinishVertical(CDCInfo& info, const CdcFinishFrame& frame);
 
 // In carrier mode the side positions get the same trims and shadows.
 bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& frame);
+
+// True when the paper inside the found border (its median level on the
+// sample image) lies so near the side's background level that the edge
+// map cannot mark the step between them (edgesV: the map of the plain
+// vertical test); the border then lies on what the map did see, the
+// document's content. A lumDiff below 0 (not known) answers false.
+bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV);
+
+// The border of such a document: the whole sample image, no shadows; the
+// finishing then keeps it inside the straightened image.
+void cdcKeepPaper(CDCInfo& info, int32_t* shadows);

@@ -49,7 +49,8 @@ int32_t Trunc(double x)
 
 // The arguments of one call.
 struct CoreCall {
-    int nIsBgReady, backgroundVal;
+    int nIsBgReady, backgroundVal, backgroundLumDiff;
+    bool useBackgroundLum;
     bool carrier, detectTop, detectBottom, newPage, pageMode, detectHorizontal;
     int side;
     CDCInfo* info;
@@ -440,6 +441,19 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
     // Finishing: margins, extents, source coordinates, request lines.
     if (result != CDC_BAD_PARAMETER && result < 1)
         return fail(result);
+    // Paper the edge map cannot tell from the background: the border was
+    // found on the content, so the whole image is kept instead. Only a
+    // border found on all four sides and of a document's least size says
+    // where the paper lies; anything else stays as it is.
+    const bool allFound = std::all_of(found, found + 4, [](int32_t f) { return f != 0; }) &&
+                          I.nBorderPos_B_Y - I.nBorderPos_T_Y >= k.leastHeight &&
+                          I.nBorderPos_R_X - I.nBorderPos_L_X >= k.leastWidth;
+    if (!call.carrier && call.nIsBgReady != 0 && allFound &&
+        cdcPaperLikeBackground(I, call.backgroundVal, call.backgroundLumDiff,
+                               !call.detectHorizontal && !call.useBackgroundLum)) {
+        cdcLogLine(site, kCdcLogError, "Warning!! Paper like the background: the paper is kept.\n");
+        cdcKeepPaper(I, shadows);
+    }
     CdcFinishFrame frame{skew.angle, skew.cosine,  skew.sine,       skew.tangent, k.leastHeight,
                          k.edge15,   call.carrier, keepShadow != 0, shadows};
     out.verticalDone = cdcFinishVertical(I, frame);
@@ -461,7 +475,7 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
 int cdcCropDeskew(int nIsBgReady, int backgroundVal, int carrierMode, int detectTopCorner,
                   int detectBottomCorner, int nIsNewPage, int IsRearSide, int IsPageMode,
                   int DoDetectHorizontal, CDCInfo* info, int* requestLines, int width, int height,
-                  double SzEOPGap)
+                  double SzEOPGap, int BackgroundLumDiff, int DoUseBackgroundLum)
 {
     const CdcLogSite site = CDC_LOG_SITE(kLogLevel, kCdcUnitCropDeskew, "Out");
     cdcLogLine(site, kLogLevel, "In.\n");
@@ -473,6 +487,8 @@ int cdcCropDeskew(int nIsBgReady, int backgroundVal, int carrierMode, int detect
     CDCInfo& I = *info;
     const CoreCall call{nIsBgReady,
                         backgroundVal,
+                        BackgroundLumDiff,
+                        DoUseBackgroundLum != 0,
                         carrierMode != 0,
                         detectTopCorner != 0,
                         detectBottomCorner != 0,

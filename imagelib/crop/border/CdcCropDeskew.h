@@ -19,6 +19,12 @@
 // CDC_NO_MEMORY; a failing border search's result. Every failure sets the
 // side's nNeedReset, takes the preprocessing box, angle 0 and no request
 // lines. In carrier mode the edge map is as it was on every way out.
+//
+// With the side's BackgroundLumDiff and DoUseBackgroundLum (what chose the
+// strip's edge map), a document whose paper the map cannot tell from the
+// background keeps the whole image as its border instead of one found on
+// its content; without them (BackgroundLumDiff below 0, as for a line-pairs
+// background) no such check.
 #pragma once
 
 #include "crop/records/CdcRecords.h"
@@ -26,4 +32,4 @@
 int cdcCropDeskew(int nIsBgReady, int backgroundVal, int carrierMode, int detectTopCorner,
                   int detectBottomCorner, int nIsNewPage, int IsRearSide, int IsPageMode,
                   int DoDetectHorizontal, CDCInfo* info, int* requestLines, int width, int height,
-                  double SzEOPGap);
+                  double SzEOPGap, int BackgroundLumDiff = -1, int DoUseBackgroundLum = 0);

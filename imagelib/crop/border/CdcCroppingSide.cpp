@@ -13,6 +13,7 @@
 #include "crop/records/CdcResult.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -178,7 +179,11 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
                 return result;
         }
         const int32_t y = n > 0 ? list[n / 2] : middleY;
-        const int32_t t = cdcSkewStep(-static_cast<double>(ref - y), a.tangent);
+        // The turn from the reference row to the point's row, rounded half
+        // up on both sides: the right search meets negative values here,
+        // which truncation toward zero would pull one column into the paper.
+        const int32_t t =
+            static_cast<int32_t>(std::floor(-static_cast<double>(ref - y) * a.tangent + 0.5));
         const int64_t x = m.right ? int64_t{i} + a.inset + w - t : int64_t{i} - a.inset - w - t + 1;
         borderX =
             static_cast<int32_t>(m.right ? std::min<int64_t>(x, W - 1) : std::max<int64_t>(x, 0));

@@ -2,8 +2,9 @@
 // paper margin, sensor noise) through background learning and
 // preprocessing as a first document, then the core. The skew must come within one bin (0.1 degree)
 // of the drawn one, and the border, turned into the deskewed frame as the output-size stage does,
-// must cover the true document inset by the core's 0.02-inch trims with an intersection over union
-// of at least 0.99.
+// must cover the true document with an intersection over union of at least 0.99. The searches
+// place each point outside the document's outermost edge pixels and the finish moves it back by
+// the 0.02-inch trim, so the border lies on the document's edge, not the trim inside it.
 #include "A4Page.h"
 #include "CorePage.h"
 #include "FeederSequence.h"
@@ -51,9 +52,8 @@ Measured Analyse(const qtxtest::ScannerPage& page, double dpi)
     Measured m{};
     m.result = core.Run(&m.requests);
     m.angle = core.info.dAngleLast[0];
-    const double trim = kTrimInch * dpi;
     m.iou = qtxtest::IntersectionOverUnion(croptest::DeskewedBorder(core.info, m.angle),
-                                           croptest::InsetDocument(page, trim, trim));
+                                           croptest::InsetDocument(page, 0.0, 0.0));
     return m;
 }
 
@@ -95,6 +95,45 @@ TEST(CdcCropDeskewPage, ColourAndThreeHundredDpi)
     Check(A4(-10.0, linePairs, 150, 3));
     Check(A4(-3.0, dark, 300, 1));
     Check(A4(1.0, light, 300, 3));
+}
+
+// A document on a background as light as its paper (the kit's paper is
+// 236 to 244): the edge map sees only the printed content, which starts at
+// the paper margin. The border keeps the paper: all the printed content,
+// at worst with background around it.
+TEST(CdcCropDeskewPage, PaperAsLightAsTheBackgroundKeepsAllContent)
+{
+    for (const double angle : {0.0, 2.5}) {
+        qtxtest::ScannerPageSpec spec;
+        spec.xDpi = spec.yDpi = 100;
+        spec.pageWidthInch = 6.0;
+        spec.pageHeightInch = 7.4;
+        spec.docWidthInch = 4.5;
+        spec.docHeightInch = 5.8;
+        spec.docCentreXInch = 3.0;
+        spec.docCentreYInch = 3.7;
+        spec.angleDeg = angle;
+        spec.backgroundLevel = 238;
+        spec.sensorNoise = 3;
+        spec.seed = 90;
+        SCOPED_TRACE(spec.Describe());
+        const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+        CorePage core(page.image, spec.xDpi);
+        ASSERT_EQ(core.backgroundResult, CDC_SUCCESS);
+        int requests = -1;
+        ASSERT_EQ(core.Run(&requests), CDC_SUCCESS);
+        const double margin = spec.paperMarginInch * spec.xDpi;
+        const qtxtest::Quad content = croptest::InsetDocument(page, margin, margin);
+        const qtxtest::Quad border = croptest::DeskewedBorder(core.info, core.info.dAngleLast[0]);
+        // The content lies inside the border when their intersection is
+        // the whole content: IoU x (border + content - intersection) =
+        // intersection.
+        const double iou = qtxtest::IntersectionOverUnion(border, content);
+        const double b = std::fabs(qtxtest::SignedArea(border));
+        const double c = std::fabs(qtxtest::SignedArea(content));
+        const double inter = iou * (b + c) / (1.0 + iou);
+        EXPECT_GE(inter / c, 0.999) << "printed content outside the border";
+    }
 }
 
 TEST(CdcCropDeskewPage, DocumentOnTheLeftImageSideKeepsColumnZero)

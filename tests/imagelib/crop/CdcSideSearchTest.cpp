@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using croptest::BorderScene;
@@ -121,6 +122,37 @@ TEST(CdcCroppingSides, VerticalLinesAtAngleZero)
     EXPECT_EQ(s.info.nBorderPos_R_X, 250 + 2);
     EXPECT_EQ(s.info.nBorderPos_R_Y, 101);
     EXPECT_EQ(s.shadows[2], 0);
+}
+
+// Turned document sides, each drawn as the line x(y) = x0 - (y - y0) x tan
+// of the crop core's tangent, rounded half up from the row y0 the search
+// turns about (the box top, or the last row when the range reaches past
+// the document's bottom); each border point lies on its line at its own
+// row, moved outward as at angle zero (left: inset - 1, right: inset).
+TEST(CdcCroppingSides, TurnedLinesGiveAPointOnTheLine)
+{
+    const auto lineAt = [](int x0, int y0, double tangent, int y) {
+        return x0 - static_cast<int>(std::floor((y - y0) * tangent + 0.5));
+    };
+    for (const double angle : {4.0, -4.0, 2.5, -7.0}) {
+        SCOPED_TRACE(angle);
+        const double tangent = croptest::TangentOf(angle);
+        const int leftTurn = angle > 0 ? 239 : 0;
+        const int rightTurn = angle < 0 ? 239 : 0;
+        BorderScene s(300, 240);
+        for (int y = 0; y < 240; ++y) {
+            s.Edge(lineAt(60, leftTurn, tangent, y), y) = 0x80;
+            s.Edge(lineAt(240, rightTurn, tangent, y), y) = 0x40;
+        }
+        ASSERT_EQ(s.Left(angle), CDC_SUCCESS);
+        ASSERT_EQ(s.found[1], 1);
+        EXPECT_EQ(s.info.nBorderPos_L_X,
+                  lineAt(60, leftTurn, tangent, s.info.nBorderPos_L_Y) - 2 + 1);
+        ASSERT_EQ(s.Right(angle), CDC_SUCCESS);
+        ASSERT_EQ(s.found[2], 1);
+        EXPECT_EQ(s.info.nBorderPos_R_X,
+                  lineAt(240, rightTurn, tangent, s.info.nBorderPos_R_Y) + 2);
+    }
 }
 
 // Every probe column an edge in every row of the range: 4 x rows pixels

@@ -3,7 +3,7 @@
 // the top lines, preprocessing, the crop core in carrier mode), then the
 // recognitions and the crop inside the sheet, and through the whole
 // carrier-sheet pipeline. The found border is compared with the fixture's
-// inner document less the finishing trims.
+// inner document less the top and bottom finishing trims.
 #include "CarrierSheet.h"
 #include "CorePage.h"
 #include "CropTestSupport.h"
@@ -113,12 +113,13 @@ qtxtest::CarrierSheetSpec Sheet(int type, double angle, bool reversed = false)
     return spec;
 }
 
-// The inner document in sample pixels less the trims, as a quadrilateral.
+// The inner document in sample pixels less the top and bottom trims, as a
+// quadrilateral. The side searches place their points the trim outside
+// the document's edge pixels, so the finished sides lie on its edges.
 qtxtest::Quad TrimmedDocument(const qtxtest::CarrierSheet& sheet, double dpi)
 {
     return croptest::InsetTurnedDocument(sheet.documentCorners, sheet.documentAngleDeg,
-                                         kSampleDpi / dpi,
-                                         qtxtest::Box{kTrim, kTopTrim, kTrim, kTrim});
+                                         kSampleDpi / dpi, qtxtest::Box{0.0, kTopTrim, 0.0, kTrim});
 }
 
 TEST(CdcsCarrierPage, FixtureSheetsAreRecognisedByTheirFamily)

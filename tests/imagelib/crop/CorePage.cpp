@@ -42,9 +42,10 @@ uint8_t& CorePage::Edge(int x, int y)
 int CorePage::Run(int* requestLines, const CoreFlags& f)
 {
     const CDCBackground& bg = set_.bg;
-    return cdcCropDeskew(bg.nIsBgReady[0], bg.backgroundVal[0], f.carrier, f.detectTop,
-                         f.detectBottom, f.newPage, f.side, f.pageMode, bg.DoDetectHorizontal[0],
-                         &info, requestLines, width_, lines_, f.gap);
+    return cdcCropDeskew(
+        bg.nIsBgReady[0], bg.backgroundVal[0], f.carrier, f.detectTop, f.detectBottom, f.newPage,
+        f.side, f.pageMode, bg.DoDetectHorizontal[0], &info, requestLines, width_, lines_, f.gap,
+        bg.IsLinePair[0] != 0 ? -1 : bg.BackgroundLumDiff[0], bg.DoUseBackgroundLum);
 }
 
 qtxtest::Quad DeskewedBorder(const CDCInfo& info, double angle)

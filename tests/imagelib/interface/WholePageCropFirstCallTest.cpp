@@ -26,6 +26,8 @@ Resets Call(LF_MSG (*f)(void*, void**, NIDATA*, void*, LF_STATUS*), uint16_t cur
     void* out = nullptr;
     LF_STATUS status = 0;
     f(page.data(), &out, &page.ni, nullptr, &status);
+    if (scanType == 0)
+        FreeMemory(out);  // the multi-document crop's output (here the page)
     return {fake.resetCDCCount, fake.resetM2SCount};
 }
 

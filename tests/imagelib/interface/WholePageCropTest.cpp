@@ -1,6 +1,7 @@
 // DeskewCrop and SwitchBackground through the crop engine's stand-in: the
 // checks and their codes, the order of resets, one-shot modes, analysis
-// and read, the answers that skip the read, and the flatbed refusal.
+// and read, and the answers that skip the read (flatbed pages: the
+// multi-document tests).
 // DeskewCropCont and GetDeskewCropContImage run for real in between.
 #include "CropEngineFake.h"
 #include "DebugFixture.h"
@@ -219,41 +220,6 @@ TEST_F(WholePageCrop, RefusedPagesReachNoEngine)
     EXPECT_EQ(log.find("SwitchBackground DeskewCrop out"), std::string::npos);
     EXPECT_EQ(log.find("SwitchBackground Out:"), std::string::npos);
     EXPECT_EQ(log.find("DeskewCrop Out:"), std::string::npos);
-}
-
-// Flatbed pages wait for the multi-document crop: refused whatever the
-// backing, after the checks, with nothing handed out.
-TEST_F(WholePageCrop, FlatbedPageIsRefused)
-{
-    nDebugLevel = kInterfaceLines;
-    for (const WholePageFunction& f : kBoth) {
-        for (const uint8_t backing : {0x00, 0x80}) {
-            const std::string what = std::string(f.name) + ", backing " + std::to_string(backing);
-            CropEngineFake fake;
-            lftest::TestPage page = FeederPage();
-            page.ni.InImage.ScanType = 0;
-            page.ni.InImage.BackgroundColor = backing;
-            page.ni.OutImage.ImageWidth = 7;
-            uint8_t earlier = 0;
-            void* out = &earlier;
-            float angle = 3.5f;
-            LF_STATUS status = 77;
-            EXPECT_EQ(f.call(page.data(), &out, &page.ni, &angle, &status), ERR_NOTSUPPORT) << what;
-            EXPECT_EQ(status, SS_ILLEGALDATA) << what;
-            EXPECT_EQ(out, &earlier) << what;
-            EXPECT_EQ(angle, 3.5f) << what;
-            EXPECT_EQ(uint32_t{page.ni.OutImage.ImageWidth}, 7u) << what;
-            EXPECT_TRUE(fake.steps.empty()) << what;
-
-            // The checks come first.
-            page.ni.InImage.BitsPerPixel = 16;
-            EXPECT_EQ(f.call(page.data(), &out, &page.ni, &angle, &status), ERR_BADVALUE) << what;
-            EXPECT_EQ(status, SS_BITSUNSUPPORTED) << what;
-        }
-    }
-    const std::string log = Log();
-    EXPECT_NE(log.find("] DeskewCrop not support\n"), std::string::npos);
-    EXPECT_NE(log.find("] SwitchBackground not support\n"), std::string::npos);
 }
 
 }  // namespace

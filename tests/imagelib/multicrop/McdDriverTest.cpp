@@ -147,6 +147,29 @@ TEST(McdDriver, ThreeDocumentsBoxesAndAngles)
     EXPECT_EQ(fresh.angle[2], o.angle[2]);
 }
 
+TEST(McdDriver, AutoCropOneWithOptionSixStraightensThePageByTheFirstAngle)
+{
+    // No orientation detector reaches the crop here: option 6 turns
+    // nothing and hands out option 3's page.
+    Page p(500, 300);
+    p.Box(30, 30, 189, 129);
+    p.Box(260, 40, 449, 149);
+    p.Box(60, 180, 259, 269);
+    Outputs three, six;
+    Call c = p.At();
+    c.autoCrop = 1;
+    c.option = 3;
+    ASSERT_EQ(c.Run(three), 0);
+    c.option = 6;
+    ASSERT_EQ(c.Run(six), 0);
+    ASSERT_EQ(six.count, 1);
+    ASSERT_EQ(six.width[0], three.width[0]);
+    ASSERT_EQ(six.height[0], three.height[0]);
+    EXPECT_EQ(six.Image(0), three.Image(0));
+    // The page's size when the first angle is 0, else the turned page's box.
+    EXPECT_EQ(six.width[0] == 500u, six.angle[0] == 0.0f);
+}
+
 TEST_F(FailingAllocator, DriverEndsWithTwoOrSuccessAndLeaksNothing)
 {
     Page p(500, 300);
@@ -176,7 +199,7 @@ TEST_F(FailingAllocator, DriverEndsWithTwoOrSuccessAndLeaksNothing)
 
 TEST(McdPaths, OptionsWithoutAPathHandThePageBack)
 {
-    for (int32_t option : {20, -1, 4}) {
+    for (int32_t option : {20, -1}) {
         SCOPED_TRACE(option);
         PathRun r(30, 20, 3);
         Lists l;

@@ -20,48 +20,6 @@ namespace {
 
 using namespace mcdtest;
 
-enum class Turn { Ccw, Cw, Half };
-
-// An image of n bytes a pixel with its size.
-struct Picture {
-    uint32_t w = 0, h = 0;
-    std::vector<uint8_t> px;
-};
-
-// The test's own turn: every source pixel carried to where the turn puts
-// it (the paths pull each target pixel from its source instead).
-Picture Turned(const Picture& s, int32_t n, Turn turn)
-{
-    Picture t;
-    const bool quarter = turn != Turn::Half;
-    t.w = quarter ? s.h : s.w;
-    t.h = quarter ? s.w : s.h;
-    t.px.resize(s.px.size());
-    for (uint32_t sy = 0; sy < s.h; ++sy)
-        for (uint32_t sx = 0; sx < s.w; ++sx) {
-            uint32_t x = 0, y = 0;
-            if (turn == Turn::Ccw) {  // the top-right corner goes to the top left
-                x = sy;
-                y = s.w - 1 - sx;
-            } else if (turn == Turn::Cw) {  // the bottom-left corner goes to the top left
-                x = s.h - 1 - sy;
-                y = sx;
-            } else {
-                x = s.w - 1 - sx;
-                y = s.h - 1 - sy;
-            }
-            for (int32_t k = 0; k < n; ++k)
-                t.px[(static_cast<size_t>(y) * t.w + x) * n + k] =
-                    s.px[(static_cast<size_t>(sy) * s.w + sx) * n + k];
-        }
-    return t;
-}
-
-Picture Output(const Outputs& o, int32_t i, int32_t n)
-{
-    return Picture{o.width[i], o.height[i], o.Image(i, n)};
-}
-
 // Three documents on a 120 x 90 page; the second reaches past the top.
 Lists ThreeDocuments()
 {

@@ -123,7 +123,8 @@ struct PathRun {
     {
         return page[(static_cast<size_t>(y) * w + x) * channels + k];
     }
-    McdPathEnd Run(const Lists& l, int32_t option)
+    // count < 0: one document a list entry.
+    McdPathEnd Run(const Lists& l, int32_t option, int32_t count = -1)
     {
         c.src = page.data();
         c.xsize = w;
@@ -143,9 +144,54 @@ struct PathRun {
         c.outWidth = &o.width;
         c.outHeight = &o.height;
         c.outNumber = &o.count;
-        o.count = static_cast<int32_t>(l.angle.size());
+        o.count = count < 0 ? static_cast<int32_t>(l.angle.size()) : count;
         return mcdRunOutputPath(c, option);
     }
 };
+
+enum class Turn { None, Ccw, Cw, Half };
+
+// An image of n bytes a pixel with its size.
+struct Picture {
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> px;
+};
+
+// The test's own turn: every source pixel carried to where the turn puts
+// it (the paths pull each target pixel from its source instead).
+inline Picture Turned(const Picture& s, int32_t n, Turn turn)
+{
+    Picture t;
+    const bool quarter = turn == Turn::Ccw || turn == Turn::Cw;
+    t.w = quarter ? s.h : s.w;
+    t.h = quarter ? s.w : s.h;
+    t.px.resize(s.px.size());
+    for (uint32_t sy = 0; sy < s.h; ++sy)
+        for (uint32_t sx = 0; sx < s.w; ++sx) {
+            uint32_t x = 0, y = 0;
+            if (turn == Turn::Ccw) {  // the top-right corner goes to the top left
+                x = sy;
+                y = s.w - 1 - sx;
+            } else if (turn == Turn::Cw) {  // the bottom-left corner goes to the top left
+                x = s.h - 1 - sy;
+                y = sx;
+            } else if (turn == Turn::Half) {
+                x = s.w - 1 - sx;
+                y = s.h - 1 - sy;
+            } else {
+                x = sx;
+                y = sy;
+            }
+            for (int32_t k = 0; k < n; ++k)
+                t.px[(static_cast<size_t>(y) * t.w + x) * n + k] =
+                    s.px[(static_cast<size_t>(sy) * s.w + sx) * n + k];
+        }
+    return t;
+}
+
+inline Picture Output(const Outputs& o, int32_t i, int32_t n)
+{
+    return Picture{o.width[i], o.height[i], o.Image(i, n)};
+}
 
 }  // namespace mcdtest

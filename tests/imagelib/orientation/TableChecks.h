@@ -13,7 +13,8 @@
 // nearest integer; whRatioMax is 1.59 to 5.1 times whRatioMin (the rounded
 // "1.6" of the record's description: one Chinese record has 1.5998).
 // Each table's own rules are checked beside these; LatinRecordFaults holds
-// the Latin table's, ChineseRecordFaults the Chinese table's.
+// the Latin table's, ChineseRecordFaults the Chinese table's,
+// JapaneseRecordFaults and KoreanRecordFaults those of the other two.
 #pragma once
 
 #include "orientation/AOrecords.h"
@@ -317,6 +318,165 @@ inline std::vector<std::string> ChineseRecordFaults(const AOCharRecord& r, int32
         fault(outside(r.curveLimit, range->curveLimitLow, range->curveLimitHigh) ||
                   (r.curveLimit != 2147483647 && outside(r.curveLimit, 154, 28132)),
               limit + " outside its range");
+    return faults;
+}
+
+// The curve-limit rule for record i of a group: floor(9 D / 10), D the
+// least sum of squared curve differences to a record with another code
+// and the same start direction that uncompared(code, code) does not
+// exclude; 2147483647 when no record is compared.
+template <typename Uncompared>
+int64_t CurveRuleValue(const std::vector<AOCharRecord>& group, size_t i, Uncompared uncompared)
+{
+    int64_t least = INT64_MAX;
+    for (const AOCharRecord& other : group) {
+        if (other.code == group[i].code || other.startDirFlag != group[i].startDirFlag ||
+            uncompared(other.code, group[i].code))
+            continue;
+        int64_t d = 0;
+        for (int32_t k = 0; k < 64; ++k)
+            d += int64_t{group[i].curve[k] - other.curve[k]} * (group[i].curve[k] - other.curve[k]);
+        least = std::min(least, d);
+    }
+    return least == INT64_MAX ? 2147483647 : 9 * least / 10;
+}
+
+// Counts over a whole table while a check runs on each record (group,
+// position): records, records of startDirFlag 0, records whose largest
+// distanceFn sample is 128 or 127, and the least and most curveLimit
+// other than 2147483647.
+struct TableTally {
+    int32_t records = 0, otherWay = 0, largest128 = 0, largest127 = 0;
+    int32_t leastLimit = INT32_MAX, mostLimit = 0;
+};
+template <typename Check>
+TableTally CheckEveryRecord(const std::vector<std::vector<AOCharRecord>>& groups, Check check)
+{
+    TableTally t;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t p = 0; p < groups[g].size(); ++p) {
+            const AOCharRecord& r = groups[g][p];
+            check(r, static_cast<int32_t>(g), static_cast<int32_t>(p));
+            ++t.records;
+            t.otherWay += r.startDirFlag == 0;
+            const int32_t largest = *std::max_element(r.distanceFn, r.distanceFn + 128);
+            t.largest128 += largest == 128;
+            t.largest127 += largest == 127;
+            if (r.curveLimit != 2147483647) {
+                t.leastLimit = std::min(t.leastLimit, r.curveLimit);
+                t.mostLimit = std::max(t.mostLimit, r.curveLimit);
+            }
+        }
+    return t;
+}
+
+// The ranges of the Japanese and Korean tables' values.
+struct ScriptTableRanges {
+    int32_t ftHigh;
+    int64_t normLow, normHigh;
+    int64_t residualLow, residualHigh;
+    int32_t l1Low, l1High;
+    int32_t minLow, minHigh;
+    int32_t maxLow, maxHigh;
+    int32_t curveLow, curveHigh;
+    int32_t curveLimitLow, curveLimitHigh;
+};
+inline constexpr ScriptTableRanges kJapaneseRanges{3718,  102642556, 116316818, 2000,  1004259,
+                                                   136,   2727,      699,       22333, 3548,
+                                                   36000, -51,       86,        88,    10773};
+inline constexpr ScriptTableRanges kKoreanRanges{3326,  100409812, 112911692, 6534,  1092369,
+                                                 231,   2424,      1461,      20473, 4692,
+                                                 33210, -61,       79,        311,   27503};
+
+// A record of the Japanese or Korean table against its ranges: ft[1..15]
+// in 1..ftHigh (entry 14 may be 0 where zeroAt14); ftNorm2 in range;
+// residualLimit a whole number in range and below 1.7 % of ftNorm2;
+// l1Limit in range with l1Limit^2 between 4.4 and 10.8 times
+// residualLimit; both window ends in range and whRatioMax within 1 of
+// 1.5 whRatioMin + 2500; curve in range; curveLimit 2147483647 where
+// unbounded, else in range; each ft[1..15] within ftTolerance of the
+// spectrum of the record's own distanceFn.
+inline std::vector<std::string> ScriptRecordFaults(const AOCharRecord& r,
+                                                   const ScriptTableRanges& range, bool zeroAt14,
+                                                   bool unbounded, double ftTolerance)
+{
+    std::vector<std::string> faults;
+    auto fault = [&](bool broken, const std::string& what) {
+        if (broken)
+            faults.push_back(what);
+    };
+    auto outside = [](int64_t v, int64_t lo, int64_t hi) { return v < lo || v > hi; };
+    const std::vector<double> spectrum = SpectrumOfProfile(r);
+    for (int32_t k = 1; k < 16; ++k) {
+        const std::string entry = "ft[" + std::to_string(k) + "] " + std::to_string(r.ft[k]);
+        fault(outside(r.ft[k], zeroAt14 && k == 14 ? 0 : 1, range.ftHigh),
+              entry + " outside its range");
+        fault(std::fabs(r.ft[k] - spectrum[k]) > ftTolerance,
+              entry + " against " + std::to_string(spectrum[k]) + " of distanceFn");
+    }
+    fault(r.ftNorm2 < static_cast<double>(range.normLow) ||
+              r.ftNorm2 > static_cast<double>(range.normHigh),
+          "ftNorm2 " + std::to_string(r.ftNorm2) + " outside its range");
+    const double residual = r.residualLimit;
+    const std::string res = "residualLimit " + std::to_string(residual);
+    fault(residual != std::floor(residual) || residual < static_cast<double>(range.residualLow) ||
+              residual > static_cast<double>(range.residualHigh),
+          res + " not whole in its range");
+    fault(residual * 1000.0 >= 17.0 * r.ftNorm2, res + " not below 1.7 % of ftNorm2");
+    const std::string l1 = "l1Limit " + std::to_string(r.l1Limit);
+    fault(outside(r.l1Limit, range.l1Low, range.l1High), l1 + " outside its range");
+    const double l1Squared = 1.0 * r.l1Limit * r.l1Limit;
+    fault(l1Squared * 10.0 < 44.0 * residual || l1Squared * 10.0 > 108.0 * residual,
+          l1 + " outside the band of " + res);
+    fault(outside(r.whRatioMin, range.minLow, range.minHigh),
+          "whRatioMin " + std::to_string(r.whRatioMin));
+    fault(outside(r.whRatioMax, range.maxLow, range.maxHigh),
+          "whRatioMax " + std::to_string(r.whRatioMax));
+    fault(outside(2 * int64_t{r.whRatioMax} - 3 * int64_t{r.whRatioMin} - 5000, -2, 2),
+          "whRatioMax " + std::to_string(r.whRatioMax) + " for whRatioMin " +
+              std::to_string(r.whRatioMin));
+    for (int32_t k = 0; k < 64; ++k)
+        fault(outside(r.curve[k], range.curveLow, range.curveHigh),
+              "curve[" + std::to_string(k) + "] " + std::to_string(r.curve[k]));
+    const std::string limit = "curveLimit " + std::to_string(r.curveLimit);
+    if (unbounded)
+        fault(r.curveLimit != 2147483647, limit + ", not 2147483647");
+    else
+        fault(outside(r.curveLimit, range.curveLimitLow, range.curveLimitHigh),
+              limit + " outside its range");
+    return faults;
+}
+
+// The Japanese table's own rules for the record at group g, position p:
+// its ranges, the one zero of ft at group 0 position 73 entry 14, the
+// unbounded curveLimit in group 2.
+inline std::vector<std::string> JapaneseRecordFaults(const AOCharRecord& r, int32_t g, int32_t p,
+                                                     double ftTolerance)
+{
+    return ScriptRecordFaults(r, kJapaneseRanges, g == 0 && p == 73, g == 2, ftTolerance);
+}
+
+// The Korean table's own rules for the record at group g, position p: its
+// ranges, the one zero of ft at group 1 position 23 entry 14, the
+// unbounded curveLimit at group 1 position 18; the ring (group 1
+// positions 4 to 11): every distanceFn sample in 86..128 and the curve
+// ending at 63, never falling at position 4.
+inline std::vector<std::string> KoreanRecordFaults(const AOCharRecord& r, int32_t g, int32_t p,
+                                                   double ftTolerance)
+{
+    std::vector<std::string> faults =
+        ScriptRecordFaults(r, kKoreanRanges, g == 1 && p == 23, g == 1 && p == 18, ftTolerance);
+    if (g == 1 && p >= 4 && p <= 11) {
+        for (int32_t j = 0; j < 128; ++j)
+            if (r.distanceFn[j] < 86)
+                faults.push_back("ring distanceFn[" + std::to_string(j) + "] " +
+                                 std::to_string(r.distanceFn[j]));
+        if (r.curve[63] != 63)
+            faults.push_back("ring curve ends at " + std::to_string(r.curve[63]));
+        for (int32_t k = 1; p == 4 && k < 64; ++k)
+            if (r.curve[k] < r.curve[k - 1])
+                faults.push_back("ring curve falls at " + std::to_string(k));
+    }
     return faults;
 }
 

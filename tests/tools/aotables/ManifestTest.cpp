@@ -231,13 +231,15 @@ TEST(AotablesManifest, ReadsTheCurveLimitMode)
 }  // namespace
 
 // The per-row rules: a range over some rows of a group, a preferred entry
-// standing outside its range, a rising angle function; each read and
-// applied to a record, and each fault named with its line.
+// standing outside its range, a rising angle function, rows whose parts
+// ink may join; each read (the rules applied to a record), each fault
+// named with its line.
 TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
 {
     const std::string rules = std::string(kGood) + "range distanceFn 86 128 group 0 rows 1 2\n"
                                                    "prefer 0 2 ft[14] 0\n"
-                                                   "rising 0 2 curve\n";
+                                                   "rising 0 2 curve\n"
+                                                   "joined 0 1 2\n";
     aot::Manifest m;
     std::string error;
     ASSERT_TRUE(Read(rules, m, error)) << error;
@@ -247,6 +249,9 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
     ASSERT_EQ(m.preferred.size(), 1u);
     EXPECT_EQ(m.preferred[0].values[0], std::make_pair(std::string("ft[14]"), int64_t{0}));
     ASSERT_EQ(m.rising.size(), 1u);
+    ASSERT_EQ(m.joined.size(), 1u);
+    EXPECT_FALSE(m.joined[0].Holds(0, 0));
+    EXPECT_TRUE(m.joined[0].Holds(0, 2));
 
     // A record keeping every rule of row 2: ft 1..3327, profile 86..128,
     // curve rising by one a step.
@@ -295,6 +300,9 @@ TEST(AotablesManifest, PerRowRulesHoldWhereTheyAreGiven)
         {"prefer 0 7 ft[14] 0", "prefer: no row 0 7"},
         {"rising 0 2 distanceFn", "rising G P curve"},
         {"rising 0 9 curve", "rising: no row 0 9"},
+        {"joined 0 2 1", "joined: first row after last"},
+        {"joined 0 1 5", "joined: no row 0 5"},
+        {"joined 0 1", "joined: 3 fields expected"},
     };
     ExpectLineFaults(faults);
 }

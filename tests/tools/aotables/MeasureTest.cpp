@@ -579,6 +579,49 @@ TEST(AotablesRun, CurveRuleClampsOrStopsAStrictTable)
     EXPECT_EQ(out.groups[2][0].curveLimit, 9 * d / 10);
 }
 
+// Liberation Sans i (no hole) as the only row of group 0: at 64 px its
+// stem and dot trace apart; small and emboldened, ink joins them. A joined
+// row takes the whole glyph first, and its first valid sample when no
+// recipe joins it.
+TEST(AotablesRun, JoinedRowTakesTheWholeGlyphFirst)
+{
+    const auto manifest = [](const char* extra) {
+        return std::string("table latin\ngroups 1 0 0 0 0 0 0 0 0 0 0 0\n"
+                           "range ft 0 10000\nrange ftNorm2 0 900000000\n"
+                           "range residualLimit 1 9000000\nrange l1Limit 1 90000\n"
+                           "range whRatioMin 0 90000\nrange whRatioMax 0 90000\n"
+                           "range curveLimit 0 2147483647\n") +
+               extra + "row 0 0 U+0069 417269616c 1\n";
+    };
+    const std::string plain = LiberationRecipes();
+    const std::string inked = plain + "recipe F 20 128 32 1.00\n";
+    struct Case {
+        const char* extra;
+        const std::string* recipes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", &inked,
+         "0 0 U+0069 Arial: recipe 1 (F 64 px, embolden 0, threshold 128, "
+         "scale 1.00), face F, crossing 1\n"},
+        {"joined 0 0 0\n", &inked,
+         "0 0 U+0069 Arial: recipe 2 (F 20 px, embolden 128, threshold 32, scale 1.00), "
+         "face F, crossing 1, the glyph one contour\n"},
+        {"joined 0 0 0\n", &plain,
+         "0 0 U+0069 Arial: recipe 1 (F 64 px, embolden 0, threshold 128, "
+         "scale 1.00), face F, crossing 1\n"},
+    };
+    for (const Case& c : cases) {
+        aot::MeasureOutput out;
+        std::string error;
+        ASSERT_TRUE(MeasureOneRow(manifest(c.extra), *c.recipes, out, error)) << error;
+        std::string head;
+        for (const std::string& line : out.headLines)
+            head += line + "\n";
+        EXPECT_NE(head.find(std::string("  ") + c.line), std::string::npos) << c.extra << head;
+    }
+}
+
 TEST(AotablesRun, AlikeRowsHoldTheSecondRowsMeasuredValues)
 {
     aot::MeasureOutput out;
