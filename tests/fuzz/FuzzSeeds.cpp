@@ -118,7 +118,7 @@ struct CallSeed {
     uint16_t outMode;
     uint8_t advDrop;  // Gray.AdvDrop
     uint8_t merge;    // OutImage.Merge2Side
-    uint8_t hook;     // the orientation hooks' answer (bit 7: no hooks)
+    uint8_t hook;     // the orientation hooks (0x80 the library's, 0xC0 none, else scripted)
     const char* name;
 };
 
@@ -175,6 +175,7 @@ void ImageCallsSeeds(const std::string& folder)
         {18, 2, 1, 200, 4, 0, 0, 0x80, "seed-deskewcropcont-feeder-colour"},
         {23, 1, 0, 200, 2, 0, 0, 0x04, "seed-autoorientation-quarter"},
         {23, 0, 0, 200, 1, 0, 0, 0x08, "seed-autoorientation-half-bw"},
+        {23, 1, 0, 200, 2, 0, 0, 0xC0, "seed-autoorientation-no-hooks"},
     };
     for (const CallSeed& seed : settings)
         ImageCallSeed(folder, seed, jpeg);

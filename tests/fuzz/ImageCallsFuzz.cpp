@@ -5,9 +5,10 @@
 // library's). Each call must answer a listed code, write nothing past a
 // block (the sanitizers), hand out no block with a refusal and leave the
 // caller's page as it was when it refuses; after the library's terminate
-// no block may be left. The orientation hooks (an outside engine) are
-// played by the target: absent, or answering every detection with the
-// input's result and turn. Adding a call is one row of kCalls.
+// no block may be left. The orientation hooks are the library's own
+// engine (as InitializeLib binds it), cleared as a caller may clear them,
+// or played by the target, answering every detection with the input's
+// result and turn. Adding a call is one row of kCalls.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -36,9 +37,10 @@ struct Page {
 
 using CallFn = LF_MSG (*)(Page& p);
 
-// The orientation engine's answer for one input: hook byte bit 7 leaves
-// the hooks unset; bits 0-1 pick the result, bits 2-6 the turn (a quarter
-// turn count, or whole degrees in steps of 12 when whole degrees are asked).
+// The orientation hooks for one input: hook byte bit 7 keeps the library's
+// own engine, or with bit 6 clears the hooks; without bit 7 the target
+// answers: bits 0-1 pick the result, bits 2-6 the turn (a quarter turn
+// count, or whole degrees in steps of 12 when whole degrees are asked).
 struct HookAnswer {
     int32_t result = ERR_SUCCESS;
     uint8_t turn = 0;
@@ -68,11 +70,13 @@ int32_t ScriptedRotateAngle()
 void InstallHooks(uint8_t hook)
 {
     static const int32_t kResults[4] = {ERR_SUCCESS, ERR_ILLEGALDATA, ERR_BADVALUE, ERR_LOWMEMORY};
-    const bool present = (hook & 0x80) == 0;
+    if ((hook & 0xC0) == 0x80)
+        return;
+    const bool scripted = (hook & 0x80) == 0;
     g_hook.result = kResults[hook & 3];
     g_hook.turn = static_cast<uint8_t>((hook >> 2) & 0x1F);
-    DetectAngle = present ? ScriptedDetectAngle : nullptr;
-    RotateAngle = present ? ScriptedRotateAngle : nullptr;
+    DetectAngle = scripted ? ScriptedDetectAngle : nullptr;
+    RotateAngle = scripted ? ScriptedRotateAngle : nullptr;
 }
 
 // Calls whose destination is a block the caller provides: its size.
@@ -279,6 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     InitializeLib(nullptr);
+    const LF_DETECT_ANGLE_FUNC ownDetect = DetectAngle;
+    const LF_ROTATE_ANGLE_FUNC ownRotate = RotateAngle;
     InstallHooks(hook);
     p.src = NewBlock(p.srcBytes, fill);
     p.src2 = NewBlock(p.srcBytes, fill);
@@ -307,7 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FreeMemory(givenDes);
     FreeMemory(p.src);
     FreeMemory(p.src2);
-    InstallHooks(0x80);
+    DetectAngle = ownDetect;
+    RotateAngle = ownRotate;
     TerminateLib();
     FUZZ_REQUIRE(qtxfuzz::LiveLibraryBlocks() == 0);
     return 0;
