@@ -161,6 +161,12 @@ const qtxtest::GlyphFace& OpenFace(const HeldOutFace& face)
 
 qtxtest::ProsePage LayOutHeldOutPage(const HeldOutFace& face, const PageLook& look)
 {
+    return LayOutHeldOutText(face, HeldOutPassage(face).text, look);
+}
+
+qtxtest::ProsePage LayOutHeldOutText(const HeldOutFace& face, const std::u32string& text,
+                                     const PageLook& look)
+{
     qtxtest::ProsePageSpec spec;
     spec.dpi = look.dpi;
     spec.marginMm = 25.0;
@@ -168,15 +174,14 @@ qtxtest::ProsePage LayOutHeldOutPage(const HeldOutFace& face, const PageLook& lo
     spec.bitsPerPixel = look.bits;
     spec.paper = look.paper;
     spec.ink = look.ink;
-    spec.paperTint = {look.paper, look.paper, look.paper};
-    spec.inkColour = {look.ink, look.ink, look.ink};
+    spec.paperTint = look.paperTint;
+    spec.inkColour = look.inkColour;
     spec.maxLines = look.maxLines;
     spec.darkBands = look.darkBands;
-    const Passage passage = HeldOutPassage(face);
-    qtxtest::ProsePage page = qtxtest::LayOutProsePage(OpenFace(face), passage.text, spec);
+    qtxtest::ProsePage page = qtxtest::LayOutProsePage(OpenFace(face), text, spec);
     if (page.skipped != 0)
         throw std::runtime_error(std::string(face.label) + " lacks " +
-                                 std::to_string(page.skipped) + " characters of its passage");
+                                 std::to_string(page.skipped) + " characters of its text");
     return page;
 }
 

@@ -60,14 +60,19 @@ Passage HeldOutPassage(const HeldOutFace& face);
 struct PageLook {
     int dpi = 300;
     int bits = 8;
-    uint8_t paper = 240, ink = 20;
-    int maxLines = 0;  // 0: the whole passage
+    uint8_t paper = 240, ink = 20;                                 // 1 and 8 bits
+    qtxtest::Rgb paperTint{240, 240, 240}, inkColour{20, 20, 20};  // 24 bits
+    int maxLines = 0;                                              // 0: the whole passage
     bool darkBands = false;
 };
 
-// The upright page; throws std::runtime_error when the face lacks a
-// character of its passage (a held-out page draws every character).
+// The upright page of the face's passage; throws std::runtime_error when
+// the face lacks a character of it (a held-out page draws every
+// character).
 qtxtest::ProsePage LayOutHeldOutPage(const HeldOutFace& face, const PageLook& look = {});
+// The same with another text.
+qtxtest::ProsePage LayOutHeldOutText(const HeldOutFace& face, const std::u32string& text,
+                                     const PageLook& look = {});
 
 // The face's GlyphFace, opened once per process.
 const qtxtest::GlyphFace& OpenFace(const HeldOutFace& face);
