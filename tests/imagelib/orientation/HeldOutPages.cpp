@@ -1,9 +1,9 @@
 #include "HeldOutPages.h"
 
 #include "ProseSources.h"
+#include "TempDir.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -47,14 +47,10 @@ bool IsWhite(char32_t c)
     return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const std::vector<uint8_t> bytes = qtxtest::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -117,7 +113,7 @@ std::string SourceDir()
 std::u32string LoadHeldOutText(const std::string& textName)
 {
     const std::string path = SourceDir() + "/tests/imagelib/orientation/data/" + textName + ".txt";
-    const std::u32string raw = qtxtest::DecodeUtf8(ReadFile(path));
+    const std::u32string raw = qtxtest::DecodeUtf8(ReadText(path));
     const bool spaced = textName == "latin" || textName == "ko";
     std::u32string text;
     for (char32_t c : raw) {
@@ -191,7 +187,7 @@ std::set<std::string> TableFaceDigests()
     const std::regex digest("sha256 ([0-9a-f]{64})");
     for (const char* source : kProvenanceSources) {
         // The header: the comment lines before the first line of code.
-        std::istringstream lines(ReadFile(SourceDir() + "/" + source));
+        std::istringstream lines(ReadText(SourceDir() + "/" + source));
         std::string line;
         std::smatch m;
         while (std::getline(lines, line) && line.rfind("//", 0) == 0)
