@@ -5,6 +5,7 @@
 #include "Status.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -36,6 +37,10 @@ void *OpenFromLibraryFolders(const std::string &fileName, const char *label)
 {
     void *handle = nullptr;
     char path[kPathSize] = "";
+    // The loader's answer for a file that is there (a broken build) says
+    // more than "not found" from the other folders.
+    std::string loaderError = "no library folder holds it";
+    bool errorOfPresentFile = false;
     for (const std::string &folder : ActiveBackendPaths().libraryFolders) {
         int length = std::snprintf(path, sizeof path, "%s%s", folder.c_str(), fileName.c_str());
         if (length < 0 || static_cast<size_t>(length) >= sizeof path)
@@ -43,9 +48,17 @@ void *OpenFromLibraryFolders(const std::string &fileName, const char *label)
         handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
         if (handle != nullptr)
             break;
-        DBG(DBG_DETAIL, "dlopen: %s\n", dlerror());
+        const char* error = dlerror();
+        DBG(DBG_DETAIL, "dlopen: %s\n", error != nullptr ? error : "");
+        bool present = access(path, F_OK) == 0;
+        if (error != nullptr && !errorOfPresentFile) {
+            loaderError = error;
+            errorOfPresentFile = present;
+        }
     }
     DBG(DBG_ENTRY, "%s Path = %s\n", label, path);
+    if (handle == nullptr)
+        DBG(1, "cannot load the library %s: %s\n", fileName.c_str(), loaderError.c_str());
     return handle;
 }
 

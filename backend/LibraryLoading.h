@@ -43,7 +43,8 @@ void UnbindAll(const BoundName (&names)[N])
 bool FormatLibraryFileName(const char *token, std::string *fileName);
 
 // dlopen of the first library folder holding fileName (lazy binding); logs
-// "<label> Path = <last path tried>". NULL when none opens.
+// "<label> Path = <last path tried>". NULL when none opens, with a level-1
+// line naming the file and the loader's error.
 void *OpenFromLibraryFolders(const std::string &fileName, const char *label);
 
 // Closes *handle when one is held, logging "dlclose(<handleName><%p>),

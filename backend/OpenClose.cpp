@@ -10,14 +10,18 @@
 #include "LegacyCall.h"
 #include "LumenforgeBinding.h"
 #include "Options.h"
+#include "PageCallEntry.h"
+#include "PageReadyPipe.h"
 #include "Status.h"
 #include "mardosk_qtxseries.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -472,6 +476,7 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
         return FailOpen(s, handle, status);
 
     s->pipe = -1;
+    s->pipeWrite = -1;
     s->hw = g_pCurrentDev;
     *handle = s;
     g_pCurrentScanner = s;
@@ -490,11 +495,16 @@ void BackendClose(SANE_Handle handle)
         DBG(1, "sane_close: not the open handle\n");
         return;
     }
+    // A cancel on another thread finishes first; one from a signal handler
+    // while the handle closes only raises its request.
+    while (!EnterPageCall(s))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     DoEndJob(s);
     FreeDriverBuffer(s);
+    ClosePageReadyPipe(s);
     TerminateLibraries(s);
-    ReleaseHandle(s);
     g_pCurrentScanner = nullptr;
+    ReleaseHandle(s);
     FreeLLD();
     FreeLumenforge();
     DBG(DBG_ENTRY, "<=sane_close()\n");

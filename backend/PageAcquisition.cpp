@@ -1,4 +1,5 @@
-// sane_start and the page hand-over from the driver.
+// sane_start, the page hand-over from the driver and the page completed in
+// the first sane_read.
 //
 // The driver's read thread calls GetXferImage once per delivery with one
 // complete JFIF stream; the callback decodes it into the page buffer at the
@@ -17,6 +18,8 @@
 #include "LegacyCall.h"
 #include "LumenforgeBinding.h"
 #include "Options.h"
+#include "PageCallEntry.h"
+#include "PageReadyPipe.h"
 #include "ResolutionReduction.h"
 #include "ScanRequest.h"
 #include "Status.h"
@@ -64,7 +67,7 @@ KWLONG WhileLampWarmsUp(const Kwellan_Scanner *s, Request request)
     while (LampNotReady(ret) && !s->bCancelRequested) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            DBG(1, "sane_start: the lamp is not ready after %lld ms\n",
+            DBG(1, "the lamp is not ready after %lld ms\n",
                 static_cast<long long>(g_LampWaitLimit.count()));
             return -QUIB_SCANNER_WARM_UP;
         }
@@ -317,6 +320,7 @@ extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lin
     }
     s->lXferStatus = stored;
     s->bXferDone.store(1, std::memory_order_release);
+    SignalPageReady(s);
     DBG(DBG_ENTRY, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
         static_cast<long>(stored), size, static_cast<long>(lines), static_cast<long>(pixels));
     return stored;
@@ -440,6 +444,8 @@ int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status 
     RewindForNewPage(s);
     s->lXferStatus = 0;
     s->bXferDone.store(0, std::memory_order_release);
+    OpenPageReadyPipe(s);
+    ClearPageReady(s);
     ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
     if (ret != 0) {
         *status = KwStatus(ret);
@@ -639,8 +645,67 @@ SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
     return SANE_STATUS_GOOD;
 }
 
-// Steps 1 to 8 of a page; the caller ends the job on failure.
-SANE_Status ProducePage(Kwellan_Scanner *s)
+// The side of the page: from the second page of the job on, "ADF Rear"
+// makes it a rear side, "ADF Duplex" turns it over, any other source makes
+// it a front side.
+void SetSideOfPage(Kwellan_Scanner *s)
+{
+    if (s->page > 0) {
+        if (s->source_mode == KW_ADF_REAR)
+            s->bFrontScan = SANE_FALSE;
+        else if (s->source_mode == KW_ADF_DUPLEX)
+            s->bFrontScan = !s->bFrontScan;
+        else
+            s->bFrontScan = SANE_TRUE;
+    }
+    DBG(DBG_ENTRY, "!! s->page = %d, s->bFrontScan = %d\n", s->page, s->bFrontScan);
+}
+
+// The geometry of the page `info` as ConvertImageFormat will make it for
+// `kinds`: grey keeps the width, line-art packs whole bytes of eight pixels.
+void ConvertedGeometry(Image_Info *info, uint8_t kinds)
+{
+    if (kinds & kOutputColour)
+        return;
+    if ((kinds & kOutputGrey) && info->BitsPerPixel != 8) {
+        info->BitsPerPixel = 8;
+        info->BytesPerLine = info->Width;
+    } else if (!(kinds & kOutputGrey) && (kinds & kOutputLineArt) && info->BitsPerPixel != 1) {
+        info->BitsPerPixel = 1;
+        info->BytesPerLine = info->Width / 8;
+        info->Width = 8 * info->BytesPerLine;
+    }
+}
+
+// What sane_get_parameters answers while the page arrives: its output
+// geometry, known at its start (a shorter delivery is completed in white,
+// the reduction's lines are counted ahead).
+void AnnouncePage(Kwellan_Scanner *s)
+{
+    Image_Info info;
+    InitialImageInfo(s, &info);
+    uint32_t width = 0;
+    if (s->nRealRes != info.Resolution && ReducedWidth(info, s->nRealRes, &width)) {
+        info.Height = static_cast<uint32_t>(ReducedLineCount(info.Height, s->nRealRes, info.Resolution));
+        info.Width = width;
+        info.BytesPerLine = info.BitsPerPixel * width / 8;
+    }
+    ConvertedGeometry(&info, OutputKindsOfSide(s));
+    UpdateSaneParameter(s, info);
+}
+
+// The page as converted must be the page announced: a front-end may have
+// written a header from it.
+bool KeepsAnnouncedGeometry(const SANE_Parameters &announced, const SANE_Parameters &page)
+{
+    return announced.format == page.format && announced.depth == page.depth &&
+           announced.pixels_per_line == page.pixels_per_line && announced.bytes_per_line == page.bytes_per_line &&
+           (announced.lines < 0 || announced.lines == page.lines);
+}
+
+// The start of a page: the job on the first page, then the page itself.
+// The caller ends the job on failure.
+SANE_Status BeginPage(Kwellan_Scanner *s)
 {
     uint8_t identity[4][256];
     FillIdentity(identity);
@@ -658,22 +723,28 @@ SANE_Status ProducePage(Kwellan_Scanner *s)
         return status;
     DBG(DBG_ENTRY, "[ Page %u ]\n", s->page + 1);
     DBG(DBG_ENTRY, "======================================\n");
-
+    SetSideOfPage(s);
+    AnnouncePage(s);
+    s->bPageArriving = true;
+    // Output of this page is owed: a cancel before it is read stops the
+    // page as a cancel.
     Image_Info info;
     InitialImageInfo(s, &info);
-    status = g_bNewKwApi ? GetDataFromScanner(s, info) : ReadLegacyPage(s);
+    s->window_remain_size = static_cast<uint32_t>(PageBufferBytes(info));
+    return SANE_STATUS_GOOD;
+}
+
+// The rest of a begun page: its data, the reduction, the conversion, the
+// tone. The caller ends the job on failure.
+SANE_Status TakePage(Kwellan_Scanner *s)
+{
+    s->bPageArriving = false;
+    s->window_remain_size = 0;
+    Image_Info info;
+    InitialImageInfo(s, &info);
+    SANE_Status status = g_bNewKwApi ? GetDataFromScanner(s, info) : ReadLegacyPage(s);
     if (status != SANE_STATUS_GOOD)
         return status;
-
-    if (s->page > 0) {
-        if (s->source_mode == KW_ADF_REAR)
-            s->bFrontScan = SANE_FALSE;
-        else if (s->source_mode == KW_ADF_DUPLEX)
-            s->bFrontScan = !s->bFrontScan;
-        else
-            s->bFrontScan = SANE_TRUE;
-    }
-    DBG(DBG_ENTRY, "!! s->page = %d, s->bFrontScan = %d\n", s->page, s->bFrontScan);
 
     BUFFER &page = s->driver_buffer;
     s->raw_info = info;
@@ -700,12 +771,18 @@ SANE_Status ProducePage(Kwellan_Scanner *s)
         return status;
     SetPageTone(s, page.pData, info);
 
-    s->window_remain_size = info.Height * info.BytesPerLine;
-    DBG(DBG_ENTRY, "Output size = [ %u ]\n", s->window_remain_size);
+    DBG(DBG_ENTRY, "Output size = [ %u ]\n", info.Height * info.BytesPerLine);
     DBG(DBG_ENTRY, "[final image info]\n");
     LogImageInfo(info);
     s->bRemainOutputMode = static_cast<uint8_t>(s->bRemainOutputMode & ~KindOfBits(info.BitsPerPixel));
+    const SANE_Parameters announced = s->params_after_ip;
     UpdateSaneParameter(s, info);
+    if (!KeepsAnnouncedGeometry(announced, s->params_after_ip)) {
+        DBG(1, "sane_read: the page came out %d x %d bytes, not as announced at its start\n",
+            s->params_after_ip.bytes_per_line, s->params_after_ip.lines);
+        return SANE_STATUS_IO_ERROR;
+    }
+    s->window_remain_size = info.Height * info.BytesPerLine;
     DBG(DBG_ENTRY, s->bFrontScan ? "!! output Front Scan\n" : "!! output Rear Scan\n");
     return SANE_STATUS_GOOD;
 }
@@ -725,6 +802,18 @@ SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
     return status;
 }
 
+SANE_Status CompleteBegunPage(Kwellan_Scanner *s)
+{
+    SANE_Status status = TakePage(s);
+    if (s->bCancelRequested)
+        status = SANE_STATUS_CANCELLED;
+    if (status != SANE_STATUS_GOOD) {
+        TakeOwedCancel(s);
+        EndScanAndFreeBuff(s);
+    }
+    return status;
+}
+
 SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");
@@ -733,14 +822,22 @@ SANE_Status BackendStart(SANE_Handle handle)
     if (s == nullptr || s != g_pCurrentScanner) {
         status = SANE_STATUS_INVAL;
     } else {
-        s->bCancelRequested = false;
-        s->bStartRunning = true;
-        status = ProducePage(s);
-        s->bStartRunning = false;
-        if (s->bCancelRequested)
+        PageCallEntry entry(s);
+        if (!entry.Entered()) {
+            // A cancel on another thread is ending the job.
             status = SANE_STATUS_CANCELLED;
-        if (status != SANE_STATUS_GOOD)
-            EndScanAndFreeBuff(s);
+        } else {
+            s->bCancelRequested = false;
+            s->bPageArriving = false;
+            s->bNonBlocking = false;
+            status = BeginPage(s);
+            if (s->bCancelRequested)
+                status = SANE_STATUS_CANCELLED;
+            if (status != SANE_STATUS_GOOD) {
+                TakeOwedCancel(s);
+                EndScanAndFreeBuff(s);
+            }
+        }
     }
     DBG(DBG_ENTRY, "<==============================sane_start(), status = %s\n", get_error_string(status));
     return status;

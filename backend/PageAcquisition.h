@@ -1,8 +1,9 @@
 // Page acquisition: sane_start starts the job on its first call, then asks
-// the driver for one page per call, waits for the page callback to deliver
-// it into the page buffer, converts it and applies the software tone
-// tables. With the legacy driver interface the page is read in pieces
-// instead of delivered.
+// the driver for one page per call and returns once the page has begun,
+// with the page's geometry announced. The first sane_read waits for the
+// page callback to deliver it into the page buffer, converts it and
+// applies the software tone tables. With the legacy driver interface the
+// page is read in pieces instead of delivered.
 #pragma once
 
 #include "mardosk_qtxseries.h"
@@ -10,12 +11,12 @@
 #include <chrono>
 #include <cstdint>
 
-// How long sane_start waits for a delivery before it gives the page up.
+// How long sane_read waits for a delivery before it gives the page up.
 // Tests of the give-up path shorten it.
 extern std::chrono::milliseconds g_PageWaitLimit;
 
 // How long sane_start repeats a request while the driver answers that the
-// lamp is off (being switched on) or warming up; then WARMING_UP. Tests
+// lamp is off (being switched on) or warming up; then DEVICE_BUSY. Tests
 // shorten it.
 extern std::chrono::milliseconds g_LampWaitLimit;
 
@@ -47,4 +48,9 @@ int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256],
 
 // Waits for the page (restarting it after an end of file).
 SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &info);
+
+// The first sane_read of a begun page: waits for it, reduces, converts and
+// tones it; on failure (CANCELLED after a cancel request) the page and the
+// job are ended and the buffer is freed.
+SANE_Status CompleteBegunPage(Kwellan_Scanner *s);
 

@@ -1,9 +1,14 @@
 // Handing the converted page out: sane_read, sane_cancel and the two
-// entry points of non-blocking front-ends. This backend only blocks: it has
-// no descriptor to select on, and a network daemon that puts a descriptor
-// it was given into an fd_set must be told so rather than be handed -1.
+// entry points of non-blocking front-ends. A non-blocking read answers 0
+// bytes until the page has been delivered; the select descriptor is the
+// page-ready pipe (PageReadyPipe.h). Without that pipe (the legacy driver
+// interface, or a pipe that could not be made) only blocking reads are
+// offered, and a network daemon that puts a descriptor it was given into
+// an fd_set is told so rather than handed -1.
 #include "BackendDebug.h"
 #include "JobEnd.h"
+#include "PageAcquisition.h"
+#include "PageCallEntry.h"
 #include "Status.h"
 #include "ToneTables.h"
 #include "mardosk_qtxseries.h"
@@ -16,6 +21,25 @@ Kwellan_Scanner *OpenHandle(SANE_Handle handle)
     return s != nullptr && s == g_pCurrentScanner ? s : nullptr;
 }
 
+// Copies the next piece of the converted page: its length, with GOOD, or
+// 0 with EOF once the page is read out.
+SANE_Int HandOut(Kwellan_Scanner *s, SANE_Byte *data, SANE_Int max_length, SANE_Status *status)
+{
+    uint32_t size = static_cast<uint32_t>(max_length) < s->window_remain_size ? static_cast<uint32_t>(max_length)
+                                                                              : s->window_remain_size;
+    BUFFER &page = s->driver_buffer;
+    if (size == 0) {
+        page.pData = page.pBuffer;
+        *status = SANE_STATUS_EOF;
+        return 0;
+    }
+    CopyToned(s, data, page.pData, static_cast<uint64_t>(page.pData - s->out_tone.start), size);
+    page.pData += size;
+    s->window_remain_size -= size;
+    *status = SANE_STATUS_GOOD;
+    return static_cast<SANE_Int>(size);
+}
+
 }  // namespace
 
 SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length)
@@ -26,22 +50,17 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
     SANE_Int n = 0;
     if (length == nullptr || s == nullptr || max_length < 0 || (data == nullptr && max_length > 0)) {
         status = SANE_STATUS_INVAL;
-    } else if (!s->scanning) {
-        status = SANE_STATUS_CANCELLED;
     } else {
-        uint32_t size = static_cast<uint32_t>(max_length) < s->window_remain_size ? static_cast<uint32_t>(max_length)
-                                                                                  : s->window_remain_size;
-        BUFFER &page = s->driver_buffer;
-        if (size > 0) {
-            CopyToned(s, data, page.pData, static_cast<uint64_t>(page.pData - s->out_tone.start), size);
-            page.pData += size;
-            s->window_remain_size -= size;
-            n = static_cast<SANE_Int>(size);
-            status = SANE_STATUS_GOOD;
-        } else {
-            page.pData = page.pBuffer;
-            status = SANE_STATUS_EOF;
-        }
+        PageCallEntry entry(s);
+        status = SANE_STATUS_GOOD;
+        if (!entry.Entered() || !s->scanning)
+            status = SANE_STATUS_CANCELLED;  // a cancel ended the page or is ending it
+        else if (s->bPageArriving && s->bNonBlocking && s->bXferDone.load(std::memory_order_acquire) == 0)
+            n = 0;  // not delivered yet: the select descriptor becomes readable when it is
+        else if (s->bPageArriving)
+            status = CompleteBegunPage(s);
+        if (status == SANE_STATUS_GOOD && !s->bPageArriving)
+            n = HandOut(s, data, max_length, &status);
     }
     if (length != nullptr)
         *length = n;
@@ -52,19 +71,28 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
 
 void BackendCancel(SANE_Handle handle)
 {
-    DBG(DBG_ENTRY, "=>sane_cancel()\n");
     Kwellan_Scanner *s = OpenHandle(handle);
+    if (s != nullptr && !EnterPageCall(s)) {
+        // Another page call is under way, perhaps in the code a signal
+        // handler interrupted: only the request is raised (no log line, no
+        // lock, nothing freed); that call ends the page and the job.
+        RequestCancel(s);
+        return;
+    }
+    DBG(DBG_ENTRY, "=>sane_cancel()\n");
     if (s != nullptr) {
-        if (s->bStartRunning) {
-            // Only async-signal-safe stores: sane_start sees the request,
-            // cancels the page, joins the driver's read thread and frees.
-            s->bCancelRequested = true;
-            s->scanning = SANE_FALSE;
-        } else {
-            EndScanAndFreeBuff(s);
-        }
+        TakeOwedCancel(s);
+        EndScanAndFreeBuff(s);
+        LeavePageCall(s);
     }
     DBG(DBG_ENTRY, "<=sane_cancel()\n");
+}
+
+// Non-blocking reads need the page-ready descriptor, which only the page
+// callback of the KW interface feeds.
+bool CanReadWithoutBlocking(const Kwellan_Scanner *s)
+{
+    return g_bNewKwApi && s->pipe >= 0;
 }
 
 SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
@@ -72,8 +100,13 @@ SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
     DBG(DBG_ENTRY, "=>sane_set_io_mode(), non_blocking = %d\n", non_blocking);
     Kwellan_Scanner *s = OpenHandle(handle);
     SANE_Status status = SANE_STATUS_INVAL;
-    if (s != nullptr && s->scanning)
-        status = non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
+    if (s != nullptr && s->scanning) {
+        status = SANE_STATUS_UNSUPPORTED;
+        if (!non_blocking || CanReadWithoutBlocking(s)) {
+            s->bNonBlocking = non_blocking != SANE_FALSE;
+            status = SANE_STATUS_GOOD;
+        }
+    }
     DBG(DBG_ENTRY, "<=sane_set_io_mode(), status = %s\n", get_error_string(status));
     return status;
 }
@@ -85,7 +118,7 @@ SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
     SANE_Status status = SANE_STATUS_INVAL;
     if (s != nullptr && fd != nullptr && s->scanning) {
         status = SANE_STATUS_UNSUPPORTED;
-        if (s->pipe >= 0) {
+        if (CanReadWithoutBlocking(s)) {
             *fd = s->pipe;
             status = SANE_STATUS_GOOD;
         }

@@ -14,7 +14,29 @@ uint8_t Blend(uint8_t current, uint8_t previous, int64_t weightOfPrevious)
     return static_cast<uint8_t>((current * (kWhole - weightOfPrevious) + previous * weightOfPrevious) / kWhole);
 }
 
+// The weight one source line adds: (M - 1) / (L - 1) of a whole line.
+int32_t ScaleStep(int64_t sourceLines, int64_t outputLines)
+{
+    return static_cast<int32_t>(static_cast<double>(outputLines - 1) * kWhole / static_cast<double>(sourceLines - 1));
+}
+
 }  // namespace
+
+int ReducedLineCount(int64_t sourceLines, int target, int resolution)
+{
+    if (sourceLines < 2 || resolution <= 0)
+        return static_cast<int>(sourceLines);
+    // The weights of OpenScale, one at a time: a line is written each time a
+    // weight reaches a whole line; the first and the last line write one.
+    const int32_t step = ScaleStep(sourceLines, static_cast<int64_t>(target) * sourceLines / resolution);
+    int64_t produced = 2;
+    int32_t weight = kWhole;
+    for (int64_t j = 1; j <= sourceLines - 2; ++j) {
+        weight = step + weight % kWhole;
+        produced += weight / kWhole;
+    }
+    return static_cast<int>(produced);
+}
 
 int OpenScale(ScaleState *scale, int target, const IP_IMAGEINFO &info)
 {
@@ -28,8 +50,7 @@ int OpenScale(ScaleState *scale, int target, const IP_IMAGEINFO &info)
         CloseScale(scale);
         return -1;
     }
-    const int32_t step =
-        static_cast<int32_t>(static_cast<double>(outputLines - 1) * kWhole / static_cast<double>(sourceLines - 1));
+    const int32_t step = ScaleStep(sourceLines, outputLines);
     for (int64_t j = 1; j <= sourceLines - 2; ++j)
         scale->weights[j] = step + scale->weights[j - 1] % kWhole;
     scale->readPosition = 0;
@@ -124,6 +145,20 @@ int DeleteXYPixel(uint8_t *destination, const uint8_t *source, int target, int l
     return produced;
 }
 
+bool ReducedWidth(const Image_Info &info, int target, uint32_t *width)
+{
+    // Reduce only what a reduction can describe: 8- or 24-bit pages of at
+    // least two lines that keep more than one line and a pixel.
+    const int resolution = info.Resolution;
+    int64_t newLines = resolution > 0 ? static_cast<int64_t>(target) * info.Height / resolution : 0;
+    int64_t newWidth = resolution > 0 ? static_cast<int64_t>(target) * info.Width / resolution : 0;
+    bool grey = info.BitsPerPixel == 8 || info.BitsPerPixel == 24;
+    if (target <= 0 || target >= resolution || !grey || info.Height < 2 || newLines <= 1 || newWidth < 1)
+        return false;
+    *width = static_cast<uint32_t>(newWidth);
+    return true;
+}
+
 SANE_Status AlterImageResolution(uint8_t *source, uint8_t *destination, Image_Info *info, int target)
 {
     const int resolution = info->Resolution;
@@ -136,11 +171,8 @@ SANE_Status AlterImageResolution(uint8_t *source, uint8_t *destination, Image_In
     ip.XRes = ip.YRes = resolution;
     ip.mode = info->BitsPerPixel == 24 ? 2 : info->BitsPerPixel == 8 ? 1 : 0;
 
-    // Reduce only what a reduction can describe: 8- or 24-bit pages of at
-    // least two lines that keep more than one line and a pixel.
-    int64_t newLines = resolution > 0 ? static_cast<int64_t>(target) * ip.Length / resolution : 0;
-    int64_t newWidth = resolution > 0 ? static_cast<int64_t>(target) * ip.Width / resolution : 0;
-    if (target <= 0 || target >= resolution || ip.mode == 0 || ip.Length < 2 || newLines <= 1 || newWidth < 1) {
+    uint32_t newWidth = 0;
+    if (!ReducedWidth(*info, target, &newWidth)) {
         DBG(DBG_ENTRY, "<=AlterImageResolution(), nothing to reduce\n");
         return SANE_STATUS_GOOD;
     }
@@ -149,7 +181,7 @@ SANE_Status AlterImageResolution(uint8_t *source, uint8_t *destination, Image_In
         DBG(1, "AlterImageResolution: no memory for the scale tables\n");
         return SANE_STATUS_NO_MEM;
     }
-    info->Width = static_cast<uint32_t>(newWidth);
+    info->Width = newWidth;
     info->BytesPerLine = info->BitsPerPixel * info->Width / 8;
     // The lines the data really holds (the truncated step can give one
     // fewer than target × Height ÷ resolution on very long pages).

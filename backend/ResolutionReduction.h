@@ -51,6 +51,15 @@ void DeleteXPoints(uint8_t *destination, const uint8_t *source, int target, cons
 // Both, over a whole page; returns the output lines, or -1.
 int DeleteXYPixel(uint8_t *destination, const uint8_t *source, int target, int lines, const IP_IMAGEINFO &info);
 
+// Whether AlterImageResolution reduces a page of `info` to `target` dpi,
+// with the width it then gives.
+bool ReducedWidth(const Image_Info &info, int target, uint32_t *width);
+
+// The lines the vertical reduction writes for a page of `sourceLines`
+// lines at `resolution` dpi reduced to `target` dpi (one fewer than
+// target × lines ÷ resolution on some long pages).
+int ReducedLineCount(int64_t sourceLines, int target, int resolution);
+
 // Reduces the page in place to `target` dpi and updates its geometry.
 // GOOD also when there is nothing to reduce (the geometry then stays);
 // NO_MEM when the tables cannot be allocated.

@@ -46,10 +46,11 @@ SANE_Status NewApiToSaneStatus(int32_t code)
         return SANE_STATUS_NO_MEM;
     case -QUIB_SCANNER_BUSY:
     case -QUIB_DRIVER_BUSY:
-        return SANE_STATUS_DEVICE_BUSY;
+    // A lamp still not ready after the wait: "try again later". The stock
+    // front-ends know no text for WARMING_UP.
     case -QUIB_SCANNER_WARM_UP:
     case KW_STATUS_LAMP_OFF:
-        return SANE_STATUS_WARMING_UP;
+        return SANE_STATUS_DEVICE_BUSY;
     default:
         return SANE_STATUS_IO_ERROR;
     }

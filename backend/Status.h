@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// The standard's lamp-warming status; the installed header leaves it out
-// for older front-ends, which show it as an unknown code.
+// The standard's lamp-warming status, for its name in logs only; the
+// installed header leaves it out for older front-ends, which show it as an
+// unknown code, so a lamp not ready is answered with DEVICE_BUSY.
 #ifndef SANE_STATUS_WARMING_UP
 #define SANE_STATUS_WARMING_UP static_cast<SANE_Status>(12)
 #endif

@@ -147,17 +147,26 @@ struct Kwellan_Scanner {
     SANE_Bool start_scan_job;       // KWStopJob owed
     SANE_Bool start_scan;           // KWStopScan owed
     std::atomic<SANE_Bool> scanning; // a page is being produced or handed out
-    // While sane_start runs, sane_cancel (often from a front-end's signal
-    // handler) only raises bCancelRequested; sane_start then ends the page
-    // and the job itself, outside the handler.
-    std::atomic<bool> bStartRunning;
+    // One sane_start, sane_read, sane_cancel or sane_close works at a time
+    // (bEntryBusy, PageCallEntry.h). A sane_cancel that finds one under way
+    // (often from a front-end's signal handler) only raises bCancelRequested
+    // (the page's waits end) and bCancelOwed (the job end the call under way
+    // owes); the call under way ends the page and the job, outside the
+    // handler.
+    std::atomic<bool> bEntryBusy;
     std::atomic<bool> bCancelRequested;
+    std::atomic<bool> bCancelOwed;
+    // sane_start began the page; the first sane_read waits for it and
+    // converts it.
+    bool bPageArriving;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;
     ::color_mode c_mode;
     ::source_mode source_mode;
-    int pipe;
+    int pipe;      // read end of the page-ready pipe (PageReadyPipe.h), or -1
+    int pipeWrite; // its write end, or -1
+    bool bNonBlocking; // sane_set_io_mode asked for non-blocking reads of this page
     unsigned page;
     SCANNERABILITY ability;
     SCANNERABILITYEX ability_ex;

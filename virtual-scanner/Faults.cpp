@@ -34,6 +34,8 @@ void FaultSet::Apply(int scanner, const CommandBlock &block, Reply &reply, bool 
             reply.data.resize(reply.data.size() > f.shortBy ? reply.data.size() - f.shortBy : 0);
         if (f.stall)
             reply.stall = true;
+        if (f.delayMs > 0)
+            reply.paceSeconds += f.delayMs / 1000.0;
         reply.note += (reply.note.empty() ? "" : "; ") + std::string("fault: ") + f.text;
     }
 }

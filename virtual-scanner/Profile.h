@@ -132,6 +132,7 @@ struct FaultRule {
     uint32_t shortBy = 0;  // bytes missing from the data phase
     std::optional<SenseBlock> sense;
     bool stall = false;
+    uint32_t delayMs = 0;  // the data and status come this much later
     std::string text;  // the rule as given, for the transcript
 };
 

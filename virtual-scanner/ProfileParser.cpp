@@ -429,6 +429,8 @@ void FaultKey(FaultRule &f, const std::string &key, const std::string &value)
         f.sense = s;
     } else if (key == "stall") {
         f.stall = YesNo(value);
+    } else if (key == "delay-ms") {
+        f.delayMs = static_cast<uint32_t>(Number(value, 3600000));
     } else {
         throw ParseError("unknown fault setting '" + key + "'");
     }

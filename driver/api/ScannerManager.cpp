@@ -76,6 +76,13 @@ CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScann
     item->dwReserved = 0;
     item->pIoObject = pIoObject;
     item->pScanner = pScanner;
+    // A transfer waiting on a silent device ends soon after a cancel.
+    if (pIoObject)
+        pIoObject->SetCancelCheck(
+            [](void* context) {
+                return static_cast<CScannerManagerScannerItem*>(context)->IsCancelled();
+            },
+            item);
     KwExclusiveLock lock(m_mapLock);
     if (m_pLastItem)
         m_pLastItem->pNext = item;

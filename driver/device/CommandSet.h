@@ -38,6 +38,9 @@ inline bool DataTypeEchoesControlId(uint16_t dataType)
 // transfer passes a finite timeout; a timeout fails the exchange (-2023).
 constexpr int kCommandTimeoutMs = 30000; // command and status phases
 constexpr int kDataTimeoutMs = 120000;   // data phases (a feeder may pause between sheets)
+// A transfer waits in slices of this length, looking at the job's cancel
+// between them; its timeout above is the total time without any byte.
+constexpr int kReadSliceMs = 1000;
 
 // INQUIRY: byte 10 carries only 8 bits of the allocation length.
 constexpr uint32_t kInquiryMaxLength = 255;

@@ -113,6 +113,20 @@ public:
 
     bool GetCtrlID(uint16_t *pCtrlId) const;
     void SetTimeout(uint32_t inTimeout, uint32_t outTimeout);
+
+    // The job's cancel as the transport sees it: a transfer waiting on a
+    // device that sends nothing gives up at its next slice once the check
+    // answers true. Set once, before any job; none: never cancelled.
+    using CancelCheck = bool (*)(void* context);
+    void SetCancelCheck(CancelCheck check, void* context)
+    {
+        m_cancelCheck = check;
+        m_cancelContext = context;
+    }
+    bool CancelRequested() const
+    {
+        return m_cancelCheck != nullptr && m_cancelCheck(m_cancelContext);
+    }
     static void CheckAndFixString(char *pText, int length);
 
     const uint8_t *CommandBlock(CommandIndex index) const { return m_CommandBlocks[index]; }
@@ -139,4 +153,6 @@ protected:
     char m_szPortAddress[16] = "Unknown";
     uint16_t m_wCtrlID = 0;
     uint8_t m_CommandBlocks[kCommandCount][kCommandBlockSize] = {};
+    CancelCheck m_cancelCheck = nullptr;
+    void* m_cancelContext = nullptr;
 };

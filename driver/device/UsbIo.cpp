@@ -8,7 +8,9 @@
 
 #include <usb.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,8 @@ int32_t StatusOfOpenErrno(int error)
 }
 
 constexpr int kRequestTypeVendorOut = 0x40;
+// The largest piece one bulk-in read asks for.
+constexpr uint32_t kReadPieceLimit = 16u << 20;
 constexpr int kRequestCommand = 4;
 constexpr int32_t kSnapshotGrowth = 32;
 constexpr uint32_t kInquiryBufferSize = 265;
@@ -56,10 +60,12 @@ void CopyInquiryText(const uint8_t *data, uint32_t length, uint32_t wordAt, char
 }
 
 // The 3-byte status that ends every exchange, whole.
-bool ReadStatus(LibUsbIoHandleStructure *pHandle, uint8_t *status)
+bool ReadStatus(LibUsbIoHandleStructure* pHandle, uint8_t* status,
+                const IoObject* cancelSource = nullptr)
 {
     uint32_t received = 0;
-    return CUsbIO::LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs, &received) &&
+    return CUsbIO::LibUsbReadFile(pHandle, status, kStatusSize, kCommandTimeoutMs, &received,
+                                  cancelSource) &&
            received == kStatusSize;
 }
 
@@ -288,20 +294,51 @@ bool CUsbIO::LibUsbControlOut(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock,
     return n == static_cast<int>(length);
 }
 
-bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                            int timeoutMs, uint32_t *pReceived)
+bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, uint32_t length,
+                            int timeoutMs, uint32_t* pReceived, const IoObject* cancelSource)
 {
+    using Clock = std::chrono::steady_clock;
     const uint32_t packet = pHandle->nBulkInPacketSize > 0 ? pHandle->nBulkInPacketSize : 1;
+    const auto total = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : kDataTimeoutMs);
+    const auto slice = std::chrono::milliseconds(kReadSliceMs);
+    uint32_t& piece = pHandle->nReadPieceBytes;
     uint32_t done = 0;
     *pReceived = 0;
+    auto lastByte = Clock::now();
     while (done < length) {
-        const uint32_t asked = length - done;
-        const int n = usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
-                                    reinterpret_cast<char *>(pData + done), static_cast<int>(asked),
-                                    timeoutMs);
-        if (n <= 0) // an error, a timeout, or nothing: never wait on forever
+        const auto silent = Clock::now() - lastByte;
+        if (silent >= total)
             return false;
+        const auto wait = std::min<Clock::duration>(slice, total - silent);
+        const int waitMs = std::max(
+            1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        piece = std::max(piece, packet);
+        const uint32_t asked = std::min(length - done, piece);
+        const auto start = Clock::now();
+        const int n =
+            usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
+                          reinterpret_cast<char*>(pData + done), static_cast<int>(asked), waitMs);
+        const auto took = Clock::now() - start;
+        if (n == -ETIMEDOUT) {
+            // A timeout answered well before the slice ran out is the
+            // transport giving the transfer up by itself: final.
+            if (took < wait / 2)
+                return false;
+            piece = std::max(packet, piece / 2 / packet * packet);
+            if (cancelSource != nullptr && cancelSource->CancelRequested()) {
+                DbgPrintf(1, "LibUsbReadFile: cancelled after %u of %u bytes", done, length);
+                return false;
+            }
+            continue;
+        }
+        if (n <= 0)  // an error, or nothing: never wait on forever
+            return false;
+        lastByte = Clock::now();
         const uint32_t got = static_cast<uint32_t>(n) < asked ? static_cast<uint32_t>(n) : asked;
+        if (asked == piece && got == asked && took < slice / 4 && piece <= kReadPieceLimit / 2)
+            piece *= 2;
+        else if (took > slice / 2)
+            piece = std::max(packet, piece / 2 / packet * packet);
         done += got;
         *pReceived = done;
         // The device ended the data phase: what follows is the status.
@@ -406,7 +443,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
         }
         if (inLength > 0) {
             DbgPrintf(2, "IO total need to receive data %d bytes", inLength);
-            if (!LibUsbReadFile(m_pHandle, pData, inLength, kDataTimeoutMs, &received)) {
+            if (!LibUsbReadFile(m_pHandle, pData, inLength, kDataTimeoutMs, &received, this)) {
                 DbgPrintf(1, "DoIo : Read data error");
                 break;
             }
@@ -414,7 +451,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
                 // Read the status that ends the exchange, then fail it: a
                 // command's data never lacks bytes.
                 DbgPrintf(1, "DoIo : data phase ended after %u of %u bytes", received, inLength);
-                ReadStatus(m_pHandle, status);
+                ReadStatus(m_pHandle, status, this);
                 break;
             }
             if (DataTypeEchoesControlId(GetDeviceWORD(pBlock + 3)) &&
@@ -430,7 +467,7 @@ bool CUsbIO::DoIo(uint8_t *pBlock, uint8_t *pData, uint32_t inLength, uint32_t o
             }
         }
         DbgPrintf(2, "IO receieve status 3 bytes");
-        if (!ReadStatus(m_pHandle, status)) {
+        if (!ReadStatus(m_pHandle, status, this)) {
             DbgPrintf(1, "DoIO: Read status from error");
             break;
         }

@@ -30,6 +30,9 @@ struct LibUsbIoHandleStructure {
     int nConfiguration;
     int nBulkInPacketSize; // a shorter bulk-in read ends the data phase
     int nOpenErrno;        // errno of the libusb call that failed the opening
+    // The most one bulk-in read asks for: what the device delivered well
+    // within a slice lately (0: not measured yet, one packet).
+    uint32_t nReadPieceBytes;
 };
 
 // A snapshot of the bus: the devices of every bus, in order.
@@ -77,10 +80,19 @@ public:
     static bool LibUsbControlOut(LibUsbIoHandleStructure *pHandle, uint8_t *pBlock, uint32_t length);
     // Reads until length bytes have arrived or a short packet (a read that
     // returns less than it asked and not whole packets) ends the transfer;
-    // *pReceived says how many came. False on an error, a timeout or a read
-    // that returns nothing.
-    static bool LibUsbReadFile(LibUsbIoHandleStructure *pHandle, uint8_t *pData, uint32_t length,
-                               int timeoutMs, uint32_t *pReceived);
+    // *pReceived says how many came. False on an error, a read that returns
+    // nothing, timeoutMs without any byte, or a slice without any byte
+    // after cancelSource (when given) was cancelled.
+    //
+    // Each bulk read waits at most kReadSliceMs. libusb 0.1 answers a read
+    // that times out with an error and no count, so bytes that read had
+    // already received would be lost: the reads ask for pieces the device
+    // has lately delivered within a quarter of a slice (growing from one
+    // packet while it keeps up), so that a timed-out read is one that got
+    // nothing, as when the device pauses between sheets.
+    static bool LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, uint32_t length,
+                               int timeoutMs, uint32_t* pReceived,
+                               const IoObject* cancelSource = nullptr);
     static bool LibUsbWriteFile(LibUsbIoHandleStructure *pHandle, const uint8_t *pData,
                                 uint32_t length, int timeoutMs);
     // The status of the last scanner that matched the device table but

@@ -16,3 +16,7 @@ constexpr uint32_t kWindowPlaneWord = 39;
 // The highest ScanMode whose end of file is cut to whole lines (a page
 // end's is the page-end rule's).
 constexpr uint32_t kLastWholeLineModeAtEndOfFile = 4;
+// A sheet fed while the lamp warms up is fed again this often, for at most
+// this long: the wait a job start gets from its caller.
+constexpr uint32_t kWarmUpRetryMs = 500;
+constexpr uint32_t kWarmUpLimitMs = 60000;

@@ -5,7 +5,8 @@
 // A cycle ends on no more bytes, a cancel, an error, the application's
 // end page or (continuous) an empty feeder. Its end decides whether the
 // job goes on: only a page-by-page feeder scan whose last page went well
-// asks the feeder, and goes on while paper is there.
+// asks the feeder, and goes on while paper is there and no multifeed was
+// reported on the sheet.
 #include "device/IoObject.h"
 #include "engine/IOThreadJob.h"
 #include "engine/PacketIo.h"
@@ -103,6 +104,7 @@ void IOThreadJob::TreatEndStatus(int32_t status, const char *where, bool &ok, bo
         DbgPrintf(1, "IOThread: Get multi feed in %s", where);
         if (m_item->blMultiFeedAsMessage) {
             m_pendingMessage = -QUIB_MULTI_FEED;
+            m_multifeedInSheet = true;
             DbgPrintf(1, "IOThread: set multi feed message");
             ok = true;
         } else {
@@ -208,6 +210,11 @@ bool IOThreadJob::EndCycle()
 
     if (!ok) {
         reason = "Have Error (After Release/MediaCheck)";
+        jobEnd = true;
+    } else if (!jobEnd && m_multifeedInSheet && !frontPageOfSheet) {
+        // The page in hand keeps its message; no sheet behind the
+        // double-fed one is fed.
+        reason = "Multi feed message, the sheet ends the job";
         jobEnd = true;
     } else if (!jobEnd && !(m_jobADFStatus & 1)) {
         reason = "No paper in ADF";

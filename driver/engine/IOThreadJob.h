@@ -73,6 +73,9 @@ private:
     void SendOrReadJpegTables();
     bool WaitForPageStart(); // page mode; false: cancelled, the job is over
     void SetUpPage();
+    // RESERVE UNIT unit (0 or 3: feed a sheet), repeated while the device
+    // answers that its lamp warms up; false with the last answer's status.
+    bool ReserveSheet(uint8_t unit);
     void KeepJobWindow();
     void SendPageWindow(IOThreadStage stageOnFailure);
     int64_t PageRemaining() const;
@@ -157,6 +160,9 @@ private:
 
     uint8_t m_jobADFStatus = 0;
     int32_t m_pendingMessage = 0;
+    // A multifeed reported as a message on this sheet: the job ends with
+    // the sheet, so the sheets behind it stay in the feeder.
+    bool m_multifeedInSheet = false;
     // Writes while ending on an exception do not throw again.
     bool m_bestEffortWrites = false;
     bool m_brokenPipe = false;

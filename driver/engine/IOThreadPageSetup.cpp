@@ -20,7 +20,9 @@
 #include "support/DriverLine.h"
 #include "support/KwThread.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 bool IOThreadJob::WaitForPageStart()
 {
@@ -98,6 +100,22 @@ int64_t IOThreadJob::PageRemaining() const
     return m_arrangement.doubleLength ? pageSize * 2 : pageSize;
 }
 
+bool IOThreadJob::ReserveSheet(uint8_t unit)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWarmUpLimitMs);
+    for (;;) {
+        if (m_io->ReserveUnit(unit))
+            return true;
+        if (m_io->GetLastStatus() != -QUIB_SCANNER_WARM_UP || m_item->IsCancelled() ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        DbgPrintf(1, "IOThread: lamp warming up, Reserve Unit(%d) again in %u ms", unit,
+                  kWarmUpRetryMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWarmUpRetryMs));
+    }
+}
+
 void IOThreadJob::SetUpPage()
 {
     ++m_page;
@@ -117,7 +135,7 @@ void IOThreadJob::SetUpPage()
         m_micr = m_io->IsMicrReady();
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
-            if (!m_io->ReserveUnit(3))
+            if (!ReserveSheet(3))
                 throw StepFailure{kStagePageSetUp};
             if (ReadControlNoCallback()) {
                 m_readControlThrow = true;  // feed and withdraw only
@@ -125,7 +143,7 @@ void IOThreadJob::SetUpPage()
             }
         } else {
             DbgPrintf(1, "IOThread: Reserve Unit(0)");
-            if (!m_io->ReserveUnit(0))
+            if (!ReserveSheet(0))
                 throw StepFailure{kStagePageSetUp};
         }
     }

@@ -80,9 +80,11 @@ void IOThreadJob::ReadPage()
 }
 
 // A multifeed the job reports as a message: it rides on the next packet,
-// or, forwarded, on the unit release at the cycle end.
+// or, forwarded, on the unit release at the cycle end. The sheet is read
+// to its end; the job ends with it (EndCycle).
 void IOThreadJob::NoteMultifeedMessage()
 {
+    m_multifeedInSheet = true;
     if (m_forwardMultifeed) {
         DbgPrintf(1, "IOThread: Foward multifeed to release uit");
         m_multifeedSeen = true;
@@ -371,7 +373,7 @@ void IOThreadJob::ContinuousPageEnd(uint32_t size, uint32_t transfer, bool pageI
             }
             m_micr = m_io->IsMicrReady();
             DbgPrintf(1, "IOThread: Reserve Unit");
-            if (!m_io->ReserveUnit(0))
+            if (!ReserveSheet(0))
                 throw StepFailure{kStagePageSetUp};
             m_stage = kStageReading;
         }

@@ -1,6 +1,7 @@
 // sane_start, sane_read and sane_cancel against the driver double, which
 // delivers JFIF pages from a thread of its own with the real driver's
 // promises, and the image-library double (libjpeg decoding).
+#include "BackendDebug.h"
 #include "JobEnd.h"
 #include "JpegOracle.h"
 #include "OpenFixture.h"
@@ -11,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace {
@@ -96,6 +99,23 @@ protected:
             if (status != SANE_STATUS_GOOD)
                 return out;
             out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+        }
+    }
+    // The page read to its end: the status of the read that failed, or
+    // GOOD once EOF came.
+    SANE_Status ReadPage(std::vector<uint8_t> *page)
+    {
+        std::vector<SANE_Byte> buffer(4096);
+        for (;;) {
+            SANE_Int n = -1;
+            SANE_Status status = BackendRead(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &n);
+            if (status == SANE_STATUS_EOF)
+                return SANE_STATUS_GOOD;
+            if (status != SANE_STATUS_GOOD) {
+                EXPECT_EQ(n, 0);
+                return status;
+            }
+            page->insert(page->end(), buffer.begin(), buffer.begin() + n);
         }
     }
     std::string LastCalls(size_t n)
@@ -284,9 +304,13 @@ TEST_F(PageTest, StatusOfTheDeliveryDecidesThePage)
         Open("Gray", "Flatbed");
         mockdrv::Delivery d = c.withImage ? JpegDelivery(ScanPicture(), c.list) : StatusDelivery(c.list);
         mockdrv::PushPage({d});
-        EXPECT_EQ(BackendStart(handle_), c.expected);
+        // sane_start returns once the page has begun; the first read waits
+        // for it and answers its status.
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        std::vector<uint8_t> page;
+        EXPECT_EQ(ReadPage(&page), c.expected);
         if (c.expected == SANE_STATUS_GOOD) {
-            EXPECT_EQ(ReadAll(), Decoded(d.data));
+            EXPECT_EQ(page, Decoded(d.data));
         } else {
             EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
             EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
@@ -430,7 +454,10 @@ TEST_F(PageTest, TinyAreaAndOversizedDeliveriesStayInsideThePageBuffer)
     // A page that decodes larger than the buffer fails instead.
     qtxtest::RawImage large = qtxtest::TestPattern(64, 64, 3);
     mockdrv::PushPage({JpegDelivery(large)});
-    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_IO_ERROR);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    std::vector<uint8_t> page;
+    EXPECT_EQ(ReadPage(&page), SANE_STATUS_IO_ERROR);
+    EXPECT_TRUE(page.empty());
     EXPECT_EQ(mocklf::LiveBlocks(), 0);
 }
 
@@ -480,7 +507,9 @@ TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
     Open("Gray", "Flatbed");
     g_PageWaitLimit = std::chrono::milliseconds(50);
     mockdrv::PushPage({});  // the driver delivers nothing
-    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_IO_ERROR);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    std::vector<uint8_t> page;
+    EXPECT_EQ(ReadPage(&page), SANE_STATUS_IO_ERROR);
     EXPECT_EQ(LastCalls(3), "KWStopScan=1 KWStopScan=0 KWStopJob ");
     EXPECT_FALSE(mockdrv::DeliveryThreadAlive());
     EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
@@ -489,12 +518,14 @@ TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
     g_PageWaitLimit = std::chrono::seconds(30);
     mockdrv::PushPage({JpegDelivery(ScanPicture())});
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadPage(&page), SANE_STATUS_GOOD);
     EXPECT_EQ(mockdrv::CallNames().back(), "KWRequestImageInfo");
 }
 
 // The driver answers lamp-off (-2041, it switches the lamp on) or
 // warming-up (-2009) until the lamp is ready: sane_start repeats the
-// request until another answer comes, and gives up with WARMING_UP.
+// request until another answer comes, and gives up with DEVICE_BUSY (the
+// stock front-ends know no WARMING_UP) and a level-1 line.
 TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
 {
     const struct {
@@ -508,7 +539,7 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         {"lamp off, switched on", "KWStartJob", {-2041}, std::chrono::seconds(60), SANE_STATUS_GOOD, 2},
         {"warming up twice", "KWSetParameter", {-2009, -2009}, std::chrono::seconds(60), SANE_STATUS_GOOD, 3},
         {"no time left to wait", "KWStartJob", {-2041, -2009}, std::chrono::milliseconds(0),
-         SANE_STATUS_WARMING_UP, 1},
+         SANE_STATUS_DEVICE_BUSY, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +548,15 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         for (KWLONG answer : c.answers)
             mockdrv::PushResult(c.call, answer);
         mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        const int level = g_DebugLevel;
+        g_DebugLevel = 1;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(BackendStart(handle_), c.status);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        g_DebugLevel = level;
+        const std::string line = "[mardosk_qtxseries] the lamp is not ready after " +
+                                 std::to_string(c.limit.count()) + " ms\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.status == SANE_STATUS_DEVICE_BUSY) << log;
         const Names names = mockdrv::CallNames();
         EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), c.call)), c.calls);
         g_LampWaitLimit = std::chrono::seconds(60);
@@ -532,30 +571,123 @@ void CancelOnSignal(int)
     BackendCancel(g_cancelHandle.load());
 }
 
+// The handler of a front-end that cancels on Ctrl-C.
+struct CancelHandlerScope {
+    explicit CancelHandlerScope(SANE_Handle handle)
+    {
+        g_cancelHandle = handle;
+        struct sigaction action = {};
+        action.sa_handler = CancelOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR1, &action, &previous);
+    }
+    ~CancelHandlerScope() { sigaction(SIGUSR1, &previous, nullptr); }
+    struct sigaction previous = {};
+};
+
+// sane_start returns once the page has begun; the cancel lands in the
+// first sane_read's wait, which ends the page and the job.
 TEST_F(PageTest, CancelFromASignalHandlerEndsTheWait)
 {
     Open("Gray", "Flatbed");
     mockdrv::PushPage({});  // the page is still on its way
-    g_cancelHandle = handle_;
-    struct sigaction action = {}, previous = {};
-    action.sa_handler = CancelOnSignal;
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    CancelHandlerScope handler(handle_);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     pthread_t waiting = pthread_self();
     std::thread interrupter([waiting] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         pthread_kill(waiting, SIGUSR1);
     });
-    SANE_Status status = BackendStart(handle_);
+    std::vector<uint8_t> page;
+    SANE_Status status = ReadPage(&page);
     interrupter.join();
-    sigaction(SIGUSR1, &previous, nullptr);
 
     EXPECT_EQ(status, SANE_STATUS_CANCELLED);
+    EXPECT_TRUE(page.empty());
     EXPECT_EQ(LastCalls(3), "KWStopScan=1 KWStopScan=0 KWStopJob ");
     EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
     EXPECT_FALSE(s_->start_scan_job);
     mockdrv::PushPage({JpegDelivery(ScanPicture())});
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+}
+
+// A second sane_cancel while one is ending the job (from the signal handler
+// that interrupted it, or from another thread) returns at once without
+// touching the job; the first ends it, once.
+std::atomic<bool> g_secondCancelReturned{false};
+
+void CancelFromSignalInsideStopJob()
+{
+    pthread_kill(pthread_self(), SIGUSR1);  // the handler runs before this returns
+    g_secondCancelReturned = true;
+}
+
+void CancelFromThreadInsideStopJob()
+{
+    SANE_Handle handle = g_cancelHandle.load();
+    std::packaged_task<void()> cancel([handle] { BackendCancel(handle); });
+    std::future<void> done = cancel.get_future();
+    std::thread other(std::move(cancel));
+    g_secondCancelReturned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    other.join();
+}
+
+TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
+{
+    const struct {
+        const char *name;
+        void (*whileStoppingTheJob)();
+    } cases[] = {
+        {"from a signal handler", CancelFromSignalInsideStopJob},
+        {"from another thread", CancelFromThreadInsideStopJob},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("Gray", "ADF Front");
+        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        CancelHandlerScope handler(handle_);
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        ReadAll();
+        g_secondCancelReturned = false;
+        mockdrv::SetStopJobHook(c.whileStoppingTheJob);
+        BackendCancel(handle_);
+        mockdrv::SetStopJobHook(nullptr);
+
+        EXPECT_TRUE(g_secondCancelReturned);
+        const Names names = mockdrv::CallNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "KWStopJob"), 1);
+        EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
+        EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+        EXPECT_FALSE(s_->start_scan_job);
+        SANE_Byte some[4];
+        SANE_Int n = -1;
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+        // The next scan starts afresh.
+        mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
+        EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        EXPECT_EQ(ReadAll().size(), ScanPicture(2).pixels.size());
+        CloseAndForget();
+    }
+}
+
+// A cancel from another thread while sane_read waits for the page: the
+// cancel returns at once, the read ends the page and the job.
+TEST_F(PageTest, CancelFromAnotherThreadEndsTheReadThatWaits)
+{
+    Open("Gray", "ADF Front");
+    mockdrv::PushPage({});  // the page is still on its way
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    SANE_Handle handle = handle_;
+    std::thread canceller([handle] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        BackendCancel(handle);
+    });
+    std::vector<uint8_t> page;
+    EXPECT_EQ(ReadPage(&page), SANE_STATUS_CANCELLED);
+    canceller.join();
+    EXPECT_EQ(LastCalls(3), "KWStopScan=1 KWStopScan=0 KWStopJob ");
+    EXPECT_FALSE(s_->start_scan_job);
+    EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
 }
 
 TEST_F(PageTest, ResolutionBelowTheMinimumIsScannedAtTheMinimumAndReduced)
@@ -568,10 +700,15 @@ TEST_F(PageTest, ResolutionBelowTheMinimumIsScannedAtTheMinimumAndReduced)
     EXPECT_EQ(picture.width, 200);
     mockdrv::PushPage({JpegDelivery(picture)});
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    // The reduced geometry is announced once the page has begun.
+    SANE_Parameters announced = Parameters();
+    EXPECT_EQ(announced.pixels_per_line, 150);
+    EXPECT_EQ(announced.bytes_per_line, 150);
+    EXPECT_EQ(announced.lines, 75);
+    EXPECT_EQ(ReadAll().size(), 150u * 75u);
     SANE_Parameters got = Parameters();
     EXPECT_EQ(got.pixels_per_line, 150);
     EXPECT_EQ(got.lines, 75);
-    EXPECT_EQ(ReadAll().size(), 150u * 75u);
     EXPECT_EQ(mockdrv::LastScanParameter().XRes, 100);
 }
 
@@ -585,21 +722,42 @@ TEST_F(PageTest, EmptyAreaIsRefusedBeforeTheJobStarts)
     EXPECT_EQ(mockdrv::Calls().size(), calls);
 }
 
-// A network daemon selects on what sane_get_select_fd gives it, so the
-// backend that has no descriptor says UNSUPPORTED rather than GOOD with -1;
-// blocking mode, the only one it has, is always accepted.
-TEST_F(PageTest, NonBlockingModeIsRefusedAndThereIsNoDescriptor)
+// A network daemon reads without blocking and selects on the descriptor
+// sane_get_select_fd gives it, so that it answers its client while the page
+// is on its way: a non-blocking read gives 0 bytes until the page has been
+// delivered, and the descriptor becomes readable when it has.
+TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
 {
     Open("Gray", "Flatbed");
-    SANE_Int fd = 7;
+    SANE_Int fd = -1;
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_INVAL);
     EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_INVAL);
-    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+
+    mockdrv::PushPage({});  // not delivered
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    ASSERT_GE(fd, 0);
+    SANE_Byte some[64];
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+    EXPECT_EQ(n, 0);
+    struct pollfd ready = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 0), 0);
+    BackendCancel(handle_);
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+
+    // A page that comes: readable, then the whole page without a wait.
+    mockdrv::Delivery d = JpegDelivery(ScanPicture());
+    mockdrv::PushPage({d});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    ready = {fd, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 20000), 1);
+    EXPECT_EQ(ReadAll(), Decoded(d.data));
+    // Blocking mode is always there.
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_GOOD);
-    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(fd, 7);
 }
 
 // The older driver interface reads each page in pieces instead of a
@@ -640,6 +798,8 @@ TEST_F(PageTest, LegacyJobReadsPagesInPiecesUntilTheFeederIsEmpty)
     BuildGammaTable(curve, 0, 0, 180, 16, 180);
     for (int page = 0; page < 2; ++page) {
         ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD) << page;
+        // Pieces are read on demand: blocking reads only.
+        EXPECT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
         std::vector<uint8_t> got = ReadAll(1 << 20);
         ASSERT_EQ(got.size(), data.size());
         for (size_t i = 0; i < data.size(); i += 997)

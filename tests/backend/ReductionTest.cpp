@@ -107,6 +107,24 @@ TEST(Reduction, GeometryMatchesTheLinesWrittenOnLongPages)
     EXPECT_EQ(page[last], source[static_cast<size_t>(lines - 1) * width]);
 }
 
+// The count announced at the start of a page is the count the reduction
+// writes, including the long page where the truncated step drops a line.
+TEST(Reduction, LinesCountedAheadAreTheLinesWritten)
+{
+    const struct {
+        uint32_t lines;
+        int from, to;
+    } cases[] = {{200, 100, 75}, {3000, 600, 599}, {3508, 300, 150}, {2, 100, 75}, {7, 300, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lines << " lines, " << c.from << " to " << c.to);
+        std::vector<uint8_t> page = Page(8, c.lines);
+        Image_Info info = Info(8, c.lines, 8, c.from);
+        const int counted = ReducedLineCount(c.lines, c.to, c.from);
+        ASSERT_EQ(AlterImageResolution(page.data(), page.data(), &info, c.to), SANE_STATUS_GOOD);
+        EXPECT_EQ(static_cast<uint32_t>(counted), info.Height);
+    }
+}
+
 TEST(Reduction, HorizontalStepNeverReadsPastTheLine)
 {
     // A width whose truncated step falls short: the page buffer is exactly

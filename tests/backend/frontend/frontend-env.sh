@@ -23,7 +23,9 @@
 #   check_pages <pagecheck.py check options...>
 #   scan_case <name> <profile> <exit code> <last message> <scanimage options...> -- <check options...>
 #                                 scan_batch, then the exit code, the
-#                                 batch's last message and the pages
+#                                 batch's last message (sane_start's, or
+#                                 sane_read's when it starts "sane_read: ")
+#                                 and the pages
 
 frontend_setup() {
   NS_RUN=$1 BACKEND_DIR=$2 VSCAN_DIR=$3 SANITIZER_RUNTIME=${QTX_FRONTEND_PRELOAD:-}
@@ -133,7 +135,12 @@ scan_case() {
   shift
   scan_batch "$profile" "${options[@]}"
   [[ $SCAN_RC == "$rc" ]] || fail "$name: scanimage exit code $SCAN_RC, expected $rc"
-  grep -qF "scanimage: sane_start: $message" "$WORK/stderr" || fail "$name: no '$message'"
+  # A failure of the page in flight comes from the first sane_read.
+  case $message in
+    sane_read:*) message="scanimage: $message" ;;
+    *) message="scanimage: sane_start: $message" ;;
+  esac
+  grep -qF "$message" "$WORK/stderr" || fail "$name: no '$message'"
   check_pages "$@" || fail "$name"
   echo "ok: $name"
 }

@@ -150,6 +150,19 @@ def main():
     for n, (image, (sheet, side)) in enumerate(zip(pages, expected), 1):
         check_page(image, sheet, side, sides, "duplex page %d" % n)
 
+    # Below the device's minimum resolution the page is reduced; once it
+    # has begun, its reduced geometry is announced, and the page read has it.
+    load_feeder(1)
+    set_page_options(device, "ADF Front")
+    device.resolution = 75
+    device.start()
+    fmt, last, (pixels, lines), depth, bpl = device.get_parameters()
+    assert abs(pixels - 295) <= 2 and abs(lines - 295) <= 2 and bpl == pixels, device.get_parameters()
+    image = device.snap()
+    assert image.size == (pixels, lines), (image.size, pixels, lines)
+    assert len(set(image.tobytes())) > 2, "an empty page"
+    print("75 dpi page: %dx%d, as announced at its start" % image.size)
+
     # The feeder is empty now.
     try:
         device.scan()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Ctrl-C during a page: scanimage's signal handler cancels while sane_start
-# waits for the page. The scan ends as cancelled without a page, the sheet
-# is ejected and the job ended; the next scan works.
+# Ctrl-C during a page and just after it: scanimage's signal handler
+# cancels while sane_read waits for the page, or while scanimage's own
+# closing sane_cancel is under way. Both end soon; the first without a
+# page, the sheet ejected and the job ended; the next scan works.
 #   scanimage-cancel.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -21,30 +22,105 @@ descendant() { # descendant <pid> <name>
   return 1
 }
 
-# The page's data comes slowly (one read of 256 KiB at 50000 bytes a second).
-write_profile "$(printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 2\n' "$WORK/transcript")"
-(cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
-   --mode Gray --resolution 100 -x 50 -y 50 --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
-scan=$!
+# One scanimage run of a grey page from the feeder (50 × 50 mm at 100 dpi
+# unless scanimage options are given), writing to $WORK/page.pnm, in the
+# background; its process id in $scan.
+start_scan() { # start_scan <profile> [scanimage options...]
+  write_profile "$(printf 'transcript = %s\n%s' "$WORK/transcript" "$1")"
+  shift
+  (($#)) || set -- --resolution 100 -x 50 -y 50
+  rm -f "$WORK/transcript" "$WORK/page.pnm"
+  (cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 --source "ADF Front" \
+     --mode Gray "$@" --format=pnm >"$WORK/page.pnm" 2>"$WORK/stderr") &
+  scan=$!
+}
+
+# Waits until the transcript shows <marker>.
+wait_for_transcript() { # wait_for_transcript <marker>
+  for _ in $(seq 600); do
+    ! grep -qF "$1" "$WORK/transcript" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qF "$1" "$WORK/transcript" || fail "the page did not start"
+}
+
+# SIGINT to scanimage; waits for it to end: its exit code in rc, the
+# seconds from the signal to its end in took.
+interrupt_scan() {
+  local pid
+  pid=$(descendant "$scan" scanimage) || fail "no scanimage process"
+  local signalled=$SECONDS
+  kill -INT "$pid"
+  set +e
+  wait "$scan"
+  rc=$?
+  set -e
+  took=$((SECONDS - signalled))
+  [[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+}
+
+# Bytes of a PNM file's header (four lines as scanimage writes them).
+pnm_header_bytes() {
+  head -n 4 "$1" | wc -c
+}
+
+# Ctrl-C while the page is on its way: the page's data comes slowly (one
+# read of 256 KiB at 50000 bytes a second). sane_start has returned; the
+# read that waits for the page ends as cancelled, no pixel is written, the
+# sheet is ejected and the job ended.
+start_scan $'rate = 50000\n[scanner]\nsheets = 2\n'
 # The page has started once the scanner got its window.
-for _ in $(seq 600); do
-  ! grep -qF "[window " "$WORK/transcript" 2>/dev/null || break
-  sleep 0.1
-done
-grep -qF "[window " "$WORK/transcript" || fail "the page did not start"
+wait_for_transcript "[window "
 sleep 0.3
-pid=$(descendant "$scan" scanimage) || fail "no scanimage process"
-kill -INT "$pid"
-set +e
-wait "$scan"
-rc=$?
-set -e
-[[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+interrupt_scan
 [[ $rc == 2 ]] || fail "cancelled scan: exit code $rc"
-grep -qF "scanimage: sane_start: Operation was canceled" "$WORK/stderr" || fail "not cancelled"
-[[ ! -s $WORK/page.pnm ]] || fail "a page was written"
+# Generous: the page in flight is the only wait.
+((took <= 20)) || fail "the cancelled scan took $took s to end"
+grep -qF "scanimage: sane_read: Operation was canceled" "$WORK/stderr" || fail "not cancelled"
+[[ ! -s $WORK/page.pnm || $(stat -c %s "$WORK/page.pnm") == $(pnm_header_bytes "$WORK/page.pnm") ]] ||
+  fail "pixels were written"
 grep -qF "[sheet 1 ejected]" "$WORK/transcript" || fail "the sheet stayed in"
 grep -qF "[job ends]" "$WORK/transcript" || fail "the job did not end"
+echo "ok: Ctrl-C during the page ends in $took s"
+
+# Ctrl-C once the page is written, while scanimage's closing sane_cancel
+# waits for the driver's read-ahead of the next sheet: the handler's
+# sane_cancel finds that cancel under way and only raises the request, and
+# the client ends with the whole page.
+start_scan $'rate = 50000\n[scanner]\nsheets = 2\n'
+written=
+for _ in $(seq 1200); do
+  if [[ -s $WORK/page.pnm ]]; then
+    read -r width height < <(sed -n 3p "$WORK/page.pnm")
+    if (($(stat -c %s "$WORK/page.pnm") == $(pnm_header_bytes "$WORK/page.pnm") + width * height)); then
+      written=1
+      break
+    fi
+  fi
+  sleep 0.1
+done
+[[ -n $written ]] || fail "the page was not written"
+sleep 0.3
+descendant "$scan" scanimage >/dev/null || fail "scanimage ended before the read-ahead; nothing to interrupt"
+interrupt_scan
+((took <= 20)) || fail "Ctrl-C after the page: scanimage took $took s to end"
+[[ $rc == 0 ]] || fail "Ctrl-C after the page: exit code $rc"
+rm -rf "$WORK/pages" && mkdir "$WORK/pages" && cp "$WORK/page.pnm" "$WORK/pages/page1.pnm"
+check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "Ctrl-C after the page: the page"
+echo "ok: Ctrl-C after the page ends in $took s"
+
+# A device that has stopped sending (a 1000 bytes a second trickle, whose
+# reads would take minutes): Ctrl-C ends the scan within seconds, not after
+# the transfer's two-minute timeout.
+start_scan $'rate = 1000\n[scanner]\nsheets = 3\n' --resolution 300 -x 210 -y 297
+wait_for_transcript "sheet 1 fed"
+sleep 3
+interrupt_scan
+[[ $rc == 2 ]] || fail "stalled device: exit code $rc"
+grep -qF "Operation was canceled" "$WORK/stderr" || fail "stalled device: not cancelled"
+# Generous: the slices are a second each; the transfer timeout is 120 s.
+((took <= 30)) || fail "stalled device: the cancel took $took s"
+echo "ok: a cancel against a stalled device ended after $took s"
 
 scan_case "scan after a cancel" $'[scanner]\nsheets = 1\n' 0 "Document feeder out of documents" \
   --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 -- --mode gray --size 50x50@100 --sides pattern:1F

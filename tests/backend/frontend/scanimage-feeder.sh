@@ -17,6 +17,8 @@ page=(--mode Gray --resolution 100 -x 50 -y 50)
 check=(--mode gray --size 50x50@100)
 ends="Document feeder out of documents"
 jammed="Document feeder jammed"
+# A stop in the page in flight is reported by the read that waits for it.
+jammed_in_page="sane_read: $jammed"
 
 scan_case "five sheets, front" "$(sheets 5)" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F,pattern:4F,pattern:5F
@@ -31,29 +33,39 @@ multifeed_page=$(sheets 3 "event = front 1 multifeed")
 scan_case "multifeed in the page" "$multifeed_page" 6 "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- \
   "${check[@]}" --sides pattern:1F,pattern:2F
 grep -qF "[event: multifeed]" "$WORK/transcript" || fail "the scanner saw no multifeed"
+# The job ends with the double-fed sheet: the sheet behind it stays in the
+# feeder, at full speed as at a page a second.
+no_feed_after_sheet_2() { # no_feed_after_sheet_2 <name>
+  grep -qF "sheet 2 fed" "$WORK/transcript" || fail "$1: sheet 2 was not fed"
+  ! grep -qE "sheet [3-9]+ fed|sheet [0-9]{2,} fed" "$WORK/transcript" || fail "$1: a sheet was fed after the double feed"
+}
+no_feed_after_sheet_2 "multifeed in the page"
+scan_case "multifeed in the page, paced" "$(printf 'rate = 20000\n%s' "$(sheets 10 "event = front 1 multifeed")")" 6 \
+  "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- "${check[@]}" --sides pattern:1F,pattern:2F
+no_feed_after_sheet_2 "multifeed in the page, paced"
 # Without the ultrasonic sensor the scanner does not see it.
 scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Disable -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
 ! grep -qF "[event: multifeed]" "$WORK/transcript" || fail "multifeed seen with the sensor off"
 # A multifeed as the sheet is fed ends the page with the multifeed alone.
-scan_case "multifeed at feeding" "$(sheets 3 "event = reserve multifeed")" 6 "$jammed" \
+scan_case "multifeed at feeding" "$(sheets 3 "event = reserve multifeed")" 6 "$jammed_in_page" \
   --source "ADF Front" "${page[@]}" --ultrasonic Enable -- "${check[@]}" --sides pattern:1F
 
-scan_case "jam in the page" "$(sheets 3 "event = front 1 jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+scan_case "jam in the page" "$(sheets 3 "event = front 1 jam")" 6 "$jammed_in_page" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F
-scan_case "jam at feeding" "$(sheets 3 "event = reserve jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+scan_case "jam at feeding" "$(sheets 3 "event = reserve jam")" 6 "$jammed_in_page" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F
 scan_case "jam at ejecting" "$(sheets 3 "event = release jam")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F
-scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed" --source "ADF Duplex" "${page[@]}" -- \
+scan_case "jam in a rear page" "$(sheets 3 "event = rear 1 jam")" 6 "$jammed_in_page" --source "ADF Duplex" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F
 # A skew stops the paper like a jam, in the page or at ejecting; so does a
 # sheet that vanishes in the middle of its page (more wait in the feeder):
 # out of documents is only an empty feeder between sheets.
-scan_case "skew in the page" "$(sheets 3 "event = front 1 skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
+scan_case "skew in the page" "$(sheets 3 "event = front 1 skew")" 6 "$jammed_in_page" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F
 scan_case "skew at ejecting" "$(sheets 3 "event = release skew")" 6 "$jammed" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F
-scan_case "no paper in the page" "$(sheets 3 "event = front 1 no-paper")" 6 "$jammed" --source "ADF Front" \
+scan_case "no paper in the page" "$(sheets 3 "event = front 1 no-paper")" 6 "$jammed_in_page" --source "ADF Front" \
   "${page[@]}" -- "${check[@]}" --sides pattern:1F
 echo "scanimage feeder batches end as the sheets and the scanner say"

@@ -49,6 +49,21 @@ done
 # The device scans at its minimum and the backend reduces the page.
 scan_case "75 dpi page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 75 -x 50 -y 50 -- \
   --mode gray --size 50x50@75 --sides pattern --windows "$WORK/transcript" --window-dpi 100
+# Its reduced geometry is announced at the start of the page; TIFF and PNG
+# output (PNG needs the height before the first line) hold the same page.
+cp "$WORK/pages/page1.pnm" "$WORK/reduced.pnm"
+for format in tiff png; do
+  (cd "$WORK" && run_frontend timeout 120 scanimage -d mardosk_qtxseries:libusb:001:005 "${feeder[@]}" --mode Gray \
+     --resolution 75 -x 50 -y 50 --format=$format >"$WORK/reduced.$format" 2>"$WORK/stderr") ||
+    fail "75 dpi page as $format: exit $?"
+  /usr/bin/python3 -c '
+import sys
+from PIL import Image
+pnm, other = (Image.open(name) for name in sys.argv[1:])
+sys.exit(0 if other.size == pnm.size and other.convert("L").tobytes() == pnm.tobytes() else 1)' \
+    "$WORK/reduced.pnm" "$WORK/reduced.$format" || fail "75 dpi page as $format differs from the PNM page"
+  echo "ok: 75 dpi page as $format"
+done
 scan_case "600 dpi page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Gray --resolution 600 -x 20 -y 15 -- \
   --mode gray --size 20x15@600 --sides pattern:1F --windows "$WORK/transcript" --window-dpi 600
 scan_case "600 dpi colour page" "$one_sheet" 0 "$ends" "${feeder[@]}" --mode Color --resolution 600 -x 20 -y 15 -- \

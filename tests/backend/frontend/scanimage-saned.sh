@@ -4,7 +4,9 @@
 # virtual scanner through our backend; scanimage with the net backend scans
 # a grey page, a colour page and a two-sheet duplex batch. Each batch's
 # pages are byte for byte those of the same scan made directly, and saned
-# still serves the next client after each one.
+# still serves the next client after each one. A client interrupted with
+# Ctrl-C, or killed, mid-page leaves no saned child behind. saned runs in a
+# process-id namespace of its own, so nothing it starts outlives the test.
 #   scanimage-saned.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -19,10 +21,17 @@ mkdir "$WORK/net.d"
 echo net > "$WORK/net.d/dll.conf"
 echo 127.0.0.1 > "$WORK/net.d/net.conf"
 
+# The processes (as this shell sees them) whose process-id namespace is
+# <namespace> ("pid:[...]"), one a line; the listing itself excluded.
+namespace_processes() {
+  ls -l /proc/[0-9]*/ns/pid 2>/dev/null | grep -F -- "-> $1" | sed 's|.* /proc/\([0-9]*\)/ns/pid .*|\1|' |
+    grep -vx "$BASHPID" || true
+}
+
 # One namespace run: saned in the background, then one scanimage --batch a
 # line of $WORK/net-cases (its output folder, then its options), with the
 # profile of that case written before it; saned must outlive every client.
-cat > "$WORK/net-run.sh" <<'INNER'
+{ declare -f namespace_processes; cat; } > "$WORK/net-run.sh" <<'INNER'
 set -uo pipefail
 ip link set lo up 2>"$WORK/skip-reason" || exit 77
 preload=()
@@ -44,8 +53,62 @@ while IFS='|' read -r out profile options; do
   echo $? > "$out.rc"
   kill -0 "$saned_pid" 2>/dev/null || { echo "saned ended after $out" >&2; rc=1; break; }
 done < "$WORK/net-cases"
+
+# saned's own children (a service announcement, say) and those of a client.
+children() { pgrep -P "$saned_pid" | sort | tr '\n' ' '; }
+own_children=$(children)
+# One client interrupted by <signal> once its page has started; the
+# seconds to its end, its exit code and the seconds until saned's child
+# of that client has ended go to $WORK/<name>.took, .rc and .child.
+interrupted_client() { # interrupted_client <name> <signal>
+  printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 3\n' "$WORK/$1.transcript" > "$QTX_VSCAN_PROFILE"
+  mkdir -p "$WORK/$1"
+  (cd "$WORK/$1" && SANE_CONFIG_DIR="$WORK/net.d" exec scanimage -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 \
+     --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 --format=pnm \
+     --batch="$WORK/$1/page%d.pnm") >"$WORK/$1.stdout" 2>"$WORK/$1.stderr" &
+  local client=$!
+  for _ in $(seq 600); do
+    ! grep -qF "[window " "$WORK/$1.transcript" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.3
+  local signalled=$SECONDS
+  kill "-$2" "$client"
+  # A client that has not ended after two minutes hangs: ended here.
+  for _ in $(seq 1200); do
+    kill -0 "$client" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$client" 2>/dev/null
+  wait "$client"
+  echo $? > "$WORK/$1.rc"
+  echo $((SECONDS - signalled)) > "$WORK/$1.took"
+  for _ in $(seq 1200); do
+    [[ $(children) != "$own_children" ]] || break
+    sleep 0.1
+  done
+  [[ $(children) == "$own_children" ]] && echo $((SECONDS - signalled)) > "$WORK/$1.child"
+  return 0
+}
+interrupted_client ctrl-c INT
+interrupted_client killed KILL
+# The device was released: the next client scans.
+printf '[scanner]\nsheets = 1\n' > "$QTX_VSCAN_PROFILE"
+mkdir -p "$WORK/after"
+(cd "$WORK/after" && SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage \
+   -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 \
+   --format=pnm --batch="$WORK/after/page%d.pnm") >"$WORK/after.stdout" 2>"$WORK/after.stderr"
+echo $? > "$WORK/after.rc"
+
 kill "$saned_pid" 2>/dev/null
 wait "$saned_pid" 2>/dev/null
+# This shell is the first process of its process-id namespace: whatever
+# saned left behind ends with it. What is left is named in the log.
+readlink /proc/self/ns/pid > "$WORK/pid-namespace"
+namespace_processes "$(cat "$WORK/pid-namespace")" | while read -r pid; do
+  [[ $(cat "/proc/$pid/comm" 2>/dev/null) == saned ]] || continue
+  echo "left at the end, ended with the namespace: $(cat "/proc/$pid/comm" 2>/dev/null)" >> "$WORK/saned.log"
+done
 exit $rc
 INNER
 
@@ -74,9 +137,15 @@ skip() {
 }
 why=$(unshare --net true 2>&1) || skip "no network namespace can be made here" "unshare --net: $why"
 set +e
-run_frontend_bare unshare --net -- env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash "$WORK/net-run.sh"
+run_frontend_bare unshare --net --pid --fork --kill-child -- \
+  env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash "$WORK/net-run.sh"
 net_rc=$?
 set -e
+# Every process of the namespace has ended with it.
+if [[ -s $WORK/pid-namespace ]]; then
+  left=$(namespace_processes "$(cat "$WORK/pid-namespace")")
+  [[ -z $left ]] || fail "processes $left of the saned run remain"
+fi
 if [[ $net_rc == 77 ]]; then
   if [[ -s $WORK/skip-reason ]]; then
     skip "the network namespace has no loopback" "ip link set lo up: $(tr '\n' ' ' < "$WORK/skip-reason" | sed 's/ $//')"
@@ -101,4 +170,20 @@ while IFS='|' read -r out profile options; do
   done
   echo "ok: $name"
 done < "$WORK/net-cases"
+
+# Ctrl-C ends the client within a bound that never flakes (the page in
+# flight is the only wait), and saned's child of that client ends; so does
+# the child of a killed client, and the device is free for the next one.
+# (The net backend reports the interrupted read in its own words; 137 is
+# the kill of a client that hung.)
+[[ $(cat "$WORK/ctrl-c.rc") != 137 ]] || fail "Ctrl-C: the client hung: $(cat "$WORK/ctrl-c.stderr")"
+(($(cat "$WORK/ctrl-c.took") <= 20)) || fail "Ctrl-C: the client took $(cat "$WORK/ctrl-c.took") s to end"
+grep -qF "trying to stop scanner" "$WORK/ctrl-c.stderr" || fail "Ctrl-C: $(cat "$WORK/ctrl-c.stderr")"
+[[ -z $(ls "$WORK/ctrl-c") ]] || fail "Ctrl-C: a page was written"
+[[ -s $WORK/ctrl-c.child ]] || fail "Ctrl-C: saned's child of the client did not end"
+[[ -s $WORK/killed.child ]] || fail "killed client: saned's child of the client did not end"
+[[ $(cat "$WORK/after.rc") == 0 ]] || fail "the client after them: exit $(cat "$WORK/after.rc")"
+echo "ok: Ctrl-C ends the client in $(cat "$WORK/ctrl-c.took") s (exit $(cat "$WORK/ctrl-c.rc")," \
+  "$(grep -F "scanimage: sane_" "$WORK/ctrl-c.stderr" | tail -1)), its saned child in $(cat "$WORK/ctrl-c.child") s"
+echo "ok: a killed client's saned child ends in $(cat "$WORK/killed.child") s"
 echo "saned serves grey, colour and duplex scans equal to direct ones"

@@ -59,6 +59,7 @@ std::thread g_deliveryThread;
 std::mutex g_threadLock;  // guards g_deliveryThread
 std::atomic<bool> g_stopRead{false};
 std::atomic<bool> g_cancel{false};
+std::atomic<void (*)()> g_stopJobHook{nullptr};
 
 void Log(const std::string &line)
 {
@@ -154,12 +155,18 @@ void DeliverPage(std::vector<Delivery> page, DWORD apid, DWORD *phDevice, ImageB
 
 }  // namespace
 
+void SetStopJobHook(void (*hook)())
+{
+    g_stopJobHook = hook;
+}
+
 void Reset()
 {
     g_stopRead = true;
     JoinDeliveryThread();
     g_stopRead = false;
     g_cancel = false;
+    g_stopJobHook = nullptr;
     State &s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     s.calls.Clear();
@@ -514,6 +521,8 @@ KWLONG KWStopJob(DWORD APID, DWORD *phDevice)
     KWLONG result = NextResult("KWStopJob");
     if (!KnownHandle(phDevice))
         return -QUIB_NOT_FOUND_SCANNER;
+    if (void (*hook)() = g_stopJobHook.load())
+        hook();
     g_cancel = true;
     g_stopRead = true;
     JoinDeliveryThread();

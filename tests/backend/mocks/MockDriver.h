@@ -75,6 +75,10 @@ MOCK_API std::string LastOpenedName();
 MOCK_API SCANPARAMETER_VER200 LastScanParameter();
 MOCK_API std::vector<uint8_t> LastGamma(int filter);
 
+// Called inside every KWStopJob, on the caller's thread, before the job
+// ends (nullptr: none).
+MOCK_API void SetStopJobHook(void (*hook)());
+
 // True while a delivery thread exists (not yet joined).
 MOCK_API bool DeliveryThreadAlive();
 

@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,4 +284,73 @@ TEST_F(UsbTransport, OpenFailuresLeaveTheDeviceOut)
         EXPECT_STREQ(records[0].szSerialNumber, "");
         EXPECT_EQ(Open(records[0]), nullptr);
     }
+}
+
+namespace {
+
+std::atomic<bool> g_cancelled{false};
+
+bool Cancelled(void*)
+{
+    return g_cancelled.load();
+}
+
+}  // namespace
+
+// A data phase that comes only after several read slices have timed out:
+// the transfer goes on waiting and hands over every byte, the same bytes
+// as without the delay.
+TEST_F(UsbTransport, SlowDataPhaseIsReadWholeAcrossSlices)
+{
+    Load("[scanner]\nserial = SN0001\n");
+    std::unique_ptr<IoObject> io = OpenFirst();
+    ASSERT_NE(io, nullptr);
+    uint8_t expected[1300] = {};
+    ASSERT_TRUE(io->Read(expected, sizeof expected, kTaggedValueType));
+
+    g_cancelled = false;
+    io->SetCancelCheck(Cancelled, nullptr);
+    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0x9D; delay-ms = 2500"), 0)
+        << vscan_last_error();
+    vscan_transcript_clear();
+    uint8_t values[1300] = {};
+    ASSERT_TRUE(io->Read(values, sizeof values, kTaggedValueType));
+    EXPECT_EQ(std::vector<uint8_t>(values, values + sizeof values),
+              std::vector<uint8_t>(expected, expected + sizeof expected));
+    const std::vector<vscan_exchange> all = VscanExchanges();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].data_in_read, sizeof values);
+    EXPECT_TRUE(all[0].status_read);
+    EXPECT_NE(std::string(all[0].note).find("bulk read timed out"), std::string::npos)
+        << all[0].note;
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+// A cancel while the device sends nothing ends the transfer at the next
+// slice, not after the data timeout; the transport works again afterwards.
+TEST_F(UsbTransport, CancelEndsAWaitOnASilentDevice)
+{
+    Load("[scanner]\nserial = SN0001\n");
+    std::unique_ptr<IoObject> io = OpenFirst();
+    ASSERT_NE(io, nullptr);
+    g_cancelled = false;
+    io->SetCancelCheck(Cancelled, nullptr);
+    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0xA0; delay-ms = 600000"), 0)
+        << vscan_last_error();
+    std::thread canceller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_cancelled = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    uint8_t lamp[5];
+    EXPECT_FALSE(io->Read(lamp, sizeof lamp, kLampType));
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(io->GetLastStatus(), -2023);
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_EQ(vscan_has_error("infinite wait"), 0);
+
+    g_cancelled = false;
+    vscan_clear_faults();
+    EXPECT_TRUE(io->Read(lamp, sizeof lamp, kLampType));
 }

@@ -145,7 +145,9 @@ TEST(IoThreadTest, LaterPagesSendTheWindowAgain)
     }
 }
 
-TEST(IoThreadTest, MultifeedAsMessageRidesOnTheDataAndTheJobGoesOn)
+// The page of the double-fed sheet is read whole and carries the message;
+// the job ends with that sheet, so the sheet behind it is never fed.
+TEST(IoThreadTest, MultifeedAsMessageRidesOnTheDataAndTheJobEndsWithTheSheet)
 {
     IoThreadTestJob job;
     job.Request(kScanMethodFeederFront, kPixels, 32, 0x00);
@@ -156,9 +158,31 @@ TEST(IoThreadTest, MultifeedAsMessageRidesOnTheDataAndTheJobGoesOn)
     job.sheets = {sheet, {TestBytes(32 * kPixels, 2)}};
     job.Run();
     const auto packets = job.FrontPackets();
-    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I4096 P EOP END(0) I4096 I4096 P EOP ENDJOB(0)");
+    EXPECT_EQ(IoThreadTestJob::Shape(packets), "I4096 I4096 P EOP ENDJOB(0)");
     EXPECT_EQ(packets[0].header.lMessageStatusLong, -QUIB_MULTI_FEED);
     EXPECT_EQ(packets[1].header.lMessageStatusLong, 0);
+    EXPECT_EQ(job.CommandShape(), kGamma "RESERVE0 RELEASE0 MEDIA");
+}
+
+// A sheet fed while the lamp warms up (sense key 2, 0x0006) is fed again
+// until the lamp is ready, and the job goes on with it.
+TEST(IoThreadTest, FeedIsRepeatedWhileTheLampWarmsUp)
+{
+    IoThreadTestJob job;
+    job.Request(kScanMethodFeederFront, kPixels, 32, 0x00);
+    int reserves = 0;
+    job.answerFirst = [&](const ScriptedIo::Exchange& e, ScriptedIo::Reply* reply) {
+        if (e.Opcode() != KW_OP_RESERVE_UNIT || ++reserves < 2 || reserves > 3)
+            return false;
+        reply->status = KW_STATUS_CHECK_CONDITION;
+        reply->sense = ScriptedIo::Sense(2, 0x0006);
+        return true;
+    };
+    job.sheets = {{TestBytes(32 * kPixels, 1)}, {TestBytes(32 * kPixels, 2)}};
+    job.Run();
+    EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()),
+              "I4096 I4096 P EOP END(0) I4096 I4096 P EOP ENDJOB(0)");
+    EXPECT_EQ(reserves, 4);
 }
 
 TEST(IoThreadTest, MultifeedAsErrorEndsTheJob)

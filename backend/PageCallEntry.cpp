@@ -1,0 +1,48 @@
+#include "PageCallEntry.h"
+
+#include "BackendDebug.h"
+#include "JobEnd.h"
+
+bool EnterPageCall(Kwellan_Scanner* s)
+{
+    return !s->bEntryBusy.exchange(true, std::memory_order_acq_rel);
+}
+
+void LeavePageCall(Kwellan_Scanner* s)
+{
+    for (;;) {
+        s->bEntryBusy.store(false, std::memory_order_release);
+        // A request raised after the holder last looked: served by whoever
+        // takes the handle first, this thread or the next call.
+        if (!s->bCancelOwed.load(std::memory_order_acquire) || !EnterPageCall(s))
+            return;
+        if (TakeOwedCancel(s)) {
+            DBG(DBG_ENTRY, "the cancel requested during the call ends the job\n");
+            EndScanAndFreeBuff(s);
+        }
+    }
+}
+
+void RequestCancel(Kwellan_Scanner* s)
+{
+    s->scanning.store(SANE_FALSE);
+    s->bCancelRequested.store(true);
+    s->bCancelOwed.store(true, std::memory_order_release);
+}
+
+bool TakeOwedCancel(Kwellan_Scanner* s)
+{
+    return s->bCancelOwed.exchange(false, std::memory_order_acq_rel);
+}
+
+PageCallEntry::~PageCallEntry()
+{
+    if (!entered_)
+        return;
+    try {
+        LeavePageCall(s_);
+    } catch (...) {
+        s_->bEntryBusy.store(false, std::memory_order_release);
+        DBG(1, "the job end of a cancel request failed\n");
+    }
+}
