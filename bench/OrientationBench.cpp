@@ -22,7 +22,8 @@
 // letters on dark bands and (Chinese, Japanese, Korean) with Latin words
 // mixed in, each in the four turns; and DIR/pages.txt, one line per page:
 // file, script, face, set, turn, dpi, this detector's answer in degrees
-// (or "none" when it fails) and its thread CPU milliseconds.
+// (or "none" when it fails), its thread CPU milliseconds and its answer
+// in whole degrees (asked again with that angle type).
 #include "GlyphRaster.h"
 #include "HeldOutPages.h"
 #include "PnmWriter.h"
@@ -48,7 +49,8 @@
 namespace {
 
 constexpr int kDpi = 300;
-constexpr int32_t kQuarters = 0;  // angle type: quarter turns
+constexpr int32_t kQuarters = 0;      // angle type: quarter turns
+constexpr int32_t kWholeDegrees = 1;  // angle type: degrees x 128
 constexpr int32_t kUnitsPerDegree = 128;
 
 struct Page {
@@ -89,11 +91,11 @@ std::vector<Page> Pages(int bits, int turn)
     return pages;
 }
 
-int32_t Detect(const Page& page, int dpi = kDpi)
+int32_t Detect(const Page& page, int dpi = kDpi, int32_t angleType = kQuarters)
 {
     int32_t angle = -1;
     if (KWDetectAngle(const_cast<uint8_t*>(page.Data()), &angle, page.bits, page.Width(),
-                      page.Height(), page.BytesPerLine(), dpi, nullptr, nullptr, kQuarters, 0, 0, 0,
+                      page.Height(), page.BytesPerLine(), dpi, nullptr, nullptr, angleType, 0, 0, 0,
                       0, 0) != ERR_SUCCESS)
         throw std::runtime_error("KWDetectAngle failed");
     return angle;
@@ -265,13 +267,16 @@ void WritePages(const std::string& dir)
                     found = false;
                 }
             });
+            int32_t degrees = -1;
+            if (found)
+                degrees = Detect(page, set.look.dpi, kWholeDegrees) / kUnitsPerDegree;
             std::string label = face.label;
             std::replace(label.begin(), label.end(), ' ', '_');
-            std::fprintf(manifest, "%s %s %s %s %d %d %s %.3f\n", file.c_str(),
+            std::fprintf(manifest, "%s %s %s %s %d %d %s %.3f %d\n", file.c_str(),
                          aoheldout::ScriptName(face.script), label.c_str(), set.name, turn,
                          set.look.dpi,
                          found ? std::to_string(angle / kUnitsPerDegree).c_str() : "none",
-                         run.seconds * 1e3);
+                         run.seconds * 1e3, degrees);
             std::fflush(manifest);
         }
     };

@@ -60,10 +60,10 @@ env = dict(os.environ, OMP_THREAD_LIMIT="1")
 pages = []
 with open(os.path.join(folder, "pages.txt")) as manifest:
     for line in manifest:
-        f, script, face, kind, turn, dpi, ours, ms = line.split()
+        f, script, face, kind, turn, dpi, ours, ms, degrees = line.split()
         pages.append(dict(file=f, script=script, face=face.replace("_", " "), set=kind,
                           turn=int(turn), dpi=int(dpi),
-                          ours=None if ours == "none" else int(ours) % 360, ours_ms=float(ms)))
+                          ours=None if ours == "none" else int(ours) % 360, ours_ms=float(ms), degrees=degrees))
 
 def osd(page):
     start = time.perf_counter()
@@ -122,7 +122,7 @@ def report(title, rows):
     misses = [p for p in rows if p["ours"] != p["turn"]]
     for p in misses:
         print(f"  miss (this detector): {p['file']} {p['face']} turned {p['turn']}: "
-              f"{p['ours'] if p['ours'] is not None else 'none'}")
+              f"{p['ours'] if p['ours'] is not None else 'none'} ({p['degrees']} in whole degrees)")
 
 report("the 64 held-out pages", [p for p in pages if p["set"] == "grey"])
 report("the wider set", pages)
