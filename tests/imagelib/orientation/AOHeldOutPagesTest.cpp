@@ -2,7 +2,7 @@
 // table or template was measured from: sixteen faces, each page turned by
 // the four quarters (64 pages), at least 63 answered with their turn; a
 // report of the answers per script and of every miss, printed and written
-// beside the test ("orientation-heldout-report.txt"). Then automatic
+// beside the test program ("orientation-heldout-report.txt"). Then automatic
 // orientation through the hooks InitializeLib binds on each script's first
 // page turned both ways, and one page asked twice around other pages.
 #include "HeldOutPages.h"
@@ -26,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace aoheldout;
 
@@ -156,6 +158,17 @@ std::string Report(const Survey& s)
     return out.str();
 }
 
+// The test program's own folder in the build, wherever it is run from.
+std::string ProgramFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    const std::string exe(path, static_cast<size_t>(n));
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
 bool IsTextCharacter(const std::string& textName, char32_t c)
 {
     if (textName == "latin")
@@ -216,7 +229,7 @@ TEST(HeldOutPages, AtLeastSixtyThreeOfSixtyFourPagesAnsweredWithTheirTurn)
     ASSERT_EQ(s.answers.size(), 64u);
     const std::string report = Report(s);
     std::cout << report;
-    std::ofstream(kReportFile) << report;
+    std::ofstream(ProgramFolder() + "/" + kReportFile) << report;
     int right = 0;
     for (const PageAnswer& a : s.answers) {
         EXPECT_EQ(a.quarters.code, 0) << HeldOutFaces()[a.face].label << " turned " << a.turn;
