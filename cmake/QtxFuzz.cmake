@@ -14,13 +14,17 @@ endif()
 # Every libFuzzer program (built only with QTX_FUZZ).
 add_custom_target(qtx_fuzz_programs)
 
-# qtx_fuzz_target(<name> SOURCES ... [LIBS ...] [DEFINITIONS ...])
+# qtx_fuzz_target(<name> SOURCES ... [LIBS ...] [DEFINITIONS ...] [CORPUS <folder>])
 # The replay test <name>_replay: the sources' LLVMFuzzerTestOneInput on
-# every file of tests/fuzz/corpus/<name>. With QTX_FUZZ also the libFuzzer
-# program <name>.
+# every file of tests/fuzz/corpus/<name> (or of tests/fuzz/corpus/<folder>,
+# for a target that shares another's inputs). With QTX_FUZZ also the
+# libFuzzer program <name>.
 function(qtx_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
-  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS ${name})
+  endif()
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${ARG_CORPUS})
   qtx_gtest(${name}_replay
     SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayTest.cpp ${ARG_SOURCES}
     LIBS qtx_fuzz_support ${ARG_LIBS}

@@ -8,7 +8,9 @@
 # and keeps what it finds in build/fuzz/work/<target>; an input that fails
 # a check lands in build/fuzz/findings/<target>/. Add a fixed finding to the
 # committed corpus, so every build's replay test checks it again. Without
-# targets every one is run. Wrap the call in taskset to keep cores free.
+# targets every one is run; the driver targets also on the second build
+# line (<target>_line2, from the same corpus). Wrap the call in taskset to
+# keep cores free.
 set -euo pipefail
 
 seconds=600
@@ -35,6 +37,9 @@ targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
   for dir in "$root"/tests/fuzz/corpus/*/; do
     targets+=("$(basename "$dir")")
+    if [[ $(basename "$dir") == driver_* ]]; then
+      targets+=("$(basename "$dir")_line2")
+    fi
   done
 fi
 ninja -C "$build" -j "${QTX_FUZZ_JOBS:-4}" "${targets[@]}"
@@ -44,7 +49,7 @@ for t in "${targets[@]}"; do
   program=$(find "$build/tests" -type f -name "$t" -perm -u+x | head -n 1)
   mkdir -p "$build/work/$t" "$build/findings/$t"
   "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$t/" "$build/work/$t" "$root/tests/fuzz/corpus/$t" \
+    -artifact_prefix="$build/findings/$t/" "$build/work/$t" "$root/tests/fuzz/corpus/${t%_line2}" \
     >"$build/findings/$t.log" 2>&1 &
   pids+=($!)
   echo "fuzz.sh: $t running for $seconds s (log build/fuzz/findings/$t.log)"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DeviceScript.h"
 #include "FuzzSupport.h"
 #include "IoThreadTestDevice.h"
 
@@ -39,21 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             r->transportFails = true;
             return true;
         }
-        if (in.Left() == 0)
-            return false;
-        const uint8_t kind = in.Take<uint8_t>();
-        const uint32_t length =
-            (kind & 0x80) != 0 ? e.inLength : in.Range(0, 4 * IoThreadTestJob::kTransfer);
-        r->data = in.Bytes(length);
-        if ((kind & 1) != 0) {
-            r->status = KW_STATUS_CHECK_CONDITION;
-            r->sense = in.Bytes(kSenseBlockSize);
-            r->sense.resize(kSenseBlockSize, 0);
-        }
-        r->transportFails = (kind & 0x0E) == 0x0E;
-        if ((kind & 0x30) == 0x30)
-            r->forcedStatus = in.Take<int32_t>();
-        return true;
+        return qtxfuzz::ReplyFromInput(in, e, 4 * IoThreadTestJob::kTransfer, r);
     };
     job.Run();
     const std::vector<TestPacket> packets = IoThreadTestJob::Packets(job.front.get());

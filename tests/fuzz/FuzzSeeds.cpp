@@ -1,7 +1,9 @@
-// Writes the image-library fuzz targets' seed inputs under a corpus folder
+// Writes the fuzz targets' seed inputs that hold images under a corpus folder
 // (<folder>/<target>/seed-*): valid calls in each target's input layout,
 // their JPEG strips written by the library's own encoder. Run by hand when
 // a target's layout changes; the seeds are committed.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,33 +109,127 @@ void JpegCropSeeds(const std::string& folder)
     }
 }
 
-// One seed per call row, in the target's order: the depth each call takes.
+// What a seed of the page-calls target sets beyond a call's plain page.
+struct CallSeed {
+    uint8_t call;
+    uint8_t depth;     // 0 one bit, 1 eight bits, 2 colour
+    uint8_t scanType;  // 0 flatbed, 1 simplex feeder, 2 duplex
+    uint32_t res;
+    uint16_t outMode;
+    uint8_t advDrop;  // Gray.AdvDrop
+    uint8_t merge;    // OutImage.Merge2Side
+    uint8_t hook;     // the orientation hooks (0x80 the library's, 0xC0 none, else scripted)
+    const char* name;
+};
+
+void ImageCallSeed(const std::string& folder, const CallSeed& seed, const Bytes& jpeg)
+{
+    constexpr uint8_t kDecoderRow = 22;
+    const bool decoder = seed.call == kDecoderRow;
+    Bytes in;
+    Put<uint8_t>(in, seed.call);
+    Put<uint8_t>(in, static_cast<uint8_t>(seed.depth | seed.scanType << 2 | 0x10));
+    PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
+    PutRange(in, decoder ? 1 : 64, 1);
+    PutRange(in, seed.res, 50);
+    NIDATA_OUTIMAGE out{};
+    out.OutMode = seed.outMode;
+    out.Gray.Compression = 2;
+    out.Gray.JPEGQuality = 0x0C;
+    out.Gray.AdvDrop = seed.advDrop;
+    // The automatic dropout (AdvDrop past 1) works on a red filter here.
+    out.Gray.ColorFilter = seed.advDrop > 1 ? 1 : 0;
+    out.Color.Compression = 2;
+    out.Color.JPEGQuality = 0x0C;
+    out.Merge2Side = seed.merge;
+    Put(in, out);
+    for (int i = 0; i < 16; ++i)
+        Put<int32_t>(in, 0);
+    Put<uint8_t>(in, seed.hook);
+    const Bytes fill = decoder ? jpeg : Pattern(24, 4, seed.depth == 2 ? 3 : 1);
+    in.insert(in.end(), fill.begin(), fill.end());
+    Write(folder, seed.name, in);
+}
+
+// One seed per call row, in the target's order: the depth each call takes;
+// then the settings the calls that refuse a plain page need to run.
 void ImageCallsSeeds(const std::string& folder)
 {
     const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2,
                              2, 2, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
-    constexpr uint8_t kDecoderRow = 22;
     const Bytes jpeg = Encode(32, 16, 8);
     for (uint8_t call = 0; call < sizeof depth; ++call) {
+        const uint16_t outMode = depth[call] == 2 ? 4 : depth[call] == 1 ? 2 : 1;
+        const std::string name = "seed-" + std::to_string(call);
+        ImageCallSeed(folder, {call, depth[call], 0, 200, outMode, 0, 0, 0x80, name.c_str()}, jpeg);
+    }
+    const CallSeed settings[] = {
+        {7, 1, 0, 300, 2, 0, 0, 0x80, "seed-autoresolution-300dpi"},
+        {7, 2, 0, 300, 4, 0, 0, 0x80, "seed-autoresolution-colour"},
+        {13, 2, 0, 200, 2, 0x01, 0, 0x80, "seed-colordrop2-plain"},
+        {13, 2, 0, 200, 2, 0x41, 0, 0x80, "seed-colordrop2-auto-fast"},
+        {13, 2, 0, 200, 2, 0x81, 0, 0x80, "seed-colordrop2-auto-quality"},
+        {14, 1, 1, 200, 2, 0, 0, 0x80, "seed-switchbackground-feeder"},
+        {15, 1, 2, 200, 2, 0, 0x01, 0x80, "seed-merge2side-duplex"},
+        {17, 1, 1, 200, 2, 0, 0, 0x80, "seed-deskewcrop-feeder"},
+        {18, 2, 1, 200, 4, 0, 0, 0x80, "seed-deskewcropcont-feeder-colour"},
+        {23, 1, 0, 200, 2, 0, 0, 0x04, "seed-autoorientation-quarter"},
+        {23, 0, 0, 200, 1, 0, 0, 0x08, "seed-autoorientation-half-bw"},
+        {23, 1, 0, 200, 2, 0, 0, 0xC0, "seed-autoorientation-no-hooks"},
+    };
+    for (const CallSeed& seed : settings)
+        ImageCallSeed(folder, seed, jpeg);
+}
+
+// The driver's JPEG page target: a page of the library's encoder in
+// transfers, with the page information that matches it.
+void DriverJfifSeeds(const std::string& folder)
+{
+    struct JfifSeed {
+        uint8_t form;  // depth index, subsampling << 2, 0x20 interval given, 0x40 computed
+        uint32_t transfers;
+        const char* name;
+    };
+    const JfifSeed seeds[] = {
+        {0x01, 1, "seed-gray-one-transfer"},
+        {0x01, 3, "seed-gray-three-transfers"},
+        {0x02 | 0x40, 2, "seed-colour-computed-interval"},
+        {0x02 | 0x20, 1, "seed-colour-interval-given"},
+        {0x00, 2, "seed-bilevel"},
+    };
+    constexpr uint32_t kWidth = 32, kHeight = 16;
+    for (const JfifSeed& seed : seeds) {
+        const uint8_t bits = seed.form % 4 == 2 ? 24 : 8;
+        const Bytes page =
+            seed.form % 4 == 0 ? Pattern(kWidth / 8, kHeight, 1) : Encode(kWidth, kHeight, bits);
         Bytes in;
-        Put<uint8_t>(in, call);
-        const bool decoder = call == kDecoderRow;
-        Put<uint8_t>(in, static_cast<uint8_t>(depth[call] | 0x10));
-        PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
-        PutRange(in, decoder ? 1 : 64, 1);
-        PutRange(in, 200, 50);
-        NIDATA_OUTIMAGE out{};
-        out.OutMode = depth[call] == 2 ? 4 : depth[call] == 1 ? 2 : 1;
-        out.Gray.Compression = 2;
-        out.Gray.JPEGQuality = 0x0C;
-        out.Color.Compression = 2;
-        out.Color.JPEGQuality = 0x0C;
-        Put(in, out);
-        for (int i = 0; i < 16; ++i)
+        Put<uint8_t>(in, seed.form);
+        PutRange(in, kWidth, 1);
+        PutRange(in, kHeight, 1);
+        Put<int32_t>(in, kWidth);
+        Put<int32_t>(in, kHeight);
+        if ((seed.form & 0x20) != 0)
             Put<int32_t>(in, 0);
-        const Bytes fill = decoder ? jpeg : Pattern(24, 4, 1);
-        in.insert(in.end(), fill.begin(), fill.end());
-        Write(folder, "seed-" + std::to_string(call), in);
+        for (uint32_t i = 0; i < 128; ++i)
+            Put<uint8_t>(in, static_cast<uint8_t>(1 + i % 64));
+        // The first transfer holds the scanner's header whole (up to the
+        // start of scan), the entropy data is split evenly.
+        size_t headerEnd = 0;
+        for (size_t i = 0; seed.form % 4 != 0 && i + 3 < page.size(); ++i) {
+            if (page[i] == 0xFF && page[i + 1] == 0xDA) {
+                headerEnd = i + 2 + (size_t{page[i + 2]} << 8 | page[i + 3]);
+                break;
+            }
+        }
+        const size_t step = (page.size() - headerEnd + seed.transfers - 1) / seed.transfers;
+        for (size_t at = 0; at < page.size();) {
+            const size_t n = std::min(at == 0 ? headerEnd + step : step, page.size() - at);
+            Put<uint16_t>(in, static_cast<uint16_t>(n));
+            in.insert(in.end(), page.begin() + static_cast<std::ptrdiff_t>(at),
+                      page.begin() + static_cast<std::ptrdiff_t>(at + n));
+            at += n;
+        }
+        Write(folder, seed.name, in);
     }
 }
 
@@ -149,6 +245,7 @@ int main(int argc, char** argv)
     InitializeLib(nullptr);
     JpegCropSeeds(root + "/jpeg_crop_fuzz");
     ImageCallsSeeds(root + "/image_calls_fuzz");
+    DriverJfifSeeds(root + "/driver_jfif_fuzz");
     TerminateLib();
     return 0;
 }

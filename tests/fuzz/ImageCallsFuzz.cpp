@@ -5,7 +5,10 @@
 // library's). Each call must answer a listed code, write nothing past a
 // block (the sanitizers), hand out no block with a refusal and leave the
 // caller's page as it was when it refuses; after the library's terminate
-// no block may be left. Adding a call is one row of kCalls.
+// no block may be left. The orientation hooks are the library's own
+// engine (as InitializeLib binds it), cleared as a caller may clear them,
+// or played by the target, answering every detection with the input's
+// result and turn. Adding a call is one row of kCalls.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +36,48 @@ struct Page {
 };
 
 using CallFn = LF_MSG (*)(Page& p);
+
+// The orientation hooks for one input: hook byte bit 7 keeps the library's
+// own engine, or with bit 6 clears the hooks; without bit 7 the target
+// answers: bits 0-1 pick the result, bits 2-6 the turn (a quarter turn
+// count, or whole degrees in steps of 12 when whole degrees are asked).
+struct HookAnswer {
+    int32_t result = ERR_SUCCESS;
+    uint8_t turn = 0;
+};
+HookAnswer g_hook;
+
+constexpr int32_t kUnitsPerDegree = 128;
+constexpr int32_t kQuantisedAngle = 0;
+
+int32_t ScriptedDetectAngle(void*, int32_t* pAngle, int32_t, int32_t, int32_t, int32_t, int32_t,
+                            int32_t*, int32_t*, int32_t lAOAngleType, uint32_t, int32_t, int32_t,
+                            int32_t, int32_t)
+{
+    if (g_hook.result == ERR_SUCCESS && pAngle != nullptr) {
+        const int32_t degrees =
+            lAOAngleType == kQuantisedAngle ? 90 * (g_hook.turn % 4) : 12 * g_hook.turn;
+        *pAngle = degrees * kUnitsPerDegree;
+    }
+    return g_hook.result;
+}
+
+int32_t ScriptedRotateAngle()
+{
+    return 0;
+}
+
+void InstallHooks(uint8_t hook)
+{
+    static const int32_t kResults[4] = {ERR_SUCCESS, ERR_ILLEGALDATA, ERR_BADVALUE, ERR_LOWMEMORY};
+    if ((hook & 0xC0) == 0x80)
+        return;
+    const bool scripted = (hook & 0x80) == 0;
+    g_hook.result = kResults[hook & 3];
+    g_hook.turn = static_cast<uint8_t>((hook >> 2) & 0x1F);
+    DetectAngle = scripted ? ScriptedDetectAngle : nullptr;
+    RotateAngle = scripted ? ScriptedRotateAngle : nullptr;
+}
 
 // Calls whose destination is a block the caller provides: its size.
 uint64_t GrayDestination(const NIDATA& ni)
@@ -229,6 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!extra.empty())
             std::memcpy(p.extra, extra.data(), extra.size());
     }
+    const uint8_t hook = in.Take<uint8_t>();
     const std::vector<uint8_t> fill = in.Rest();
 
     p.srcBytes = static_cast<uint64_t>(im.BytesPerLine) * im.Line;
@@ -237,6 +283,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     InitializeLib(nullptr);
+    const LF_DETECT_ANGLE_FUNC ownDetect = DetectAngle;
+    const LF_ROTATE_ANGLE_FUNC ownRotate = RotateAngle;
+    InstallHooks(hook);
     p.src = NewBlock(p.srcBytes, fill);
     p.src2 = NewBlock(p.srcBytes, fill);
     if (row.destination != nullptr)
@@ -264,6 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FreeMemory(givenDes);
     FreeMemory(p.src);
     FreeMemory(p.src2);
+    DetectAngle = ownDetect;
+    RotateAngle = ownRotate;
     TerminateLib();
     FUZZ_REQUIRE(qtxfuzz::LiveLibraryBlocks() == 0);
     return 0;

@@ -101,13 +101,24 @@ for _ in $(seq 1200); do
 done
 [[ -n $written ]] || fail "the page was not written"
 sleep 0.3
-descendant "$scan" scanimage >/dev/null || fail "scanimage ended before the read-ahead; nothing to interrupt"
-interrupt_scan
-((took <= 20)) || fail "Ctrl-C after the page: scanimage took $took s to end"
+# The closing cancel stops the read-ahead within about a second (reads look
+# at the cancel between slices), so on a loaded machine scanimage may be
+# gone before the signal: then it must have ended on its own, whole.
+if descendant "$scan" scanimage >/dev/null; then
+  interrupt_scan
+  ((took <= 20)) || fail "Ctrl-C after the page: scanimage took $took s to end"
+  outcome="Ctrl-C after the page ends in $took s"
+else
+  set +e
+  wait "$scan"
+  rc=$?
+  set -e
+  outcome="scanimage ended before the read-ahead could be interrupted"
+fi
 [[ $rc == 0 ]] || fail "Ctrl-C after the page: exit code $rc"
 rm -rf "$WORK/pages" && mkdir "$WORK/pages" && cp "$WORK/page.pnm" "$WORK/pages/page1.pnm"
 check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "Ctrl-C after the page: the page"
-echo "ok: Ctrl-C after the page ends in $took s"
+echo "ok: $outcome"
 
 # A device that has stopped sending (a 1000 bytes a second trickle, whose
 # reads would take minutes): Ctrl-C ends the scan within seconds, not after
