@@ -161,6 +161,7 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
     const int64_t lineBytes = int64_t{src.width} * Bpp;
     const int32_t safeColumn = lineBytes >= 4 ? static_cast<int32_t>((lineBytes - 4) / Bpp) : -1;
     const int32_t safePair = lineBytes >= 8 ? static_cast<int32_t>((lineBytes - 8) / Bpp) : -1;
+    const int32_t safeBlock = lineBytes >= 16 ? static_cast<int32_t>((lineBytes - 16) / Bpp) : -1;
 
     // The rows are drawn in bands of kBandRows, each band in tiles of
     // kTileColumns output columns: a tile's rows read a narrow strip of a
@@ -197,7 +198,7 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
                     if (vectors) {
                         const int64_t done =
                             cdcTurnRunAvx2(CdcTurnRun{src.lines, src.map, Bpp, safeColumn, safePair,
-                                                      X, Y, C, S, end - i, pixel, du});
+                                                      safeBlock, X, Y, C, S, end - i, pixel, du});
                         i += done;
                         X += done * C;
                         Y += done * S;
