@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,9 @@ constexpr int kPositionShift = 11;  // source coordinates in 1/2048 pixel
 constexpr int64_t kPositionOne = int64_t{1} << kPositionShift;
 constexpr int kWeightShift = 4;  // 7-bit weights from the 11-bit fraction
 constexpr int32_t kWeightOne = 128;
-constexpr int kBlendShift = 14;  // two 7-bit weights
+constexpr int kBlendShift = 14;        // two 7-bit weights
+constexpr int64_t kTileColumns = 256;  // a multiple of the vector path's eight points
+constexpr int64_t kBandRows = 64;
 // The strip's own bad-column map serves only a turned page or a partial
 // strip: an upright whole page keeps its columns as scanned.
 constexpr double kUprightAngle = 0.5;
@@ -158,56 +161,77 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
     const int64_t lineBytes = int64_t{src.width} * Bpp;
     const int32_t safeColumn = lineBytes >= 4 ? static_cast<int32_t>((lineBytes - 4) / Bpp) : -1;
     const int32_t safePair = lineBytes >= 8 ? static_cast<int32_t>((lineBytes - 8) / Bpp) : -1;
+    const int32_t safeBlock = lineBytes >= 16 ? static_cast<int32_t>((lineBytes - 16) / Bpp) : -1;
 
-    int64_t row = walk.start;
-    for (int64_t v = out.CropPosY_Beg; v < vEnd; ++v, row += walk.dv) {
-        const int64_t X0 = C * out.CropPosX_Beg - S * v;
-        const int64_t Y0 = C * v + S * out.CropPosX_Beg;
-        int64_t begin = 0, end = count;
-        KeepSteps(X0, C, 0, int64_t{src.width} << kPositionShift, &begin, &end);
-        KeepSteps(Y0, S, -(int64_t{src.first} << kPositionShift),
-                  int64_t{src.last} << kPositionShift, &begin, &end);
-        uint8_t* const first = canvas.pixels + row;
-        FillRun<Bpp>(first, begin, du, fillBytes);
-        int64_t X = X0 + begin * C;
-        int64_t Y = Y0 + begin * S;
-        uint8_t* pixel = first + begin * du;
-        for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
-            if (vectors) {
-                const int64_t done = cdcTurnRunAvx2(CdcTurnRun{
-                    src.lines, src.map, Bpp, safeColumn, safePair, X, Y, C, S, end - i, pixel, du});
-                i += done;
-                X += done * C;
-                Y += done * S;
-                pixel += done * du;
-                if (i == end)
-                    break;
-            }
-            const int64_t col = X >> kPositionShift;
-            const int64_t L = Y >> kPositionShift;
-            if (!keep(col, L)) {
-                std::memcpy(pixel, fillBytes, Bpp);
-                continue;
-            }
-            const int32_t fx = static_cast<int32_t>((X >> kWeightShift) - kWeightOne * col);
-            const int32_t fy = static_cast<int32_t>((Y >> kWeightShift) - kWeightOne * L);
-            const int64_t c0 = int64_t{src.map[col]} * Bpp;
-            const int64_t c1 = int64_t{src.map[col + 1]} * Bpp;
-            const uint8_t* P = src.lines[L];
-            const uint8_t* Q = src.lines[L + 1];
-            const auto blend = [&](int32_t k) {
-                const int32_t top = P[c0 + k] * (kWeightOne - fx) + P[c1 + k] * fx;
-                const int32_t bottom = Q[c0 + k] * (kWeightOne - fx) + Q[c1 + k] * fx;
-                pixel[k] =
-                    static_cast<uint8_t>((top * (kWeightOne - fy) + bottom * fy) >> kBlendShift);
-            };
-            blend(0);
-            if constexpr (Bpp == 3) {
-                blend(1);
-                blend(2);
+    // The rows are drawn in bands of kBandRows, each band in tiles of
+    // kTileColumns output columns: a tile's rows read a narrow strip of a
+    // few source lines, which stays cached from one row to the next, where
+    // a whole row crosses hundreds of source lines.
+    std::pair<int64_t, int64_t> runs[kBandRows];
+    for (int64_t band = out.CropPosY_Beg; band < vEnd; band += kBandRows) {
+        const int64_t bandEnd = std::min<int64_t>(vEnd, band + kBandRows);
+        const int64_t bandRow = walk.start + (band - out.CropPosY_Beg) * walk.dv;
+        // Each row's run inside the source, with the fill on both sides.
+        int64_t row = bandRow;
+        for (int64_t v = band; v < bandEnd; ++v, row += walk.dv) {
+            const int64_t X0 = C * out.CropPosX_Beg - S * v;
+            const int64_t Y0 = C * v + S * out.CropPosX_Beg;
+            int64_t begin = 0, end = count;
+            KeepSteps(X0, C, 0, int64_t{src.width} << kPositionShift, &begin, &end);
+            KeepSteps(Y0, S, -(int64_t{src.first} << kPositionShift),
+                      int64_t{src.last} << kPositionShift, &begin, &end);
+            uint8_t* const first = canvas.pixels + row;
+            FillRun<Bpp>(first, begin, du, fillBytes);
+            FillRun<Bpp>(first + end * du, count - end, du, fillBytes);
+            runs[v - band] = {begin, end};
+        }
+        for (int64_t tile = 0; tile < count; tile += kTileColumns) {
+            const int64_t tileEnd = std::min(count, tile + kTileColumns);
+            row = bandRow;
+            for (int64_t v = band; v < bandEnd; ++v, row += walk.dv) {
+                const int64_t begin = std::max(runs[v - band].first, tile);
+                const int64_t end = std::min(runs[v - band].second, tileEnd);
+                int64_t X = C * out.CropPosX_Beg - S * v + begin * C;
+                int64_t Y = C * v + S * out.CropPosX_Beg + begin * S;
+                uint8_t* pixel = canvas.pixels + row + begin * du;
+                for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
+                    if (vectors) {
+                        const int64_t done =
+                            cdcTurnRunAvx2(CdcTurnRun{src.lines, src.map, Bpp, safeColumn, safePair,
+                                                      safeBlock, X, Y, C, S, end - i, pixel, du});
+                        i += done;
+                        X += done * C;
+                        Y += done * S;
+                        pixel += done * du;
+                        if (i == end)
+                            break;
+                    }
+                    const int64_t col = X >> kPositionShift;
+                    const int64_t L = Y >> kPositionShift;
+                    if (!keep(col, L)) {
+                        std::memcpy(pixel, fillBytes, Bpp);
+                        continue;
+                    }
+                    const int32_t fx = static_cast<int32_t>((X >> kWeightShift) - kWeightOne * col);
+                    const int32_t fy = static_cast<int32_t>((Y >> kWeightShift) - kWeightOne * L);
+                    const int64_t c0 = int64_t{src.map[col]} * Bpp;
+                    const int64_t c1 = int64_t{src.map[col + 1]} * Bpp;
+                    const uint8_t* P = src.lines[L];
+                    const uint8_t* Q = src.lines[L + 1];
+                    const auto blend = [&](int32_t k) {
+                        const int32_t top = P[c0 + k] * (kWeightOne - fx) + P[c1 + k] * fx;
+                        const int32_t bottom = Q[c0 + k] * (kWeightOne - fx) + Q[c1 + k] * fx;
+                        pixel[k] = static_cast<uint8_t>((top * (kWeightOne - fy) + bottom * fy) >>
+                                                        kBlendShift);
+                    };
+                    blend(0);
+                    if constexpr (Bpp == 3) {
+                        blend(1);
+                        blend(2);
+                    }
+                }
             }
         }
-        FillRun<Bpp>(first + end * du, count - end, du, fillBytes);
     }
 }
 

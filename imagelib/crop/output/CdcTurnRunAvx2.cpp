@@ -104,6 +104,63 @@ __attribute__((target("avx2"))) inline __m256i Blend(__m256i p0, __m256i p1, __m
     return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
 }
 
+// 16 bytes from lo in the low half, 16 from hi in the high one.
+__attribute__((target("avx2"))) inline __m256i Halves(const uint8_t* lo, const uint8_t* hi)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// Grey points whose halves each lie within one 16-byte read of three
+// neighbouring lines: the neighbours of all eight points by byte shuffles
+// of six reads. c0 and line are the points' first columns and top lines;
+// false (nothing set) where the points spread too far.
+__attribute__((target("avx2"))) inline bool ShuffleNeighbours(const uint8_t* const* lines,
+                                                              __m256i c0, __m256i line,
+                                                              int32_t safeBlock, __m256i* P0,
+                                                              __m256i* P1, __m256i* Q0, __m256i* Q1)
+{
+    // Columns from each half's first point: at most kSpread further, so
+    // that the right neighbour is within the 16 bytes read.
+    constexpr int32_t kSpread = 14;
+    const __m256i base = _mm256_shuffle_epi32(c0, 0x00);
+    const __m256i d = _mm256_sub_epi32(c0, base);
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), d),
+                                            _mm256_cmpgt_epi32(d, _mm256_set1_epi32(kSpread)));
+    const __m256i lineLow =
+        _mm256_min_epi32(_mm256_shuffle_epi32(line, 0x00), _mm256_shuffle_epi32(line, 0xFF));
+    const __m256i lower = _mm256_cmpgt_epi32(line, lineLow);  // the second line's points
+    const __m256i apart = _mm256_cmpgt_epi32(_mm256_sub_epi32(line, lineLow), _mm256_set1_epi32(1));
+    const __m256i wrong = _mm256_or_si256(outside, apart);
+    if (!_mm256_testz_si256(wrong, wrong))
+        return false;
+    alignas(32) int32_t first[kLanes], low[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(first), base);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(low), lineLow);
+    if (first[0] > safeBlock || first[4] > safeBlock)
+        return false;
+    const int32_t spread = _mm256_movemask_ps(_mm256_castsi256_ps(lower));
+    // The third line only where a half reaches the second line.
+    const int32_t third0 = (spread & 0x0F) != 0 ? 2 : 1;
+    const int32_t third4 = (spread & 0xF0) != 0 ? 2 : 1;
+    const __m256i R0 = Halves(lines[low[0]] + first[0], lines[low[4]] + first[4]);
+    const __m256i R1 = Halves(lines[low[0] + 1] + first[0], lines[low[4] + 1] + first[4]);
+    const __m256i R2 = Halves(lines[low[0] + third0] + first[0], lines[low[4] + third4] + first[4]);
+    // Byte indices of each point's pixel and the next one, the other three
+    // bytes zero.
+    const __m256i at = _mm256_add_epi32(d, _mm256_set1_epi32(static_cast<int32_t>(0x80808000u)));
+    const __m256i next = _mm256_add_epi32(at, _mm256_set1_epi32(1));
+    const __m256i top0 = _mm256_shuffle_epi8(R0, at), top1 = _mm256_shuffle_epi8(R0, next);
+    const __m256i mid0 = _mm256_shuffle_epi8(R1, at), mid1 = _mm256_shuffle_epi8(R1, next);
+    const __m256i bot0 = _mm256_shuffle_epi8(R2, at), bot1 = _mm256_shuffle_epi8(R2, next);
+    *P0 = _mm256_blendv_epi8(top0, mid0, lower);
+    *P1 = _mm256_blendv_epi8(top1, mid1, lower);
+    *Q0 = _mm256_blendv_epi8(mid0, bot0, lower);
+    *Q1 = _mm256_blendv_epi8(mid1, bot1, lower);
+    return true;
+}
+
 template <int32_t Bpp>
 __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
 {
@@ -133,28 +190,35 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             _mm256_or_si256(_mm256_cmpgt_epi32(c0, safe), _mm256_cmpgt_epi32(c1, safe));
         if (!_mm256_testz_si256(beyond, beyond))
             break;
-        alignas(32) int32_t line[kLanes], o0[kLanes], o1[kLanes];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(line), _mm256_srai_epi32(Y, kPositionShift));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o0), _mm256_mullo_epi32(c0, bpp));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o1), _mm256_mullo_epi32(c1, bpp));
-        const uint8_t* P[kLanes];
-        const uint8_t* Q[kLanes];
-        for (int32_t i = 0; i < kLanes; ++i) {
-            P[i] = run.lines[line[i]];
-            Q[i] = run.lines[line[i] + 1];
-        }
-        __m256i P0, P1, Q0, Q1;
+        const __m256i lineOf = _mm256_srai_epi32(Y, kPositionShift);
         const __m256i adjacent = _mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, one));
-        const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
-        if (_mm256_movemask_epi8(adjacent) == -1 && _mm256_testz_si256(pairBeyond, pairBeyond)) {
-            // Neighbouring columns: one 8-byte read holds both.
-            GatherPairs<Bpp>(P, o0, &P0, &P1);
-            GatherPairs<Bpp>(Q, o0, &Q0, &Q1);
-        } else {
-            P0 = Gather(P, o0);
-            P1 = Gather(P, o1);
-            Q0 = Gather(Q, o0);
-            Q1 = Gather(Q, o1);
+        const bool allAdjacent = _mm256_movemask_epi8(adjacent) == -1;
+        __m256i P0, P1, Q0, Q1;
+        // Grey only: on colour pages the shuffles measured no faster than
+        // the 8-byte reads.
+        if (!allAdjacent || Bpp != 1 ||
+            !ShuffleNeighbours(run.lines, c0, lineOf, run.safeBlockColumn, &P0, &P1, &Q0, &Q1)) {
+            alignas(32) int32_t line[kLanes], o0[kLanes], o1[kLanes];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(line), lineOf);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(o0), _mm256_mullo_epi32(c0, bpp));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(o1), _mm256_mullo_epi32(c1, bpp));
+            const uint8_t* P[kLanes];
+            const uint8_t* Q[kLanes];
+            for (int32_t i = 0; i < kLanes; ++i) {
+                P[i] = run.lines[line[i]];
+                Q[i] = run.lines[line[i] + 1];
+            }
+            const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
+            if (allAdjacent && _mm256_testz_si256(pairBeyond, pairBeyond)) {
+                // Neighbouring columns: one 8-byte read holds both.
+                GatherPairs<Bpp>(P, o0, &P0, &P1);
+                GatherPairs<Bpp>(Q, o0, &Q0, &Q1);
+            } else {
+                P0 = Gather(P, o0);
+                P1 = Gather(P, o1);
+                Q0 = Gather(Q, o0);
+                Q1 = Gather(Q, o1);
+            }
         }
         const __m256i wx = Pair(_mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask));
         const __m256i wy = Pair(_mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask));
@@ -174,9 +238,20 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
                                        0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
                     : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
                                        2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), _mm256_shuffle_epi8(value, pack));
-            std::memcpy(pixel, bytes, 4 * Bpp);
-            std::memcpy(pixel + 4 * Bpp, bytes + 16, 4 * Bpp);
+            // The two halves' bytes side by side in the low 24 (or 8),
+            // stored from registers.
+            const __m256i packed =
+                _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(value, pack),
+                                            Bpp == 1 ? _mm256_setr_epi32(0, 4, 1, 2, 3, 5, 6, 7)
+                                                     : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+            const __m128i low = _mm256_castsi256_si128(packed);
+            if constexpr (Bpp == 3) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), low);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 16),
+                                 _mm256_extracti128_si256(packed, 1));
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), low);
+            }
             continue;
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), value);

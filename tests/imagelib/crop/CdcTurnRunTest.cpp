@@ -1,5 +1,6 @@
 // The renderer's AVX2 run against its scalar reference, byte for byte:
-// noise strips at widths around the eight-point steps, small and large
+// noise strips at widths around the eight-point and 16-byte steps and one
+// wider than the renderer's tiles and taller than its bands, small and large
 // turns, grey and colour, the four output rotations, windows reaching past
 // the strip (fill on both sides), request lines below it and a bad-column
 // map redirecting columns towards the last one. The strips' lines are
@@ -41,8 +42,8 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
     struct Shape {
         int width, lines;
     };
-    const Shape shapes[] = {{1, 5},   {2, 9},  {3, 4},   {7, 12},  {8, 8},   {9, 20},
-                            {15, 31}, {16, 3}, {17, 17}, {33, 40}, {101, 57}};
+    const Shape shapes[] = {{1, 5},   {2, 9},  {3, 4},   {7, 12},  {8, 8},    {9, 20},
+                            {15, 31}, {16, 3}, {17, 17}, {33, 40}, {101, 57}, {263, 70}};
     const double angles[] = {0.0, 0.3, -2.5, 5.0, -10.0, 10.0, 37.0};
     std::mt19937 rng(91);
     for (const Shape& shape : shapes) {
