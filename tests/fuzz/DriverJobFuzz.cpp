@@ -5,11 +5,12 @@
 // reads, every page with its read thread and page callback, the page and
 // job ends). Every exchange is answered by the input's next reply (data of
 // any length, a check condition with any sense block, a failed transfer, a
-// status a transport may give); once the input runs out, or after a bound
-// on the exchanges, every transfer fails. Every answer, every status a
-// delivery carries and every failed step's status must be a listed code,
-// every page must end in bounded time with a delivery that carries its
-// status, and the job must end: no worker thread, buffer or pipe is left.
+// status the transport or, on image reads, the command layer may give);
+// once the input runs out, or after a bound on the exchanges, every
+// transfer fails. Every answer, every status a delivery carries and every
+// failed step's status must be a listed code, every page must end in
+// bounded time with a delivery that carries its status, and the job must
+// end: no worker thread, buffer or pipe is left.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -42,8 +43,11 @@ constexpr uint32_t kMostData = 0x3000;
 // How long a started page may take to deliver its status.
 constexpr auto kPageBound = std::chrono::seconds(15);
 
-// What a transport or an image read may leave as its last status.
-constexpr int32_t kTransportStatuses[] = {
+// The statuses a transfer may fail with beyond those of a sense block: the
+// transport's own, and on image reads also the command layer's page-end
+// series and start of page, which stay inside the driver.
+constexpr int32_t kTransportStatuses[] = {-QUIB_SYSTEM_ERROR, -QUIB_NOT_FOUND_SCANNER};
+constexpr int32_t kImageReadStatuses[] = {
     -QUIB_SYSTEM_ERROR,       -QUIB_NOT_FOUND_SCANNER,
     -QUIB_END_OF_PAGE,        KW_STATUS_END_OF_FILE,
     KW_STATUS_EOP_MULTI_FEED, KW_STATUS_EOP_BLANK_PAGE,
@@ -51,6 +55,12 @@ constexpr int32_t kTransportStatuses[] = {
     -QUIB_INTERNAL_SOP,       -QUIB_INTERNAL_MULTI_EOPSOP,
     -QUIB_INTERNAL_MULTI_EOP, -QUIB_PAPER_JAM,
 };
+
+template <size_t N>
+int32_t Pick(const int32_t (&codes)[N], int32_t raw)
+{
+    return codes[static_cast<uint32_t>(raw) % N];
+}
 
 // The codes the exports are listed to answer: 0, a negated QUIB_STATUS
 // (not the driver-internal ones) or a KW_STATUS_ code.
@@ -217,8 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             r.transportFails = true;
         }
         if (r.forcedStatus != 0) {
-            const uint32_t n = sizeof kTransportStatuses / sizeof kTransportStatuses[0];
-            r.forcedStatus = kTransportStatuses[static_cast<uint32_t>(r.forcedStatus) % n];
+            const bool imageRead = e.Opcode() == KW_OP_READ && e.DataType() == 0;
+            r.forcedStatus = imageRead ? Pick(kImageReadStatuses, r.forcedStatus)
+                                       : Pick(kTransportStatuses, r.forcedStatus);
         }
         return r;
     });
