@@ -231,6 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             r.forcedStatus = imageRead ? Pick(kImageReadStatuses, r.forcedStatus)
                                        : Pick(kTransportStatuses, r.forcedStatus);
         }
+        if (verbose)
+            std::fprintf(stderr, "  reply: %zu bytes, status %u, sense %zu, fails %d, forced %d\n",
+                         r.data.size(), r.status, r.sense.size(), r.transportFails, r.forcedStatus);
         return r;
     });
     DWORD handle = 0;
