@@ -5,13 +5,18 @@
 #   --generation-fonts   also the fonts the orientation tables are measured
 #                        from (scripts/regen-tables.sh); no default run
 #                        needs them
+#   --bench              also the reference tool bench/orientation-vs-osd.sh
+#                        compares the orientation detector with; no test
+#                        needs it
 set -euo pipefail
 
 generation_fonts=0
+bench=0
 for arg in "$@"; do
   case $arg in
     --generation-fonts) generation_fonts=1 ;;
-    *) echo "usage: install-deps.sh [--generation-fonts]" >&2; exit 2 ;;
+    --bench) bench=1 ;;
+    *) echo "usage: install-deps.sh [--generation-fonts] [--bench]" >&2; exit 2 ;;
   esac
 done
 
@@ -30,6 +35,7 @@ packages=(
   fonts-liberation2    # the orientation tables' calibration test
   fonts-wqy-microhei   # Chinese prose pages of the stroke path's quality report
   fonts-noto-cjk       # held-out faces of the Chinese table's quality report
+  fonts-vlgothic fonts-nanum  # held-out Japanese and Korean faces of the orientation pages
   libgtest-dev libgmock-dev libbenchmark-dev
   libleptonica-dev     # comparison in the benchmarks only
 )
@@ -39,6 +45,9 @@ if [[ $generation_fonts -eq 1 ]]; then
     fonts-arphic-bkai00mp fonts-arphic-bsmi00lp fonts-wqy-zenhei
     fonts-unfonts-core fonts-baekmuk
   )
+fi
+if [[ $bench -eq 1 ]]; then
+  packages+=(tesseract-ocr tesseract-ocr-osd)
 fi
 
 missing=()

@@ -5,6 +5,7 @@
 #include "crop/output/CdcOutputImage.h"
 
 #include "crop/output/CdcFillColour.h"
+#include "crop/output/CdcTurnRun.h"
 #include "crop/records/CdcAllocate.h"
 #include "crop/records/CdcCarrierSheet.h"
 #include "crop/records/CdcFixedPoint.h"
@@ -12,12 +13,14 @@
 #include "crop/records/CdcResult.h"
 #include "crop/strip/CdcColumnMap.h"
 #include "crop/strip/CdcSampleExtension.h"
+#include "crop/strip/CdcVectorChoice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -98,51 +101,124 @@ void FixedTurn(double degrees, int64_t* C, int64_t* S)
     *S = static_cast<int64_t>(std::sin(phi) * kPositionOne);
 }
 
-// keep(col, L) decides whether an inside point shows the source.
-template <typename Keep>
-void Render(const Source& src, const Canvas& canvas, const Keep& keep)
+struct KeepEveryPoint {
+    bool operator()(int64_t, int64_t) const { return true; }
+};
+
+int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows [*begin, *end) to the steps i with lo <= base + i * step < hi.
+void KeepSteps(int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* begin, int64_t* end)
+{
+    int64_t b = *begin, e = *end;
+    if (step > 0) {
+        b = -FloorDiv(base - lo, step);
+        e = FloorDiv(hi - 1 - base, step) + 1;
+    } else if (step < 0) {
+        b = FloorDiv(base - hi, -step) + 1;
+        e = FloorDiv(base - lo, -step) + 1;
+    } else if (base < lo || base >= hi) {
+        e = b;
+    }
+    const int64_t narrowed = std::clamp(b, *begin, *end);
+    *end = std::clamp(e, narrowed, *end);
+    *begin = narrowed;
+}
+
+template <int32_t Bpp>
+void FillRun(uint8_t* at, int64_t count, int64_t du, const uint8_t (&fill)[3])
+{
+    for (int64_t i = 0; i < count; ++i, at += du)
+        std::memcpy(at, fill, Bpp);
+}
+
+// keep(col, L) decides whether an inside point shows the source. Each
+// row's points inside the source form one run (both coordinates step
+// linearly), found ahead so the fill on either side and the run itself
+// need no bounds test per point.
+template <int32_t Bpp, typename Keep>
+void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
 {
     int64_t C = 0, S = 0;
     FixedTurn(canvas.angle, &C, &S);
     const CDCOutputInfo& out = canvas.out;
     const Walk& walk = canvas.walk;
-    const int32_t bpp = canvas.bpp;
     const uint8_t fillBytes[3] = {canvas.fill.r, canvas.fill.g, canvas.fill.b};
     const int32_t uEnd = WindowEnd(out.CropPosX_Beg, out.CropPosX_End, walk.nu);
     const int32_t vEnd = WindowEnd(out.CropPosY_Beg, out.CropPosY_End, walk.nv);
+    const int64_t count = std::max<int64_t>(0, int64_t{uEnd} - out.CropPosX_Beg);
+    const int64_t du = walk.du;
+    // The vector path blends every point of the run, in 32-bit positions.
+    constexpr int64_t kLimit = int64_t{1} << (30 - kPositionShift);
+    const bool vectors = std::is_same_v<Keep, KeepEveryPoint> && cdcVectorPathsOn() &&
+                         src.width < kLimit && src.first < kLimit && src.last < kLimit;
+    const int64_t lineBytes = int64_t{src.width} * Bpp;
+    const int32_t safeColumn = lineBytes >= 4 ? static_cast<int32_t>((lineBytes - 4) / Bpp) : -1;
+    const int32_t safePair = lineBytes >= 8 ? static_cast<int32_t>((lineBytes - 8) / Bpp) : -1;
 
     int64_t row = walk.start;
     for (int64_t v = out.CropPosY_Beg; v < vEnd; ++v, row += walk.dv) {
-        int64_t X = C * out.CropPosX_Beg - S * v;
-        int64_t Y = C * v + S * out.CropPosX_Beg;
-        int64_t at = row;
-        for (int64_t u = out.CropPosX_Beg; u < uEnd; ++u, X += C, Y += S, at += walk.du) {
-            uint8_t* pixel = canvas.pixels + at;
+        const int64_t X0 = C * out.CropPosX_Beg - S * v;
+        const int64_t Y0 = C * v + S * out.CropPosX_Beg;
+        int64_t begin = 0, end = count;
+        KeepSteps(X0, C, 0, int64_t{src.width} << kPositionShift, &begin, &end);
+        KeepSteps(Y0, S, -(int64_t{src.first} << kPositionShift),
+                  int64_t{src.last} << kPositionShift, &begin, &end);
+        uint8_t* const first = canvas.pixels + row;
+        FillRun<Bpp>(first, begin, du, fillBytes);
+        int64_t X = X0 + begin * C;
+        int64_t Y = Y0 + begin * S;
+        uint8_t* pixel = first + begin * du;
+        for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
+            if (vectors) {
+                const int64_t done = cdcTurnRunAvx2(CdcTurnRun{
+                    src.lines, src.map, Bpp, safeColumn, safePair, X, Y, C, S, end - i, pixel, du});
+                i += done;
+                X += done * C;
+                Y += done * S;
+                pixel += done * du;
+                if (i == end)
+                    break;
+            }
             const int64_t col = X >> kPositionShift;
             const int64_t L = Y >> kPositionShift;
-            if (col < 0 || col >= src.width || L < -src.first || L >= src.last || !keep(col, L)) {
-                std::memcpy(pixel, fillBytes, bpp);
+            if (!keep(col, L)) {
+                std::memcpy(pixel, fillBytes, Bpp);
                 continue;
             }
             const int32_t fx = static_cast<int32_t>((X >> kWeightShift) - kWeightOne * col);
             const int32_t fy = static_cast<int32_t>((Y >> kWeightShift) - kWeightOne * L);
-            const int64_t c0 = int64_t{src.map[col]} * bpp;
-            const int64_t c1 = int64_t{src.map[col + 1]} * bpp;
+            const int64_t c0 = int64_t{src.map[col]} * Bpp;
+            const int64_t c1 = int64_t{src.map[col + 1]} * Bpp;
             const uint8_t* P = src.lines[L];
             const uint8_t* Q = src.lines[L + 1];
-            for (int32_t k = 0; k < bpp; ++k) {
+            const auto blend = [&](int32_t k) {
                 const int32_t top = P[c0 + k] * (kWeightOne - fx) + P[c1 + k] * fx;
                 const int32_t bottom = Q[c0 + k] * (kWeightOne - fx) + Q[c1 + k] * fx;
                 pixel[k] =
                     static_cast<uint8_t>((top * (kWeightOne - fy) + bottom * fy) >> kBlendShift);
+            };
+            blend(0);
+            if constexpr (Bpp == 3) {
+                blend(1);
+                blend(2);
             }
         }
+        FillRun<Bpp>(first + end * du, count - end, du, fillBytes);
     }
 }
 
-struct KeepEveryPoint {
-    bool operator()(int64_t, int64_t) const { return true; }
-};
+template <typename Keep>
+void Render(const Source& src, const Canvas& canvas, const Keep& keep)
+{
+    if (canvas.bpp == 1)
+        RenderAs<1>(src, canvas, keep);
+    else
+        RenderAs<3>(src, canvas, keep);
+}
 
 // Keeps the points inside the deskewed document's rectangle.
 class RectangleSwitch {

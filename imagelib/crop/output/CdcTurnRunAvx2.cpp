@@ -1,0 +1,203 @@
+// The output renderer's inner run with AVX2, byte for byte the scalar loop
+// of the renderer.
+//
+// Method: positions, columns, lines and weights of eight points are worked
+// in 32-bit lanes (the run lies inside the source, whose size in 1/2048
+// pixel fits 31 bits). The column map is gathered as one 32-bit read per
+// point (its entries for col and col + 1). The four neighbours of each
+// point are loaded as four bytes each (one pixel and what follows; the
+// run stops before a read that would pass the line's pixels), or, where
+// all eight right neighbours are the next columns, both neighbours on a
+// line by one 8-byte read; then per channel the pairs
+// (left, right) and (top, bottom) are blended by two multiply-adds of
+// 16-bit pairs: the same integer sums as the scalar loop.
+#include "crop/output/CdcTurnRun.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace {
+
+constexpr int32_t kLanes = 8;
+constexpr int kPositionShift = 11;
+constexpr int kWeightShift = 4;
+constexpr int32_t kWeightOne = 128;
+constexpr int kBlendShift = 14;
+
+inline int32_t Load4(const uint8_t* p)
+{
+    int32_t v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The four bytes at each lane's line and offset.
+__attribute__((target("avx2"))) inline __m256i Gather(const uint8_t* const* lines,
+                                                      const int32_t* offsets)
+{
+    return _mm256_setr_epi32(Load4(lines[0] + offsets[0]), Load4(lines[1] + offsets[1]),
+                             Load4(lines[2] + offsets[2]), Load4(lines[3] + offsets[3]),
+                             Load4(lines[4] + offsets[4]), Load4(lines[5] + offsets[5]),
+                             Load4(lines[6] + offsets[6]), Load4(lines[7] + offsets[7]));
+}
+
+inline int64_t Load8(const uint8_t* p)
+{
+    int64_t v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The low 32 bits of each 64-bit lane of lo, then of hi.
+__attribute__((target("avx2"))) inline __m256i Low32(__m256i lo, __m256i hi)
+{
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(lo, even),
+                                     _mm256_permutevar8x32_epi32(hi, even), 0x20);
+}
+
+// The pixel at each lane's offset and the one after it, from one 8-byte
+// read per lane.
+template <int32_t Bpp>
+__attribute__((target("avx2"))) inline void
+GatherPairs(const uint8_t* const* lines, const int32_t* offsets, __m256i* first, __m256i* second)
+{
+    const __m256i lo =
+        _mm256_setr_epi64x(Load8(lines[0] + offsets[0]), Load8(lines[1] + offsets[1]),
+                           Load8(lines[2] + offsets[2]), Load8(lines[3] + offsets[3]));
+    const __m256i hi =
+        _mm256_setr_epi64x(Load8(lines[4] + offsets[4]), Load8(lines[5] + offsets[5]),
+                           Load8(lines[6] + offsets[6]), Load8(lines[7] + offsets[7]));
+    *first = Low32(lo, hi);
+    *second = Low32(_mm256_srli_epi64(lo, 8 * Bpp), _mm256_srli_epi64(hi, 8 * Bpp));
+}
+
+// (1 - f, f) as a 16-bit pair per lane.
+__attribute__((target("avx2"))) inline __m256i Pair(__m256i f)
+{
+    return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), f),
+                           _mm256_slli_epi32(f, 16));
+}
+
+// Channel k of a and b as the 16-bit pair (a_k, b_k) per lane.
+template <int K>
+__attribute__((target("avx2"))) inline __m256i Channel(__m256i a, __m256i b)
+{
+    const __m256i low = _mm256_and_si256(_mm256_srli_epi32(a, 8 * K), _mm256_set1_epi32(0xFF));
+    __m256i high;
+    if constexpr (K < 2)
+        high = _mm256_slli_epi32(b, 16 - 8 * K);
+    else
+        high = b;
+    return _mm256_or_si256(low, _mm256_and_si256(high, _mm256_set1_epi32(0xFF0000)));
+}
+
+template <int K>
+__attribute__((target("avx2"))) inline __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1,
+                                                     __m256i wx, __m256i wy)
+{
+    const __m256i top = _mm256_madd_epi16(Channel<K>(p0, p1), wx);
+    const __m256i bottom = _mm256_madd_epi16(Channel<K>(q0, q1), wx);
+    const __m256i pair = _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
+}
+
+template <int32_t Bpp>
+__attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
+{
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
+    const __m256i safe = _mm256_set1_epi32(run.safeColumn);
+    const __m256i bpp = _mm256_set1_epi32(Bpp);
+    const __m256i safePair = _mm256_set1_epi32(run.safePairColumn);
+    const __m256i one = _mm256_set1_epi32(1);
+    const int32_t C = static_cast<int32_t>(run.C);
+    const int32_t S = static_cast<int32_t>(run.S);
+    int64_t done = 0;
+    for (; done + kLanes <= run.count; done += kLanes) {
+        const __m256i X =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X + done * run.C)),
+                             _mm256_mullo_epi32(steps, _mm256_set1_epi32(C)));
+        const __m256i Y =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y + done * run.S)),
+                             _mm256_mullo_epi32(steps, _mm256_set1_epi32(S)));
+        const __m256i col = _mm256_srai_epi32(X, kPositionShift);
+        // map[col] and map[col + 1] in one 32-bit read each.
+        const __m256i both =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(run.map), col, sizeof(uint16_t));
+        const __m256i c0 = _mm256_and_si256(both, _mm256_set1_epi32(0xFFFF));
+        const __m256i c1 = _mm256_srli_epi32(both, 16);
+        const __m256i beyond =
+            _mm256_or_si256(_mm256_cmpgt_epi32(c0, safe), _mm256_cmpgt_epi32(c1, safe));
+        if (!_mm256_testz_si256(beyond, beyond))
+            break;
+        alignas(32) int32_t line[kLanes], o0[kLanes], o1[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(line), _mm256_srai_epi32(Y, kPositionShift));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o0), _mm256_mullo_epi32(c0, bpp));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o1), _mm256_mullo_epi32(c1, bpp));
+        const uint8_t* P[kLanes];
+        const uint8_t* Q[kLanes];
+        for (int32_t i = 0; i < kLanes; ++i) {
+            P[i] = run.lines[line[i]];
+            Q[i] = run.lines[line[i] + 1];
+        }
+        __m256i P0, P1, Q0, Q1;
+        const __m256i adjacent = _mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, one));
+        const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
+        if (_mm256_movemask_epi8(adjacent) == -1 && _mm256_testz_si256(pairBeyond, pairBeyond)) {
+            // Neighbouring columns: one 8-byte read holds both.
+            GatherPairs<Bpp>(P, o0, &P0, &P1);
+            GatherPairs<Bpp>(Q, o0, &Q0, &Q1);
+        } else {
+            P0 = Gather(P, o0);
+            P1 = Gather(P, o1);
+            Q0 = Gather(Q, o0);
+            Q1 = Gather(Q, o1);
+        }
+        const __m256i wx = Pair(_mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask));
+        const __m256i wy = Pair(_mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask));
+        __m256i value = Blend<0>(P0, P1, Q0, Q1, wx, wy);
+        if constexpr (Bpp == 3) {
+            value = _mm256_or_si256(value, _mm256_slli_epi32(Blend<1>(P0, P1, Q0, Q1, wx, wy), 8));
+            value = _mm256_or_si256(value, _mm256_slli_epi32(Blend<2>(P0, P1, Q0, Q1, wx, wy), 16));
+        }
+        alignas(32) uint8_t bytes[kLanes * 4];
+        uint8_t* pixel = run.pixel + done * run.du;
+        if (run.du == Bpp) {
+            // Along the output row: the lanes' pixels packed, 4 * Bpp bytes
+            // from each half.
+            const __m256i pack =
+                Bpp == 1
+                    ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                       0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                    : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
+                                       2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), _mm256_shuffle_epi8(value, pack));
+            std::memcpy(pixel, bytes, 4 * Bpp);
+            std::memcpy(pixel + 4 * Bpp, bytes + 16, 4 * Bpp);
+            continue;
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), value);
+        for (int32_t i = 0; i < kLanes; ++i, pixel += run.du)
+            std::memcpy(pixel, bytes + 4 * i, Bpp);
+    }
+    return done;
+}
+
+}  // namespace
+
+int64_t cdcTurnRunAvx2(const CdcTurnRun& run)
+{
+    return run.bpp == 1 ? RunAs<1>(run) : RunAs<3>(run);
+}
+
+#else
+
+int64_t cdcTurnRunAvx2(const CdcTurnRun&)
+{
+    return 0;
+}
+
+#endif
