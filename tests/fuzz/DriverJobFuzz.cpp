@@ -89,8 +89,13 @@ bool Listed(int32_t code)
            (q >= QUIB_IP_FORMAT_INCORRECT && q <= QUIB_IP_DISCONTINUEOUS);
 }
 
+// QTX_FUZZ_VERBOSE set: every exchange, reply and answer is logged.
+const bool g_verbose = std::getenv("QTX_FUZZ_VERBOSE") != nullptr;
+
 void RequireListed(const char* what, int32_t code)
 {
+    if (g_verbose)
+        std::fprintf(stderr, "%s answered %d\n", what, code);
     if (!Listed(code)) {
         std::fprintf(stderr, "%s answered %d\n", what, code);
         FUZZ_REQUIRE(Listed(code));
@@ -215,10 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((setup & 2) != 0)
         model->features.insert(kFeatureNoCalibration);
     // The command object asks under its own lock (several threads exchange).
-    const bool verbose = std::getenv("QTX_FUZZ_VERBOSE") != nullptr;
     uint32_t exchanges = 0;
     io->SetResponder([&](const ScriptedIo::Exchange& e) {
-        if (verbose)
+        if (g_verbose)
             std::fprintf(stderr, "exchange %u: %02X type %02X in %u out %u, input left %zu\n",
                          exchanges, e.Opcode(), e.DataType(), e.inLength, e.outLength, in.Left());
         ScriptedIo::Reply r;
@@ -231,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             r.forcedStatus = imageRead ? Pick(kImageReadStatuses, r.forcedStatus)
                                        : Pick(kTransportStatuses, r.forcedStatus);
         }
-        if (verbose)
+        if (g_verbose)
             std::fprintf(stderr, "  reply: %zu bytes, status %u, sense %zu, fails %d, forced %d\n",
                          r.data.size(), r.status, r.sense.size(), r.transportFails, r.forcedStatus);
         return r;
@@ -274,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_REQUIRE(item->pJobBuffer == nullptr);
         FUZZ_REQUIRE(item->pFrontReadPipe == nullptr);
     }
-    if (verbose)
+    if (g_verbose)
         std::fprintf(stderr, "exchanges %u, status %d, deliveries with a status %d\n", exchanges,
                      item->lStatus.load(), deliveries.ended.load());
     FUZZ_REQUIRE(deliveries.unlisted.load() == 0);
