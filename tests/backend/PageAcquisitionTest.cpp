@@ -553,14 +553,17 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(BackendStart(handle_), c.status);
         const std::string log = ::testing::internal::GetCapturedStderr();
-        g_DebugLevel = level;
         const std::string line = "[mardosk_qtxseries] the lamp is not ready after " +
                                  std::to_string(c.limit.count()) + " ms\n";
         EXPECT_EQ(log.find(line) != std::string::npos, c.status == SANE_STATUS_DEVICE_BUSY) << log;
         const Names names = mockdrv::CallNames();
         EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), c.call)), c.calls);
         g_LampWaitLimit = std::chrono::seconds(60);
+        // The page is delivered on the driver's thread after sane_start has
+        // returned, and that thread logs: the level goes back once the
+        // handle is closed and the thread has ended.
         CloseAndForget();
+        g_DebugLevel = level;
     }
 }
 

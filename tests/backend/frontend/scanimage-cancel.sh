@@ -83,42 +83,30 @@ grep -qF "[sheet 1 ejected]" "$WORK/transcript" || fail "the sheet stayed in"
 grep -qF "[job ends]" "$WORK/transcript" || fail "the job did not end"
 echo "ok: Ctrl-C during the page ends in $took s"
 
-# Ctrl-C once the page is written, while scanimage's closing sane_cancel
-# waits for the driver's read-ahead of the next sheet: the handler's
-# sane_cancel finds that cancel under way and only raises the request, and
-# the client ends with the whole page.
+# Once the page is written, scanimage's closing sane_cancel ends the
+# driver's read-ahead of the next sheet: reads look at the cancel between
+# one-second slices, so the client ends on its own within seconds, exit 0,
+# with the whole page (it used to wait for the read-ahead, a window in which
+# a Ctrl-C hung it). A Ctrl-C inside that closing cancel is tested in the
+# backend's page test (a second cancel from a signal handler while the first
+# ends the job): here its timing cannot be pinned, and a SIGINT that comes
+# after scanimage's sane_close makes scanimage's own handler cancel a closed
+# handle.
 start_scan $'rate = 50000\n[scanner]\nsheets = 2\n'
-written=
-for _ in $(seq 1200); do
-  if [[ -s $WORK/page.pnm ]]; then
-    read -r width height < <(sed -n 3p "$WORK/page.pnm")
-    if (($(stat -c %s "$WORK/page.pnm") == $(pnm_header_bytes "$WORK/page.pnm") + width * height)); then
-      written=1
-      break
-    fi
-  fi
-  sleep 0.1
-done
-[[ -n $written ]] || fail "the page was not written"
-sleep 0.3
-# The closing cancel stops the read-ahead within about a second (reads look
-# at the cancel between slices), so on a loaded machine scanimage may be
-# gone before the signal: then it must have ended on its own, whole.
-if descendant "$scan" scanimage >/dev/null; then
-  interrupt_scan
-  ((took <= 20)) || fail "Ctrl-C after the page: scanimage took $took s to end"
-  outcome="Ctrl-C after the page ends in $took s"
-else
-  set +e
-  wait "$scan"
-  rc=$?
-  set -e
-  outcome="scanimage ended before the read-ahead could be interrupted"
-fi
-[[ $rc == 0 ]] || fail "Ctrl-C after the page: exit code $rc"
+started=$SECONDS
+set +e
+wait "$scan"
+rc=$?
+set -e
+took=$((SECONDS - started))
+[[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+[[ $rc == 0 ]] || fail "after the page: exit code $rc"
+# Generous: the page itself takes about 5 s at this rate.
+((took <= 30)) || fail "after the page: scanimage took $took s to end"
+grep -qF "[job ends]" "$WORK/transcript" || fail "after the page: the job did not end"
 rm -rf "$WORK/pages" && mkdir "$WORK/pages" && cp "$WORK/page.pnm" "$WORK/pages/page1.pnm"
-check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "Ctrl-C after the page: the page"
-echo "ok: $outcome"
+check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "after the page: the page"
+echo "ok: scanimage ends $took s after it started, the read-ahead stopped, the page whole"
 
 # A device that has stopped sending (a 1000 bytes a second trickle, whose
 # reads would take minutes): Ctrl-C ends the scan within seconds, not after
