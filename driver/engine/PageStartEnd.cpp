@@ -407,6 +407,12 @@ bool EndPage(CScannerManagerScannerItem *pItem)
     } else {
         result = EndFrontPage(pItem);
     }
+    // Once the I/O thread has sent its last release packet no further sheet
+    // comes, whatever the feeder reports: only the rear page of the sheet in
+    // hand may follow. A job kept active here would start a page whose read
+    // waits on pipes no thread writes any more.
+    if (!pItem->blJobStarted && !pItem->blRearPageOfSheet)
+        pItem->blJobActive = false;
 
     SCANPARAMETER_UNION app = {};
     SCANPARAMETER_UNION device = {};

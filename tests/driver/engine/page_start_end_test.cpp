@@ -72,6 +72,9 @@ TEST(PageEnd, SimplexPagesByTheirReleasePacket)
     } cases[] = {
         {"paper left", Release(1, false), 0, true, true, true, 0},
         {"feeder empty", Release(0, true), 0, true, false, false, 0},
+        // The I/O thread ended the job (a multifeed reported as a message
+        // feeds no further sheet) while the feeder still holds paper.
+        {"job ended with paper left", Release(1, true), 0, true, false, false, 0},
         {"job page limit with paper left", Release(1, false), 1, true, false, true, 0},
         {"error status", Release(1, true, -2023), 0, false, false, false, -2023},
     };
@@ -185,6 +188,24 @@ TEST(PageEnd, DuplexSheetFrontThenRearPage)
     EXPECT_TRUE(job.item.blJobActive);
 }
 
+// The front page's release packet ends the job with paper left: the rear
+// page of the sheet still follows, no further sheet does.
+TEST(PageEnd, JobEndedOnTheFrontPageTakesOnlyTheSheetsRearPage)
+{
+    PageJob job;
+    job.item.blRearPage = true;
+    job.item.blEOFDuplexRearPipe = false;
+    PutPage(job.item.pFrontReadPipe, Pattern(64), Release(1, true));
+    EXPECT_TRUE(job.Page());
+    EXPECT_TRUE(job.item.blRearPageOfSheet);
+    EXPECT_TRUE(job.item.blJobActive);
+    EXPECT_FALSE(job.item.blJobStarted);
+
+    EXPECT_TRUE(job.Page());
+    EXPECT_FALSE(job.item.blRearPageOfSheet);
+    EXPECT_FALSE(job.item.blJobActive);
+}
+
 // Arrangement 6: the rear side is a page of its own in the rear pipe; its
 // end of page is counted off the rear pipe.
 TEST(PageEnd, EndOfFileRearPageCountsOffTheRearPipe)
@@ -204,11 +225,10 @@ TEST(PageEnd, EndOfFileRearPageCountsOffTheRearPipe)
     EXPECT_EQ(front->GetSizes().pageCount, 0u);
     EXPECT_EQ(rear->GetSizes().pageCount, 0u);
     EXPECT_EQ(Held(rear), 0);
-    // The rear pipe's last packet ended the job's threads: the next page
-    // finds no packet to wait for and ends the job.
+    // The rear pipe's last packet ended the job's threads: the job ends with
+    // this page, since a further page would wait for packets no thread
+    // writes.
     EXPECT_FALSE(job.item.blJobStarted);
-    EXPECT_TRUE(job.item.blJobActive);
-    EXPECT_TRUE(job.Page());
     EXPECT_FALSE(job.item.blJobActive);
 }
 
