@@ -802,9 +802,13 @@ SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
     return status;
 }
 
-SANE_Status CompleteBegunPage(Kwellan_Scanner *s)
+namespace {
+
+// The answer of a page step: a cancel raised meanwhile makes it CANCELLED,
+// and a step that did not succeed ends the page and the job (serving any
+// cancel owed).
+SANE_Status SettlePageStep(Kwellan_Scanner *s, SANE_Status status)
 {
-    SANE_Status status = TakePage(s);
     if (s->bCancelRequested)
         status = SANE_STATUS_CANCELLED;
     if (status != SANE_STATUS_GOOD) {
@@ -812,6 +816,13 @@ SANE_Status CompleteBegunPage(Kwellan_Scanner *s)
         EndScanAndFreeBuff(s);
     }
     return status;
+}
+
+}  // namespace
+
+SANE_Status CompleteBegunPage(Kwellan_Scanner *s)
+{
+    return SettlePageStep(s, TakePage(s));
 }
 
 SANE_Status BackendStart(SANE_Handle handle)
@@ -830,13 +841,7 @@ SANE_Status BackendStart(SANE_Handle handle)
             s->bCancelRequested = false;
             s->bPageArriving = false;
             s->bNonBlocking = false;
-            status = BeginPage(s);
-            if (s->bCancelRequested)
-                status = SANE_STATUS_CANCELLED;
-            if (status != SANE_STATUS_GOOD) {
-                TakeOwedCancel(s);
-                EndScanAndFreeBuff(s);
-            }
+            status = SettlePageStep(s, BeginPage(s));
         }
     }
     DBG(DBG_ENTRY, "<==============================sane_start(), status = %s\n", get_error_string(status));

@@ -33,8 +33,8 @@ packages=(
   libfreetype-dev fonts-dejavu-core        # glyphs of the test pages
   fonts-noto-core      # held-out faces of the Latin table's quality report
   fonts-liberation2    # the orientation tables' calibration test
-  fonts-wqy-microhei   # Chinese prose pages of the stroke path's quality report
-  fonts-noto-cjk       # held-out faces of the Chinese table's quality report
+  fonts-wqy-microhei   # held-out Chinese faces of the orientation pages and quality reports
+  fonts-noto-cjk       # held-out CJK faces of the orientation pages and quality reports
   fonts-vlgothic fonts-nanum  # held-out Japanese and Korean faces of the orientation pages
   libgtest-dev libgmock-dev libbenchmark-dev
   libleptonica-dev     # comparison in the benchmarks only

@@ -70,33 +70,19 @@ bool DocumentLeft()
 
 bool HandOutDocument(LFPageCall& call, float* pAngle)
 {
-    const LFMultiCropLists lists = LFLastCropLists();
     if (!DocumentLeft()) {
-        LFReleaseMultiCropLists(lists);
+        LFReleaseMultiCropLists(LFLastCropLists());
         *call.ppDes = nullptr;
         call.Log(kLevel, __LINE__, " Fail\n");
         return call.Fail(ERR_ILLEGALDATA, SS_NOMOREIMAGE);
     }
-    FreeMemory(*call.ppDes);
-    NIDATA& ni = *call.pNi;
-    const int32_t i = MCD_SerialNumber;
-    ni.OutImage.ImageWidth = MCD_pOutWidth[i];
-    ni.OutImage.ImageHeight = MCD_pOutHeight[i];
-    *call.ppDes = MCD_pOutImage[i];
-    MCD_pOutImage[i] = nullptr;
-    if (pAngle != nullptr && MCD_pAngle != nullptr)
-        MCDGetOutputAngle(pAngle, i);
-    MCD_SerialNumber = i + 1;
-    call.status = MCD_OutNumber - (i + 1);
+    call.status = LFHandOutDocument(MCD_SerialNumber, call.ppDes, call.pNi, pAngle);
     call.Log(kLevel, __LINE__, " GetMultipleImage out(Success)\n");
+    const NIDATA& ni = *call.pNi;
     char name[48];
     std::snprintf(name, sizeof name, "DeskewCrop_FB_out%d.tif", call.status + 2);
     MDBG_IMG(*call.ppDes, LFClampToInt32(ni.OutImage.ImageWidth),
              LFClampToInt32(ni.OutImage.ImageHeight), ni.InImage.ScanMode, ni.InImage.XRes, name);
-    if (call.status == 0) {
-        LFReleaseMultiCropLists(lists);
-        MCD_SerialNumber = 0;
-    }
     return true;
 }
 

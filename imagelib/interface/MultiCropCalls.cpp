@@ -20,6 +20,24 @@ void LFReleaseMultiCropLists(const LFMultiCropLists& lists)
     MCDFreeMemoryFloat(lists.angle);
 }
 
+int32_t LFHandOutDocument(int32_t i, void** ppDes, NIDATA* pNi, float* pAngle)
+{
+    FreeMemory(*ppDes);
+    pNi->OutImage.ImageWidth = MCD_pOutWidth[i];
+    pNi->OutImage.ImageHeight = MCD_pOutHeight[i];
+    *ppDes = MCD_pOutImage[i];
+    MCD_pOutImage[i] = nullptr;
+    if (pAngle != nullptr && MCD_pAngle != nullptr)
+        MCDGetOutputAngle(pAngle, i);
+    MCD_SerialNumber = i + 1;
+    const int32_t left = MCD_OutNumber - MCD_SerialNumber;
+    if (left == 0) {
+        LFReleaseMultiCropLists(LFLastCropLists());
+        MCD_SerialNumber = 0;
+    }
+    return left;
+}
+
 extern "C" int32_t
 MultiCropDeskew(int32_t xsize, int32_t ysize, uint8_t* src, int32_t mode, uint16_t resolution_X,
                 uint16_t resolution_Y, int32_t option, uint8_t back_R, uint8_t back_G,

@@ -32,3 +32,10 @@ LFMultiCropLists LFLastCropLists();
 
 // The hand-out index is left alone.
 void LFReleaseMultiCropLists(const LFMultiCropLists& lists);
+
+// Hands document i of the library's result lists out through *ppDes (the
+// block it held is released), its sizes into the record and its angle into
+// *pAngle where both are there; the hand-out index moves past it. After the
+// last document the lists are released and the index is 0. Answers how
+// many documents are left. The caller has checked that entry i exists.
+int32_t LFHandOutDocument(int32_t i, void** ppDes, NIDATA* pNi, float* pAngle);

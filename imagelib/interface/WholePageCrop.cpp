@@ -195,23 +195,11 @@ void HandOutFirstDocument(LFPageCall& c, float* pAngle)
         FailDocuments(c, kDeskewCropRoad, result, lists, false);
         return;
     }
-    FreeMemory(*c.ppDes);
-    c.pNi->OutImage.ImageWidth = MCD_pOutWidth[i];
-    c.pNi->OutImage.ImageHeight = MCD_pOutHeight[i];
-    *c.ppDes = MCD_pOutImage[i];
-    MCD_pOutImage[i] = nullptr;
-    if (pAngle != nullptr && MCD_pAngle != nullptr)
-        MCDGetOutputAngle(pAngle, i);
-    MCD_SerialNumber = i + 1;
-    c.status = MCD_OutNumber - MCD_SerialNumber;
+    c.status = LFHandOutDocument(i, c.ppDes, c.pNi, pAngle);
     c.Log(kRefusalLogLevel, __LINE__, " DeskewCrop out(Success)\n");
     MDBG_IMG(*c.ppDes, LFClampToInt32(c.pNi->OutImage.ImageWidth),
              LFClampToInt32(c.pNi->OutImage.ImageHeight), c.pNi->InImage.ScanMode,
              c.pNi->InImage.XRes, "DeskewCrop_FB_out1.tif");
-    if (c.status == 0) {
-        LFReleaseMultiCropLists(lists);
-        MCD_SerialNumber = 0;
-    }
 }
 
 // Bytes a pixel of the crop's outputs for the scan mode.
