@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <initializer_list>
 
 namespace {
@@ -111,12 +112,23 @@ struct RowScan {
     Candidate left, right;
 };
 
+constexpr int64_t kNoRow = INT64_MIN;
+
+// What a column's rows read so far hold, in rows counted along the scan
+// (t = row for the top search, -row for the bottom one): each row of the
+// map is read about once a column instead of once a window row.
+struct ColumnTrack {
+    int64_t behind;  // the nearest edge row at or behind the scan row, or kNoRow
+    int64_t ahead;   // the first edge row read ahead of an earlier scan row, or kNoRow
+    int64_t reach;   // the last row read ahead: ahead when there is one
+};
+
 class RowSearch {
 public:
     RowSearch(const RowArguments& a, bool top, int32_t* list, int64_t listCapacity,
-              int32_t* columnOffsets)
+              int32_t* columnOffsets, ColumnTrack* tracks)
         : a_(a), info_(*a.info), map_(cdcEdgeMapOf(*a.info)), top_(top), dir_(top ? 1 : -1),
-          list_(list), capacity_(listCapacity), offsets_(columnOffsets)
+          list_(list), capacity_(listCapacity), offsets_(columnOffsets), tracks_(tracks)
     {
         const int32_t W = info_.SampleWidth;
         const int32_t slope = cdcFixedSlope(a.tangent, a.fractionBits);
@@ -145,25 +157,37 @@ public:
         return count;
     }
 
-    RowScan Scan(int64_t r) const
+    // Rows are scanned one after the other (r one step further each call);
+    // a call out of that order starts the columns' tracks afresh.
+    RowScan Scan(int64_t r)
     {
         RowScan s;
         const int32_t W = info_.SampleWidth;
         const int32_t H = info_.SampleHeight;
+        const bool next = tracking_ && r == lastRow_ + dir_;
+        tracking_ = true;
+        lastRow_ = r;
         for (int32_t i = 0; i < W; ++i) {
             const int64_t rr = r + offsets_[i];
+            ColumnTrack& track = tracks_[i];
+            const int64_t t = int64_t{dir_} * rr;  // rows counted along the scan
+            if (next)
+                Follow(i, t, track);
+            else
+                Start(i, t, track);
             if (rr < lowest_ || rr >= H)
                 continue;
             const int32_t k =
                 static_cast<int32_t>(std::min<int64_t>(a_.windowRows, top_ ? rr + 1 : H - rr));
-            if (map_.Edge(i, rr, a_.edgeMask)) {
+            if (track.behind == t) {
                 ++s.hits;
                 s.centre += top_ && i >= centreFrom_ && i < centreTo_;
             }
-            int32_t hitOffset = -1;
-            for (int32_t q = 0; q < k && hitOffset < 0; ++q)
-                if (map_.Edge(i, rr - int64_t{dir_} * q, a_.edgeMask))
-                    hitOffset = q;
+            // The window's rows behind lie inside the map, where the
+            // nearest edge row behind is the first the window meets.
+            const int32_t hitOffset = track.behind != kNoRow && t - track.behind < a_.windowRows
+                                          ? static_cast<int32_t>(t - track.behind)
+                                          : -1;
             const bool listed = hitOffset >= 0;
             bool below = false;
             if (listed) {
@@ -172,11 +196,12 @@ public:
                 if (a_.detectCorner)
                     GrowRuns(s, i, rr - int64_t{dir_} * hitOffset);
             } else if (a_.detectCorner) {
-                for (int32_t q = 1; q < k && !below; ++q) {
-                    const int64_t row = rr + int64_t{dir_} * q;
-                    if (row >= H || row < lowest_)
-                        break;
-                    if (map_.Edge(i, row, a_.edgeMask)) {
+                // The first edge row ahead counts when it lies within the
+                // window's k - 1 rows and not beyond the searched rows.
+                const int64_t ahead = Ahead(i, t, track);
+                if (ahead != kNoRow && ahead - t < k) {
+                    const int64_t row = int64_t{dir_} * ahead;
+                    if (row < H && row >= lowest_) {
                         below = true;
                         GrowRuns(s, i, row);
                     }
@@ -230,6 +255,40 @@ public:
     }
 
 private:
+    bool EdgeAt(int32_t i, int64_t t) const { return map_.Edge(i, int64_t{dir_} * t, a_.edgeMask); }
+
+    void Start(int32_t i, int64_t t, ColumnTrack& track) const
+    {
+        track.behind = kNoRow;
+        for (int64_t u = t - a_.windowRows + 1; u <= t; ++u)
+            if (EdgeAt(i, u))
+                track.behind = u;
+        track.ahead = kNoRow;
+        track.reach = t;
+    }
+
+    // The scan row moved one row on.
+    void Follow(int32_t i, int64_t t, ColumnTrack& track) const
+    {
+        if (EdgeAt(i, t))
+            track.behind = t;
+    }
+
+    // The first edge row after t within windowRows - 1 rows, or kNoRow;
+    // rows already read ahead are not read again.
+    int64_t Ahead(int32_t i, int64_t t, ColumnTrack& track) const
+    {
+        if (track.ahead != kNoRow && track.ahead > t)
+            return track.ahead;
+        const int64_t end = t + a_.windowRows - 1;
+        int64_t u = std::max(track.reach, t) + 1;
+        while (u <= end && !EdgeAt(i, u))
+            ++u;
+        track.ahead = u <= end ? u : kNoRow;
+        track.reach = std::max(track.reach, std::min(u, end));
+        return track.ahead;
+    }
+
     void GrowRuns(RowScan& s, int32_t i, int64_t row) const
     {
         if (!s.leftCorner) {
@@ -250,6 +309,9 @@ private:
     int32_t* list_;
     int64_t capacity_;
     int32_t* offsets_;
+    ColumnTrack* tracks_;
+    bool tracking_ = false;
+    int64_t lastRow_ = 0;
     int32_t centreFrom_ = 0, centreTo_ = 0;
     int32_t centreWeight_ = 0;
     int32_t lowest_ = 0;
@@ -282,19 +344,22 @@ int32_t FindBorder(const CdcLogSite& site, const RowArguments& a, bool top)
     a.shadows[index] = 0;
 
     const int64_t listCapacity = std::max(a.listSize, 0);
-    const uint64_t ints = static_cast<uint64_t>(listCapacity) + W + a.windowRows + H;
+    // One block: the columns' tracks first (8-byte aligned), then the ints.
+    const uint64_t trackInts = static_cast<uint64_t>(W) * (sizeof(ColumnTrack) / sizeof(int32_t));
+    const uint64_t ints = trackInts + static_cast<uint64_t>(listCapacity) + W + a.windowRows + H;
     CdcScopedBlock<int32_t> block(ints);
     if (!block) {
         cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
                    static_cast<unsigned>(ints * sizeof(int32_t)));
         return CDC_NO_MEMORY;
     }
-    int32_t* list = block.get();
+    auto* tracks = reinterpret_cast<ColumnTrack*>(block.get());
+    int32_t* list = block.get() + trackInts;
     int32_t* columnOffsets = list + listCapacity;
     int32_t* positions = columnOffsets + W;
     int32_t* rowOffsets = positions + a.windowRows;
 
-    RowSearch search(a, top, list, listCapacity, columnOffsets);
+    RowSearch search(a, top, list, listCapacity, columnOffsets, tracks);
     RowHistory history(2 * a.shadowRows);
     bool armed = !(top && a.lookAbove && EdgesAbove(a, search, history));
 
