@@ -122,6 +122,13 @@ void SampleRows(const Source& src, const ColumnOffsets& columns, const CdcResize
     job.far = columns.Far();
     job.lineBytes = src.width * src.bytesPerPixel;
     job.count = passes[0].out.width;
+    // Colour luminance followed by chrominance: one pass over the pixels.
+    const bool fused = passCount == 2 && passes[1].kind == CdcSampleKind::Chrominance &&
+                       (passes[0].kind == CdcSampleKind::Colour ||
+                        passes[0].kind == CdcSampleKind::ColourLinePair);
+    const CdcSampleKind fusedKind = fused && passes[0].kind == CdcSampleKind::ColourLinePair
+                                        ? CdcSampleKind::ColourLinePairWithChrominance
+                                        : CdcSampleKind::ColourWithChrominance;
     Neighbours l = rowLines(0);
     for (int32_t i = 0; i < passes[0].out.lines; ++i) {
         job.upper = src.lines[l.near];
@@ -131,9 +138,19 @@ void SampleRows(const Source& src, const ColumnOffsets& columns, const CdcResize
         l = rowLines(i + 1);
         PrefetchLine(src.lines[l.near], job.lineBytes);
         PrefetchLine(src.lines[l.far], job.lineBytes);
+        const auto rowOf = [i](const RowPass& pass) {
+            return pass.out.pixels + static_cast<size_t>(i) * pass.out.bytesPerLine;
+        };
+        if (fused) {
+            job.out = rowOf(passes[0]);
+            job.chroma = rowOf(passes[1]);
+            job.magnitude = passes[1].magnitude;
+            cdcSampleRow(fusedKind, job);
+            continue;
+        }
         for (int32_t p = 0; p < passCount; ++p) {
             const RowPass& pass = passes[p];
-            job.out = pass.out.pixels + static_cast<size_t>(i) * pass.out.bytesPerLine;
+            job.out = rowOf(pass);
             job.magnitude = pass.magnitude;
             cdcSampleRow(pass.kind, job);
         }

@@ -73,6 +73,16 @@ void cdcSampleRowScalar(CdcSampleKind kind, const CdcSampleRowJob& job, int32_t 
         return SampleRowAs<3, true>(job, first);
     case CdcSampleKind::Chrominance:
         return SampleChromaRow(job, first);
+    case CdcSampleKind::ColourWithChrominance:
+    case CdcSampleKind::ColourLinePairWithChrominance: {
+        if (kind == CdcSampleKind::ColourWithChrominance)
+            SampleRowAs<3, false>(job, first);
+        else
+            SampleRowAs<3, true>(job, first);
+        CdcSampleRowJob chroma = job;
+        chroma.out = job.chroma;
+        return SampleChromaRow(chroma, first);
+    }
     }
 }
 

@@ -11,12 +11,23 @@
 // the mean of four luminances, a line-pair sample the mean of upper and
 // lower at near[j]; means are truncated. A chrominance sample is
 // Q[cb^2 + cr^2] of the mean Cb and Cr of upper and lower at near[j]
-// (CdcColourTables), the means shifted arithmetically.
+// (CdcColourTables), the means shifted arithmetically. The two colour
+// kinds with chrominance write the luminance row to out and the
+// chrominance row to chroma in one pass over the pixels, as the two kinds
+// alone would.
 #pragma once
 
 #include <cstdint>
 
-enum class CdcSampleKind { Grey, GreyLinePair, Colour, ColourLinePair, Chrominance };
+enum class CdcSampleKind {
+    Grey,
+    GreyLinePair,
+    Colour,
+    ColourLinePair,
+    Chrominance,
+    ColourWithChrominance,
+    ColourLinePairWithChrominance
+};
 
 struct CdcSampleRowJob {
     const uint8_t* upper;
@@ -27,6 +38,7 @@ struct CdcSampleRowJob {
     int32_t count;        // samples of the row
     uint8_t* out;
     const uint8_t* magnitude;  // Chrominance: Q, kCdcChromaTableSize bytes
+    uint8_t* chroma;           // the kinds with chrominance: its row
 };
 
 void cdcSampleRow(CdcSampleKind kind, const CdcSampleRowJob& job);

@@ -1,5 +1,6 @@
 // The AVX2 sample rows against the scalar reference, byte for byte: grey
-// and colour luminance, four neighbours and line pairs, and chrominance;
+// and colour luminance, four neighbours and line pairs, chrominance, and
+// colour luminance with its chrominance in one pass; adjacent pairs;
 // row lengths around the vector width, odd offsets, reads up to the last
 // column, each colour channel alone, and whole samples through
 // cdcResizeFromTwoInputs and cdcResizeChrominance with the vector paths on
@@ -30,11 +31,14 @@ struct KindCase {
     const char* name;
 };
 
-constexpr KindCase kKinds[] = {{CdcSampleKind::Grey, 1, "grey"},
-                               {CdcSampleKind::GreyLinePair, 1, "grey line pairs"},
-                               {CdcSampleKind::Colour, 3, "colour"},
-                               {CdcSampleKind::ColourLinePair, 3, "colour line pairs"},
-                               {CdcSampleKind::Chrominance, 3, "chrominance"}};
+constexpr KindCase kKinds[] = {
+    {CdcSampleKind::Grey, 1, "grey"},
+    {CdcSampleKind::GreyLinePair, 1, "grey line pairs"},
+    {CdcSampleKind::Colour, 3, "colour"},
+    {CdcSampleKind::ColourLinePair, 3, "colour line pairs"},
+    {CdcSampleKind::Chrominance, 3, "chrominance"},
+    {CdcSampleKind::ColourWithChrominance, 3, "colour with chrominance"},
+    {CdcSampleKind::ColourLinePairWithChrominance, 3, "colour line pairs with chrominance"}};
 
 // The magnitude table Q, exactly its size: a read past it shows under ASan
 // on the scalar path.
@@ -77,6 +81,26 @@ std::vector<uint8_t> Line(int32_t bytes, Fill fill, std::mt19937& rng)
     return line;
 }
 
+// The rows of one job, the chrominance row too (left as filled by the
+// kinds without it): the scalar reference alone, or the vector run ended
+// by the scalar reference.
+struct Rows {
+    std::vector<uint8_t> out, chroma;
+    int32_t done = 0;
+};
+
+Rows RunRow(CdcSampleKind kind, CdcSampleRowJob job, bool vector)
+{
+    Rows rows{std::vector<uint8_t>(job.count, vector ? 0x5A : 0xA5),
+              std::vector<uint8_t>(job.count, 0x33), 0};
+    job.out = rows.out.data();
+    job.chroma = rows.chroma.data();
+    if (vector)
+        rows.done = cdcSampleRowAvx2(kind, job);
+    cdcSampleRowScalar(kind, job, rows.done);
+    return rows;
+}
+
 }  // namespace
 
 TEST(CdcSampleRowAvx2, MatchesTheScalarReference)
@@ -103,15 +127,14 @@ TEST(CdcSampleRowAvx2, MatchesTheScalarReference)
                 }
                 near[count / 2] = far[count - 1] = (columns - 1) * k.depth;
 
-                CdcSampleRowJob job{upper.data(), lower.data(), near.data(), far.data(),
-                                    lineBytes,    count,        nullptr,     Magnitudes().data()};
-                std::vector<uint8_t> scalar(count, 0xA5), vector(count, 0x5A);
-                job.out = scalar.data();
-                cdcSampleRowScalar(k.kind, job, 0);
-                job.out = vector.data();
-                const int32_t done = cdcSampleRowAvx2(k.kind, job);
-                cdcSampleRowScalar(k.kind, job, done);
-                EXPECT_EQ(vector, scalar);
+                const CdcSampleRowJob job{upper.data(), lower.data(),        near.data(),
+                                          far.data(),   lineBytes,           count,
+                                          nullptr,      Magnitudes().data(), nullptr};
+                const Rows scalar = RunRow(k.kind, job, false);
+                const Rows vector = RunRow(k.kind, job, true);
+                const int32_t done = vector.done;
+                EXPECT_EQ(vector.out, scalar.out);
+                EXPECT_EQ(vector.chroma, scalar.chroma);
                 // The run stops before the eight samples holding the last column.
                 EXPECT_LE(done, (count / 2) / 8 * 8);
             }
@@ -135,15 +158,77 @@ TEST(CdcSampleRowAvx2, RunsEveryWholeVectorOfSafeReads)
             near[j] = 2 * j * k.depth;
             far[j] = (2 * j + 1) * k.depth;
         }
-        std::vector<uint8_t> scalar(count), vector(count);
-        CdcSampleRowJob job{upper.data(), lower.data(), near.data(),   far.data(),
-                            lineBytes,    count,        scalar.data(), Magnitudes().data()};
-        cdcSampleRowScalar(k.kind, job, 0);
-        job.out = vector.data();
-        const int32_t done = cdcSampleRowAvx2(k.kind, job);
-        EXPECT_EQ(done, 32);
-        cdcSampleRowScalar(k.kind, job, done);
-        EXPECT_EQ(vector, scalar);
+        const CdcSampleRowJob job{upper.data(), lower.data(),        near.data(),
+                                  far.data(),   lineBytes,           count,
+                                  nullptr,      Magnitudes().data(), nullptr};
+        const Rows scalar = RunRow(k.kind, job, false);
+        const Rows vector = RunRow(k.kind, job, true);
+        EXPECT_EQ(vector.done, 32);
+        EXPECT_EQ(vector.out, scalar.out);
+        EXPECT_EQ(vector.chroma, scalar.chroma);
+    }
+}
+
+// Far neighbours right of the near ones, read as one pair per sample:
+// samples `spacing` columns apart from a first column, rows that end at
+// the line's last column or up to three columns before it (the colour
+// pair reads eight bytes), and one block with a far neighbour moved
+// elsewhere (read as two gathers). The run covers at least every whole
+// block of eight whose four-byte reads stay within the line, as without
+// pairs; the lines are exactly their bytes, so ASan sees a pair read
+// past one.
+TEST(CdcSampleRowAvx2, AdjacentPairsMatchTheScalarReference)
+{
+    if (!HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(17);
+    for (const KindCase& k : kKinds) {
+        for (int32_t count : {8, 9, 16, 23, 40}) {
+            for (int32_t spacing : {1, 2, 3}) {
+                for (int32_t spare : {0, 1, 2, 3}) {
+                    for (bool broken : {false, true}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << k.name << ", " << count << " samples, spacing " << spacing
+                                     << ", " << spare << " spare columns, broken " << broken);
+                        const int32_t first = spacing == 2 ? 1 : 0;
+                        const int32_t columns = first + spacing * (count - 1) + 2 + spare;
+                        const int32_t lineBytes = columns * k.depth;
+                        const std::vector<uint8_t> upper = Line(lineBytes, Fill::Noise, rng);
+                        const std::vector<uint8_t> lower = Line(lineBytes, Fill::Noise, rng);
+                        std::vector<int32_t> near(count), far(count);
+                        for (int32_t j = 0; j < count; ++j) {
+                            near[j] = (first + spacing * j) * k.depth;
+                            far[j] = near[j] + k.depth;
+                        }
+                        if (broken)
+                            far[count / 2] = near[count / 2];
+                        const CdcSampleRowJob job{upper.data(), lower.data(),        near.data(),
+                                                  far.data(),   lineBytes,           count,
+                                                  nullptr,      Magnitudes().data(), nullptr};
+                        const Rows scalar = RunRow(k.kind, job, false);
+                        const Rows vector = RunRow(k.kind, job, true);
+                        EXPECT_EQ(vector.out, scalar.out);
+                        EXPECT_EQ(vector.chroma, scalar.chroma);
+                        // Whole blocks before the first read of four bytes
+                        // that would pass the line (line pairs and the
+                        // chrominance alone read no far neighbour).
+                        const bool readsFar = k.kind == CdcSampleKind::Grey ||
+                                              k.kind == CdcSampleKind::Colour ||
+                                              k.kind == CdcSampleKind::ColourWithChrominance;
+                        const std::vector<int32_t>& reads = readsFar ? far : near;
+                        int32_t blocks = 0;
+                        while ((blocks + 1) * 8 <= count &&
+                               *std::max_element(reads.begin() + blocks * 8,
+                                                 reads.begin() + (blocks + 1) * 8) <=
+                                   lineBytes - 4 &&
+                               *std::max_element(near.begin() + blocks * 8,
+                                                 near.begin() + (blocks + 1) * 8) <= lineBytes - 4)
+                            ++blocks;
+                        EXPECT_GE(vector.done, 8 * blocks);
+                    }
+                }
+            }
+        }
     }
 }
 
