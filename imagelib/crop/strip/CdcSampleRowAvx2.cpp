@@ -6,13 +6,11 @@
 // run faster than the gather instruction. Grey keeps the low byte; colour
 // keeps R, G, B, whose luminance tables are linear (entry v is v x
 // weight), so two multiply-adds of 16-bit pairs (R, B) and (G, 0) give the
-// tables' sum; Cb and Cr likewise, and their magnitude is one gather from
-// Q. A load reads four bytes, so the run stops at the first eight samples
-// whose reads would pass lineBytes; the scalar reference ends the row.
-// Where the far neighbours are the pixels right of the near ones, as on
-// an unmapped sample, one read a sample takes both (eight bytes for
-// colour, split by a byte shuffle); the colour kinds with chrominance take
-// its near pixels from the luminance's reads.
+// tables' sum; Cb and Cr likewise, and their magnitude is read from Q. A load reads four bytes, so
+// the run stops at the first eight samples whose reads would pass lineBytes; the scalar reference
+// ends the row. Where the far neighbours are the pixels right of the near ones, as on an unmapped
+// sample, one read a sample takes both (eight bytes for colour, split by a byte shuffle); the
+// colour kinds with chrominance take its near pixels from the luminance's reads.
 #include "crop/strip/CdcSampleRow.h"
 
 #include "crop/strip/CdcColourTables.h"
@@ -27,10 +25,10 @@ constexpr int32_t kLanes = 8;
 constexpr int32_t kGatherBytes = 4;
 constexpr int32_t kPairBytes = 8;
 
-// Mean Cb and Cr lie in [-128, 127]: a gather of Q at the largest
-// cb^2 + cr^2 stays inside the table.
+// Mean Cb and Cr lie in [-128, 127]: Q at the largest cb^2 + cr^2 lies
+// inside the table.
 constexpr int32_t kLargestMagnitudeIndex = 2 * 128 * 128;
-static_assert(kLargestMagnitudeIndex + kGatherBytes <= kCdcChromaTableSize);
+static_assert(kLargestMagnitudeIndex < kCdcChromaTableSize);
 
 inline int32_t Load4(const uint8_t* p)
 {
@@ -172,9 +170,9 @@ __attribute__((target("avx2"))) inline bool Readable(const CdcSampleRowJob& job,
 // The mean luminance of samples j..j + 7 (four neighbours or line pairs)
 // and the near pixels of both lines for the chrominance.
 template <bool Colour, bool LinePair>
-__attribute__((target("avx2"))) inline __m256i MeanLuminance(const CdcSampleRowJob& job, int32_t j,
-                                                             bool pairs, __m256i* upperNear,
-                                                             __m256i* lowerNear)
+__attribute__((target("avx2"), always_inline)) inline __m256i
+MeanLuminance(const CdcSampleRowJob& job, int32_t j, bool pairs, __m256i* upperNear,
+              __m256i* lowerNear)
 {
     const int32_t* nearAt = job.near + j;
     if constexpr (LinePair) {
@@ -222,16 +220,19 @@ __attribute__((target("avx2"))) inline __m256i Cr(__m256i pixels)
                              kCdcChromaShift);
 }
 
-// Q[cb^2 + cr^2] of the mean Cb and Cr of eight upper and lower pixels.
-__attribute__((target("avx2"))) inline __m256i Magnitude(__m256i upper, __m256i lower,
-                                                         const uint8_t* magnitude)
+// Q[cb^2 + cr^2] of the mean Cb and Cr of eight upper and lower pixels,
+// stored as eight bytes: the table is read by eight byte loads, which the
+// processors at hand run faster than the gather instruction.
+__attribute__((target("avx2"))) inline void StoreMagnitudes(uint8_t* out, __m256i upper,
+                                                            __m256i lower, const uint8_t* magnitude)
 {
     const __m256i cb = _mm256_srai_epi32(_mm256_add_epi32(Cb(upper), Cb(lower)), 1);
     const __m256i cr = _mm256_srai_epi32(_mm256_add_epi32(Cr(upper), Cr(lower)), 1);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(cb, cb), _mm256_mullo_epi32(cr, cr));
-    return _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(magnitude), index, 1),
-        _mm256_set1_epi32(0xFF));
+    alignas(32) int32_t index[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index),
+                       _mm256_add_epi32(_mm256_mullo_epi32(cb, cb), _mm256_mullo_epi32(cr, cr)));
+    for (int32_t k = 0; k < kLanes; ++k)
+        out[k] = magnitude[index[k]];
 }
 
 __attribute__((target("avx2"))) int32_t ChromaRun(const CdcSampleRowJob& job)
@@ -241,7 +242,7 @@ __attribute__((target("avx2"))) int32_t ChromaRun(const CdcSampleRowJob& job)
     for (; j + kLanes <= job.count && Readable<true, true>(job, j, &pairs); j += kLanes) {
         const __m256i upper = Gather(job.upper, job.near + j);
         const __m256i lower = Gather(job.lower, job.near + j);
-        StoreBytes(job.out + j, Magnitude(upper, lower, job.magnitude));
+        StoreMagnitudes(job.out + j, upper, lower, job.magnitude);
     }
     return j;
 }
@@ -256,7 +257,7 @@ __attribute__((target("avx2"))) int32_t ColourWithChromaRun(const CdcSampleRowJo
         __m256i upperNear, lowerNear;
         StoreBytes(job.out + j,
                    MeanLuminance<true, LinePair>(job, j, pairs, &upperNear, &lowerNear));
-        StoreBytes(job.chroma + j, Magnitude(upperNear, lowerNear, job.magnitude));
+        StoreMagnitudes(job.chroma + j, upperNear, lowerNear, job.magnitude);
     }
     return j;
 }
