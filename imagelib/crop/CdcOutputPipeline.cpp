@@ -5,7 +5,7 @@
 //                     strip; the records are cleared after, so a document
 //                     is handed out once
 //   LFResetCDC        both sides of the selected set afresh, then the normal
-//                     set selected
+//                     set selected; the in-place output's kept block released
 //   cdcResetCDCPage   a page passed through as it is
 //
 // The request lines given to the output are kept as the top of the side's
@@ -117,6 +117,7 @@ int LFResetCDC()
     set.bg.DoUseBackgroundChr = 1;
     set.in.SzEOPGap = kCdcDefaultEOPGapInch;
     set.in.IsPageMode = 0;
+    cdcReleaseOutputAside();
     CDC_LOG(kCdcLogPipeline, kCdcUnitCommon, "MSGOut: %d\n", CDC_SUCCESS);
     return CDC_SUCCESS;
 }

@@ -361,6 +361,27 @@ std::unique_ptr<T[], FreeBlock> BlockOf(uint64_t count)
         count == 0 ? nullptr : static_cast<T*>(cdcAllocateRetry(nullptr, count * sizeof(T))));
 }
 
+// The block an in-place output is drawn into, grown as pages ask and kept
+// for the next page: a page-sized block taken afresh each call would be
+// faulted in afresh each call. The engine's busy mark serialises its use.
+struct AsideBlock {
+    uint8_t* block = nullptr;
+    uint64_t size = 0;
+};
+AsideBlock g_aside;
+
+// The kept block, at least `bytes` long; null (nothing kept) when the heap
+// cannot give it.
+uint8_t* Aside(uint64_t bytes)
+{
+    if (g_aside.size < bytes) {
+        cdcReleaseOutputAside();
+        g_aside.block = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, bytes));
+        g_aside.size = g_aside.block != nullptr ? bytes : 0;
+    }
+    return g_aside.block;
+}
+
 // The arguments both renderers take.
 struct Call {
     CDCBackground& bg;
@@ -414,8 +435,8 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
 
     const bool inPlace = call.dst == call.src;
     const uint64_t outBytes = static_cast<uint64_t>(out.OutHeight) * call.dstBytesPerLine;
-    const auto aside = BlockOf<uint8_t>(inPlace ? outBytes : 0);
-    if (inPlace && !aside)
+    uint8_t* const aside = inPlace ? Aside(outBytes) : nullptr;
+    if (inPlace && aside == nullptr)
         return allocationFailed(outBytes);
     prepare();
     const uint64_t entries = static_cast<uint64_t>(carried) + n + nextLines + 1;
@@ -455,7 +476,7 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
                         guards,
                         carried,
                         n + nextLines};
-    uint8_t* target = inPlace ? aside.get() : call.dst;
+    uint8_t* target = inPlace ? aside : call.dst;
     draw(source,
          Canvas{out, angle,
                 WalkOf(out.nOutRotation, bpp, call.dstBytesPerLine, out.OutWidth, out.OutHeight),
@@ -488,6 +509,12 @@ int Finish(const CdcLogSite& site, const Call& call, int rendered, int result)
 }
 
 }  // namespace
+
+void cdcReleaseOutputAside()
+{
+    cdcReleaseBlock(g_aside.block);
+    g_aside.size = 0;
+}
 
 int cdcGetOutputImage(CDCBackground* pBg, CDCInputInfo* pInput, CDCInfo* pInfo, CDCOutputInfo* pOut,
                       const uint8_t* pSrc, uint8_t* pDst, int bitsPerPixel, int width, int lines,

@@ -11,7 +11,9 @@
 // Source lines are numbered from the strip's first line: the carried lines
 // above it are negative, the caller's request lines follow it. Points
 // outside the source get the side's fill colour. The destination may be
-// the strip itself (the output is drawn aside and copied over it). Every
+// the strip itself (the output is drawn aside and copied over it; the
+// block aside is the engine's, kept from call to call and released by
+// cdcReleaseOutputAside, which the engine's reset calls). Every
 // failure marks the side for a fresh analysis and leaves a separate
 // destination untouched. 8-bit grey and 24-bit RGB only.
 //
@@ -38,3 +40,5 @@ int cdcGetOutputImageWithBgSwitch(CDCBackground* pBg, CDCInputInfo* pInput, CDCI
                                   CDCDocInfo* pDoc, CDCOutputInfo* pOut, const uint8_t* pSrc,
                                   uint8_t* pDst, int bitsPerPixel, int width, int lines,
                                   int srcBytesPerLine, int dstBytesPerLine);
+
+void cdcReleaseOutputAside();

@@ -1,9 +1,10 @@
 // The renderer: windows copied and turned exactly at angle 0, flat pages
 // staying flat at any angle with the fill colour outside the source, the
-// line table's repeated last line, in-place output, the bad-column map
-// choice and the failure paths.
+// line table's repeated last line, in-place output and its kept block,
+// the bad-column map choice and the failure paths.
 #include "AllocatorHooks.h"
 #include "OutputScene.h"
+#include "crop/CdcPipeline.h"
 #include "crop/output/CdcOutputImage.h"
 #include "crop/records/CdcResult.h"
 
@@ -205,6 +206,67 @@ TEST(CdcOutputImage, BadColumnMapServesOnlyTurnedPagesOrPartialStrips)
 }
 
 class CdcOutputImageFailure : public FailingAllocator {};
+
+// The block an in-place output is drawn into stays for the next page (one
+// allocation fewer), grows for a larger one, and goes with the engine's
+// reset; when the heap cannot give it the call fails with the strip as
+// it was.
+TEST_F(CdcOutputImageFailure, InPlaceOutputKeepsItsBlockUntilTheReset)
+{
+    cdcReleaseOutputAside();
+    const auto inPlace = [](int lines, std::vector<uint8_t>* separate) {
+        OutputScene scene(Strip(40, lines, 3, Marker), kDpi);
+        scene.Window(2, 38, 1, lines - 3, 0, 3.5);
+        scene.dstStep = scene.strip.step;
+        scene.dst.assign(static_cast<size_t>(scene.dstStep) * scene.out.OutHeight, 0);
+        EXPECT_EQ(scene.Render(), CDC_SUCCESS);
+        separate->assign(scene.dst.begin(), scene.dst.end());
+        return scene;
+    };
+    // The in-place pixels as the separate output's, line by line.
+    const auto samePixels = [](const OutputScene& scene, const std::vector<uint8_t>& separate) {
+        const size_t row = static_cast<size_t>(scene.out.OutWidth) * 3;
+        for (size_t y = 0; y < static_cast<size_t>(scene.out.OutHeight); ++y) {
+            const size_t at = y * scene.dstStep;
+            if (!std::equal(separate.begin() + at, separate.begin() + at + row,
+                            scene.strip.pixels.begin() + at))
+                return false;
+        }
+        return true;
+    };
+    std::vector<uint8_t> separate;
+    OutputScene first = inPlace(40, &separate);
+    int before = Allocations();
+    ASSERT_EQ(first.Render(first.strip.pixels.data()), CDC_SUCCESS);
+    const int firstAllocations = Allocations() - before;
+    EXPECT_TRUE(samePixels(first, separate));
+    EXPECT_EQ(LiveBlocks(), 1u);
+
+    OutputScene again = inPlace(40, &separate);
+    before = Allocations();
+    ASSERT_EQ(again.Render(again.strip.pixels.data()), CDC_SUCCESS);
+    EXPECT_EQ(Allocations() - before, firstAllocations - 1);
+    EXPECT_TRUE(samePixels(again, separate));
+    EXPECT_EQ(LiveBlocks(), 1u);
+
+    OutputScene larger = inPlace(60, &separate);
+    before = Allocations();
+    ASSERT_EQ(larger.Render(larger.strip.pixels.data()), CDC_SUCCESS);
+    EXPECT_EQ(Allocations() - before, firstAllocations);
+    EXPECT_TRUE(samePixels(larger, separate));
+    EXPECT_EQ(LiveBlocks(), 1u);
+
+    EXPECT_EQ(LFResetCDC(), CDC_SUCCESS);
+    EXPECT_EQ(LiveBlocks(), 0u);
+
+    OutputScene failing = inPlace(40, &separate);
+    const std::vector<uint8_t> strip = failing.strip.pixels;
+    FailAllocation(1);
+    EXPECT_EQ(failing.Render(failing.strip.pixels.data()), CDC_NO_MEMORY);
+    FailAllocation(0);
+    EXPECT_EQ(failing.strip.pixels, strip);
+    EXPECT_EQ(LiveBlocks(), 0u);
+}
 
 TEST_F(CdcOutputImageFailure, EveryFailureMarksTheSideAndLeavesTheDestination)
 {
