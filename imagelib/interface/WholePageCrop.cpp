@@ -234,7 +234,8 @@ void ReplaceBacking(LFPageCall& c)
     out.ImageWidth = width[0];
     out.ImageHeight = height[0];
     const uint64_t size = uint64_t{width[0]} * height[0] * OutputChannels(c.pNi->InImage.ScanMode);
-    void* block = LFAllocateSize(*c.ppDes, size, LF_ALLOC_ZEROFILL);
+    // Cleared only when no image is there to copy over it.
+    void* block = LFAllocateSize(*c.ppDes, size, image[0] != nullptr ? 0 : LF_ALLOC_ZEROFILL);
     if (block == nullptr) {
         LFReleaseMultiCropLists(lists);
         c.Log(kRefusalLogLevel, __LINE__, " SwitchBackground out(Fail-Low Memory)\n");
