@@ -52,6 +52,7 @@ constexpr int kSwitchWeightShift = 11;
 struct Source {
     const uint8_t* const* lines;  // indexable from -first up to last + 1
     const uint16_t* map;          // indexable from -guards up to width - 1 + guards
+    bool identityMap;             // map[c] = c over the columns 0 .. width - 1
     int32_t width;
     int32_t guards;
     int32_t first;  // carried lines above the strip
@@ -196,9 +197,9 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
                 uint8_t* pixel = canvas.pixels + row + begin * du;
                 for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
                     if (vectors) {
-                        const int64_t done =
-                            cdcTurnRunAvx2(CdcTurnRun{src.lines, src.map, Bpp, safeColumn, safePair,
-                                                      safeBlock, X, Y, C, S, end - i, pixel, du});
+                        const int64_t done = cdcTurnRunAvx2(
+                            CdcTurnRun{src.lines, src.map, src.identityMap, Bpp, safeColumn,
+                                       safePair, safeBlock, X, Y, C, S, end - i, pixel, du});
                         i += done;
                         X += done * C;
                         Y += done * S;
@@ -382,6 +383,16 @@ uint8_t* Aside(uint64_t bytes)
     return g_aside.block;
 }
 
+// Whether a column map sends every column 0 .. width - 1 to itself (a
+// strip's map where no bad column was found).
+bool IsIdentity(const uint16_t* map, int32_t width)
+{
+    for (int32_t c = 0; c < width; ++c)
+        if (map[c] != c)
+            return false;
+    return true;
+}
+
 // The arguments both renderers take.
 struct Call {
     CDCBackground& bg;
@@ -472,6 +483,7 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
                         useBadColumns
                             ? in.pBadPixelPos
                             : cdcFillIdentityMap(identity.get(), guards, call.width, guards),
+                        !useBadColumns || IsIdentity(in.pBadPixelPos, call.width),
                         call.width,
                         guards,
                         carried,

@@ -12,6 +12,7 @@
 struct CdcTurnRun {
     const uint8_t* const* lines;  // source lines by line number
     const uint16_t* map;          // source column of each column
+    bool identityMap;             // map[c] is c over the source's columns: not read
     int32_t bpp;                  // 1 or 3
     int32_t safeColumn;           // largest column a 4-byte read may start at
     int32_t safePairColumn;       // largest column an 8-byte read may start at

@@ -4,7 +4,8 @@
 // Method: positions, columns, lines and weights of eight points are worked
 // in 32-bit lanes (the run lies inside the source, whose size in 1/2048
 // pixel fits 31 bits). The column map is gathered as one 32-bit read per
-// point (its entries for col and col + 1). The four neighbours of each
+// point (its entries for col and col + 1), or not read at all when it is
+// the identity. The four neighbours of each
 // point are loaded as four bytes each (one pixel and what follows; the
 // run stops before a read that would pass the line's pixels), or, where
 // all eight right neighbours are the next columns, both neighbours on a
@@ -181,11 +182,19 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y + done * run.S)),
                              _mm256_mullo_epi32(steps, _mm256_set1_epi32(S)));
         const __m256i col = _mm256_srai_epi32(X, kPositionShift);
-        // map[col] and map[col + 1] in one 32-bit read each.
-        const __m256i both =
-            _mm256_i32gather_epi32(reinterpret_cast<const int*>(run.map), col, sizeof(uint16_t));
-        const __m256i c0 = _mm256_and_si256(both, _mm256_set1_epi32(0xFFFF));
-        const __m256i c1 = _mm256_srli_epi32(both, 16);
+        __m256i c0, c1;
+        if (run.identityMap) {
+            // col + 1 is map[col + 1] below the last column; at the last
+            // column c0 itself passes safeColumn and the run stops.
+            c0 = col;
+            c1 = _mm256_add_epi32(col, one);
+        } else {
+            // map[col] and map[col + 1] in one 32-bit read each.
+            const __m256i both = _mm256_i32gather_epi32(reinterpret_cast<const int*>(run.map), col,
+                                                        sizeof(uint16_t));
+            c0 = _mm256_and_si256(both, _mm256_set1_epi32(0xFFFF));
+            c1 = _mm256_srli_epi32(both, 16);
+        }
         const __m256i beyond =
             _mm256_or_si256(_mm256_cmpgt_epi32(c0, safe), _mm256_cmpgt_epi32(c1, safe));
         if (!_mm256_testz_si256(beyond, beyond))
