@@ -3,9 +3,9 @@
 //
 // Method: positions, columns, lines and weights of eight points are worked
 // in 32-bit lanes (the run lies inside the source, whose size in 1/2048
-// pixel fits 31 bits). The column map is gathered as one 32-bit read per
-// point (its entries for col and col + 1), or not read at all when it is
-// the identity. The four neighbours of each
+// pixel fits 31 bits). The column map is read as one 32-bit load per
+// point (its entries for col and col + 1), or not at all when it is the
+// identity. The four neighbours of each
 // point are loaded as four bytes each (one pixel and what follows; the
 // run stops before a read that would pass the line's pixels), or, where
 // all eight right neighbours are the next columns, both neighbours on a
@@ -189,9 +189,14 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             c0 = col;
             c1 = _mm256_add_epi32(col, one);
         } else {
-            // map[col] and map[col + 1] in one 32-bit read each.
-            const __m256i both = _mm256_i32gather_epi32(reinterpret_cast<const int*>(run.map), col,
-                                                        sizeof(uint16_t));
+            // map[col] and map[col + 1] in one 32-bit read each, eight
+            // loads rather than the gather instruction (slower here).
+            alignas(32) int32_t at[kLanes];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(col, 1));
+            const uint8_t* const map = reinterpret_cast<const uint8_t*>(run.map);
+            const __m256i both = _mm256_setr_epi32(
+                Load4(map + at[0]), Load4(map + at[1]), Load4(map + at[2]), Load4(map + at[3]),
+                Load4(map + at[4]), Load4(map + at[5]), Load4(map + at[6]), Load4(map + at[7]));
             c0 = _mm256_and_si256(both, _mm256_set1_epi32(0xFFFF));
             c1 = _mm256_srli_epi32(both, 16);
         }
