@@ -56,14 +56,22 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
     *a.found = 0;
     *a.shadow = 0;
     const int64_t listCapacity = std::max(a.listSize, 0);
-    CdcScopedBlock<int32_t> block(static_cast<uint64_t>(listCapacity) + H);
+    const uint64_t ints = static_cast<uint64_t>(listCapacity) + 2 * static_cast<uint64_t>(H);
+    CdcScopedBlock<int32_t> block(ints);
     if (!block) {
         cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                   static_cast<unsigned>((listCapacity + H) * sizeof(int32_t)));
+                   static_cast<unsigned>(ints * sizeof(int32_t)));
         return CDC_NO_MEMORY;
     }
     int32_t* list = block.get();
     int32_t* offsets = list + listCapacity;
+    // Per row, what its window holds at the column under test: edge
+    // entries in the low 16 bits, aux entries above (a window holds at
+    // most kCdcColumnHistory). Moving one column on adds the entry entering
+    // the window and takes away the one leaving it, instead of reading the
+    // whole window again.
+    int32_t* counts = offsets + H;
+    constexpr int32_t kAuxUnit = 1 << 16;
 
     // Rows of the search and the reference row of the turn.
     const int64_t ext = static_cast<int64_t>((a.gap + a.extension) * R);
@@ -125,29 +133,41 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
         bool foundColumn = false;
         int32_t i = m.right ? W - 1 : 0;
         int32_t w = 0;
+        // Columns a window reads: the left search's windows end at column
+        // 1, the right search's at W - 1.
+        const int64_t lowest = m.right ? 0 : 1;
+        const auto entry = [&](int64_t x, int64_t row) {
+            if (x < lowest || x >= W)
+                return 0;
+            const uint8_t v = map.At(x, row);
+            return ((v & a.edgeMask) != 0 ? 1 : 0) + ((v & a.auxMask) != 0 ? kAuxUnit : 0);
+        };
+        const int64_t span = int64_t{a.window} * m.direction;
+        bool started = false;
         for (; m.right ? i >= far : i < near; i += m.direction) {
             int32_t total = 0, aux = 0;
             int64_t profileSum = 0;
             n = 0;
             w = 0;
             for (int64_t row = firstRow; row <= lastRow; ++row) {
+                // The window: columns d - s x direction for s below window.
                 const int64_t d = int64_t{i} - offsets[row];
+                if (started) {
+                    counts[row] += entry(d, row) - entry(d - span, row);
+                } else {
+                    counts[row] = 0;
+                    for (int32_t s = 0; s < a.window; ++s)
+                        counts[row] += entry(d - int64_t{s} * m.direction, row);
+                }
                 if (m.right ? (d < far || d >= W) : (d <= 0 || d >= near))
                     continue;
                 const int32_t k =
                     static_cast<int32_t>(std::min<int64_t>(a.window, m.right ? W - d : d));
-                bool listed = false;
-                for (int32_t s = 0; s < k; ++s) {
-                    const int64_t x = d - int64_t{s} * m.direction;
-                    const uint8_t v = map.At(x, row);
-                    if ((v & a.edgeMask) != 0) {
-                        total += s == 0;
-                        if (!listed && n < listCapacity)
-                            list[n++] = static_cast<int32_t>(row);
-                        listed = true;
-                    }
-                    aux += (v & a.auxMask) != 0;
-                }
+                const bool listed = (counts[row] & (kAuxUnit - 1)) != 0;
+                total += (map.At(d, row) & a.edgeMask) != 0;
+                if (listed && n < listCapacity)
+                    list[n++] = static_cast<int32_t>(row);
+                aux += counts[row] / kAuxUnit;
                 const bool nearSide = m.right ? d + a.window - 1 >= W - a.profileRange
                                               : d - a.window + 1 < a.profileRange;
                 if (listed && nearSide && a.sideProfile[row] > 0) {
@@ -155,6 +175,7 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
                     w = k - 1;
                 }
             }
+            started = true;
             std::copy_backward(history, history + a.window - 1, history + a.window);
             history[0] = total;
             int64_t evidence = profileSum + ((3 * int64_t{aux}) >> 2);
