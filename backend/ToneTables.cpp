@@ -102,9 +102,10 @@ void Store16(uint8_t *p, uint16_t v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// Eight bytes from src through four pair tables, one a pair, stored at
-// dest in one write: the loads of the table entries are what a step
-// costs, and fewer, wider stores leave more room for them.
+// Eight bytes from src through four pair tables (a for the first pair of
+// samples, d for the last), stored at dest in one write: the loads are
+// what a step costs, and one wide store instead of four leaves them the
+// most room.
 void ToneEight(uint8_t *dest, const uint8_t *src, const uint16_t *a, const uint16_t *b, const uint16_t *c,
                const uint16_t *d)
 {
