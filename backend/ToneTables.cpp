@@ -49,22 +49,25 @@ bool IsIdentity(const uint8_t *table)
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 16-bit load holds its first byte low");
 
-// Colour pages take two samples per lookup: one 16-bit table per pair of
-// neighbouring samples (red-green, blue-red, green-blue), so a pair of
-// pixels costs three lookups instead of six. The tables are made again
-// only when the rows change (a job keeps its rows for all its pages).
+// Pages take two samples per lookup: one 16-bit table per pair of
+// neighbouring samples. Colour pages have three (red-green, blue-red,
+// green-blue), so a pair of pixels costs three lookups instead of six;
+// grey pages one, through row 0 for both samples. The tables are made
+// again only when the rows change (a job keeps its rows for all its pages).
 class SamplePairTables {
 public:
     static constexpr size_t kEntries = 65536;
 
-    const uint16_t *For(const uint8_t rows[3][256])
+    // rowCount rows: 3 (colour), or 1 (grey); one object serves one count.
+    const uint16_t *For(const uint8_t (*rows)[256], int rowCount)
     {
-        if (pairs_.empty() || std::memcmp(rows_, rows, sizeof rows_) != 0) {
-            std::memcpy(rows_, rows, sizeof rows_);
-            pairs_.resize(3 * kEntries);
-            for (int k = 0; k < 3; ++k) {
-                const uint8_t *first = rows[(2 * k) % 3];
-                const uint8_t *second = rows[(2 * k + 1) % 3];
+        const size_t rowBytes = static_cast<size_t>(rowCount) * 256;
+        if (pairs_.empty() || std::memcmp(rows_, rows, rowBytes) != 0) {
+            std::memcpy(rows_, rows, rowBytes);
+            pairs_.resize(static_cast<size_t>(rowCount) * kEntries);
+            for (int k = 0; k < rowCount; ++k) {
+                const uint8_t *first = rows[(2 * k) % rowCount];
+                const uint8_t *second = rows[(2 * k + 1) % rowCount];
                 uint16_t *pair = pairs_.data() + k * kEntries;
                 for (size_t v = 0; v < kEntries; ++v)
                     pair[v] = static_cast<uint16_t>(first[v & 0xFF] | second[v >> 8] << 8);
@@ -78,6 +81,15 @@ private:
     std::vector<uint16_t> pairs_;
 };
 
+// The tables of the calling thread (two handles may scan on two front-end
+// threads), colour and grey apart: a job that hands out both kinds of a
+// side keeps both.
+const uint16_t *PairTablesFor(const uint8_t (*rows)[256], int rowCount)
+{
+    thread_local SamplePairTables colour, grey;
+    return (rowCount == 3 ? colour : grey).For(rows, rowCount);
+}
+
 uint16_t Load16(const uint8_t *p)
 {
     uint16_t v;
@@ -90,25 +102,39 @@ void Store16(uint8_t *p, uint16_t v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Eight bytes from src through four pair tables (a for the first pair of
+// samples, d for the last), stored at dest in one write: the loads are
+// what a step costs, and one wide store instead of four leaves them the
+// most room.
+void ToneEight(uint8_t *dest, const uint8_t *src, const uint16_t *a, const uint16_t *b, const uint16_t *c,
+               const uint16_t *d)
+{
+    const uint64_t v = uint64_t{a[Load16(src)]} | uint64_t{b[Load16(src + 2)]} << 16 |
+                       uint64_t{c[Load16(src + 4)]} << 32 | uint64_t{d[Load16(src + 6)]} << 48;
+    std::memcpy(dest, &v, sizeof v);
+}
+
 // Reads shorter than this take every byte through its row alone: the pair
 // tables' check of the rows would cost more than it saves.
 constexpr uint32_t kPairTableMinBytes = 64;
 
 // Bytes of RGB pixels from src, `at` bytes after the page's start, to dest:
-// the bytes up to the next pixel pair singly, then pairs of pixels through
-// the pair tables, the rest singly.
+// the bytes up to the next pixel pair singly, then eight pixels a step and
+// pairs of pixels through the pair tables, the rest singly.
 void CopyColourToned(uint8_t *dest, const uint8_t *src, uint64_t at, uint64_t size, const uint8_t rows[3][256])
 {
     uint64_t i = 0;
     if (size >= kPairTableMinBytes) {
         for (; (at + i) % 6 != 0; ++i)
             dest[i] = rows[(at + i) % 3][src[i]];
-        // One cache per thread: two handles may scan on two front-end threads.
-        thread_local SamplePairTables tables;
-        const uint16_t *pairs = tables.For(rows);
-        const uint16_t *redGreen = pairs;
-        const uint16_t *blueRed = pairs + SamplePairTables::kEntries;
-        const uint16_t *greenBlue = pairs + 2 * SamplePairTables::kEntries;
+        const uint16_t *redGreen = PairTablesFor(rows, 3);
+        const uint16_t *blueRed = redGreen + SamplePairTables::kEntries;
+        const uint16_t *greenBlue = blueRed + SamplePairTables::kEntries;
+        for (; i + 24 <= size; i += 24) {
+            ToneEight(dest + i, src + i, redGreen, blueRed, greenBlue, redGreen);
+            ToneEight(dest + i + 8, src + i + 8, blueRed, greenBlue, redGreen, blueRed);
+            ToneEight(dest + i + 16, src + i + 16, greenBlue, redGreen, blueRed, greenBlue);
+        }
         for (; i + 6 <= size; i += 6) {
             Store16(dest + i, redGreen[Load16(src + i)]);
             Store16(dest + i + 2, blueRed[Load16(src + i + 2)]);
@@ -117,6 +143,21 @@ void CopyColourToned(uint8_t *dest, const uint8_t *src, uint64_t at, uint64_t si
     }
     for (; i < size; ++i)
         dest[i] = rows[(at + i) % 3][src[i]];
+}
+
+// Grey bytes: eight a step through the pair table of row 0, the rest
+// singly.
+void CopyGreyToned(uint8_t *dest, const uint8_t *src, uint64_t size, const uint8_t (*row)[256])
+{
+    const uint8_t *grey = row[0];
+    uint64_t i = 0;
+    if (size >= kPairTableMinBytes) {
+        const uint16_t *pairs = PairTablesFor(row, 1);
+        for (; i + 8 <= size; i += 8)
+            ToneEight(dest + i, src + i, pairs, pairs, pairs, pairs);
+    }
+    for (; i < size; ++i)
+        dest[i] = grey[src[i]];
 }
 
 }  // namespace
@@ -183,9 +224,7 @@ void CopyToned(const Kwellan_Scanner *s, uint8_t *dest, const uint8_t *src, uint
     if (tone.bitsPerPixel == 24) {
         CopyColourToned(dest, src, at, toned, &s->GammaTable_bak[1]);
     } else if (tone.bitsPerPixel == 8) {
-        const uint8_t *grey = s->GammaTable_bak[0];
-        for (uint64_t i = 0; i < toned; ++i)
-            dest[i] = grey[src[i]];
+        CopyGreyToned(dest, src, toned, &s->GammaTable_bak[0]);
     }
     std::memcpy(dest + toned, src + toned, size - toned);
 }

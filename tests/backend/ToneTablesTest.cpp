@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"GreyIdentity", 8, 13, 5, 13, 0}, ToneCase{"LineArtUntouched", 1, 16, 4, 2, 1},
                       ToneCase{"EmptyPage", 24, 0, 0, 0, 3}),
     [](const ::testing::TestParamInfo<ToneCase> &info) { return std::string(info.param.name); });
+
+// Every piece length from 0 to 100 and a long one, starting at every byte
+// of a 24-byte step, through inverted, random and partly identical rows:
+// each byte of the piece through its own row, nothing written outside it.
+TEST(ToneStepPieces, EveryLengthAtEveryStart)
+{
+    std::mt19937 random(92);
+    Kwellan_Scanner *s = NewScanner();
+    const size_t bytes = 6000;  // 2000 pixels, or 6000 grey samples
+    std::vector<uint8_t> page(bytes);
+    for (uint8_t &b : page)
+        b = static_cast<uint8_t>(random());
+    s->driver_buffer.pBuffer = page.data();
+    s->driver_buffer.dwBufferSize = static_cast<uint32_t>(bytes);
+    enum Rows { kInverted, kRandom, kRedKept, kIdentity };
+    std::vector<uint32_t> lengths;
+    for (uint32_t n = 0; n <= 100; ++n)
+        lengths.push_back(n);
+    lengths.push_back(4099);
+    const size_t guard = 16;
+    for (uint16_t bitsPerPixel : {uint16_t{24}, uint16_t{8}}) {
+        for (Rows kind : {kInverted, kRandom, kRedKept, kIdentity}) {
+            for (int k = 0; k < 4; ++k)
+                for (int i = 0; i < 256; ++i)
+                    s->GammaTable_bak[k][i] = static_cast<uint8_t>(
+                        kind == kIdentity || (kind == kRedKept && k == 1) ? i
+                        : kind == kInverted                             ? 255 - i
+                                                                        : random());
+            const uint32_t width = bitsPerPixel == 24 ? bytes / 3 : bytes;
+            Image_Info info{width, 1, static_cast<uint32_t>(bytes), bitsPerPixel, 300};
+            SetPageTone(s, page.data(), info);
+            for (uint32_t start = 0; start < 24; ++start) {
+                for (uint32_t length : lengths) {
+                    std::vector<uint8_t> out(bytes + 2 * guard, 0xA5);
+                    CopyToned(s, out.data() + guard + start, page.data() + start, start, length);
+                    bool same = true;
+                    for (size_t i = 0; i < out.size() && same; ++i) {
+                        size_t at = i - guard;
+                        uint8_t want = 0xA5;
+                        if (i >= guard + start && i < guard + start + length)
+                            want = s->GammaTable_bak[bitsPerPixel == 24 ? 1 + at % 3 : 0][page[at]];
+                        same = out[i] == want;
+                    }
+                    EXPECT_TRUE(same) << bitsPerPixel << " bits, rows " << kind << ", start " << start
+                                      << ", length " << length;
+                }
+            }
+        }
+    }
+    delete s;
+}
 
 TEST(ToneStepRows, NewRowsOfTheNextJobAreUsed)
 {
