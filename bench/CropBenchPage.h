@@ -42,10 +42,9 @@ inline const qtxtest::ScannerPage& Page(int components)
 }
 
 #if QTX_BENCH_LEPTONICA
-// The grey page as a new Leptonica image; the caller destroys it.
-inline PIX* LeptonicaGrey()
+// A grey page as a new Leptonica image; the caller destroys it.
+inline PIX* LeptonicaGreyOf(const qtxtest::RawImage& page)
 {
-    const qtxtest::RawImage& page = Page(1).image;
     PIX* pix = pixCreate(page.width, page.height, 8);
     for (int y = 0; y < page.height; ++y) {
         l_uint32* line = pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix);
@@ -53,6 +52,12 @@ inline PIX* LeptonicaGrey()
             SET_DATA_BYTE(line, x, page.pixels[static_cast<size_t>(y) * page.width + x]);
     }
     return pix;
+}
+
+// The grey page as a new Leptonica image; the caller destroys it.
+inline PIX* LeptonicaGrey()
+{
+    return LeptonicaGreyOf(Page(1).image);
 }
 
 constexpr int kBinaryThreshold = 130;

@@ -10,6 +10,7 @@
 // beforehand and with that binarisation timed in: the angle alone, no crop
 // and no turn. Goals: the whole call within 15 ms of CPU a colour page and
 // 10 a grey one, the colour analysis within 10.
+#include "CropBenchPage.h"
 #include "ScannerPage.h"
 #include "TestPage.h"
 #include "crop/Crop.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,16 +93,26 @@ bool WholeCall(lftest::TestPage& page)
     return msg == ERR_SUCCESS;
 }
 
-void BM_DeskewCrop(benchmark::State& state)
+// The timed pages' source for the benchmark's arguments, after the job's
+// first page went through DeskewCrop; none (skipped) when that failed.
+std::optional<lftest::TestPage> StartJob(benchmark::State& state)
 {
     const qtxtest::RawImage& image =
         Page(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     lftest::TestPage first = Source(image, 1);
     if (!WholeCall(first)) {
         state.SkipWithError("the job's first page failed");
-        return;
+        return std::nullopt;
     }
-    lftest::TestPage page = Source(image, 2);
+    return Source(image, 2);
+}
+
+void BM_DeskewCrop(benchmark::State& state)
+{
+    std::optional<lftest::TestPage> job = StartJob(state);
+    if (!job)
+        return;
+    lftest::TestPage& page = *job;
     for (auto _ : state) {
         void* out = nullptr;
         LF_STATUS status = 0;
@@ -120,14 +132,10 @@ void BM_DeskewCrop(benchmark::State& state)
 // and the output untimed, else the other way round.
 void StripCalls(benchmark::State& state, bool analysis)
 {
-    const qtxtest::RawImage& image =
-        Page(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    lftest::TestPage first = Source(image, 1);
-    if (!WholeCall(first)) {
-        state.SkipWithError("the job's first page failed");
+    std::optional<lftest::TestPage> job = StartJob(state);
+    if (!job)
         return;
-    }
-    lftest::TestPage page = Source(image, 2);
+    lftest::TestPage& page = *job;
     for (auto _ : state) {
         LF_STATUS status = 0;
         int32_t requestLines = 0;
@@ -175,24 +183,11 @@ BENCHMARK(BM_GetDeskewCropContImage)->ArgsProduct(kPages)->Unit(benchmark::kMill
 #if QTX_BENCH_LEPTONICA
 constexpr int kBinaryThreshold = 130;
 
-// The grey page of the angle as a new Leptonica image; the caller destroys it.
-PIX* LeptonicaGrey(int degrees)
-{
-    const qtxtest::RawImage& page = Page(1, degrees);
-    PIX* pix = pixCreate(page.width, page.height, 8);
-    for (int y = 0; y < page.height; ++y) {
-        l_uint32* line = pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix);
-        for (int x = 0; x < page.width; ++x)
-            SET_DATA_BYTE(line, x, page.pixels[static_cast<size_t>(y) * page.width + x]);
-    }
-    return pix;
-}
-
 // pixFindSkew's default sweep, on the page binarised beforehand or with
 // the binarisation timed in.
 void LeptonicaFindSkew(benchmark::State& state, bool binarise)
 {
-    PIX* pix = LeptonicaGrey(static_cast<int>(state.range(0)));
+    PIX* pix = cropbench::LeptonicaGreyOf(Page(1, static_cast<int>(state.range(0))));
     PIX* binarised = pixThresholdToBinary(pix, kBinaryThreshold);
     l_float32 angle = 0.0f, confidence = 0.0f;
     for (auto _ : state) {

@@ -195,19 +195,6 @@ MeanLuminance(const CdcSampleRowJob& job, int32_t j, bool pairs, __m256i* upperN
     }
 }
 
-template <bool Colour, bool LinePair>
-__attribute__((target("avx2"))) int32_t SampleRunAs(const CdcSampleRowJob& job)
-{
-    int32_t j = 0;
-    bool pairs = false;
-    for (; j + kLanes <= job.count && Readable<Colour, LinePair>(job, j, &pairs); j += kLanes) {
-        __m256i upperNear, lowerNear;
-        StoreBytes(job.out + j,
-                   MeanLuminance<Colour, LinePair>(job, j, pairs, &upperNear, &lowerNear));
-    }
-    return j;
-}
-
 __attribute__((target("avx2"))) inline __m256i Cb(__m256i pixels)
 {
     return _mm256_srai_epi32(Weighted(pixels, kCdcCbWeightR, kCdcCbWeightG, kCdcCbWeightB),
@@ -247,17 +234,19 @@ __attribute__((target("avx2"))) int32_t ChromaRun(const CdcSampleRowJob& job)
     return j;
 }
 
-// Luminance and chrominance from one read of the pixels.
-template <bool LinePair>
-__attribute__((target("avx2"))) int32_t ColourWithChromaRun(const CdcSampleRowJob& job)
+// The luminance row, with Chroma also the chrominance row from the same
+// reads of the pixels.
+template <bool Colour, bool LinePair, bool Chroma = false>
+__attribute__((target("avx2"))) int32_t SampleRunAs(const CdcSampleRowJob& job)
 {
     int32_t j = 0;
     bool pairs = false;
-    for (; j + kLanes <= job.count && Readable<true, LinePair>(job, j, &pairs); j += kLanes) {
+    for (; j + kLanes <= job.count && Readable<Colour, LinePair>(job, j, &pairs); j += kLanes) {
         __m256i upperNear, lowerNear;
         StoreBytes(job.out + j,
-                   MeanLuminance<true, LinePair>(job, j, pairs, &upperNear, &lowerNear));
-        StoreMagnitudes(job.chroma + j, upperNear, lowerNear, job.magnitude);
+                   MeanLuminance<Colour, LinePair>(job, j, pairs, &upperNear, &lowerNear));
+        if constexpr (Chroma)
+            StoreMagnitudes(job.chroma + j, upperNear, lowerNear, job.magnitude);
     }
     return j;
 }
@@ -280,9 +269,9 @@ int32_t cdcSampleRowAvx2(CdcSampleKind kind, const CdcSampleRowJob& job)
     case CdcSampleKind::Chrominance:
         return ChromaRun(job);
     case CdcSampleKind::ColourWithChrominance:
-        return ColourWithChromaRun<false>(job);
+        return SampleRunAs<true, false, true>(job);
     case CdcSampleKind::ColourLinePairWithChrominance:
-        return ColourWithChromaRun<true>(job);
+        return SampleRunAs<true, true, true>(job);
     }
     return 0;
 }
