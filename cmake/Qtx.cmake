@@ -94,7 +94,10 @@ function(_qtx_lower_optimisation)
   list(POP_BACK ARGN property)
   get_property(value ${ARGN} PROPERTY ${property})
   _qtx_lowered_optimisation(lowered "${value}")
-  if(NOT lowered STREQUAL value)
+  # Quoted: an empty result would otherwise compare as the word "lowered",
+  # and setting the property, even empty, takes a source out of its
+  # unity batch.
+  if(NOT "${lowered}" STREQUAL "${value}")
     set_property(${ARGN} PROPERTY ${property} "${lowered}")
   endif()
 endfunction()
