@@ -35,7 +35,7 @@ run_config() { # run_config <name> <build target> <ctest args> -- <cmake args>
 
 total_start=$(now)
 
-run_config plain all --no-tests=error --
+run_config plain all --no-tests=error -- -DQTX_LINE_TABLES=ON
 run_config asan all --no-tests=error -- -DQTX_SANITIZE=address
 # Only what the "threads" tests run is built under ThreadSanitizer.
 run_config tsan qtx_threads_tests --no-tests=ignore -L threads -- -DQTX_SANITIZE=thread

@@ -30,11 +30,17 @@ function(_qtx_lowered_optimisation var flags)
   set(${var} "${flags}" PARENT_SCOPE)
 endfunction()
 
-if(QTX_SANITIZE)
-  # A sanitizer report needs function names and lines, not variable
-  # locations: line tables only, which save a quarter of an optimised
-  # compile.
+# A test failure's or a sanitizer's report needs function names and lines,
+# not variable locations: line tables only save a quarter of an optimised
+# compile. Sanitizer builds always take them; test.sh asks for them in its
+# plain build too (the code is the same; installed libraries come from a
+# build of their own).
+option(QTX_LINE_TABLES "Debug information as line tables only" OFF)
+if(QTX_SANITIZE OR QTX_LINE_TABLES)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
+if(QTX_SANITIZE)
   # A sanitizer build ships nothing, and -O2 or -O3 costs it twice the
   # compile time of -O1 for tests that run about as fast: everything it
   # compiles at -O2 or above (the build type's flags, a target's or a
@@ -88,7 +94,10 @@ function(_qtx_lower_optimisation)
   list(POP_BACK ARGN property)
   get_property(value ${ARGN} PROPERTY ${property})
   _qtx_lowered_optimisation(lowered "${value}")
-  if(NOT lowered STREQUAL value)
+  # Quoted: an empty result would otherwise compare as the word "lowered",
+  # and setting the property, even empty, takes a source out of its
+  # unity batch.
+  if(NOT "${lowered}" STREQUAL "${value}")
     set_property(${ARGN} PROPERTY ${property} "${lowered}")
   endif()
 endfunction()
@@ -230,13 +239,30 @@ function(_qtx_test_pch target)
   target_precompile_headers(${target} REUSE_FROM qtx_test_pch)
 endfunction()
 
+# QTX_TEST_UNITY: a test program's sources compile as one unit per batch
+# (CMake's unity build), so GoogleTest, GoogleMock and the headers under
+# test are parsed once per batch instead of once per source; parsing them
+# is most of a test source's compile. Sources of one program therefore
+# share their file-local names: two sources may not both define a helper
+# of the same name in an anonymous namespace (the compiler says so).
+option(QTX_TEST_UNITY "Compile each test program's sources as one unit per batch" ON)
+set(QTX_TEST_UNITY_BATCH 16)
+
 # qtx_test_program(<target> [LABELS ...]): the compile options of a test
-# program's own sources, the shared precompiled header and the test
-# programs' linker; with label "threads" the program joins
+# program's own sources, the unity batches, the shared precompiled header
+# and the test programs' linker; with label "threads" the program joins
 # qtx_threads_tests.
 function(qtx_test_program target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   target_compile_options(${target} PRIVATE ${QTX_TEST_PROGRAM_OPTIONS})
+  if(QTX_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${QTX_TEST_UNITY_BATCH})
+    # A fixture in a source's anonymous namespace is the base of its TEST_F
+    # classes; included into a batch the source counts as a header, and the
+    # compiler would warn about that.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   target_link_options(${target} PRIVATE ${QTX_TEST_LINK_OPTIONS})
   # A deferred call's arguments are read when it runs: name the target now.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _qtx_test_pch [[${target}]])")

@@ -16,7 +16,6 @@ using namespace qtxtest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 uint8_t GreyAt(const RawImage& img, int x, int y)
 {
@@ -41,7 +40,7 @@ struct Extremes {
 
 Extremes LabelExtremes(const MultiDocPage& page, size_t i)
 {
-    const double a = page.docs[i].angleDeg * kPi / 180.0;
+    const double a = page.docs[i].angleDeg * M_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     Extremes e;
     const auto widen = [](Box& b, double x, double y) {
@@ -74,7 +73,7 @@ void ExpectWithinOnePixel(const Box& got, const Box& truth, const std::string& w
 double CardBX(double gapMm)
 {
     const auto half = [](double deg) {
-        const double a = deg * kPi / 180.0;
+        const double a = deg * M_PI / 180.0;
         return (85.6 * std::cos(a) + 54.0 * std::sin(a)) / 2;
     };
     return 55.0 + half(3) + gapMm + half(6);
@@ -209,7 +208,7 @@ TEST(MultiDocPage, TruthDescribesTheDocuments)
         const DocTruth& doc = page.docs[i];
         const double drop = doc.corners[1].y - doc.corners[0].y;
         EXPECT_EQ(drop > 0, doc.angleDeg > 0) << "document " << i;
-        EXPECT_NEAR(std::atan2(drop, doc.corners[1].x - doc.corners[0].x) * 180 / kPi, doc.angleDeg,
+        EXPECT_NEAR(std::atan2(drop, doc.corners[1].x - doc.corners[0].x) * 180 / M_PI, doc.angleDeg,
                     1e-9);
         // The brightest channel of the paper, read where the document has
         // no ink: the most common level among its pixels.
@@ -238,7 +237,7 @@ TEST(MultiDocPage, OrientationMarkFollowsTheContentTurn)
     const char* corner[] = {"top-left", "top-right", "bottom-right", "bottom-left"};
     for (size_t i = 0; i < page.docs.size(); ++i) {
         const DocTruth& doc = page.docs[i];
-        const double a = doc.angleDeg * kPi / 180.0;
+        const double a = doc.angleDeg * M_PI / 180.0;
         const double c = std::cos(a), s = std::sin(a);
         const Box frame = TruthFrame(doc);
         double sx = 0, sy = 0;
@@ -316,7 +315,7 @@ TEST(MultiDocPage, FramesMapBackOntoTheDocument)
 {
     const MultiDocPage page = MakeMultiDocPage(MixedLayout(50));
     for (const DocTruth& doc : page.docs) {
-        const double theta = doc.angleDeg * kPi / 180.0;
+        const double theta = doc.angleDeg * M_PI / 180.0;
         const Box frame = TruthFrame(doc);
         EXPECT_NEAR(FrameIoU(frame, theta, doc), 1.0, 1e-9);
         EXPECT_NEAR(frame.right - frame.left, doc.uprightWidth, 1e-6);
@@ -327,7 +326,7 @@ TEST(MultiDocPage, FramesMapBackOntoTheDocument)
         EXPECT_LT(FrameIoU(shifted, theta, doc), 1.0 - 5 / doc.uprightWidth);
     }
     // x = x' cos - y' sin, y = x' sin + y' cos at 90 degrees: x = -y', y = x'.
-    const Quad q = FrameOnPage(Box{10, 20, 30, 60}, kPi / 2);
+    const Quad q = FrameOnPage(Box{10, 20, 30, 60}, M_PI / 2);
     EXPECT_NEAR(q[0].x, -20, 1e-9);
     EXPECT_NEAR(q[0].y, 10, 1e-9);
     EXPECT_NEAR(q[2].x, -60, 1e-9);

@@ -6,10 +6,10 @@
 namespace vscantest {
 namespace {
 
-constexpr uint32_t kPixels = 160;
-constexpr uint32_t kLines = 120;
+constexpr uint32_t kDuplexPixels = 160;
+constexpr uint32_t kDuplexLines = 120;
 constexpr uint16_t kDemuxLines = 2;
-constexpr uint32_t kBlock = kDemuxLines * kPixels;  // grey: one byte a pixel
+constexpr uint32_t kBlock = kDemuxLines * kDuplexPixels;  // grey: one byte a pixel
 
 class DuplexTest : public VscanTest {
 protected:
@@ -29,14 +29,14 @@ protected:
     // Decodes a side's entropy data and compares it with the picture.
     void ExpectSide(const Bytes &entropy, int sheet, int side)
     {
-        const Bytes jfif = WrapEntropy(entropy, FlatTables(8), kPixels, kLines, false);
+        const Bytes jfif = WrapEntropy(entropy, FlatTables(8), kDuplexPixels, kDuplexLines, false);
         const qtxtest::JpegDecodeResult r = qtxtest::DecodeJpeg(jfif);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.warnings, 0);
-        EXPECT_GT(qtxtest::Psnr(r.image, Expected(sheet, side, kPixels, kLines, false)), 25.0)
+        EXPECT_GT(qtxtest::Psnr(r.image, Expected(sheet, side, kDuplexPixels, kDuplexLines, false)), 25.0)
             << "sheet " << sheet << " side " << side;
         // The sides differ (their labels), so a swap would show.
-        EXPECT_LT(qtxtest::Psnr(r.image, Expected(sheet, 1 - side, kPixels, kLines, false)), 60.0);
+        EXPECT_LT(qtxtest::Psnr(r.image, Expected(sheet, 1 - side, kDuplexPixels, kDuplexLines, false)), 60.0);
     }
 
     std::unique_ptr<ScanHost> host_;

@@ -6,8 +6,8 @@
 namespace vscantest {
 namespace {
 
-constexpr uint32_t kPixels = 160;
-constexpr uint32_t kLines = 120;
+constexpr uint32_t kCachePixels = 160;
+constexpr uint32_t kCacheLines = 120;
 
 // Sheets 1 and 2 show the pattern (their numbers differ), 3 and 4 the same
 // flat grey; duplex rears are all white.
@@ -30,8 +30,8 @@ protected:
              (cache ? "yes" : "no") + "\n" + kSheets);
         ScanHost host(link());
         WindowSpec w;
-        w.pixels = kPixels;
-        w.lines = kLines;
+        w.pixels = kCachePixels;
+        w.lines = kCacheLines;
         w.method = duplex ? 4 : 1;
         host.StartJob(w, FlatTables(8));
         std::vector<SheetPages> sheets;
@@ -60,7 +60,7 @@ protected:
 qtxtest::RawImage Decode(const Bytes& entropy)
 {
     const qtxtest::JpegDecodeResult r =
-        qtxtest::DecodeJpeg(WrapEntropy(entropy, FlatTables(8), kPixels, kLines, false));
+        qtxtest::DecodeJpeg(WrapEntropy(entropy, FlatTables(8), kCachePixels, kCacheLines, false));
     EXPECT_TRUE(r.ok) << r.error;
     return r.image;
 }
@@ -87,7 +87,7 @@ TEST_F(PageCacheTest, ServesARepeatedPageUnchangedAndEncodesANewOneAnew)
         EXPECT_FALSE(FromCache(cached[0]));
         EXPECT_NE(cached[1].sides[0], cached[0].sides[0]);
         EXPECT_EQ(FromCache(cached[1]), duplex);
-        EXPECT_GT(qtxtest::Psnr(Decode(cached[1].sides[0]), Expected(2, 0, kPixels, kLines, false)),
+        EXPECT_GT(qtxtest::Psnr(Decode(cached[1].sides[0]), Expected(2, 0, kCachePixels, kCacheLines, false)),
                   25.0);
         // Sheet 3's flat grey is new, sheet 4's is the same page again.
         EXPECT_EQ(FromCache(cached[2]), duplex);

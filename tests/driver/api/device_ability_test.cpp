@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr DWORD kAppId = 0x00001234;
+constexpr DWORD kAbilityAppId = 0x00001234;
 constexpr uint32_t kInquiryLength = 128;
 
 // INQUIRY version 2 with three texts, base resolution 300, optical
@@ -45,7 +45,7 @@ class DeviceAbility : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(KWInitializeDriver(kAppId), 0);
+        ASSERT_EQ(KWInitializeDriver(kAbilityAppId), 0);
         io = new ScriptedIo;
         CScanner* model = new CScanner;
         const std::vector<uint8_t> opened = Inquiry("Old Model", 0x0064);
@@ -53,7 +53,7 @@ protected:
         item = AddManagedDevice(io, model, &handle);
         ASSERT_NE(item, nullptr);
     }
-    void TearDown() override { KWTerminateDriver(kAppId); }
+    void TearDown() override { KWTerminateDriver(kAbilityAppId); }
 
     // INQUIRY's two phases: the 5-byte head, then the stated length.
     void QueueInquiry(const std::vector<uint8_t>& data)
@@ -64,7 +64,7 @@ protected:
     uint16_t HeadAttach()
     {
         uint16_t value = 0xEEEE;
-        EXPECT_EQ(KWGeneralOperation(kAppId, &handle, KW_GENERAL_READ, 1, 7, 1, &value), 0);
+        EXPECT_EQ(KWGeneralOperation(kAbilityAppId, &handle, KW_GENERAL_READ, 1, 7, 1, &value), 0);
         return value;
     }
 
@@ -77,7 +77,7 @@ TEST_F(DeviceAbility, ReflectsTheDeviceWhileTheTagsKeepTheOpeningsCopy)
 {
     QueueInquiry(Inquiry("New Model", 0x0032));
     DEVICEABILITY_VER200* ability = nullptr;
-    ASSERT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), 0);
+    ASSERT_EQ(KWGetDeviceAbility(kAbilityAppId, &handle, &ability), 0);
     ASSERT_NE(ability, nullptr);
     EXPECT_STREQ(ability->pModelName, ByLine("Old Model", "New Model"));
     EXPECT_STREQ(ability->pFWVersion, "1.0");
@@ -95,11 +95,11 @@ TEST_F(DeviceAbility, AnInquiryThatFailsOrIsNotVersion2LeavesNoRecord)
         GTEST_SKIP() << "the first line sends no INQUIRY";
     DEVICEABILITY_VER200* ability = nullptr;
     QueueInquiry(Inquiry("New Model", 0));
-    ASSERT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), 0);
+    ASSERT_EQ(KWGetDeviceAbility(kAbilityAppId, &handle, &ability), 0);
     ASSERT_NE(item->pDeviceAbility, nullptr);
 
     QueueInquiry(Inquiry("Version 3", 0, 3));
-    EXPECT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), -2005);
+    EXPECT_EQ(KWGetDeviceAbility(kAbilityAppId, &handle, &ability), -2005);
     EXPECT_EQ(item->pDeviceAbility, nullptr) << "the old record is freed";
 
     // The head came (it says version 2), the rest did not.
@@ -107,7 +107,7 @@ TEST_F(DeviceAbility, AnInquiryThatFailsOrIsNotVersion2LeavesNoRecord)
     ScriptedIo::Reply broken;
     broken.transportFails = true;
     io->Queue(broken);
-    EXPECT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), -2005);
+    EXPECT_EQ(KWGetDeviceAbility(kAbilityAppId, &handle, &ability), -2005);
     EXPECT_EQ(item->pDeviceAbility, nullptr);
     EXPECT_TRUE(io->replies.empty());
 }
@@ -116,7 +116,7 @@ TEST_F(DeviceAbility, DuringAJobTheSecondLineSendsNothing)
 {
     item->blJobActive = true;
     DEVICEABILITY_VER200* ability = nullptr;
-    EXPECT_EQ(KWGetDeviceAbility(kAppId, &handle, &ability), ByLine(0, -2001));
+    EXPECT_EQ(KWGetDeviceAbility(kAbilityAppId, &handle, &ability), ByLine(0, -2001));
     EXPECT_TRUE(io->blocks.empty());
     item->blJobActive = false;
 }

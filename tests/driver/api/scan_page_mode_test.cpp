@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint8_t kReserveUnit = 0xE6;
+constexpr uint8_t kPageModeReserveUnit = 0xE6;
 
 class PageMode : public ScanJob {
 protected:
@@ -24,7 +24,7 @@ protected:
     {
         int fed = 0;
         for (const vscan_exchange& e : Exchanges())
-            if (e.command[0] == kReserveUnit && e.command[11] == 0)
+            if (e.command[0] == kPageModeReserveUnit && e.command[11] == 0)
                 ++fed;
         return fed;
     }

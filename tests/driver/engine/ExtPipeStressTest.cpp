@@ -19,7 +19,7 @@ using namespace qtxtest;
 
 namespace {
 
-constexpr int64_t kMiB = 1024 * 1024;
+constexpr int64_t kStressMiB = 1024 * 1024;
 constexpr int kPackets = 1500;
 constexpr uint32_t kLargestPayload = 600 * 1024;
 constexpr int kPacketsPerPage = 25;
@@ -61,7 +61,7 @@ TEST_P(PipeStress, PacketsArriveWholeAndInOrder)
     WriteFile(meminfo, "MemFree: " + std::to_string(v.freeMemoryKb) + " kB\nBuffers: 0 kB\nCached: 0 kB\n");
     SetPipeMemInfoPath(meminfo.c_str());
     BatchScanSettingsRecord settings;
-    settings.PipeDiskModeHardLimit = 1024 * kMiB;
+    settings.PipeDiskModeHardLimit = 1024 * kStressMiB;
     CExtPipe pipe(settings, v.minimum, v.maximum);
     pipe.SetMaximumPageCount(3);
 
@@ -79,7 +79,7 @@ TEST_P(PipeStress, PacketsArriveWholeAndInOrder)
             h.dwSize = size;
             h.dwEffectiveSize = seq;
             h.blLastImagePacket = (seq % kPacketsPerPage) == kPacketsPerPage - 1;
-            if (v.enlarge && seq % 97 == 0 && pipe.IsBufferFull(size) && pipe.GetSizes().total < 24 * kMiB) {
+            if (v.enlarge && seq % 97 == 0 && pipe.IsBufferFull(size) && pipe.GetSizes().total < 24 * kStressMiB) {
                 ASSERT_TRUE(pipe.EnlargeBuffer(size));
             }
             ASSERT_TRUE(pipe.Write(sizeof(h), reinterpret_cast<const uint8_t *>(&h)));
@@ -145,6 +145,6 @@ TEST_P(PipeStress, PacketsArriveWholeAndInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Modes, PipeStress,
     ::testing::Values(Variant{"MemoryFixedRing", 8 * 1024 * 1024, 0, 0, false},
-                      Variant{"MemoryGrowingRing", 8 * 1024 * 1024, 0, 6 * kMiB, true},
-                      Variant{"FileMode", 1, 0, 2 * kMiB, false}),
+                      Variant{"MemoryGrowingRing", 8 * 1024 * 1024, 0, 6 * kStressMiB, true},
+                      Variant{"FileMode", 1, 0, 2 * kStressMiB, false}),
     [](const ::testing::TestParamInfo<Variant> &info) { return info.param.name; });

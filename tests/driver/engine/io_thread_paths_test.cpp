@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t T = IoThreadTestJob::kTransfer;
-constexpr uint32_t kPixels = 0x100;
+constexpr uint32_t kPathTransfer = IoThreadTestJob::kTransfer;
+constexpr uint32_t kPathPixels = 0x100;
 #define kGamma "SEND81 SEND81 SEND81 "
 
 // Polls until pred holds; fails the test after a generous deadline so a
@@ -45,9 +45,9 @@ TEST(IoThreadDuplexTest, Arrangement5RearPageReusesTheFrontSetUp)
     IoThreadTestJob job;
     job.t.model->duplexMode = 5;
     job.t.model->features.insert(kFeaturePageMode);
-    job.Request(kScanMethodDuplex, kPixels, 32);
+    job.Request(kScanMethodDuplex, kPathPixels, 32);
     job.SetCtrlMode(1); // page mode: the rear page does not wait either
-    const auto front = TestBytes(24 * kPixels, 1), rear = TestBytes(24 * kPixels, 2);
+    const auto front = TestBytes(24 * kPathPixels, 1), rear = TestBytes(24 * kPathPixels, 2);
     job.sheets = {{front}, {rear}};
     job.Run();
     const auto packets = job.FrontPackets();
@@ -69,8 +69,8 @@ TEST(IoThreadDuplexTest, Arrangement6SidesGoIntoTheirOwnPipes)
     IoThreadTestJob job;
     job.t.model->duplexMode = 6;
     job.t.item.blEOFDuplexRearPipe = true;
-    job.Request(kScanMethodDuplex, kPixels, 16); // the front fills the estimate exactly
-    const auto front = TestBytes(16 * kPixels, 1), rear = TestBytes(12 * kPixels, 2);
+    job.Request(kScanMethodDuplex, kPathPixels, 16); // the front fills the estimate exactly
+    const auto front = TestBytes(16 * kPathPixels, 1), rear = TestBytes(12 * kPathPixels, 2);
     job.sheets = {{front}, {rear}};
     job.Run();
     const auto frontPackets = job.FrontPackets();
@@ -91,7 +91,7 @@ TEST(IoThreadDuplexTest, RearReaderOfArrangements6And7SeesTheJobEnd)
             continue;  // the second line reads 7 as 0: no rear packets
         IoThreadTestJob job;
         job.t.model->duplexMode = mode;
-        job.Request(kScanMethodDuplex, kPixels, 16);
+        job.Request(kScanMethodDuplex, kPathPixels, 16);
         job.sendFailures = {0x81};
         job.Run();
         EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "S-2005 EOP ENDJOB(0)");
@@ -103,8 +103,8 @@ TEST(IoThreadDuplexTest, Arrangement6CancelOnTheRearSideEndsOnlyTheRearPage)
 {
     IoThreadTestJob job;
     job.t.model->duplexMode = 6;
-    job.Request(kScanMethodDuplex, kPixels, 16);
-    job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(64 * kPixels, 2)}};
+    job.Request(kScanMethodDuplex, kPathPixels, 16);
+    job.sheets = {{TestBytes(16 * kPathPixels, 1)}, {TestBytes(64 * kPathPixels, 2)}};
     job.onImageRead = [&](uint32_t reads) {
         if (reads == 2) // the rear side's second read
             Cancel(job.t.item);
@@ -121,9 +121,9 @@ TEST(IoThreadDuplexTest, Arrangement7WritesBothSidesAsPackets)
         GTEST_SKIP() << "the second line reads arrangement 7 as 0";
     IoThreadTestJob job;
     job.t.model->duplexMode = 7;
-    job.Request(kScanMethodDuplex, kPixels, 32);
-    TestSheet sheet{TestBytes(24 * kPixels, 1)};
-    sheet.rear = TestBytes(24 * kPixels, 2);
+    job.Request(kScanMethodDuplex, kPathPixels, 32);
+    TestSheet sheet{TestBytes(24 * kPathPixels, 1)};
+    sheet.rear = TestBytes(24 * kPathPixels, 2);
     job.sheets = {sheet};
     job.Run();
     const auto frontPackets = job.FrontPackets();
@@ -145,13 +145,13 @@ TEST(IoThreadDuplexTest, BareRearBytesOutsideArrangements6And7)
         SCOPED_TRACE(mode);
         IoThreadTestJob job;
         job.t.model->duplexMode = mode;
-        job.Request(kScanMethodDuplex, kPixels, 32);
-        TestSheet sheet{TestBytes(24 * kPixels, 1)};
-        sheet.rear = TestBytes(24 * kPixels, 2);
+        job.Request(kScanMethodDuplex, kPathPixels, 32);
+        TestSheet sheet{TestBytes(24 * kPathPixels, 1)};
+        sheet.rear = TestBytes(24 * kPathPixels, 2);
         job.sheets = {sheet};
         job.Run();
         EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 I2048 P EOP ENDJOB(0)");
-        std::vector<uint8_t> rear(24 * kPixels);
+        std::vector<uint8_t> rear(24 * kPathPixels);
         job.rear->blNoWaitRead = 1;
         ASSERT_TRUE(job.rear->Read(static_cast<uint32_t>(rear.size()), rear.data()));
         EXPECT_EQ(rear, sheet.rear);
@@ -169,10 +169,10 @@ TEST(IoThreadDuplexTest, RearPipeGrowsInsteadOfBlockingItsWriter)
     job.t.model->duplexMode = 7;
     job.rear = std::make_unique<CExtPipe>(BatchScanSettingsRecord{}, 0, 0); // one 2 MiB block
     job.t.item.pRearIOPipe = job.rear.get();
-    const uint32_t lines = 3 * 1024 * 1024 / kPixels;
-    job.Request(kScanMethodDuplex, kPixels, lines);
-    TestSheet sheet{TestBytes(lines * kPixels, 1)};
-    sheet.rear = TestBytes(lines * kPixels, 2);
+    const uint32_t lines = 3 * 1024 * 1024 / kPathPixels;
+    job.Request(kScanMethodDuplex, kPathPixels, lines);
+    TestSheet sheet{TestBytes(lines * kPathPixels, 1)};
+    sheet.rear = TestBytes(lines * kPathPixels, 2);
     job.sheets = {sheet};
     job.Run();
     EXPECT_EQ(IoThreadTestJob::ImageBytes(IoThreadTestJob::Packets(job.rear.get())), sheet.rear);
@@ -182,9 +182,9 @@ TEST(IoThreadPageModeTest, WaitsBeforeEachLaterPageUntilReleased)
 {
     IoThreadTestJob job;
     job.t.model->features.insert(kFeaturePageMode);
-    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.Request(kScanMethodFeederFront, kPathPixels, 16);
     job.SetCtrlMode(1);
-    job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(16 * kPixels, 2)}, {TestBytes(16 * kPixels, 3)}};
+    job.sheets = {{TestBytes(16 * kPathPixels, 1)}, {TestBytes(16 * kPathPixels, 2)}, {TestBytes(16 * kPathPixels, 3)}};
     CScannerManagerScannerItem &item = job.t.item;
     std::thread io([&] { job.Run(); });
 
@@ -207,9 +207,9 @@ TEST(IoThreadPageModeTest, ReleasePostedBeforeTheWaitIsKept)
 {
     IoThreadTestJob job;
     job.t.model->features.insert(kFeaturePageMode);
-    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.Request(kScanMethodFeederFront, kPathPixels, 16);
     job.SetCtrlMode(1);
-    job.sheets = {{TestBytes(16 * kPixels, 1)}, {TestBytes(16 * kPixels, 2)}};
+    job.sheets = {{TestBytes(16 * kPathPixels, 1)}, {TestBytes(16 * kPathPixels, 2)}};
     ReleaseIOThreadPageWait(&job.t.item); // the next page's start came early
     job.Run();
     EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP END(0) I4096 P EOP ENDJOB(0)");
@@ -225,9 +225,9 @@ TEST(IoThreadPageModeTest, CancelWhileThePageIsReadNeverWaitsForTheThread)
         SCOPED_TRACE(round);
         IoThreadTestJob job;
         job.t.model->features.insert(kFeaturePageMode);
-        job.Request(kScanMethodFeederFront, kPixels, 32 * 16);
+        job.Request(kScanMethodFeederFront, kPathPixels, 32 * 16);
         job.SetCtrlMode(1);
-        job.sheets = {{TestBytes(32 * T, 1)}, {TestBytes(32 * T, 2)}};
+        job.sheets = {{TestBytes(32 * kPathTransfer, 1)}, {TestBytes(32 * kPathTransfer, 2)}};
         CScannerManagerScannerItem &item = job.t.item;
         const bool midPage = round % 2 == 0;
         if (midPage)
@@ -269,9 +269,9 @@ TEST(IoThreadPageModeTest, CancelWhileThePageIsReadNeverWaitsForTheThread)
 // the kind, with the page-end positions the device lists; its bytes.
 std::vector<uint8_t> SeriesJob(IoThreadTestJob& job, int32_t kind, std::deque<uint32_t> ends)
 {
-    job.Request(kScanMethodFeederFront, kPixels, 48);
+    job.Request(kScanMethodFeederFront, kPathPixels, 48);
     ScriptedIo::Reply series;
-    series.data = TestBytes(T, 9);
+    series.data = TestBytes(kPathTransfer, 9);
     series.forcedStatus = kind;
     job.imageReplies = {series};
     job.endOfPageList = std::move(ends);
@@ -333,8 +333,8 @@ TEST(IoThreadR2Test, NextPageStartsWithTheRestOfTheTransferThatEndedThePrevious)
 {
     IoThreadTestJob job;
     job.t.item.blR2EOPStyle = true;
-    job.Request(kScanMethodFeederFront, kPixels, 32);
-    const auto a = TestBytes(24 * kPixels, 1), b = TestBytes(28 * kPixels, 2);
+    job.Request(kScanMethodFeederFront, kPathPixels, 32);
+    const auto a = TestBytes(24 * kPathPixels, 1), b = TestBytes(28 * kPathPixels, 2);
     job.sheets = {{a}, {b}};
     job.sheetsRunOn = true;
     job.Run();
@@ -350,9 +350,9 @@ TEST(IoThreadContinuousTest, PagesFollowInOneCycleUntilTheFeederIsEmpty)
 {
     IoThreadTestJob job;
     job.t.model->features.insert(kFeatureDropTailAfterContinuousEnd); // the transfer's tail is dropped
-    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.Request(kScanMethodFeederFront, kPathPixels, 16);
     job.SetCtrlMode(4);
-    const auto a = TestBytes(24 * kPixels, 1), b = TestBytes(24 * kPixels, 2);
+    const auto a = TestBytes(24 * kPathPixels, 1), b = TestBytes(24 * kPathPixels, 2);
     job.sheets = {{a}, {b}};
     job.Run();
     const auto packets = job.FrontPackets();
@@ -366,10 +366,10 @@ TEST(IoThreadContinuousTest, PagesFollowInOneCycleUntilTheFeederIsEmpty)
 TEST(IoThreadReadControlTest, WithoutCallbackFeedsAndWithdrawsThePaper)
 {
     IoThreadTestJob job;
-    job.Request(kScanMethodFeederFront, kPixels, 16);
+    job.Request(kScanMethodFeederFront, kPathPixels, 16);
     job.t.item.bHostImageMode = 1;
     job.t.item.bReadControl = 1;
-    job.sheets = {{TestBytes(16 * kPixels, 1)}};
+    job.sheets = {{TestBytes(16 * kPathPixels, 1)}};
     job.Run();
     EXPECT_EQ(job.CommandShape(), kGamma "RESERVE3 RELEASE3 READ43");
     // The deliberate end reports the transport's status: 0.
@@ -416,11 +416,11 @@ TEST(IoThreadApEndPageTest, EndsTheCycleOfThePageTheApplicationEnded)
         job.t.model->duplexMode = c.arrangement;
         job.t.item.blEOFDuplexRearPipe = c.arrangement == 6;
         job.t.item.bTwoSideRead = c.arrangement == 7;
-        job.Request(duplex ? kScanMethodDuplex : kScanMethodFeederFront, kPixels, 64);
+        job.Request(duplex ? kScanMethodDuplex : kScanMethodFeederFront, kPathPixels, 64);
         const auto sheet = [&](uint8_t seed) {
-            TestSheet s{TestBytes(64 * kPixels, seed)};
+            TestSheet s{TestBytes(64 * kPathPixels, seed)};
             if (c.arrangement == 7)
-                s.rear = TestBytes(64 * kPixels, static_cast<uint8_t>(seed + 100));
+                s.rear = TestBytes(64 * kPathPixels, static_cast<uint8_t>(seed + 100));
             return s;
         };
         if (c.arrangement == 6)

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kPixels = 256;
-constexpr uint32_t kLines = 40;
+constexpr uint32_t kStartPixels = 256;
+constexpr uint32_t kStartLines = 40;
 constexpr uint16_t kDataTypeHW = 0x98;
 constexpr uint32_t kHWBlockSize = 68;
 constexpr size_t kImageKindByte = 39;
@@ -35,7 +35,7 @@ public:
 
     WatchedStart()
     {
-        sheets = {{TestBytes(kPixels * kLines, 5)}};
+        sheets = {{TestBytes(kStartPixels * kStartLines, 5)}};
         answerFirst = [this, lampAndDuplex = answerFirst](const ScriptedIo::Exchange &e, ScriptedIo::Reply *r) {
             if (e.Opcode() == KW_OP_SEND && e.DataType() == kDataTypeHW) {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,8 +56,8 @@ public:
 
     // A request of the given mode (8 or 24 bits a pixel by the mode's low
     // byte) and method at a resolution.
-    void Ask(uint32_t scanMode, uint16_t method, uint16_t resolution = 300, uint32_t pixels = kPixels,
-             uint32_t lines = kLines)
+    void Ask(uint32_t scanMode, uint16_t method, uint16_t resolution = 300, uint32_t pixels = kStartPixels,
+             uint32_t lines = kStartLines)
     {
         const uint8_t bits = (scanMode & 0xFF) == 4 ? 24 : 8;
         SCANPARAMETER_UNION u = TestRequest(scanMode, bits, pixels, lines, method, resolution);

@@ -34,8 +34,8 @@ Rgb LccOf(const Rgb& p)
 // Reduced planes as the pipelines allocate them: rows of w + 16 samples,
 // h + 16 rows, the image 8 rows down and 8 in, margins 0; the label mask
 // 255 (every sample a candidate).
-struct Planes {
-    Planes(int32_t w, int32_t h, int32_t channels_)
+struct DetectionPlanes {
+    DetectionPlanes(int32_t w, int32_t h, int32_t channels_)
         : width(w), height(h), stride(w + 2 * kMargin), channels(channels_),
           rgb(3, Bytes(size_t(stride) * size_t(h + 2 * kMargin), 0)), lcc(rgb),
           mask(rgb[0].size(), 0)
@@ -98,7 +98,7 @@ struct Detection {
     Records records = Records(kBgpRecordArraySize);
 };
 
-Detection Detect(Planes& planes, const Arguments& args, int64_t candidates)
+Detection Detect(DetectionPlanes& planes, const Arguments& args, int64_t candidates)
 {
     const size_t first = planes.Index(0, 0);
     const uint8_t* rgb[3] = {planes.rgb[0].data() + first, planes.rgb[1].data() + first,
@@ -122,9 +122,9 @@ constexpr int64_t kAll = int64_t{kWidth} * kHeight;  // 233750
 
 // (220, 220, 220) on the top 385 rows (163625 samples, 70 %) and
 // (180, 200, 240) on the 165 below (70125, 30 %).
-Planes SeventyThirty()
+DetectionPlanes SeventyThirty()
 {
-    Planes planes(kWidth, kHeight, 3);
+    DetectionPlanes planes(kWidth, kHeight, 3);
     planes.Fill(0, 0, kWidth, 385, {220, 220, 220});
     planes.Fill(0, 385, kWidth, kHeight, {180, 200, 240});
     return planes;
@@ -137,7 +137,7 @@ Planes SeventyThirty()
 // hue ratio 79).
 TEST(BgpColorDetect, TwoFlatColoursOfBackgroundProcessing)
 {
-    Planes planes = SeventyThirty();
+    DetectionPlanes planes = SeventyThirty();
     const Detection d = Detect(planes, kBackground, kAll);
     ASSERT_EQ(d.result, 1);
     ASSERT_EQ(d.count, 2);
@@ -170,7 +170,7 @@ TEST(BgpColorDetect, TwoFlatColoursOfBackgroundProcessing)
 // colour's, so it joins none. Its samples are candidates again.
 TEST(BgpColorDetect, ColourPastTheLimitIsUndone)
 {
-    Planes planes(kWidth, kHeight, 3);
+    DetectionPlanes planes(kWidth, kHeight, 3);
     const Rgb colours[3] = {{220, 220, 220}, {180, 200, 240}, {240, 200, 160}};
     const int32_t rows[4] = {0, 183, 366, kHeight};
     for (int i = 0; i < 3; ++i)
@@ -223,7 +223,7 @@ TEST(BgpColorDetect, SeventeenGreysFillTheRecordArray)
 {
     for (const int32_t channels : {1, 3}) {
         SCOPED_TRACE(channels == 1 ? "grey page" : "colour page");
-        Planes planes(kWidth, kHeight, channels);
+        DetectionPlanes planes(kWidth, kHeight, channels);
         for (int j = 0; j < 17; ++j)
             planes.Fill(25 * j, 0, 25 * j + 25, kHeight, {8 + 15 * j, 8 + 15 * j, 8 + 15 * j});
         const Detection d = Detect(planes, kOfInterest, kAll);
@@ -279,7 +279,7 @@ TEST(BgpColorDetect, EndsWithTheColoursFound)
         {"blue group below 5 %", 17, 2200, 1, 0, 2, 96},
     };
     for (const auto& c : cases) {
-        Planes planes(kWidth, kHeight, 3);
+        DetectionPlanes planes(kWidth, kHeight, 3);
         const int32_t split = kHeight - c.blueRows;
         planes.Fill(0, 0, kWidth, split, {220, 220, 220});
         planes.Fill(0, split, kWidth, kHeight, {180, 200, 240});
@@ -302,7 +302,7 @@ TEST(BgpColorDetect, EndsWithTheColoursFound)
 
 TEST(BgpColorDetect, RefusesBadArgumentsAndWritesNothing)
 {
-    Planes planes = SeventyThirty();
+    DetectionPlanes planes = SeventyThirty();
     const Bytes before = planes.mask;
     const size_t first = planes.Index(0, 0);
     const int32_t lccCaps[3] = {32, 16, 16};
@@ -344,7 +344,7 @@ class BgpColorDetectMemory : public FailingAllocator {};
 // failing in turn answers -3 and leaves no block behind.
 TEST_F(BgpColorDetectMemory, EveryAllocationFailing)
 {
-    Planes planes(60, 40, 3);
+    DetectionPlanes planes(60, 40, 3);
     planes.Fill(0, 0, 60, 28, {220, 220, 220});
     planes.Fill(0, 28, 60, 40, {180, 200, 240});
     Arguments small = kOfInterest;
@@ -371,7 +371,7 @@ class BgpColorDetectLog : public DebugFolderTest {};
 
 TEST_F(BgpColorDetectLog, Lines)
 {
-    Planes planes = SeventyThirty();
+    DetectionPlanes planes = SeventyThirty();
     nDebugLevel = 0x80000005;
     ASSERT_EQ(Detect(planes, kBackground, kAll).count, 2);
     Arguments none = kBackground;

@@ -29,13 +29,13 @@ TEST(BgpForegroundThreshold, FromTheSensitivity)
 }
 
 // A white page with black pixels, reduced to 150 dpi.
-struct Reduction {
+struct StepReduction {
     int32_t width, height, resolution, channels;
     Bytes src;
     int32_t width150, height150;
     Bytes out;
 
-    Reduction(int32_t w, int32_t h, int32_t res, int32_t ch)
+    StepReduction(int32_t w, int32_t h, int32_t res, int32_t ch)
         : width(w), height(h), resolution(res), channels(ch),
           src(size_t(w) * size_t(h) * size_t(ch), 255), width150(w * 150 / res),
           height150(h * 150 / res), out(size_t(width150) * size_t(height150) * size_t(ch), 99)
@@ -94,7 +94,7 @@ TEST(BgpScaleRGB, HatchAveragingSamplesKApart)
     for (const int32_t channels : {1, 3})
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << ", channels " << channels);
-            Reduction r(c.resolution == 2700 ? 90 : 64, c.resolution == 2700 ? 90 : 48,
+            StepReduction r(c.resolution == 2700 ? 90 : 64, c.resolution == 2700 ? 90 : 48,
                         c.resolution, channels);
             r.Black(c.x, c.y);
             ASSERT_EQ(r.Run(c.nearestOnly), 1);
@@ -104,7 +104,7 @@ TEST(BgpScaleRGB, HatchAveragingSamplesKApart)
 
 TEST(BgpScaleRGB, RefusesBadArgumentsWithoutWriting)
 {
-    Reduction r(64, 48, 600, 3);
+    StepReduction r(64, 48, 600, 3);
     const Bytes before = r.out;
     const uint8_t* src = r.src.data();
     uint8_t* out = r.out.data();

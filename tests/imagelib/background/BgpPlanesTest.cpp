@@ -57,12 +57,12 @@ struct Reduction {
     int32_t maskRes = 100, outRes = 100;
 };
 
-struct Mask {
+struct PlanesMask {
     int32_t width, height, resolution;
     Bytes samples;  // rows of width
 };
 
-int32_t Reduce(const lftest::TestPage& page, const Mask& mask, Planes& planes, int64_t* count,
+int32_t Reduce(const lftest::TestPage& page, const PlanesMask& mask, Planes& planes, int64_t* count,
                const Reduction& r = {})
 {
     const NIDATA_INIMAGE& in = page.ni.InImage;
@@ -118,7 +118,7 @@ TEST(BgpScaleToRGBLCC, NeighbourSubstitution)
         {"without substitution", {{2, 1}}, 0, 1, {2, 1}},
     };
     for (const auto& c : cases) {
-        Mask mask{6, 4, 100, Bytes(24, 255)};
+        PlanesMask mask{6, 4, 100, Bytes(24, 255)};
         for (const auto& [x, y] : c.foreground)
             mask.samples[size_t(y * 6 + x)] = 0;
         Planes planes(6, 4);
@@ -154,7 +154,7 @@ TEST(BgpScaleToRGBLCC, NeighbourSubstitution)
 TEST(BgpScaleToRGBLCC, NeighboursAtTheEdge)
 {
     const lftest::TestPage page = DistinctPixels();
-    Mask mask{6, 4, 100, Bytes(24, 255)};
+    PlanesMask mask{6, 4, 100, Bytes(24, 255)};
     mask.samples[0] = 0;
     Planes planes(6, 4);
     int64_t count = -1;
@@ -173,7 +173,7 @@ TEST(BgpScaleToRGBLCC, GreyPageAtAThirdOfItsResolution)
     for (int32_t y = 0; y < 9; ++y)
         for (int32_t x = 0; x < 12; ++x)
             page.Fill({x, y, x + 1, y + 1}, uint8_t(20 * x + y));
-    Mask mask{12, 9, 300, Bytes(108, 255)};
+    PlanesMask mask{12, 9, 300, Bytes(108, 255)};
     mask.samples[3 * 12 + 3] = 0;  // (1, 1) at 100 dpi
     mask.samples[4 * 12 + 4] = 0;  // between samples
     Planes planes(4, 3);
@@ -204,7 +204,7 @@ TEST(BgpScaleToRGBLCC, SmoothsEachUsedPlane)
             page.FillColour({0, 0, 4, 8}, 30, 90, 200);
         else
             page.Fill({0, 0, 4, 8}, 30);
-        const Mask mask{10, 8, 100, Bytes(80, 255)};
+        const PlanesMask mask{10, 8, 100, Bytes(80, 255)};
         Planes plain(10, 8), smoothed(10, 8);
         int64_t count = -1;
         ASSERT_EQ(Reduce(page, mask, plain, &count), 1);
@@ -231,7 +231,7 @@ TEST(BgpScaleToRGBLCC, SmoothsEachUsedPlane)
 TEST(BgpScaleToRGBLCC, RefusalsAndTheSmoothingsFailure)
 {
     const lftest::TestPage page = DistinctPixels();
-    const Mask mask{6, 4, 100, Bytes(24, 255)};
+    const PlanesMask mask{6, 4, 100, Bytes(24, 255)};
     const struct {
         const char* what;
         int32_t channels, searchDistance, maskRes, outRes, planeStride, blurHalf;
@@ -272,7 +272,7 @@ class BgpPlanesMemory : public FailingAllocator {};
 TEST_F(BgpPlanesMemory, EveryAllocationFailing)
 {
     const lftest::TestPage page = DistinctPixels();
-    const Mask mask{6, 4, 100, Bytes(24, 255)};
+    const PlanesMask mask{6, 4, 100, Bytes(24, 255)};
     const size_t pages = LiveBlocks();
     Reduction r;
     r.blurStrength = 80;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kPaper = 230;
+constexpr int kDetectionPaper = 230;
 
 // A 2 x 2 inch grey page at 300 dpi, paper at 230 with noise, and a copy
 // with four lines of 12-pt text.
@@ -25,7 +25,7 @@ struct Pages {
     Pages()
     {
         qtxtest::ScannerPageSpec spec =
-            bptest::PaperOnBackingSpec(2, 2, 300, 1, kPaper, 40, 2.0, {}, 21);
+            bptest::PaperOnBackingSpec(2, 2, 300, 1, kDetectionPaper, 40, 2.0, {}, 21);
         blank = qtxtest::MakeScannerPage(spec).image;
         spec.text.push_back(bptest::Paragraph(4, 14, 12, 300, 90, 120, 30, 8));
         text = qtxtest::MakeScannerPage(spec).image;

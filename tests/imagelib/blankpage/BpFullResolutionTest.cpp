@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kWidth = 600, kHeight = 900, kScale = 6;
-constexpr int kPaper = 230;
+constexpr int kFullPaper = 230;
 
 // A group's working box: count, seed and box.
 struct Group {
@@ -52,13 +52,13 @@ struct Page {
 int32_t Judge(const Page& page, const std::vector<Group>& groups)
 {
     BpCall call;
-    bptest::HandMadeCall(std::vector<uint8_t>(100 * 150, kPaper), 100, 150, 9, &call);
+    bptest::HandMadeCall(std::vector<uint8_t>(100 * 150, kFullPaper), 100, 150, 9, &call);
     call.source.pSrc = page.pixels.data();
     call.source.lWidth = kWidth;
     call.source.lHeight = kHeight;
     call.source.bits = page.components == 3 ? 24 : 8;
     call.derived = bpDerivedValues(300, 300, kWidth, kHeight);
-    call.levels.PaperLevel = kPaper;
+    call.levels.PaperLevel = kFullPaper;
     BpVerdictValues& V = call.verdict;
     V.nGroups = static_cast<int32_t>(groups.size());
     for (int id = 1; id <= V.nGroups; ++id) {
@@ -101,19 +101,19 @@ TEST(BpFullResolution, RowsCountOnlyWithoutASampleAbove240)
         {"paper 241", 241, 1},  // bright lines never count
     };
     for (const Case& c : cases) {
-        Page page(1, kPaper);
+        Page page(1, kFullPaper);
         page.Stripes(-1, 30, c.paper);
         EXPECT_EQ(Judge(page, {kTallBox}), c.expected) << c.name;
     }
-    Page plain(1, kPaper);
+    Page plain(1, kFullPaper);
     EXPECT_EQ(Judge(plain, {kTallBox}), 1);
 }
 
 TEST(BpFullResolution, AColourPageIsReadInItsGreenBytes)
 {
     for (int channel = 0; channel < 3; ++channel) {
-        Page page(3, kPaper);
-        page.Stripes(channel, 30, kPaper);
+        Page page(3, kFullPaper);
+        page.Stripes(channel, 30, kFullPaper);
         EXPECT_EQ(Judge(page, {kTallBox}), channel == 1 ? 0 : 1)
             << "stripes in channel " << channel;
     }
@@ -135,8 +135,8 @@ TEST(BpFullResolution, AnEdgeLineIsJudgedByItsColumnsAlone)
         {"backing at the edge", 10, 1},
     };
     for (const Case& c : cases) {
-        Page page(1, kPaper);
-        page.Stripes(-1, 30, kPaper);
+        Page page(1, kFullPaper);
+        page.Stripes(-1, 30, kFullPaper);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < c.backingTo; ++x)
                 page.Set(x, y, 0, 40);
@@ -148,8 +148,8 @@ TEST(BpFullResolution, AnEdgeLineIsJudgedByItsColumnsAlone)
 // looked at with 19 points, never with as many points as the largest.
 TEST(BpFullResolution, AGroupAsLargeAsTheLargestIsNotLookedAt)
 {
-    Page page(1, kPaper);
-    page.Stripes(-1, 30, kPaper);
+    Page page(1, kFullPaper);
+    page.Stripes(-1, 30, kFullPaper);
     struct Case {
         int32_t count;
         int32_t expected;

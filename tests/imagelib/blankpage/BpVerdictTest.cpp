@@ -22,8 +22,8 @@ namespace {
 
 using bptest::SourcePage;
 
-constexpr uint8_t kDarkBacking = 0;
-constexpr uint8_t kLightBacking = 200;
+constexpr uint8_t kVerdictDarkBacking = 0;
+constexpr uint8_t kVerdictLightBacking = 200;
 constexpr int kPaper = 230;
 constexpr double kSigma = 2.0;
 constexpr double kMm = 1.0 / 25.4;
@@ -53,10 +53,10 @@ TEST(BpVerdict, AnExtremePageIsBlankBelow21PointsOnEitherRoute)
         int32_t expected;
     };
     const Case cases[] = {
-        {20, kDarkBacking, 1},
-        {21, kDarkBacking, 0},  // mask built, normal route
-        {20, kLightBacking, 1},
-        {21, kLightBacking, 0},  // no mask, dark-page route
+        {20, kVerdictDarkBacking, 1},
+        {21, kVerdictDarkBacking, 0},  // mask built, normal route
+        {20, kVerdictLightBacking, 1},
+        {21, kVerdictLightBacking, 0},  // no mask, dark-page route
     };
     for (const Case& c : cases) {
         BpCall call;
@@ -64,7 +64,7 @@ TEST(BpVerdict, AnExtremePageIsBlankBelow21PointsOnEitherRoute)
             << c.rows << " rows, backing " << int(c.backing);
         EXPECT_TRUE(call.bExtreme);
         EXPECT_EQ(call.verdict.NumInfo, c.rows);
-        if (c.backing == kLightBacking) {
+        if (c.backing == kVerdictLightBacking) {
             EXPECT_EQ(call.levels.nMaxHistIndex, 0);
             EXPECT_EQ(call.verdict.N, c.rows);
         } else {
@@ -91,7 +91,7 @@ SourcePage Drawn(const qtxtest::ScannerPageSpec& spec)
 TEST(BpVerdict, PlainPaperIsBlank)
 {
     BpCall call;
-    EXPECT_EQ(bptest::RunVerdict(Drawn(Paper(3, 3)), kDarkBacking, &call), 1);
+    EXPECT_EQ(bptest::RunVerdict(Drawn(Paper(3, 3)), kVerdictDarkBacking, &call), 1);
     EXPECT_FALSE(call.bExtreme);
     EXPECT_LT(call.verdict.NumInfo, 15);
 }
@@ -109,7 +109,7 @@ TEST(BpVerdict, SpecksFarApartAreBlank)
     const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
     ASSERT_EQ(page.specks.size(), 20u);
     BpCall call;
-    EXPECT_EQ(bptest::RunVerdict(bptest::FromRaw(page.image, 300), kDarkBacking, &call), 1);
+    EXPECT_EQ(bptest::RunVerdict(bptest::FromRaw(page.image, 300), kVerdictDarkBacking, &call), 1);
     EXPECT_EQ(std::max(call.derived.W_dif8, call.derived.H_dif8), 36);
     EXPECT_GE(call.verdict.NumInfo, 15);  // grouped, not decided by the count
     // No two specks share a group; specks near the edge (the 6-pixel
@@ -131,7 +131,7 @@ TEST(BpVerdict, AParagraphOfTwelvePointTextIsNotBlank)
     qtxtest::ScannerPageSpec spec = Paper(7, 5);
     spec.text.push_back(bptest::Paragraph(14, 60, 12, 300, 150, 150, 30, 4));
     BpCall call;
-    EXPECT_EQ(bptest::RunVerdict(Drawn(spec), kDarkBacking, &call), 0);
+    EXPECT_EQ(bptest::RunVerdict(Drawn(spec), kVerdictDarkBacking, &call), 0);
     EXPECT_GT(call.verdict.NumInfo, 3000);
     EXPECT_TRUE(call.verdict.bSymmetryTested);
     EXPECT_GT(call.verdict.Temp, 9);
@@ -146,11 +146,11 @@ TEST(BpVerdict, BackingDownOneSideIsBlankEitherWay)
     bands.left = 5 * kMm;
     const SourcePage page =
         bptest::FromRaw(bptest::PaperOnBacking(4, 5, 300, 1, kPaper, 40, kSigma, bands).image, 300);
-    for (uint8_t backing : {kDarkBacking, kLightBacking}) {
+    for (uint8_t backing : {kVerdictDarkBacking, kVerdictLightBacking}) {
         BpCall call;
         EXPECT_EQ(bptest::RunVerdict(page, backing, &call), 1) << int(backing);
-        EXPECT_EQ(call.bBackingFilled, backing == kDarkBacking);
-        if (backing == kLightBacking) {
+        EXPECT_EQ(call.bBackingFilled, backing == kVerdictDarkBacking);
+        if (backing == kVerdictLightBacking) {
             EXPECT_GE(call.verdict.NumInfo, 15);
             EXPECT_EQ(call.verdict.nGroups, 0);
         }
@@ -187,7 +187,7 @@ TEST(BpVerdict, TheSymmetryOverrideTakesBackTheCountUpToThreshold60)
     ASSERT_EQ(page.bytes.size(), 105u * 105u);
     {
         BpCall call;
-        EXPECT_EQ(bptest::RunVerdict(page, kDarkBacking, &call, 60.0), 1);
+        EXPECT_EQ(bptest::RunVerdict(page, kVerdictDarkBacking, &call, 60.0), 1);
         EXPECT_EQ(call.EdgeMargin, 6);
         EXPECT_EQ(call.verdict.H2Mode, 200);
         EXPECT_EQ(call.verdict.H2[200], 9 * 31);
@@ -199,7 +199,7 @@ TEST(BpVerdict, TheSymmetryOverrideTakesBackTheCountUpToThreshold60)
     }
     {
         BpCall call;
-        EXPECT_EQ(bptest::RunVerdict(page, kDarkBacking, &call, 61.0), 0);
+        EXPECT_EQ(bptest::RunVerdict(page, kVerdictDarkBacking, &call, 61.0), 0);
         EXPECT_FALSE(call.verdict.bSymmetryTested);
         EXPECT_GT(call.verdict.NumInfo, 3000);
     }
@@ -228,14 +228,14 @@ TEST(BpDarkRoute, DarkPaperIsJudgedOnTheStretchedPage)
     qtxtest::ScannerPageSpec spec = Paper(4, 4, 80);
     {
         BpCall call;
-        EXPECT_EQ(bptest::RunVerdict(Drawn(spec), kDarkBacking, &call), 1);
+        EXPECT_EQ(bptest::RunVerdict(Drawn(spec), kVerdictDarkBacking, &call), 1);
         EXPECT_LT(call.levels.nMaxHistIndex, 100);
         EXPECT_GT(call.levels.nMaxHistIndex, 70);
     }
     spec.text.push_back(bptest::Paragraph(6, 30, 12, 300, 150, 150, 20, 5));
     {
         BpCall call;
-        EXPECT_EQ(bptest::RunVerdict(Drawn(spec), kDarkBacking, &call), 0);
+        EXPECT_EQ(bptest::RunVerdict(Drawn(spec), kVerdictDarkBacking, &call), 0);
         EXPECT_LT(call.levels.nMaxHistIndex, 100);
         EXPECT_GE(call.verdict.N, 15);
     }
@@ -267,13 +267,13 @@ TEST(BpVerdict, ALibraryOneBitTextPageIsNotBlankAndItsClearedCopyIs)
     b.bytesPerLine = static_cast<int>(ni.OutImage.BW.BytesPerLine);
     b.bits = bits;
     ASSERT_GT(std::count_if(bits.begin(), bits.end(), [](uint8_t v) { return v != 0xFF; }), 0);
-    for (uint8_t backing : {kDarkBacking, kLightBacking}) {
+    for (uint8_t backing : {kVerdictDarkBacking, kVerdictLightBacking}) {
         BpCall call;
         EXPECT_EQ(bptest::RunVerdict(bptest::FromBitmap(b, 300), backing, &call), 0)
             << int(backing);
     }
     std::fill(b.bits.begin(), b.bits.end(), 0xFF);
-    for (uint8_t backing : {kDarkBacking, kLightBacking}) {
+    for (uint8_t backing : {kVerdictDarkBacking, kVerdictLightBacking}) {
         BpCall call;
         EXPECT_EQ(bptest::RunVerdict(bptest::FromBitmap(b, 300), backing, &call), 1)
             << int(backing);

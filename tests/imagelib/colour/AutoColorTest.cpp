@@ -23,11 +23,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kSentinel = 0xEE;
+constexpr uint8_t kAutoSentinel = 0xEE;
 
 // The product defaults as start-up leaves them (colour threshold 37,
 // dynamic threshold 20).
-void ResetDefaults()
+void ResetAutoDefaults()
 {
     GetIPDefaultSetting(nullptr, nullptr, LF_IPDEF_RESET, nullptr);
 }
@@ -42,7 +42,7 @@ struct Outcome {
 Outcome Detect(lftest::TestPage& page, int32_t threshold, uint64_t outBytes)
 {
     Outcome o;
-    o.out.assign(outBytes, kSentinel);
+    o.out.assign(outBytes, kAutoSentinel);
     o.status = 12345;
     o.msg = AutoColor(page.data(), outBytes != 0 ? o.out.data() : nullptr, &page.ni, threshold,
                       &o.status);
@@ -59,21 +59,21 @@ lftest::TestPage GreyPage(uint32_t width, uint32_t height, uint16_t dpi = 100)
 
 TEST(AutoColor, UniformRedSheetIsAColourPage)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     lftest::TestPage page(24, 40, 30, 0, 100);
     page.FillColour(LFRect{0, 0, 40, 30}, 255, 0, 0);
     page.ni.OutImage.OutMode = 2;
     const Outcome o = Detect(page, 0, 40 * 30);
     EXPECT_EQ(o.msg, ERR_SUCCESS);
     EXPECT_EQ(o.status, SS_COLORPAGE);
-    EXPECT_EQ(o.out, Bytes(40 * 30, kSentinel));
+    EXPECT_EQ(o.out, Bytes(40 * 30, kAutoSentinel));
     EXPECT_EQ(+page.ni.OutImage.ImageWidth, 40u);
     EXPECT_EQ(+page.ni.OutImage.ImageHeight, 30u);
 }
 
 TEST(AutoColor, IsolatedSpecksAreNoColour)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     lftest::TestPage page = GreyPage(60, 40);
     // 2 x 2 specks: a speck pixel's neighbour two rows away is grey.
     for (int32_t x = 6; x < 54; x += 6)
@@ -96,7 +96,7 @@ TEST(AutoColor, ThresholdOutsideOneTo99TakesTheDefault37)
                  {100, 37, SS_NOTCOLORPAGE}, {-5, 38, SS_COLORPAGE},    {-5, 37, SS_NOTCOLORPAGE},
                  {99, 100, SS_COLORPAGE},    {99, 99, SS_NOTCOLORPAGE}, {1, 2, SS_COLORPAGE},
                  {1, 1, SS_NOTCOLORPAGE}};
-    ResetDefaults();
+    ResetAutoDefaults();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.threshold) + ", spread " + std::to_string(c.spread));
         lftest::TestPage page(24, 40, 30, 0, 100);
@@ -115,7 +115,7 @@ TEST(AutoColor, OneInteriorPixelIsEvidenceOnlyWhenStrong)
         int spread;
         LF_STATUS status;
     } cases[] = {{61, SS_COLORPAGE}, {60, SS_NOTCOLORPAGE}};
-    ResetDefaults();
+    ResetAutoDefaults();
     for (const auto& c : cases) {
         SCOPED_TRACE("spread " + std::to_string(c.spread));
         lftest::TestPage page(24, 100, 20, 100, 100);
@@ -126,7 +126,7 @@ TEST(AutoColor, OneInteriorPixelIsEvidenceOnlyWhenStrong)
 
 TEST(AutoColor, SamplesEveryRowStepByResolution)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     // A full-width red band of five rows is a hit only where its middle row
     // is sampled: rows 2, 2 + s, 2 + 2s, ... with s = (dpi + 99) / 100.
     const struct {
@@ -148,19 +148,19 @@ TEST(AutoColor, SamplesEveryRowStepByResolution)
 
 TEST(AutoColor, GreyPageWithoutOutputModeIsLeftAlone)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     lftest::TestPage page = GreyPage(40, 30);
     page.ni.OutImage.OutMode = 0;
     const Outcome o = Detect(page, 0, 40 * 30);
     EXPECT_EQ(o.msg, ERR_SUCCESS);
     EXPECT_EQ(o.status, SS_NOTCOLORPAGE);
-    EXPECT_EQ(o.out, Bytes(40 * 30, kSentinel));
+    EXPECT_EQ(o.out, Bytes(40 * 30, kAutoSentinel));
     EXPECT_EQ(+page.ni.OutImage.ImageWidth, 0u);
 }
 
 TEST(AutoColor, GreyPageToFixedBlackAndWhite)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     // Columns alternate 50 and 200 in every channel; the green channel at
     // threshold 128: bit 1 on the 200 columns.
     lftest::TestPage page(24, 16, 14, 50, 100);
@@ -182,7 +182,7 @@ TEST(AutoColor, GreyPageToFixedBlackAndWhite)
 
 TEST(AutoColor, GreyPageToGrey)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     // Gray.Mode 2: the plain conversion, (3 R + 6 G + B) / 10 of each pixel.
     lftest::TestPage page = GreyPage(20, 10);
     page.ni.OutImage.OutMode = 2;
@@ -199,7 +199,7 @@ TEST(AutoColor, GreyPageToGrey)
 
 TEST(AutoColor, StridePastTheRunRowsStaysInside)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     // 3 x Pixel + 8 bytes a row: the walk keeps to the page's columns.
     lftest::TestPage page(lftest::MakePageRecord(24, 20, 12, 100, 3 * 20 + 8), 0);
     page.FillColour(LFRect{0, 0, 20, 12}, 0, 0, 255);
@@ -212,7 +212,7 @@ class AutoColorDebug : public DebugFolderTest {};
 
 TEST_F(AutoColorDebug, ResultDoesNotDependOnTheDebugLevel)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     for (const bool colour : {true, false}) {
         SCOPED_TRACE(colour ? "colour page" : "grey page");
         std::vector<Outcome> outcomes;
@@ -239,7 +239,7 @@ class AutoColorMemory : public FailingAllocator {};
 
 TEST_F(AutoColorMemory, RunRowsNotAllocated)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     lftest::TestPage page = GreyPage(40, 30);
     page.ni.OutImage.OutMode = 2;
     const size_t live = LiveBlocks();
@@ -247,7 +247,7 @@ TEST_F(AutoColorMemory, RunRowsNotAllocated)
     const Outcome o = Detect(page, 0, 40 * 30);
     EXPECT_EQ(o.msg, ERR_LOWMEMORY);
     EXPECT_EQ(o.status, SS_LOWMEMORY);
-    EXPECT_EQ(o.out, Bytes(40 * 30, kSentinel));
+    EXPECT_EQ(o.out, Bytes(40 * 30, kAutoSentinel));
     EXPECT_EQ(+page.ni.OutImage.ImageWidth, 0u);
     EXPECT_EQ(LiveBlocks(), live);
 }
@@ -265,7 +265,7 @@ lftest::TestPage PageOf(const qtxtest::ColourPage& fixture, uint16_t dpi)
 
 TEST(AutoColorFixtures, FormsAndGreyDocumentsAfterJpeg)
 {
-    ResetDefaults();
+    ResetAutoDefaults();
     lftest::PicturesOnFailure pictures;
     qtxtest::ColourFormSpec form;
     form.jpegRoundTrip = true;

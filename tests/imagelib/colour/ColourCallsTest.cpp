@@ -21,10 +21,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kSentinel = 0xEE;
+constexpr uint8_t kCallsSentinel = 0xEE;
 
 // The product defaults as start-up leaves them (colour threshold 37).
-void ResetDefaults()
+void ResetCallDefaults()
 {
     GetIPDefaultSetting(nullptr, nullptr, LF_IPDEF_RESET, nullptr);
 }
@@ -81,7 +81,7 @@ void ExpectRefusals(PageCall call, const std::vector<Refusal>& cases, const Byte
 TEST(GrayQuality, Refusals)
 {
     lftest::TestPage page(24, 8, 4, 100, 200);
-    Bytes out(8 * 4, kSentinel);
+    Bytes out(8 * 4, kCallsSentinel);
     void* block = out.data();
     void* empty = nullptr;
     NIDATA lineArt = page.ni;
@@ -107,12 +107,12 @@ TEST(GrayQuality, PlainModeLeavesAnEightBitPageWhereItIs)
 {
     lftest::TestPage page(8, 8, 4, 100, 200);
     page.ni.OutImage.Gray.Mode = 2;
-    Bytes out(8 * 4, kSentinel);
+    Bytes out(8 * 4, kCallsSentinel);
     void* block = out.data();
     LF_STATUS status = 12345;
     EXPECT_EQ(GrayQuality(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
     EXPECT_EQ(status, SS_SUCCESS);
-    EXPECT_EQ(out, Bytes(8 * 4, kSentinel));
+    EXPECT_EQ(out, Bytes(8 * 4, kCallsSentinel));
 }
 
 TEST(GrayQuality, DocumentModeInPlaceEqualsASeparateBlock)
@@ -128,7 +128,7 @@ TEST(GrayQuality, DocumentModeInPlaceEqualsASeparateBlock)
     lftest::TestPage separate = MixedPage();
     backendRecord(separate.ni);
     const Bytes source = BytesOf(separate);
-    Bytes out(48 * 32, kSentinel);
+    Bytes out(48 * 32, kCallsSentinel);
     void* block = out.data();
     LF_STATUS status = 12345;
     ASSERT_EQ(GrayQuality(separate.data(), &block, &separate.ni, nullptr, &status), ERR_SUCCESS);
@@ -154,7 +154,7 @@ TEST(GrayQuality, PhotoModeKeepsOnlyTheModeBitsOfScanMode)
     page.ni.OutImage.OutMode = 2;
     page.ni.OutImage.Gray.Mode = 1;
     const NIDATA before = page.ni;
-    Bytes out(48 * 32, kSentinel);
+    Bytes out(48 * 32, kCallsSentinel);
     void* block = out.data();
     LF_STATUS status = 12345;
     EXPECT_EQ(GrayQuality(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
@@ -164,7 +164,7 @@ TEST(GrayQuality, PhotoModeKeepsOnlyTheModeBitsOfScanMode)
     expected.OutImage.ImageWidth = 48;
     expected.OutImage.ImageHeight = 32;
     EXPECT_EQ(std::memcmp(&expected, &page.ni, sizeof expected), 0);
-    EXPECT_NE(out, Bytes(48 * 32, kSentinel));
+    EXPECT_NE(out, Bytes(48 * 32, kCallsSentinel));
 }
 
 TEST(GrayQuality, PhotoModeWithReferenceFilterDropsTheColour)
@@ -183,7 +183,7 @@ TEST(GrayQuality, PhotoModeWithReferenceFilterDropsTheColour)
     };
     lftest::TestPage viaQuality = MixedPage();
     settings(viaQuality.ni);
-    Bytes quality(48 * 32, kSentinel);
+    Bytes quality(48 * 32, kCallsSentinel);
     void* block = quality.data();
     LF_STATUS status = 12345;
     EXPECT_EQ(GrayQuality(viaQuality.data(), &block, &viaQuality.ni, nullptr, &status),
@@ -192,7 +192,7 @@ TEST(GrayQuality, PhotoModeWithReferenceFilterDropsTheColour)
 
     lftest::TestPage viaDrop = MixedPage();
     settings(viaDrop.ni);
-    Bytes drop(48 * 32, kSentinel);
+    Bytes drop(48 * 32, kCallsSentinel);
     block = drop.data();
     EXPECT_EQ(AdvColorDrop(viaDrop.data(), &block, &viaDrop.ni, nullptr, &status), ERR_SUCCESS);
     EXPECT_EQ(quality, drop);
@@ -206,7 +206,7 @@ TEST(AutoColorDetection, Refusals)
     grey.InImage.ScanMode = 2;
     NIDATA deep = page.ni;
     deep.InImage.BitsPerPixel = 32;
-    Bytes out(page.size(), kSentinel);
+    Bytes out(page.size(), kCallsSentinel);
     void* block = out.data();
     ExpectRefusals(
         AutoColorDetection,
@@ -221,14 +221,14 @@ TEST(AutoColorDetection, Refusals)
 
 TEST(AutoColorDetection, ColourPageIsCopiedWhenThereIsABlock)
 {
-    ResetDefaults();
+    ResetCallDefaults();
     lftest::TestPage page = MixedPage();
     page.ni.OutImage.OutMode = 2;
     LF_STATUS status = 12345;
     EXPECT_EQ(AutoColorDetection(page.data(), nullptr, &page.ni, nullptr, &status), ERR_SUCCESS);
     EXPECT_EQ(status, SS_COLORPAGE);
 
-    Bytes out(page.size(), kSentinel);
+    Bytes out(page.size(), kCallsSentinel);
     void* block = out.data();
     status = 12345;
     EXPECT_EQ(AutoColorDetection(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
@@ -243,13 +243,13 @@ TEST(AutoColorDetection, ColourPageIsCopiedWhenThereIsABlock)
 
 TEST(AutoColorDetection, GreyPageIsConverted)
 {
-    ResetDefaults();
+    ResetCallDefaults();
     lftest::TestPage page(24, 40, 30, 180, 100);
     page.Fill(LFRect{5, 5, 35, 10}, 20);
     page.ni.OutImage.OutMode = 2;
     page.ni.OutImage.Gray.Mode = 2;
     page.ni.OutImage.ACThreshold = 0;
-    Bytes out(40 * 30, kSentinel);
+    Bytes out(40 * 30, kCallsSentinel);
     void* block = out.data();
     LF_STATUS status = 12345;
     EXPECT_EQ(AutoColorDetection(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);
@@ -265,13 +265,13 @@ class AutoColorDetectionMemory : public FailingAllocator {};
 TEST_F(AutoColorDetectionMemory, FailedDetectionIsIllegalData)
 {
     lftest::TestPage page = MixedPage();
-    Bytes out(page.size(), kSentinel);
+    Bytes out(page.size(), kCallsSentinel);
     void* block = out.data();
     FailAllocation(1);
     LF_STATUS status = 12345;
     EXPECT_EQ(AutoColorDetection(page.data(), &block, &page.ni, nullptr, &status), ERR_ILLEGALDATA);
     EXPECT_EQ(status, SS_LOWMEMORY);
-    EXPECT_EQ(out, Bytes(page.size(), kSentinel));
+    EXPECT_EQ(out, Bytes(page.size(), kCallsSentinel));
 }
 
 TEST(AdvColorCalls, Refusals)
@@ -282,7 +282,7 @@ TEST(AdvColorCalls, Refusals)
     grey.InImage.ScanMode = 2;
     NIDATA eightBits = page.ni;
     eightBits.InImage.BitsPerPixel = 8;
-    Bytes out(8 * 4, kSentinel);
+    Bytes out(8 * 4, kCallsSentinel);
     void* block = out.data();
     void* empty = nullptr;
     for (const PageCall call : {AdvColorKeep, AdvColorDrop}) {
@@ -317,7 +317,7 @@ TEST(AdvColorCalls, KeepWritesTheChannelAsReferenceColour)
         out.BW.BytesPerLine = 6;
         out.BW.ColorFilter = out.Gray.ColorFilter = c.filter;
         const NIDATA before = page.ni;
-        Bytes block(48 * 32, kSentinel);
+        Bytes block(48 * 32, kCallsSentinel);
         void* pBlock = block.data();
         LF_STATUS status = 12345;
         EXPECT_EQ(AdvColorKeep(page.data(), &pBlock, &page.ni, nullptr, &status), ERR_SUCCESS);
@@ -353,7 +353,7 @@ TEST(AdvColorCalls, DropPassesTheSettingsUnchanged)
     out.BW.ColorFilter = 2;
     out.BW.BWThreshold = 128;
     const NIDATA before = page.ni;
-    Bytes block(6 * 32, kSentinel);
+    Bytes block(6 * 32, kCallsSentinel);
     void* pBlock = block.data();
     LF_STATUS status = 12345;
     EXPECT_EQ(AdvColorDrop(page.data(), &pBlock, &page.ni, nullptr, &status), ERR_SUCCESS);
@@ -379,7 +379,7 @@ TEST_F(ColourCallsLog, KeepLogsItsStepsAndDumpsItsPages)
     page.ni.OutImage.OutMode = 2;
     page.ni.OutImage.Gray.ColorFilter = 1;
     page.ni.OutImage.Gray.BackgroundLevel = 230;
-    Bytes out(48 * 32, kSentinel);
+    Bytes out(48 * 32, kCallsSentinel);
     void* block = out.data();
     LF_STATUS status = 12345;
     EXPECT_EQ(AdvColorKeep(page.data(), &block, &page.ni, nullptr, &status), ERR_SUCCESS);

@@ -13,8 +13,8 @@ using namespace dropout;
 
 namespace {
 
-constexpr PaperColour kWhitePaper{255, 255, 255};
-constexpr PaperColour kCreamPaper{230, 220, 180};
+constexpr PaperColour kWhiteSheet{255, 255, 255};
+constexpr PaperColour kCreamSheet{230, 220, 180};
 constexpr int32_t kRange = 20;  // the detection's colour range
 
 // A detected colour as the detection reports it: L, C1, C2, hue ratio and
@@ -52,7 +52,7 @@ TEST(DetectedColours, PaperColourOnNeutralPaperIsNeutralAndUnclassed)
     // White on white: C1 = C2 = 128, ratio 100 (near-grey), spreads 0.
     std::vector<BGPColorOfInterest> colours = {Found(255, 255, 255, 60, 2, 1),
                                                Found(250, 250, 250, 20, 0, 2)};
-    const DetectedJudgement j = Judge(colours, kWhitePaper);
+    const DetectedJudgement j = Judge(colours, kWhiteSheet);
     EXPECT_EQ(j.paperKind, kPaperNeutral);
     EXPECT_EQ(j.dominantClass, kClassNone);
     EXPECT_EQ(colours[0].lType, 2);  // a near-grey kind stays
@@ -64,7 +64,7 @@ TEST(DetectedColours, PaperColourOnNeutralPaperIsNeutralAndUnclassed)
 TEST(DetectedColours, PaperColourOnTintedPaperIsGreyedAndNeverSelected)
 {
     std::vector<BGPColorOfInterest> colours = {Found(230, 220, 180, 60, 1, 1)};
-    const DetectedJudgement j = Judge(colours, kCreamPaper);
+    const DetectedJudgement j = Judge(colours, kCreamSheet);
     // (230 + 220 + 180) / 3 = 210.
     EXPECT_EQ(colours[0].byR, 210);
     EXPECT_EQ(colours[0].byB, 210);
@@ -80,16 +80,16 @@ TEST(DetectedColours, LightGreyBecomesTheLightNeutral)
     std::vector<BGPColorOfInterest> colours = {Found(30, 30, 30, 50, 2, 4),
                                                Found(200, 200, 200, 30, 2, 7),
                                                Found(190, 190, 190, 10, 2, 9)};
-    const DetectedJudgement j = Judge(colours, kWhitePaper);
+    const DetectedJudgement j = Judge(colours, kWhiteSheet);
     EXPECT_EQ(j.lightNeutralLabel, 7);  // the first one only; dark grey fails G
     EXPECT_EQ(j.dominantClass, kClassNone);
 
     // As large as 80 % of the foreground, or close to the paper: no light
     // neutral.
     std::vector<BGPColorOfInterest> large = {Found(200, 200, 200, 80, 2, 7)};
-    EXPECT_EQ(Judge(large, kWhitePaper).lightNeutralLabel, kNoLightNeutral);
+    EXPECT_EQ(Judge(large, kWhiteSheet).lightNeutralLabel, kNoLightNeutral);
     std::vector<BGPColorOfInterest> near = {Found(240, 240, 240, 30, 2, 7)};
-    EXPECT_EQ(Judge(near, kWhitePaper).lightNeutralLabel, kNoLightNeutral);
+    EXPECT_EQ(Judge(near, kWhiteSheet).lightNeutralLabel, kNoLightNeutral);
 }
 
 TEST(DetectedColours, HueOfThePaperIsGreyedOnTintedPaper)
@@ -110,7 +110,7 @@ TEST(DetectedColours, HueOfThePaperIsGreyedOnTintedPaper)
 
     // The same red on white paper is red.
     std::vector<BGPColorOfInterest> onWhite = {Found(200, 30, 30, 40, 1, 1)};
-    EXPECT_EQ(Judge(onWhite, kWhitePaper).dominantClass, kClassRed);
+    EXPECT_EQ(Judge(onWhite, kWhiteSheet).dominantClass, kClassRed);
     EXPECT_EQ(onWhite[0].lType, kClassRed);
 }
 
@@ -136,7 +136,7 @@ TEST(DetectedColours, ClassesByRegionChannelAndArea)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.colour.byR * 1000000 + c.colour.byG * 1000 + c.colour.byB);
         std::vector<BGPColorOfInterest> one = {c.colour};
-        const DetectedJudgement j = Judge(one, kWhitePaper);
+        const DetectedJudgement j = Judge(one, kWhiteSheet);
         EXPECT_EQ(one[0].lType, c.cls);
         EXPECT_EQ(j.dominantClass, c.cls);
     }
@@ -144,7 +144,7 @@ TEST(DetectedColours, ClassesByRegionChannelAndArea)
     // Classification ends at the first area below 2.
     std::vector<BGPColorOfInterest> tail = {Found(30, 60, 200, 1, 1, 1),
                                             Found(200, 30, 30, 5, 1, 2)};
-    const DetectedJudgement j = Judge(tail, kWhitePaper);
+    const DetectedJudgement j = Judge(tail, kWhiteSheet);
     EXPECT_EQ(j.dominantClass, kClassNone);
     EXPECT_EQ(tail[1].lType, 1);
 }
@@ -155,7 +155,7 @@ TEST(DetectedColours, AHueCloseInAreaOvertakesTheOtherClass)
         SCOPED_TRACE(blueArea);
         std::vector<BGPColorOfInterest> colours = {Found(200, 170, 120, 20, 1, 1),
                                                    Found(30, 60, 200, blueArea, 1, 2)};
-        const DetectedJudgement j = Judge(colours, kWhitePaper);
+        const DetectedJudgement j = Judge(colours, kWhiteSheet);
         // 20 - 16 = 4 is less than 5 below; 20 - 15 = 5 is not.
         EXPECT_EQ(j.dominantClass, blueArea == 16 ? kClassBlue : kClassOther);
         EXPECT_EQ(j.blueArea, blueArea);
@@ -169,7 +169,7 @@ TEST(DetectedColours, SelectionTakesStrongColoursOfTheHueFirst)
         Found(160, 40, 40, 8, 1, 4),  Found(230, 90, 90, 6, 1, 5),  Found(120, 20, 20, 5, 1, 6),
         Found(250, 60, 60, 4, 1, 7),  Found(180, 30, 60, 3, 1, 8),  Found(210, 50, 40, 1, 1, 9),
     };
-    Judge(colours, kWhitePaper);
+    Judge(colours, kWhiteSheet);
     const SelectedColours red = SelectHueColours(colours.data(), 9, kClassRed);
     // R >= 80 and area >= 2, in area order, at most five; R 70 waits for
     // the second pass, which is not needed.
@@ -191,7 +191,7 @@ TEST(DetectedColours, SecondPassTakesWeakHueAndLeadingChannels)
     std::vector<BGPColorOfInterest> colours = {
         Found(30, 60, 200, 40, 1, 1), Found(200, 170, 120, 20, 1, 2),
         Found(200, 185, 120, 15, 1, 3), Found(70, 10, 5, 10, 1, 4)};
-    Judge(colours, kWhitePaper);
+    Judge(colours, kWhiteSheet);
     ASSERT_EQ(colours[1].lType, kClassOther);
     ASSERT_EQ(colours[3].lType, kClassRed);
     const SelectedColours red = SelectHueColours(colours.data(), 4, kClassRed);
@@ -201,7 +201,7 @@ TEST(DetectedColours, SecondPassTakesWeakHueAndLeadingChannels)
 
     // Nothing red at all: the palette.
     std::vector<BGPColorOfInterest> blueOnly = {Found(30, 60, 200, 40, 1, 1)};
-    Judge(blueOnly, kWhitePaper);
+    Judge(blueOnly, kWhiteSheet);
     EXPECT_EQ(SelectHueColours(blueOnly.data(), 1, kClassRed).count, 0);
 }
 
@@ -210,7 +210,7 @@ TEST(DetectedColours, DominantFilterPicksTheLargestAreaSum)
     // Blue is the largest single area, the red areas add up to more.
     std::vector<BGPColorOfInterest> colours = {
         Found(30, 60, 200, 30, 1, 1), Found(200, 30, 30, 20, 1, 2), Found(160, 40, 40, 15, 1, 3)};
-    const DetectedJudgement j = Judge(colours, kWhitePaper);
+    const DetectedJudgement j = Judge(colours, kWhiteSheet);
     EXPECT_EQ(j.dominantClass, kClassBlue);
     EXPECT_EQ(j.redArea, 35);
     EXPECT_EQ(ChooseDominantHue(j), kClassRed);
@@ -229,7 +229,7 @@ TEST(DetectedColours, DominantOtherClassDropsItsFirstColour)
 {
     std::vector<BGPColorOfInterest> colours = {Found(200, 170, 120, 30, 1, 1),
                                                Found(30, 60, 200, 10, 1, 2)};
-    const DetectedJudgement j = Judge(colours, kWhitePaper);
+    const DetectedJudgement j = Judge(colours, kWhiteSheet);
     EXPECT_EQ(ChooseDominantHue(j), kClassOther);
     ACDColor colour{};
     ASSERT_TRUE(FirstOtherColour(colours.data(), 2, colour));

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kWidth = 300;
 constexpr int kLines = 90;
-constexpr uint8_t kPaper = 240;
+constexpr uint8_t kStripPaper = 240;
 
 // Background 60 + line + column % 3 (each line and neighbour
 // recognisable, 5 lines apart far less than the threshold), paper from the
@@ -32,7 +32,7 @@ Strip Page(
 {
     return Strip(kWidth, kLines, bytes, [&](int x, int y, int) -> uint8_t {
         if (y >= documentTop(x))
-            return kPaper;
+            return kStripPaper;
         if (y < 3 && dusty(x))
             return 0;
         return static_cast<uint8_t>(60 + y + x % 3);

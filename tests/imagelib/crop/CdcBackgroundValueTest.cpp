@@ -125,9 +125,9 @@ TEST(CdcGetBackgroundValue, ChrominanceThreshold)
 // Noisy backgrounds of each class cut from the top of scanner pages.
 TEST(CdcGetBackgroundValue, NoisyBackgroundsKeepTheirLevel)
 {
-    using namespace qtxtest::background_level;
+    namespace levels = qtxtest::background_level;
     for (int components : {1, 3}) {
-        for (int level : {kBlack, kDark, kGrey, kLight}) {
+        for (int level : {levels::kBlack, levels::kDark, levels::kGrey, levels::kLight}) {
             qtxtest::ScannerPageSpec spec;
             spec.pageWidthInch = 4.0;
             spec.pageHeightInch = 3.0;

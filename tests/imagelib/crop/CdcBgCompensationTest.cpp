@@ -16,7 +16,7 @@ namespace {
 
 using croptest::Strip;
 
-constexpr int kWidth = 200, kCarried = 40, kLines = 60;
+constexpr int kCompWidth = 200, kCarried = 40, kLines = 60;
 constexpr int kTopX = 100;
 constexpr uint8_t kAround = 180;  // counted, should the box slip
 
@@ -35,7 +35,7 @@ struct CompensationScene {
     std::vector<uint8_t> flags;
 
     CompensationScene(int bytes, int topY)
-        : lines(kWidth, kCarried + kLines, bytes, [topY](int x, int y, int) {
+        : lines(kCompWidth, kCarried + kLines, bytes, [topY](int x, int y, int) {
               const int r0 = topY + kCarried - 15 - 25;
               const bool inBox = x >= kTopX - 80 && x < kTopX + 80 && y >= r0 && y < r0 + 15;
               return inBox ? BoxValue(x) : kAround;
@@ -61,7 +61,7 @@ struct CompensationScene {
 
     int Run()
     {
-        return cdcBgCompensation(&bg, &in, &info, lines.Pixel(0, kCarried), lines.Bits(), kWidth,
+        return cdcBgCompensation(&bg, &in, &info, lines.Pixel(0, kCarried), lines.Bits(), kCompWidth,
                                  kLines, lines.step);
     }
     bool Unchanged() const
@@ -97,8 +97,8 @@ TEST(CdcBgCompensation, BlendsTheMeanOfBackgroundLikeBoxPixels)
 TEST(CdcBgCompensation, BadColumnsDoNotCount)
 {
     CompensationScene scene(1, 21);
-    std::vector<uint8_t> flags(kWidth, 255);
-    for (int x = 0; x < kWidth; ++x)
+    std::vector<uint8_t> flags(kCompWidth, 255);
+    for (int x = 0; x < kCompWidth; ++x)
         if (BoxValue(x) == 225)
             flags[x] = 0;
     scene.in.pBadPixelMap = flags.data();
@@ -133,14 +133,14 @@ TEST(CdcBgCompensation, SkipsWithoutARoomyGap)
 TEST(CdcBgCompensation, UnusableStripOrBoxHasNoBackground)
 {
     CompensationScene scene(1, 21);
-    EXPECT_EQ(cdcBgCompensation(&scene.bg, &scene.in, &scene.info, scene.lines.data(), 16, kWidth,
+    EXPECT_EQ(cdcBgCompensation(&scene.bg, &scene.in, &scene.info, scene.lines.data(), 16, kCompWidth,
                                 kLines, scene.lines.step),
               CDC_NO_BACKGROUND);
     // the box would lie above everything there is
     scene.in.nTopExImageLines[0] = 0;
     EXPECT_EQ(scene.Run(), CDC_NO_BACKGROUND);
     scene.in.nTopExImageLines[0] = kCarried;
-    scene.info.nBorderPos_T_X = kWidth + 100;  // right of the strip
+    scene.info.nBorderPos_T_X = kCompWidth + 100;  // right of the strip
     EXPECT_EQ(scene.Run(), CDC_NO_BACKGROUND);
     EXPECT_TRUE(scene.Unchanged());
 }

@@ -15,20 +15,20 @@ namespace {
 
 using croptest::Strip;
 
-constexpr int kDpi = 100;
+constexpr int kErodeDpi = 100;
 constexpr int kWidth = 60, kHeight = 50;
-constexpr uint8_t kPaper = 200, kBorder = 0, kPainted = 250;
+constexpr uint8_t kErodePaper = 200, kBorder = 0, kPainted = 250;
 
 // Paper with a black frame `depth` pixels deep on every side.
 Strip FramedPage(int bytes, int depth)
 {
     return Strip(kWidth, kHeight, bytes, [depth](int x, int y, int) {
         const int edge = std::min({x, y, kWidth - 1 - x, kHeight - 1 - y});
-        return edge < depth ? kBorder : kPaper;
+        return edge < depth ? kBorder : kErodePaper;
     });
 }
 
-int Erode(Strip& page, uint8_t padded, int dpi = kDpi)
+int Erode(Strip& page, uint8_t padded, int dpi = kErodeDpi)
 {
     CDCBackground bg{};
     bg.PaddedColorR = padded;
@@ -76,9 +76,9 @@ TEST(CdcErodeDarkBorder, PaintsTheFrameBetweenTheLeastAndTheMostDepth)
                     if (d < 4) {
                         ASSERT_EQ(p, kPainted) << x << "," << y;
                     } else if (d >= 8) {
-                        ASSERT_EQ(p, d < c.frame ? kBorder : kPaper) << x << "," << y;
+                        ASSERT_EQ(p, d < c.frame ? kBorder : kErodePaper) << x << "," << y;
                     } else if (awayFromCorners || d >= 10) {
-                        const uint8_t left = d < c.frame ? kBorder : kPaper;
+                        const uint8_t left = d < c.frame ? kBorder : kErodePaper;
                         ASSERT_EQ(p, d < c.straight ? kPainted : left) << x << "," << y;
                     }
                 }

@@ -23,15 +23,15 @@ using croptest::Marker;
 using croptest::OutputScene;
 using croptest::Strip;
 
-constexpr int kDpi = 100;
-constexpr double kDegree = 0.01745329;
+constexpr int kOutputDpi = 100;
+constexpr double kOutputDegree = 0.01745329;
 
 TEST(CdcOutputImage, UprightWindowIsCopiedAndTurnedExactly)
 {
     for (int bytes : {1, 3}) {
         for (int rotation : {0, 90, 180, 270}) {
             SCOPED_TRACE(testing::Message() << bytes << " bytes, rotation " << rotation);
-            OutputScene scene(Strip(30, 20, bytes, Marker), kDpi);
+            OutputScene scene(Strip(30, 20, bytes, Marker), kOutputDpi);
             scene.info.nNeedReset[0] = 1;
             scene.Window(5, 25, 3, 15, rotation);
             ASSERT_EQ(scene.Render(), CDC_SUCCESS);
@@ -64,11 +64,11 @@ TEST(CdcOutputImage, FlatPageStaysFlatAtAnyAngleAndOutsideGetsTheFillColour)
             SCOPED_TRACE(testing::Message() << bytes << " bytes, angle " << angle);
             OutputScene scene(
                 Strip(60, 50, bytes, [](int, int, int c) { return static_cast<uint8_t>(200 + c); }),
-                kDpi);
+                kOutputDpi);
             scene.Window(-10, 70, -10, 60, 0, angle);
             ASSERT_EQ(scene.Render(), CDC_SUCCESS);
             const uint8_t fill[3] = {10, 20, 30};
-            const double c = std::cos(-angle * kDegree), s = std::sin(-angle * kDegree);
+            const double c = std::cos(-angle * kOutputDegree), s = std::sin(-angle * kOutputDegree);
             int inside = 0, outside = 0;
             for (int y = 0; y < scene.out.OutHeight; ++y)
                 for (int x = 0; x < scene.out.OutWidth; ++x) {
@@ -98,7 +98,7 @@ TEST(CdcOutputImage, CarriedAndRequestLinesExtendTheStripAndTheLastLineRepeats)
     // carried lines 40, strip 100, request lines 160 with the last at 220:
     // interpolation between lines gives values between those levels, and the
     // last line, whose successor is itself, gives exactly 220
-    OutputScene scene(Strip(40, 6, 1, [](int, int, int) { return uint8_t{100}; }), kDpi);
+    OutputScene scene(Strip(40, 6, 1, [](int, int, int) { return uint8_t{100}; }), kOutputDpi);
     std::vector<uint8_t> carried(static_cast<size_t>(scene.strip.step) * 3, 40);
     std::vector<uint8_t> request(static_cast<size_t>(scene.strip.step) * 4, 160);
     std::fill(request.end() - scene.strip.step, request.end(), uint8_t{220});
@@ -139,7 +139,7 @@ TEST(CdcOutputImage, DestinationMayBeTheStripItself)
     } cases[] = {{0, false}, {90, false}, {0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rotation << (c.switching ? ", switching" : ""));
-        OutputScene scene(Strip(40, 40, 3, Marker), kDpi);
+        OutputScene scene(Strip(40, 40, 3, Marker), kOutputDpi);
         scene.switchBackground = c.switching;
         scene.doc = {25, 20, 3.5, 8, 6};
         scene.Window(2, 38, 1, 37, c.rotation, 3.5);
@@ -187,7 +187,7 @@ TEST(CdcOutputImage, BadColumnMapServesOnlyTurnedPagesOrPartialStrips)
         OutputScene scene(
             Strip(kWidth, c.lines, 1,
                   [](int x, int, int) { return static_cast<uint8_t>(x == kStuck ? 0 : 200); }),
-            kDpi);
+            kOutputDpi);
         scene.info.DoFillBadPixels = 1;
         scene.in.pBadPixelPos = map.data();
         // the output is 100 lines: a whole page within half an inch
@@ -271,7 +271,7 @@ TEST_F(CdcOutputImageFailure, InPlaceOutputKeepsItsBlockUntilTheReset)
 TEST_F(CdcOutputImageFailure, EveryFailureMarksTheSideAndLeavesTheDestination)
 {
     const auto scene = [] {
-        OutputScene s(Strip(20, 10, 1, Marker), kDpi);
+        OutputScene s(Strip(20, 10, 1, Marker), kOutputDpi);
         s.in.IsRearSide = 1;
         s.out.dOutAngle[1] = 0;
         s.Window(0, 20, 0, 10, 0);

@@ -24,7 +24,7 @@ namespace {
 using croptest::OutputScene;
 using croptest::Strip;
 
-constexpr int kDpi = 100;
+constexpr int kTurnDpi = 100;
 
 // The strip's lines one after the other, no padding between them.
 void Pack(Strip& strip)
@@ -58,7 +58,7 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
                         Strip strip(shape.width, shape.lines, bytes,
                                     [&](int, int, int) { return static_cast<uint8_t>(rng()); });
                         Pack(strip);
-                        OutputScene scene(strip, kDpi);
+                        OutputScene scene(strip, kTurnDpi);
                         std::vector<uint16_t> map;
                         if (variant == 1) {
                             scene.Request(
@@ -66,7 +66,7 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
                         } else if (variant == 2) {
                             // Guards of one column each side, inner columns
                             // redirected, some to the last column.
-                            const int guards = kDpi;
+                            const int guards = kTurnDpi;
                             map.resize(static_cast<size_t>(shape.width) + 2 * guards);
                             for (int x = -guards; x < shape.width + guards; ++x)
                                 map[x + guards] =

@@ -23,7 +23,7 @@ using croptest::BorderScene;
 
 namespace {
 
-constexpr uint8_t kEdge = 0xC0;
+constexpr uint8_t kSheetEdge = 0xC0;
 constexpr int kSheetLeft = 30, kSheetRight = 930, kSheetTop = 40, kSheetBottom = 1358;
 constexpr int kHeader = 84;  // 0.835 inch
 constexpr int kHeaderLeft = 55, kHeaderRight = 905;
@@ -39,19 +39,19 @@ public:
         croptest::ResetEngineRecords();
         cdcSetCarrierSheetMode(1);
         for (int x = doc.left; x <= doc.right; ++x) {
-            scene.Edge(x, doc.top) = kEdge;
-            scene.Edge(x, doc.bottom) = kEdge;
+            scene.Edge(x, doc.top) = kSheetEdge;
+            scene.Edge(x, doc.bottom) = kSheetEdge;
         }
         for (int y = doc.top; y <= doc.bottom; ++y) {
-            scene.Edge(doc.left, y) = kEdge;
-            scene.Edge(doc.right, y) = kEdge;
+            scene.Edge(doc.left, y) = kSheetEdge;
+            scene.Edge(doc.right, y) = kSheetEdge;
         }
         // The sheet's own sides and bottom.
         for (int y = kSheetTop; y < std::min(kSheetBottom, height); ++y)
-            scene.Edge(kSheetLeft, y) = scene.Edge(kSheetRight, y) = kEdge;
+            scene.Edge(kSheetLeft, y) = scene.Edge(kSheetRight, y) = kSheetEdge;
         if (kSheetBottom < height)
             for (int x = kSheetLeft; x <= kSheetRight; ++x)
-                scene.Edge(x, kSheetBottom) = kEdge;
+                scene.Edge(x, kSheetBottom) = kSheetEdge;
         Install();
         CDCInfo& I = info();
         I.nBorderPos_T_X = I.nBorderPos_B_X = 480;

@@ -27,7 +27,7 @@ namespace {
 using croptest::Picture;
 using croptest::PositionPicture;
 
-constexpr uint8_t kUnwritten = 0x5A;
+constexpr uint8_t kFrontUnwritten = 0x5A;
 constexpr int32_t kSentinel = 0x7777;
 
 TEST(CdcsFrontSheetType, StoresTypesBelow32)
@@ -313,7 +313,7 @@ TEST_F(CdcsFront, SingleSideReadHandsTheSideThrough)
     for (bool own : {true, false}) {
         SCOPED_TRACE(own ? "own block" : "caller's block");
         AnalyseSingle();
-        std::vector<uint8_t> block(front.px.size(), kUnwritten);
+        std::vector<uint8_t> block(front.px.size(), kFrontUnwritten);
         uint8_t* dst = own ? nullptr : block.data();
         ASSERT_EQ(Read(front, &dst, front.h), ERR_SUCCESS);
         EXPECT_EQ(status, SS_SUCCESS);
@@ -368,12 +368,12 @@ TEST_F(CdcsFront, ReadAfterResetFailsWhoeverOwnsTheBlock)
         AnalyseSingle();
         m2sResetM2S();
         ASSERT_EQ(lCSDstWidth, front.w) << "the reset leaves the kept size";
-        std::vector<uint8_t> block(front.px.size(), kUnwritten);
+        std::vector<uint8_t> block(front.px.size(), kFrontUnwritten);
         uint8_t* dst = own ? nullptr : block.data();
         EXPECT_EQ(Read(front, &dst, front.h), ERR_ILLEGALDATA);
         EXPECT_EQ(status, SS_PROCESSFAIL);
         EXPECT_EQ(dst, own ? nullptr : block.data());
-        EXPECT_EQ(block, std::vector<uint8_t>(block.size(), kUnwritten));
+        EXPECT_EQ(block, std::vector<uint8_t>(block.size(), kFrontUnwritten));
         EXPECT_EQ(lCSDstWidth, 0);
         EXPECT_EQ(lCSDstHeight, 0);
         EXPECT_EQ(LiveBlocks(), 0u);

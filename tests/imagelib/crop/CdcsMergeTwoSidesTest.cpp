@@ -23,8 +23,8 @@ using croptest::MergeModel;
 using croptest::Picture;
 using croptest::PositionPicture;
 
-constexpr uint8_t kUnwritten = 0x5A;
-constexpr int32_t kSentinel = 0x7777;
+constexpr uint8_t kTwoSidesUnwritten = 0x5A;
+constexpr int32_t kTwoSidesSentinel = 0x7777;
 
 // One call on two sides of one size; both one-shot modes set beforehand.
 struct MergeCall {
@@ -32,7 +32,7 @@ struct MergeCall {
     const uint8_t* b;
     int w, h, bytes, dpi = 150;
     int crop = 0, deskew = 0, vertical = 0, disableRecognize = 0, invert = 0, bits = 0;
-    int32_t width = kSentinel, height = kSentinel, lineBytes = kSentinel, status = kSentinel;
+    int32_t width = kTwoSidesSentinel, height = kTwoSidesSentinel, lineBytes = kTwoSidesSentinel, status = kTwoSidesSentinel;
 
     LF_MSG Call(uint8_t** pDst)
     {
@@ -90,7 +90,7 @@ TEST_F(CdcsMergeTwoSides, WholeSidesMergedSideBySideOrStacked)
         const bool stacked = c.vertical != 0;
         const Picture want =
             MergeModel{&a, &b, 0, 0, 0, stacked, stacked, {10, 20, 30}, {10, 20, 30}}.Draw();
-        std::vector<uint8_t> block(want.px.size(), kUnwritten);
+        std::vector<uint8_t> block(want.px.size(), kTwoSidesUnwritten);
         uint8_t* dst = c.own ? nullptr : block.data();
         MergeCall m = Sides();
         m.vertical = c.vertical;
@@ -158,7 +158,7 @@ TEST_F(CdcsMergeTwoSides, RefusalsLeaveTheCallersBlock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> block(120 * 40 * 3, kUnwritten);
+        std::vector<uint8_t> block(120 * 40 * 3, kTwoSidesUnwritten);
         uint8_t* dst = block.data();
         MergeCall m = Sides();
         if (c.noB)
@@ -170,7 +170,7 @@ TEST_F(CdcsMergeTwoSides, RefusalsLeaveTheCallersBlock)
         EXPECT_EQ(m.height, 0);
         EXPECT_EQ(m.lineBytes, 0);
         EXPECT_EQ(dst, block.data());
-        EXPECT_EQ(block, std::vector<uint8_t>(block.size(), kUnwritten));
+        EXPECT_EQ(block, std::vector<uint8_t>(block.size(), kTwoSidesUnwritten));
     }
     uint8_t* dst = nullptr;
     EXPECT_EQ(m2sMergeTwoSides(0, 0, nullptr, nullptr, &dst, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -196,7 +196,7 @@ TEST_F(CdcsMergeTwoSides, AllocationFailuresKeepTheCallersBlock)
         for (int n = 1; n <= requests; ++n) {
             SCOPED_TRACE(testing::Message()
                          << (own ? "own" : "caller's") << " block, request " << n);
-            std::vector<uint8_t> block(120 * 40 * 3, kUnwritten);
+            std::vector<uint8_t> block(120 * 40 * 3, kTwoSidesUnwritten);
             uint8_t* dst = own ? nullptr : block.data();
             FailAllocation(n);
             MergeCall m = Sides();

@@ -24,7 +24,7 @@ using croptest::MergeModel;
 using croptest::Picture;
 using croptest::PositionPicture;
 
-constexpr uint8_t kUnwritten = 0x5A;
+constexpr uint8_t kMergedUnwritten = 0x5A;
 
 // One side through LFCarrierSheet with nothing requested but the carrier
 // sheet: the side is held whole (merging) or handed through. The outputs
@@ -129,7 +129,7 @@ TEST_F(CdcsMergedRead, GreyCallerBlockHoldsTheMergedSheet)
     const Picture greyRear = PositionPicture(7, 9, 1, 100);
     ASSERT_EQ(AnalyseSide(greyFront, kMerge, 1, 0), CDC_WAIT_REAR_SIDE);
     ASSERT_EQ(AnalyseSide(greyRear, kMerge, 1, 1), CDC_SUCCESS);
-    std::vector<uint8_t> block(static_cast<size_t>(lCSDstWidth) * lCSDstHeight, kUnwritten);
+    std::vector<uint8_t> block(static_cast<size_t>(lCSDstWidth) * lCSDstHeight, kMergedUnwritten);
     uint8_t* dst = block.data();
     ASSERT_EQ(Read(&dst, 8), ERR_SUCCESS);
     EXPECT_EQ(dst, block.data());
@@ -161,12 +161,12 @@ TEST_F(CdcsMergedRead, MissingSideFailsWhoeverOwnsTheBlock)
         SCOPED_TRACE(own ? "own block" : "caller's block");
         AnalysePair();
         cdcsResetImage(&csImageB);
-        std::vector<uint8_t> block(static_cast<size_t>(180 * 3) * 50, kUnwritten);
+        std::vector<uint8_t> block(static_cast<size_t>(180 * 3) * 50, kMergedUnwritten);
         uint8_t* dst = own ? nullptr : block.data();
         EXPECT_EQ(Read(&dst), ERR_ILLEGALDATA);
         EXPECT_EQ(status, SS_PROCESSFAIL);
         EXPECT_EQ(dst, own ? nullptr : block.data());
-        EXPECT_EQ(block, std::vector<uint8_t>(block.size(), kUnwritten));
+        EXPECT_EQ(block, std::vector<uint8_t>(block.size(), kMergedUnwritten));
         EXPECT_EQ(lCSDstWidth, 0);
         EXPECT_EQ(lCSDstHeight, 0);
         EXPECT_EQ(LiveBlocks(), 0u);

@@ -27,7 +27,7 @@ using croptest::MergeModel;
 using croptest::Picture;
 using croptest::PositionPicture;
 
-constexpr uint8_t kUnwritten = 0x5A;
+constexpr uint8_t kReadUnwritten = 0x5A;
 
 // A held side in a block of the library's allocator, as the pipeline
 // keeps it: the margin trimmed off around the picture.
@@ -112,7 +112,7 @@ TEST_F(CdcsReadMerged, DrawsTheSheetAndGivesBothSidesBack)
         Layout(1);
         const CSOutputInfo layout = csImageOut;
         const int step = layout.nWidth * 3 + 2;
-        std::vector<uint8_t> dst(static_cast<size_t>(step) * layout.nHeight, kUnwritten);
+        std::vector<uint8_t> dst(static_cast<size_t>(step) * layout.nHeight, kReadUnwritten);
         ASSERT_EQ(LiveBlocks(), 2u);
         ASSERT_EQ(Read(dst.data(), step), CDC_SUCCESS);
 
@@ -131,8 +131,8 @@ TEST_F(CdcsReadMerged, DrawsTheSheetAndGivesBothSidesBack)
         for (int y = 0; y < want.h; ++y) {
             const uint8_t* line = dst.data() + static_cast<size_t>(y) * step;
             ASSERT_EQ(std::memcmp(line, want.At(0, y), static_cast<size_t>(want.w) * 3), 0) << y;
-            EXPECT_EQ(line[want.w * 3], kUnwritten);
-            EXPECT_EQ(line[want.w * 3 + 1], kUnwritten);
+            EXPECT_EQ(line[want.w * 3], kReadUnwritten);
+            EXPECT_EQ(line[want.w * 3 + 1], kReadUnwritten);
         }
         // The sides are consumed, the layout stays.
         EXPECT_EQ(LiveBlocks(), 0u);
@@ -148,7 +148,7 @@ TEST_F(CdcsReadMerged, RefusesWithoutTouchingTheDestination)
 {
     Layout(0);
     const int step = csImageOut.nWidth * 3;
-    std::vector<uint8_t> dst(static_cast<size_t>(step) * csImageOut.nHeight, kUnwritten);
+    std::vector<uint8_t> dst(static_cast<size_t>(step) * csImageOut.nHeight, kReadUnwritten);
     const std::vector<uint8_t> untouched = dst;
 
     EXPECT_EQ(Read(nullptr, step), CDC_BAD_PARAMETER);
@@ -171,9 +171,9 @@ TEST_F(CdcsReadMerged, ShortLineStepDrawsNothing)
 {
     Layout(0);
     const int step = csImageOut.nWidth * 3 - 1;
-    std::vector<uint8_t> dst(static_cast<size_t>(step) * csImageOut.nHeight, kUnwritten);
+    std::vector<uint8_t> dst(static_cast<size_t>(step) * csImageOut.nHeight, kReadUnwritten);
     EXPECT_EQ(Read(dst.data(), step), CDC_BAD_PARAMETER);
-    EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), kUnwritten));
+    EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), kReadUnwritten));
     EXPECT_EQ(LiveBlocks(), 0u);
 }
 
@@ -246,7 +246,7 @@ TEST_F(CdcsReadSide, PassesAMarkedStripThrough)
     csImageInfo.nPassThrough = 1;
     for (int dstStep : {strip.width * 3, strip.step, strip.step + 5}) {
         SCOPED_TRACE(dstStep);
-        std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * strip.lines, kUnwritten);
+        std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * strip.lines, kReadUnwritten);
         cdcSetCarrierSheetMode(1);
         ASSERT_EQ(LFReadCDCSImage(strip.data(), nullptr, dst.data(), 8, 3, strip.width, strip.lines,
                                   0, strip.step, dstStep),
@@ -256,7 +256,7 @@ TEST_F(CdcsReadSide, PassesAMarkedStripThrough)
         for (int y = 0; y < strip.lines; ++y) {
             const uint8_t* line = dst.data() + static_cast<size_t>(y) * dstStep;
             EXPECT_EQ(std::memcmp(line, strip.Pixel(0, y), static_cast<size_t>(copied)), 0) << y;
-            EXPECT_EQ(std::count(line + copied, line + dstStep, kUnwritten), dstStep - copied);
+            EXPECT_EQ(std::count(line + copied, line + dstStep, kReadUnwritten), dstStep - copied);
         }
     }
 }
@@ -266,15 +266,15 @@ TEST_F(CdcsReadSide, PassesAMarkedStripThrough)
 TEST_F(CdcsReadSide, RefusesAMergedSheetAndRecoversFromAFailedRender)
 {
     qtxtest::ScannerPage page = croptest::SmallPage(1.5, 1.2);
-    std::vector<uint8_t> out(64, kUnwritten);
+    std::vector<uint8_t> out(64, kReadUnwritten);
     csImageInfo.nIsMergeMode = 1;
     csImageInfo.nPassThrough = 1;
     EXPECT_EQ(Read(page.image, out, 8), CDC_WRONG_SEQUENCE);
-    EXPECT_EQ(out, std::vector<uint8_t>(64, kUnwritten));
+    EXPECT_EQ(out, std::vector<uint8_t>(64, kReadUnwritten));
     csImageInfo = CSImageInfo{};
     // Nothing analysed on the carrier set: no output.
     EXPECT_EQ(Read(page.image, out, 8), CDC_NO_OUTPUT_IMAGE);
-    EXPECT_EQ(out, std::vector<uint8_t>(64, kUnwritten));
+    EXPECT_EQ(out, std::vector<uint8_t>(64, kReadUnwritten));
 }
 
 class CdcsReadMergedLog : public DebugFolderTest {

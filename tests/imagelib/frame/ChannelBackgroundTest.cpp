@@ -17,7 +17,7 @@ namespace {
 using Bins = std::vector<std::pair<int, int32_t>>;  // (level, count), in memory order
 using Levels = std::array<int32_t, 3>;
 
-std::vector<uint8_t> Samples(const Bins& bins)
+std::vector<uint8_t> ChannelSamples(const Bins& bins)
 {
     std::vector<uint8_t> samples;
     for (const auto& [level, count] : bins)
@@ -35,7 +35,7 @@ Bins Triangle(int center, int32_t step, int reach)
     return bins;
 }
 
-Bins Join(std::initializer_list<Bins> parts)
+Bins JoinBins(std::initializer_list<Bins> parts)
 {
     Bins all;
     for (const Bins& p : parts)
@@ -45,7 +45,7 @@ Bins Join(std::initializer_list<Bins> parts)
 
 Levels LevelsOf(const Bins& c0, const Bins& c1, const Bins& c2)
 {
-    const std::array<std::vector<uint8_t>, 3> channels{Samples(c0), Samples(c1), Samples(c2)};
+    const std::array<std::vector<uint8_t>, 3> channels{ChannelSamples(c0), ChannelSamples(c1), ChannelSamples(c2)};
     EXPECT_EQ(channels[0].size(), channels[1].size());
     EXPECT_EQ(channels[0].size(), channels[2].size());
     const size_t pixels = channels[0].size();
@@ -92,35 +92,35 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"Uniform", {{200, 100}}, {{200, 100}}, {{200, 100}}, {200, 200, 200}},
         LevelCase{"UniformPerChannel", {{200, 100}}, {{100, 100}}, {{50, 100}}, {200, 100, 50}},
         LevelCase{"PaperAndText",
-                  Join({kText, kPaper}),
-                  Join({kText, kPaper}),
-                  Join({kText, kPaper}),
+                  JoinBins({kText, kPaper}),
+                  JoinBins({kText, kPaper}),
+                  JoinBins({kText, kPaper}),
                   {230, 230, 230}},
         LevelCase{"PeakWinsOverATallerMode",
-                  Join({kPaper, kTallText}),
-                  Join({kPaper, kTallText}),
-                  Join({kPaper, kTallText}),
+                  JoinBins({kPaper, kTallText}),
+                  JoinBins({kPaper, kTallText}),
+                  JoinBins({kPaper, kTallText}),
                   {230, 230, 230}},
         // One channel without a peak sends all three to their modes.
         LevelCase{"OneChannelWithoutPeak",
-                  Join({kPaper, kTallText}),
+                  JoinBins({kPaper, kTallText}),
                   {{200, 11200}},
-                  Join({kPaper, kTallText}),
+                  JoinBins({kPaper, kTallText}),
                   {40, 200, 40}},
         // Channel 0's mode 250 rises strictly over 247..250 (0, 125, 500,
         // 750 smoothed) and replaces its peak at 230; level 10 lies outside
         // the mode range.
         LevelCase{"BrightModeOnAStrictRise",
-                  Join({kPaper, {{250, 2000}}}),
-                  Join({kPaper, {{10, 2000}}}),
-                  Join({kPaper, {{10, 2000}}}),
+                  JoinBins({kPaper, {{250, 2000}}}),
+                  JoinBins({kPaper, {{10, 2000}}}),
+                  JoinBins({kPaper, {{10, 2000}}}),
                   {250, 230, 230}},
         // 2,000 at 246 lifts bin 247 (500) above bin 248 (250): no strict
         // rise, the peak stays.
         LevelCase{"BrightModeWithoutAStrictRise",
-                  Join({kPaper, {{250, 2000}, {246, 2000}}}),
-                  Join({kPaper, {{10, 4000}}}),
-                  Join({kPaper, {{10, 4000}}}),
+                  JoinBins({kPaper, {{250, 2000}, {246, 2000}}}),
+                  JoinBins({kPaper, {{10, 4000}}}),
+                  JoinBins({kPaper, {{10, 4000}}}),
                   {230, 230, 230}},
         // Of equal counts the level that got there first is the mode.
         LevelCase{"ModeTieKeepsTheFirst",
@@ -130,15 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {100, 150, 100}},
         // Dark peaks below their modes fall back to the modes ...
         LevelCase{"DarkPeaksBelowModes",
-                  Join({Triangle(60, 100, 9), {{100, 1200}}}),
-                  Join({Triangle(60, 100, 9), {{100, 1200}}}),
-                  Join({Triangle(60, 100, 9), {{100, 1200}}}),
+                  JoinBins({Triangle(60, 100, 9), {{100, 1200}}}),
+                  JoinBins({Triangle(60, 100, 9), {{100, 1200}}}),
+                  JoinBins({Triangle(60, 100, 9), {{100, 1200}}}),
                   {100, 100, 100}},
         // ... dark peaks above them stay.
         LevelCase{"DarkPeaksAboveModes",
-                  Join({Triangle(60, 100, 9), {{30, 1200}}}),
-                  Join({Triangle(60, 100, 9), {{30, 1200}}}),
-                  Join({Triangle(60, 100, 9), {{30, 1200}}}),
+                  JoinBins({Triangle(60, 100, 9), {{30, 1200}}}),
+                  JoinBins({Triangle(60, 100, 9), {{30, 1200}}}),
+                  JoinBins({Triangle(60, 100, 9), {{30, 1200}}}),
                   {60, 60, 60}},
         // Level 0 never becomes a mode; the spike levels, 0, are taken.
         LevelCase{"AllBlack", {{0, 100}}, {{0, 100}}, {{0, 100}}, {0, 0, 0}},
@@ -165,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
         // a dark page whose peak 60 lies more than 100 below it; at 20,000
         // it is no spike and the peak stays.
         LevelCase{"DarkPeakWithInnerSpike",
-                  Join({kDarkPage, {{200, 21000}}}),
-                  Join({kDarkPage, {{200, 21000}}}),
-                  Join({kDarkPage, {{200, 21000}}}),
+                  JoinBins({kDarkPage, {{200, 21000}}}),
+                  JoinBins({kDarkPage, {{200, 21000}}}),
+                  JoinBins({kDarkPage, {{200, 21000}}}),
                   {200, 200, 200}},
         LevelCase{"DarkPeakWithoutInnerSpike",
-                  Join({kDarkPage, {{200, 20000}}}),
-                  Join({kDarkPage, {{200, 20000}}}),
-                  Join({kDarkPage, {{200, 20000}}}),
+                  JoinBins({kDarkPage, {{200, 20000}}}),
+                  JoinBins({kDarkPage, {{200, 20000}}}),
+                  JoinBins({kDarkPage, {{200, 20000}}}),
                   {60, 60, 60}},
         LevelCase{"NoPixels", {}, {}, {}, {0, 0, 0}}),
     [](const auto& info) { return info.param.name; });

@@ -14,7 +14,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::vector<int> kOnes3(9, 1);
+const std::vector<int> kAllOnes3(9, 1);
 const int16_t kKernel[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
 
 // Each filter that takes a key, called with a fresh output pointer.
@@ -25,11 +25,11 @@ const std::vector<std::pair<const char*, Filter>>& KeyedFilters()
     static const std::vector<std::pair<const char*, Filter>> filters = {
         {"Erosion",
          [](const uint8_t* s, int32_t w, int32_t h, uint8_t** o, const void* k) {
-             return ZTErosionGray(s, o, w, h, 10, 20, kOnes3.data(), 3, k);
+             return ZTErosionGray(s, o, w, h, 10, 20, kAllOnes3.data(), 3, k);
          }},
         {"Dilation",
          [](const uint8_t* s, int32_t w, int32_t h, uint8_t** o, const void* k) {
-             return ZTDilationGray(s, o, w, h, 10, 20, 255, kOnes3.data(), 3, k);
+             return ZTDilationGray(s, o, w, h, 10, 20, 255, kAllOnes3.data(), 3, k);
          }},
         {"WithinInterval",
          [](const uint8_t* s, int32_t w, int32_t h, uint8_t** o, const void* k) {

@@ -15,9 +15,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Output {
+struct MarkerOutput {
     uint8_t* p = nullptr;
-    ~Output() { FreeMemory(p); }
+    ~MarkerOutput() { FreeMemory(p); }
 };
 
 // A vertical step: columns before `step` are 0, the rest 255.
@@ -57,7 +57,7 @@ TEST(MarkGrayLevelWithinAInterval, MarksWhenAnyDifferenceLiesInside)
                                   {31, 49, false}, {51, 69, false}, {71, 510, false},
                                   {0, 29, false},  {60, 40, false}, {0, 510, true}};
     for (const IntervalCase& c : cases) {
-        Output out;
+        MarkerOutput out;
         ASSERT_EQ(ZTMarkGrayLevelWithinAInterval(kBlock.data(), 2, 2, &out.p, c.low, c.high,
                                                  ZT_KEY_UNTRACKED),
                   ZT_OK);
@@ -70,7 +70,7 @@ TEST(MarkGrayLevelLargerThanASpecifiedTHreshold, MarksWhenAnyDifferenceReachesIt
 {
     for (auto [threshold, marked] :
          {std::pair{70, true}, std::pair{71, false}, std::pair{0, true}, std::pair{-5, true}}) {
-        Output out;
+        MarkerOutput out;
         ASSERT_EQ(ZTMarkGrayLevelLargerThanASpecifiedTHreshold(kBlock.data(), 2, 2, &out.p,
                                                                threshold, ZT_KEY_UNTRACKED),
                   ZT_OK);
@@ -112,7 +112,7 @@ TEST(SobelEdgeDetection, StepGivesTenTwentyNextToIt)
     // Step between columns 2 and 3: |Gx| = 4 x 255 = 1020, Gy = 0 on both.
     const int width = 6, height = 5;
     const Bytes image = VerticalStep(width, height, 3);
-    Output at1019, at1020;
+    MarkerOutput at1019, at1020;
     ASSERT_EQ(ZTSobelEdgeDetectionOnGrayImg(image.data(), width, height, &at1019.p, 1019,
                                             ZT_KEY_UNTRACKED),
               ZT_OK);
@@ -126,7 +126,7 @@ TEST(SobelEdgeDetection, StepGivesTenTwentyNextToIt)
 TEST(SobelEdgeDetection, TwoRowsAreAllocatedAndLeftUnmarked)
 {
     const Bytes image = VerticalStep(4, 2, 2);
-    Output out;
+    MarkerOutput out;
     ASSERT_EQ(ZTSobelEdgeDetectionOnGrayImg(image.data(), 4, 2, &out.p, -1, ZT_KEY_UNTRACKED),
               ZT_OK);
     ASSERT_NE(out.p, nullptr);
@@ -150,7 +150,7 @@ TEST(ThreeByThreeFilter, MarksTheCentreOfEachInteriorWindow)
     const Bytes image = VerticalStep(width, height, 3);
     const KernelCase cases[] = {{1, 1529, true}, {1, 1530, false}, {2, 764, true}, {2, 765, false}};
     for (const KernelCase& c : cases) {
-        Output out;
+        MarkerOutput out;
         ASSERT_EQ(ZT3x3FilterOnGrayImg(image.data(), width, height, &out.p, kSobelX, c.scale,
                                        c.threshold, ZT_KEY_UNTRACKED),
                   ZT_OK);
@@ -180,7 +180,7 @@ TEST(ThreeByThreeFilter, WrapsAtSixteenBits)
     for (const WrapCase& c : cases) {
         const Bytes image = {0, 0, 0, 0, 0, c.east, 0, 0, 0};
         const int16_t kernel[9] = {0, 0, 0, 0, 0, c.weight, 0, 0, 0};
-        Output out;
+        MarkerOutput out;
         ASSERT_EQ(ZT3x3FilterOnGrayImg(image.data(), 3, 3, &out.p, kernel, 1, c.threshold,
                                        ZT_KEY_UNTRACKED),
                   ZT_OK);
@@ -197,7 +197,7 @@ TEST(ThreeByThreeFilter, NarrowImagesStayInside)
             Bytes image(static_cast<size_t>(width * height));
             for (size_t i = 0; i < image.size(); ++i)
                 image[i] = static_cast<uint8_t>(i * 53);
-            Output out;
+            MarkerOutput out;
             ASSERT_EQ(ZT3x3FilterOnGrayImg(image.data(), width, height, &out.p, kSobelX, 1, -1,
                                            ZT_KEY_UNTRACKED),
                       ZT_OK);
@@ -215,7 +215,7 @@ TEST(TwoByTwoFilter, WrapsAtSixteenBits)
     const Bytes image = {255, 0, 0, 0};
     const int16_t kernel[4] = {256, 0, 0, 0};
     for (auto [threshold, marked] : {std::pair<int16_t, bool>{255, true}, {300, false}}) {
-        Output out;
+        MarkerOutput out;
         ASSERT_EQ(ZT2x2FilterOnGrayImg(image.data(), 2, 2, &out.p, kernel, 1, threshold,
                                        ZT_KEY_UNTRACKED),
                   ZT_OK);
@@ -231,7 +231,7 @@ TEST(TwoByTwoFilter, MarksTheTopLeftOfEachBlock)
     const int width = 4, height = 3;
     const Bytes image = VerticalStep(width, height, 2);
     const int16_t kernel[4] = {1, -1, 0, 0};
-    Output out;
+    MarkerOutput out;
     ASSERT_EQ(
         ZT2x2FilterOnGrayImg(image.data(), width, height, &out.p, kernel, 5, 50, ZT_KEY_UNTRACKED),
         ZT_OK);

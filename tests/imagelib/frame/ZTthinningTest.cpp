@@ -17,7 +17,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Drawing = std::vector<std::string>;
 
-Bytes Draw(const Drawing& rows, uint8_t background = 255)
+Bytes DrawRows(const Drawing& rows, uint8_t background = 255)
 {
     Bytes image;
     for (const std::string& row : rows)
@@ -39,11 +39,11 @@ TEST_P(Thinning, LeavesTheExpectedSkeleton)
     const ThinningCase& c = GetParam();
     const int width = static_cast<int>(c.before[0].size());
     const int height = static_cast<int>(c.before.size());
-    const Bytes image = Draw(c.before);
+    const Bytes image = DrawRows(c.before);
     uint8_t* out = nullptr;
     ASSERT_EQ(ZTGrayImgThining(image.data(), width, height, &out), ZT_OK);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(Bytes(out, out + image.size()), Draw(c.after));
+    EXPECT_EQ(Bytes(out, out + image.size()), DrawRows(c.after));
     FreeMemory(out);
 }
 
@@ -73,12 +73,12 @@ TEST(GrayImgThining, BackgroundBecomesWhiteInTheCallersBuffer)
 {
     // Any non-zero value is background and comes out 255; the caller's
     // block is used as it is.
-    const Bytes image = Draw({"...", ".#.", "..."}, 128);
+    const Bytes image = DrawRows({"...", ".#.", "..."}, 128);
     Bytes out(9, 7);
     uint8_t* p = out.data();
     ASSERT_EQ(ZTGrayImgThining(image.data(), 3, 3, &p), ZT_OK);
     EXPECT_EQ(p, out.data());
-    EXPECT_EQ(out, Draw({"...", ".#.", "..."}));
+    EXPECT_EQ(out, DrawRows({"...", ".#.", "..."}));
 }
 
 TEST(GrayImgThining, RefusesMissingPointers)

@@ -39,14 +39,14 @@ const PagePoints kBoxPoints = {{{200, 150},
                                 {150, 600},
                                 {150, 400}}};
 
-struct Lines {
+struct CornerLines {
     double slope[4], intercept[4];
 };
-const Lines kBoxLines = {{0.0, 1000.0, 0.0, 1000.0}, {150.0, 450.0, 850.0, 150.0}};
+const CornerLines kBoxLines = {{0.0, 1000.0, 0.0, 1000.0}, {150.0, 450.0, 850.0, 150.0}};
 
-class Crafted {
+class CornerCraft {
 public:
-    explicit Crafted(const std::vector<uint8_t>& page)
+    explicit CornerCraft(const std::vector<uint8_t>& page)
     {
         bench.UsePage(page, kPageW, kPageH, 300, 3.0);
         bench.min_x[kRegion] = 49;
@@ -54,9 +54,9 @@ public:
         bench.min_y[kRegion] = 51;
         bench.max_y[kRegion] = 285;
     }
-    Crafted() : Crafted(mcdtest::BoxPage(kPageW, kPageH, 15, 200, kDocL, kDocT, kDocR, kDocB)) {}
+    CornerCraft() : CornerCraft(mcdtest::BoxPage(kPageW, kPageH, 15, 200, kDocL, kDocT, kDocR, kDocB)) {}
 
-    MCDEdgeState State(const Lines& lines, int32_t useLines, double angle = 0.05)
+    MCDEdgeState State(const CornerLines& lines, int32_t useLines, double angle = 0.05)
     {
         MCDEdgeState s = bench.Begin();
         mcdtest::SetPoints(s, kBoxPoints);
@@ -105,7 +105,7 @@ TEST(McdCorners, VerticalLinesGiveTheirCornersTheXOfAnExtremePoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Crafted crafted;
+        CornerCraft crafted;
         MCDEdgeState s = crafted.State(kBoxLines, 1);
         mcdtest::SetPoints(s, {{{200, 100},
                                 {480, 100},
@@ -129,11 +129,11 @@ TEST(McdCorners, VerticalLinesGiveTheirCornersTheXOfAnExtremePoint)
 
 TEST(McdCorners, UnusableCornersFallBackToTheTightenedBox)
 {
-    // Lines y = 100, y = x + b1, y = 900, y = -x + 500: corner 0 lies at
+    // CornerLines y = 100, y = x + b1, y = 900, y = -x + 500: corner 0 lies at
     // x = -(b1 - 100), the others at x = -200 (for b1 = 1100), -400, 400.
     struct Case {
         const char* name;
-        Lines lines;
+        CornerLines lines;
         int32_t useLines;
         bool fallback;
     };
@@ -149,7 +149,7 @@ TEST(McdCorners, UnusableCornersFallBackToTheTightenedBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Crafted crafted;
+        CornerCraft crafted;
         MCDEdgeState s = crafted.State(c.lines, c.useLines, 0.05);
         mcdEdgeThirdPhase(s, 0.05);
         EdgeBench& b = crafted.bench;
@@ -198,7 +198,7 @@ TEST(McdCorners, TheCopiesOptionSearchesTheRightBoundBetweenTheSidesPoints)
             page[static_cast<size_t>(y) * kPageW + x] = 200;
     for (int32_t option : {0, 1, 2, 3}) {
         SCOPED_TRACE(option);
-        Crafted crafted(page);
+        CornerCraft crafted(page);
         crafted.bench.option = option;
         MCDEdgeState s = crafted.State(kBoxLines, 1, 0.05);
         mcdEdgeThirdPhase(s, 0.05);
@@ -218,8 +218,8 @@ TEST(McdCorners, ADarkDocumentKeepsWhatTheCornersGaveIt)
     // A document of 40 on the backing of 15: no position is bright enough
     // or steps far enough from its neighbour for the final search to take
     // a sample. The region keeps the angle and bounds of its corners.
-    Crafted crafted(mcdtest::BoxPage(kPageW, kPageH, 15, 40, kDocL, kDocT, kDocR, kDocB));
-    const Lines tilted = {{0.02, -50.0, 0.02, -50.0}, {146.0, 22950.0, 846.0, 7650.0}};
+    CornerCraft crafted(mcdtest::BoxPage(kPageW, kPageH, 15, 40, kDocL, kDocT, kDocR, kDocB));
+    const CornerLines tilted = {{0.02, -50.0, 0.02, -50.0}, {146.0, 22950.0, 846.0, 7650.0}};
     MCDEdgeState s = crafted.State(tilted, 1, -0.02);
     mcdEdgeThirdPhase(s, -0.02);
     ASSERT_EQ(mcdEdgeSamples(s).count, 0);
@@ -297,13 +297,13 @@ TEST(McdCorners, TurnedCornersGiveTheFrameBounds)
         py[k] = fx[k] * s + fy[k] * c;
     }
     // Line k through corners k - 1 and k (top: 3 and 0).
-    Lines lines;
+    CornerLines lines;
     for (int k = 0; k < 4; ++k) {
         const int a = (k + 3) % 4, b = k;
         lines.slope[k] = (py[b] - py[a]) / (px[b] - px[a]);
         lines.intercept[k] = py[a] - lines.slope[k] * px[a];
     }
-    Crafted crafted;
+    CornerCraft crafted;
     MCDEdgeState st = crafted.State(lines, 1, -t);
     mcdEdgeThirdPhase(st, -t);
     const EdgeBench& b = crafted.bench;
@@ -326,7 +326,7 @@ TEST_F(McdThirdPhaseLog, LogsTheAngleCornersFrameAndExit)
     // (150, 850), (150, 150); at the chosen angle -0.05 the frame turns by
     // 0.05. The tightened box gives the region's bounds.
     nDebugLevel = 3;
-    Crafted crafted;
+    CornerCraft crafted;
     MCDEdgeState s = crafted.State(kBoxLines, 1, -0.05);
     s.flag_theta_is_right[1] = 1;
     mcdEdgeThirdPhase(s, -0.05);

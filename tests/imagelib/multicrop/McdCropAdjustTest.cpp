@@ -13,7 +13,7 @@ using namespace mcdtest;
 
 namespace {
 
-const McdPage kA4{300, 300, 2480, 3508};
+const McdPage kA4Page{300, 300, 2480, 3508};
 
 // The page's corners turned into a frame of angle t (x' = x cos t + y sin
 // t, y' = y cos t - x sin t, truncated): the least and most x' and y'.
@@ -40,7 +40,7 @@ Extent PageInFrame(const McdPage& page, double t)
 }
 
 std::vector<int32_t> Adjusted(const RegionRow& row, const McdAdjCrop& adj,
-                              const McdPage& page = kA4)
+                              const McdPage& page = kA4Page)
 {
     RegionTable t({row});
     mcdAdjustCrop(t.view, page, adj);
@@ -54,7 +54,7 @@ TEST(McdCropAdjust, ClampedToThePageInTheDocumentsFrame)
 {
     // Near the top-left corner at 0.05: the page reaches x' 0 but y' -123
     // there, so the left side stops at 0 and the top keeps its -20.
-    const Extent tl = PageInFrame(kA4, 0.05);
+    const Extent tl = PageInFrame(kA4Page, 0.05);
     ASSERT_EQ(tl.xLow, 0);
     ASSERT_EQ(tl.yLow, -123);
     EXPECT_EQ(Adjusted(Frame(20, 30, 700, 500, 0.05), {50, 50, 50, 50}),
@@ -62,7 +62,7 @@ TEST(McdCropAdjust, ClampedToThePageInTheDocumentsFrame)
 
     // Near the bottom-right corner at -0.05: right and bottom stop at the
     // page's extent in that frame.
-    const Extent br = PageInFrame(kA4, -0.05);
+    const Extent br = PageInFrame(kA4Page, -0.05);
     const RegionRow corner =
         Frame(br.xHigh - 600, br.yHigh - 400, br.xHigh - 20, br.yHigh - 30, -0.05);
     EXPECT_EQ(Adjusted(corner, {50, 50, 50, 50}),
@@ -114,10 +114,10 @@ TEST(McdCropAdjust, SizeFilterAndClamps)
     };
     const McdPage tall{300, 600, 2480, 7016};
     const Case cases[] = {
-        {Frame(100, 100, 218, 500), kA4, false},  {Frame(100, 100, 219, 500), kA4, true},
-        {Frame(100, 100, 500, 218), kA4, false},  {Frame(100, 100, 500, 219), kA4, true},
+        {Frame(100, 100, 218, 500), kA4Page, false},  {Frame(100, 100, 219, 500), kA4Page, true},
+        {Frame(100, 100, 500, 218), kA4Page, false},  {Frame(100, 100, 500, 219), kA4Page, true},
         {Frame(100, 100, 500, 336), tall, false}, {Frame(100, 100, 500, 337), tall, true},
-        {Frame(500, 100, 100, 500), kA4, false},
+        {Frame(500, 100, 100, 500), kA4Page, false},
     };
     for (const Case& c : cases) {
         RegionTable t({Frame(0, 0, 1000, 1000), c.frame});
@@ -127,7 +127,7 @@ TEST(McdCropAdjust, SizeFilterAndClamps)
     }
 
     RegionTable t({MapBox(-5, -1, 2480, 3600), MapBox(0, 0, 2479, 3507), MapBox(10, 20, 30, 40)});
-    mcdClampToPage(t.view, kA4);
+    mcdClampToPage(t.view, kA4Page);
     EXPECT_EQ(BoxOf(t.Row(0)), (std::vector<int32_t>{0, 0, 2479, 3507}));
     EXPECT_EQ(BoxOf(t.Row(1)), (std::vector<int32_t>{0, 0, 2479, 3507}));
     EXPECT_EQ(BoxOf(t.Row(2)), (std::vector<int32_t>{10, 20, 30, 40}));

@@ -18,7 +18,6 @@ using mcdtest::kRegion;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -137,7 +136,7 @@ TEST(McdEdgeAngles, AnglesFoldIntoAQuarterTurnAndVanishBelowAMilliradian)
         double slope, theta;
     };
     const Case cases[] = {
-        {-std::tan(1.0), 1.0 - kPi / 2}, {std::tan(1.0), -1.0 + kPi / 2}, {-std::tan(0.0009), 0.0},
+        {-std::tan(1.0), 1.0 - M_PI / 2}, {std::tan(1.0), -1.0 + M_PI / 2}, {-std::tan(0.0009), 0.0},
         {-std::tan(0.3), 0.3},           {kMcdVerticalSlope, 0.0},  // folds to 0.000999...
     };
     for (const Case& c : cases) {

@@ -35,9 +35,8 @@ using namespace qtxtest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDpi = 300.0;
-constexpr double kMarginMm = 6.0;  // backing around the document's box
+constexpr double kBackingMarginMm = 6.0;  // backing around the document's box
 constexpr double kCutCells = 8.0;  // the test area's cut, 100-dpi cells each side
 constexpr int kPaperLevel = 40;    // a straightened pixel above this is the document's
 
@@ -64,12 +63,12 @@ constexpr size_t kTurnedCard = 4, kNearlyUprightReceipt = 8;
 // One document centred on a page its turned box fits with the margin.
 MultiDocPage DrawPage(const Case& c, uint64_t seed)
 {
-    const double a = c.angleDeg * kPi / 180.0;
+    const double a = c.angleDeg * M_PI / 180.0;
     const double boxW = c.widthMm * std::fabs(std::cos(a)) + c.heightMm * std::fabs(std::sin(a));
     const double boxH = c.widthMm * std::fabs(std::sin(a)) + c.heightMm * std::fabs(std::cos(a));
     MultiDocPageSpec spec;
-    spec.widthMm = std::ceil(boxW + 2 * kMarginMm);
-    spec.heightMm = std::ceil(boxH + 2 * kMarginMm);
+    spec.widthMm = std::ceil(boxW + 2 * kBackingMarginMm);
+    spec.heightMm = std::ceil(boxH + 2 * kBackingMarginMm);
     spec.xDpi = spec.yDpi = kDpi;
     spec.backingLevel = c.backing;
     spec.seed = seed;
@@ -166,7 +165,7 @@ TEST(McdFrameQuality, TheSearchFindsTurnedDocuments)
         const MultiDocPage& page = CasePage(k);
         const DocTruth& doc = page.docs[0];
         const CellBox cells = DocumentCells(page);
-        const double truth = doc.angleDeg * kPi / 180.0;
+        const double truth = doc.angleDeg * M_PI / 180.0;
         const double bound = AngleBound(doc);
         EdgeBench bench(20, 20);
         bench.UsePage(page.image.pixels, page.image.width, page.image.height, 300, 3.0, kCutCells,
@@ -198,8 +197,8 @@ TEST(McdFrameQuality, TheSearchFindsTurnedDocuments)
             Figures& f = figures[KindName(c.kind)];
             ++f.runs;
             f.worstError = std::max(f.worstError, error / bound);
-            f.worstErrorDeg = std::max(f.worstErrorDeg, error * 180.0 / kPi);
-            f.sumError += error * 180.0 / kPi;
+            f.worstErrorDeg = std::max(f.worstErrorDeg, error * 180.0 / M_PI);
+            f.sumError += error * 180.0 / M_PI;
             f.leastIoU = std::min(f.leastIoU, iou);
             f.leastShare = std::min(f.leastShare, share);
         }
@@ -221,7 +220,7 @@ TEST(McdFrameQuality, TheWholeDetectorFindsTurnedDocuments)
         bench.UsePage(page.image.pixels, page.image.width, page.image.height, 300, 3.0);
         ASSERT_EQ(bench.Detect(), 0);
 
-        const double truth = doc.angleDeg * kPi / 180.0;
+        const double truth = doc.angleDeg * M_PI / 180.0;
         EXPECT_LE(std::fabs(bench.theta[kRegion] - truth), AngleBound(doc));
         const Box frame{
             static_cast<double>(bench.str_x[kRegion]), static_cast<double>(bench.str_y[kRegion]),

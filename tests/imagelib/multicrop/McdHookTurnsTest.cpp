@@ -84,7 +84,7 @@ std::vector<uint8_t> Box(const PathRun& r, int32_t l, int32_t t, int32_t rr, int
 
 // Three documents on a 200 x 150 page, boxes 80 x 50, 40 x 60, 30 x 20;
 // straightened frames 60 x 40, 30 x 50, 20 x 10.
-Lists ThreeDocuments()
+Lists ThreeHookDocuments()
 {
     Lists l;
     l.Add(10, 10, 89, 59, 15, 12, 75, 52, 0.05);
@@ -139,7 +139,7 @@ TEST_F(HookTurns, DetectorIsShownEachBoundingBoxCopy)
             PathRun r(200, 150, n);
             r.c.detectAngle = RecordingDetector;
             r.c.resolutionX = 300;
-            const Lists all = ThreeDocuments();
+            const Lists all = ThreeHookDocuments();
             Lists l;
             for (int32_t d = 0; d < k.documents; ++d)
                 l.Add(all.min_x[d], all.min_y[d], all.max_x[d], all.max_y[d], all.str_x[d],
@@ -236,9 +236,9 @@ TEST_F(HookTurns, SeveralDocumentsOfSixAndSevenAreThoseOfFourAndFive)
             PathRun first(200, 150, n), second(200, 150, n);
             first.c.detectAngle = second.c.detectAngle = RecordingDetector;
             Answer(answers);
-            ASSERT_EQ(first.Run(ThreeDocuments(), pair).result, 0);
+            ASSERT_EQ(first.Run(ThreeHookDocuments(), pair).result, 0);
             Answer(answers);
-            ASSERT_EQ(second.Run(ThreeDocuments(), pair + 2).result, 0);
+            ASSERT_EQ(second.Run(ThreeHookDocuments(), pair + 2).result, 0);
             ASSERT_EQ(first.o.count, 3);
             ASSERT_EQ(second.o.count, 3);
             for (int32_t d = 0; d < 3; ++d) {
@@ -264,7 +264,7 @@ TEST_F(HookTurns, WithoutDetectorBoundingBoxesComeUnturned)
         SCOPED_TRACE(bound);
         PathRun r(200, 150, 3);
         r.c.detectAngle = bound ? RecordingDetector : nullptr;
-        const Lists l = ThreeDocuments();
+        const Lists l = ThreeHookDocuments();
         ASSERT_EQ(r.Run(l, 7).result, 0);
         ASSERT_EQ(r.o.count, 3);
         for (int32_t d = 0; d < 3; ++d)
@@ -275,12 +275,12 @@ TEST_F(HookTurns, WithoutDetectorBoundingBoxesComeUnturned)
 
 // ---- One document: the whole page -------------------------------------------
 
-constexpr int32_t kPageW = 1000, kPageH = 800;
+constexpr int32_t kHookPageW = 1000, kHookPageH = 800;
 
 // The page straightened by 0.1 rad, as option 3 hands it out (1073 x 894).
 std::vector<uint8_t> StraightenedPage(int32_t n, const McdOutputContext& fills)
 {
-    PathRun r(kPageW, kPageH, n);
+    PathRun r(kHookPageW, kHookPageH, n);
     r.c = fills;
     Lists l;
     l.Add(0, 0, 9, 9, 0, 0, 10, 10, 0.1);
@@ -311,7 +311,7 @@ TEST_F(HookTurns, OnePageTurnedAsTheOptionSays)
         SCOPED_TRACE(testing::Message()
                      << "option " << k.option << " angle " << k.angle << " code " << k.code);
         Answer({k.code});
-        PathRun r(kPageW, kPageH, 1);
+        PathRun r(kHookPageW, kHookPageH, 1);
         r.c.backGrey = 77;
         r.c.detectAngle = k.hook ? RecordingDetector : nullptr;
         Lists l;
@@ -321,7 +321,7 @@ TEST_F(HookTurns, OnePageTurnedAsTheOptionSays)
         EXPECT_TRUE(e.commonEnd);
         ASSERT_EQ(r.o.count, 1);
         const std::vector<uint8_t> before = k.straightened ? StraightenedPage(1, r.c) : r.page;
-        const int32_t W = k.straightened ? 1073 : kPageW, H = k.straightened ? 894 : kPageH;
+        const int32_t W = k.straightened ? 1073 : kHookPageW, H = k.straightened ? 894 : kHookPageH;
         EXPECT_TRUE(
             IsTurned(r.o, 1, before, static_cast<uint32_t>(W), static_cast<uint32_t>(H), k.kind));
         ASSERT_EQ(g_shown.size(), static_cast<size_t>(k.shown));
@@ -334,7 +334,7 @@ TEST_F(HookTurns, OnePageTurnedAsTheOptionSays)
     }
     // Option 11: a 1000 x 800 page comes back 800 x 1000, pixel (0, 0)
     // being page pixel (999, 0).
-    PathRun r(kPageW, kPageH, 3);
+    PathRun r(kHookPageW, kHookPageH, 3);
     Lists l;
     l.Add(0, 0, 9, 9, 0, 0, 10, 10, 0.3);
     ASSERT_EQ(r.Run(l, 11).result, 0);
@@ -350,7 +350,7 @@ TEST_F(HookTurns, UnskewedPageOfSixAndTenComesBackAsItIs)
         for (double angle : {0.0, -0.0}) {
             SCOPED_TRACE(testing::Message() << option << " " << angle);
             Answer({23040});
-            PathRun r(kPageW, kPageH, 1);
+            PathRun r(kHookPageW, kHookPageH, 1);
             r.c.detectAngle = RecordingDetector;
             Lists l;
             l.Add(0, 0, 9, 9, 0, 0, 10, 10, angle);
@@ -359,8 +359,8 @@ TEST_F(HookTurns, UnskewedPageOfSixAndTenComesBackAsItIs)
             EXPECT_FALSE(e.commonEnd);  // no "Success!", set A untouched
             EXPECT_STREQ(e.message, "Success (Single doc. deskew only & angle=0) ! ");
             ASSERT_EQ(r.o.count, 1);
-            EXPECT_EQ(r.o.width[0], static_cast<uint32_t>(kPageW));
-            EXPECT_EQ(r.o.height[0], static_cast<uint32_t>(kPageH));
+            EXPECT_EQ(r.o.width[0], static_cast<uint32_t>(kHookPageW));
+            EXPECT_EQ(r.o.height[0], static_cast<uint32_t>(kHookPageH));
             EXPECT_EQ(r.o.Image(0), r.page);
             EXPECT_TRUE(g_shown.empty());
         }
@@ -370,7 +370,7 @@ TEST_F(HookTurns, CanvasCornersTakeThePageKindsFill)
 {
     for (int32_t n : {1, 3}) {
         SCOPED_TRACE(n);
-        PathRun r(kPageW, kPageH, n);
+        PathRun r(kHookPageW, kHookPageH, n);
         r.c.backR = r.c.backG = r.c.backB = 255;
         r.c.backGrey = 0;
         Lists l;
@@ -391,9 +391,9 @@ TEST_F(HookTurns, CanvasCornersTakeThePageKindsFill)
 TEST_F(HookTurns, OneCountedDocumentOfThreeStraightensByTheFirstAngle)
 {
     // As after the set-up with IsAutoCrop 1: three documents, a count of 1.
-    Lists l = ThreeDocuments();
+    Lists l = ThreeHookDocuments();
     l.angle = {0.1, -0.3, 0.2};
-    PathRun r(kPageW, kPageH, 1);
+    PathRun r(kHookPageW, kHookPageH, 1);
     r.c.detectAngle = nullptr;
     ASSERT_EQ(r.Run(l, 6, 1).result, 0);
     ASSERT_EQ(r.o.count, 1);
@@ -424,7 +424,7 @@ TEST_F(HookTurns, MemoryCountTakesFourBytesAnEntryAndEveryImage)
         PathRun r(k.documents == 1 ? 300 : 200, k.documents == 1 ? 200 : 150, 1);
         r.c.detectAngle = RecordingDetector;
         r.c.memorySize = r.c.maxMemorySize = 1000;
-        Lists l = ThreeDocuments();
+        Lists l = ThreeHookDocuments();
         l.angle[0] = 0.1;
         ASSERT_EQ(r.Run(l, k.option, k.documents).result, 0);
         EXPECT_EQ(r.c.memorySize, 1000 + k.bytes);
@@ -457,7 +457,7 @@ TEST_F(HookTurnLogs, MissingDetectorWarnsOncePerDocument)
         std::remove(folder.file("DebugLog.Log").c_str());
         nDebugLevel = 1;
         PathRun r(200, 150, 1);
-        ASSERT_EQ(r.Run(ThreeDocuments(), option).result, 0);
+        ASSERT_EQ(r.Run(ThreeHookDocuments(), option).result, 0);
         nDebugLevel = 0;
         EXPECT_EQ(Count(Text("DebugLog.Log"),
                         "\n => Warning! Not found DetectAngle(). Not support AutoOrientation.\n"),
@@ -472,7 +472,7 @@ TEST_F(HookTurnLogs, CropOnlyDumpOnlyWhileTheDetectorIsBound)
         nDebugLevel = 0x40000001;
         PathRun r(200, 150, 1);
         r.c.detectAngle = bound ? RecordingDetector : nullptr;
-        ASSERT_EQ(r.Run(ThreeDocuments(), 4).result, 0);
+        ASSERT_EQ(r.Run(ThreeHookDocuments(), 4).result, 0);
         nDebugLevel = 0;
         EXPECT_EQ(Exists("CropOnly.tif"), bound);
         EXPECT_FALSE(Exists("MCD_out_0.tif"));

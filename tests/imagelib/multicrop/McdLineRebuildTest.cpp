@@ -18,7 +18,6 @@ using mcdtest::PagePoints;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The side lines from the state: y = slope x + intercept, or for
 // |slope| >= 130 x cos(a) - y sin(a) = intercept. Distance of a point from
@@ -58,7 +57,7 @@ double TurnedFrame(double x, double y, double angle)
 }
 
 // A crafted region on a 300-dpi page (2 mm: 23 pixels).
-class Crafted {
+class RebuildCraft {
 public:
     MCDEdgeState State(const PagePoints& points, int flagged, double fittedSlope)
     {
@@ -100,7 +99,7 @@ TEST(McdLineRebuild, SlopesFollowTheAngleAndTheFirstTrustedSide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Crafted crafted;
+        RebuildCraft crafted;
         MCDEdgeState s = crafted.State(kOddTopLeft, 0, 0.0);
         for (int k = 0; k < 4; ++k)
             s.flag_theta_is_right[k] = c.flags[k];
@@ -136,7 +135,7 @@ TEST(McdLineRebuild, ASmallTiltTakesTheOutermostPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
-        Crafted crafted;
+        RebuildCraft crafted;
         MCDEdgeState s = crafted.State(kOddTopLeft, 0, -std::tan(c.angle));
         mcdRebuildLines(s, c.angle);
         ASSERT_DOUBLE_EQ(s.slope[0], -std::tan(c.angle));
@@ -151,7 +150,7 @@ TEST(McdLineRebuild, SteepLinesTakeTheirPositionInTheTurnedFrame)
     // distance to pt_x[2] = 450: (300, 330, 333), so pt3; the bottom among
     // pt2, pt1, pt2_1 by the distance to pt_x[0] = 150: pt1. No second
     // candidate lies 6 to 9 away.
-    Crafted crafted;
+    RebuildCraft crafted;
     const double a = 0.0015;
     MCDEdgeState s = crafted.State(kOddTopLeft, 1, 0.01);
     mcdRebuildLines(s, a);
@@ -195,7 +194,7 @@ TEST(McdLineRebuild, ASecondCandidateSixToNinePixelsOffGivesTheMidpoint)
                               {300, 950},
                               {100, 900},
                               {100, 200}}};
-        Crafted crafted;
+        RebuildCraft crafted;
         const double a = 0.0015;
         MCDEdgeState s = crafted.State(points, 0, -std::tan(a));
         mcdRebuildLines(s, a);
@@ -217,7 +216,7 @@ TEST(McdLineRebuild, LinesRunAlongTheSidesOfATurnedRectangle)
     // by the best-edge choice, and with steep lines in the turned frame.
     for (double degrees : {5.73, -2.86, 0.573, 1.15, 0.086, -0.086}) {
         SCOPED_TRACE(degrees);
-        const double a = degrees * kPi / 180.0;
+        const double a = degrees * M_PI / 180.0;
         EdgeBench bench(320, 260);
         bench.DrawTurned(160, 130, 200, 120, degrees);
         MCDEdgeState s = bench.Begin();
@@ -251,7 +250,7 @@ TEST(McdLineRebuild, AFittedTurnedDocumentIsRebuiltAtItsAngle)
     MCDEdgeState s = bench.Begin();
     ASSERT_EQ(mcdEdgeFirstPhase(s), kMcdAllPointsFound);
     const double angle = mcdEdgeSecondPhase(s);
-    const double truth = degrees * kPi / 180.0;
+    const double truth = degrees * M_PI / 180.0;
     EXPECT_NEAR(angle, truth, 0.005);
     EXPECT_EQ(s.flag_use_lines, 1);
     EXPECT_EQ(bench.theta[kRegion], angle);

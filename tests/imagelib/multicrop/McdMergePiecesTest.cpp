@@ -49,7 +49,7 @@ int32_t Merged(std::vector<RegionRow> rows, double distMm, bool loose = false)
 }
 
 // A point turned by a, as a join turns the points of the frame it drops.
-void Turn(int32_t& x, int32_t& y, double a)
+void TurnPoint(int32_t& x, int32_t& y, double a)
 {
     const double nx = x * std::cos(a) + y * std::sin(a), ny = y * std::cos(a) - x * std::sin(a);
     x = static_cast<int32_t>(nx);
@@ -57,10 +57,10 @@ void Turn(int32_t& x, int32_t& y, double a)
 }
 RegionRow Turned(RegionRow r, double a)
 {
-    Turn(r.str_x, r.str_y, a);
-    Turn(r.end_x, r.end_y, a);
-    Turn(r.min_x, r.min_y, a);
-    Turn(r.max_x, r.max_y, a);
+    TurnPoint(r.str_x, r.str_y, a);
+    TurnPoint(r.end_x, r.end_y, a);
+    TurnPoint(r.min_x, r.min_y, a);
+    TurnPoint(r.max_x, r.max_y, a);
     return r;
 }
 RegionRow Union(const RegionRow& a, const RegionRow& b, double theta)

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A page of w x h pixels, n bytes each, byte b of pixel (x, y) = value(x, y, b).
 template <typename F>
@@ -88,7 +87,7 @@ TEST(McdProducers, AQuarterTurnMapsFrameColumnsToPageRows)
     // 0 .. 2 exactly.
     const std::vector<uint8_t> page = MakePage(5, 4, 1, PixelValue);
     std::vector<uint8_t> out(3 * 4, 0);
-    MCDDeskew(page.data(), 5, 4, 0, -3, 3, 1, 1, kPi / 2, out.data(), 0, 1, 0, 0, 0, 250);
+    MCDDeskew(page.data(), 5, 4, 0, -3, 3, 1, 1, M_PI / 2, out.data(), 0, 1, 0, 0, 0, 250);
     for (int32_t v = 0; v < 4; ++v)
         for (int32_t u = 0; u < 3; ++u)
             EXPECT_EQ(out[v * 3 + u], PixelValue(3 - v, u, 0)) << u << "," << v;

@@ -26,7 +26,6 @@ using namespace mcdtest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Checks and reports one page; the off-page document is counted and
 // matched only.

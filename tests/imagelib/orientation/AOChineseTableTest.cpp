@@ -23,12 +23,12 @@ using aotest::kChinese;
 
 // The rows given whole (group, position): their features agree with their
 // own profile closely.
-bool GivenWhole(int32_t g, int32_t p)
+bool GivenWholeChinese(int32_t g, int32_t p)
 {
     return (g == 0 && p == 0) || (g == 2 && p == 7) || (g == 5 && p == 0) || (g == 7 && p == 0);
 }
 
-std::string Joined(const std::vector<std::string>& parts)
+std::string JoinedChinese(const std::vector<std::string>& parts)
 {
     std::string s;
     for (const std::string& p : parts)
@@ -49,9 +49,9 @@ TEST(AOChineseTable, EveryRecordKeepsTheTableRules)
         for (size_t p = 0; p < group.size(); ++p, ++records) {
             const int32_t position = static_cast<int32_t>(p);
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-            const double tolerance = GivenWhole(g, position) ? 15.0 : 36.0;
-            EXPECT_EQ(Joined(aotest::RecordFaults(group[p])), "");
-            EXPECT_EQ(Joined(aotest::ChineseRecordFaults(group[p], g, position, tolerance)), "");
+            const double tolerance = GivenWholeChinese(g, position) ? 15.0 : 36.0;
+            EXPECT_EQ(JoinedChinese(aotest::RecordFaults(group[p])), "");
+            EXPECT_EQ(JoinedChinese(aotest::ChineseRecordFaults(group[p], g, position, tolerance)), "");
             otherWay += group[p].startDirFlag == 0;
         }
     }
@@ -119,7 +119,7 @@ TEST(AOChineseTable, CurveLimitsFollowTheGroupRule)
         const std::vector<AOCharRecord> group = built.Group(g);
         for (size_t i = 0; i < group.size(); ++i) {
             const int32_t p = static_cast<int32_t>(i);
-            if (GivenWhole(g, p))
+            if (GivenWholeChinese(g, p))
                 continue;
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << i);
             int64_t least = INT64_MAX;
@@ -152,7 +152,7 @@ TEST(AOChineseTable, ChineseChecksFindBrokenRules)
     aotest::BuiltLanguageTable built(kChinese);
     ASSERT_EQ(built.answer(), 0);
     const AOCharRecord good = built.At(0, 0);
-    ASSERT_EQ(Joined(aotest::ChineseRecordFaults(good, 0, 0, 15.0)), "");
+    ASSERT_EQ(JoinedChinese(aotest::ChineseRecordFaults(good, 0, 0, 15.0)), "");
     struct Case {
         const char* what;
         void (*breakIt)(AOCharRecord&);
@@ -214,7 +214,7 @@ TEST(AOChineseTable, ChineseChecksFindBrokenRules)
     smallest.residualLimit = 14.0;
     smallest.l1Limit = 9;
     smallest.curveLimit = 0;
-    EXPECT_EQ(Joined(aotest::ChineseRecordFaults(smallest, 0, 97, 15.0)), "");
+    EXPECT_EQ(JoinedChinese(aotest::ChineseRecordFaults(smallest, 0, 97, 15.0)), "");
     EXPECT_FALSE(aotest::ChineseRecordFaults(smallest, 0, 45, 15.0).empty());
     // A flag-0 curve stays within 4..62 and ends at 35..41.
     AOCharRecord below = good;
@@ -223,7 +223,7 @@ TEST(AOChineseTable, ChineseChecksFindBrokenRules)
     below.curve[1] = 27;
     for (int32_t k = 2; k < 64; ++k)
         below.curve[k] = static_cast<int8_t>(27 + (k - 1) * 10 / 62);
-    EXPECT_EQ(Joined(aotest::ChineseRecordFaults(below, 0, 0, 1e9)), "");
+    EXPECT_EQ(JoinedChinese(aotest::ChineseRecordFaults(below, 0, 0, 1e9)), "");
     below.curve[63] = 42;
     EXPECT_FALSE(aotest::ChineseRecordFaults(below, 0, 0, 1e9).empty());
     // The profile tolerance: 16 off passes at 36, not at 15.

@@ -25,7 +25,6 @@ using aotest::Contour;
 using aotest::OutlineContour;
 using aotest::RectangleOutline;
 
-const double kPi = std::acos(-1.0);
 
 AOCharRecord Reference(int32_t curveLimit, uint8_t startDirFlag)
 {
@@ -62,7 +61,7 @@ protected:
         ASSERT_EQ(AOGetNewAngleFunctionViaAKnownOneByChangingBasePoint(angles, c.size(), base,
                                                                        &moved, &key),
                   ZT_OK);
-        ASSERT_EQ(AOScalingAndNormalizingTrueAngleFunction(curve, 64, 4 * kPi, 127, 4 * kPi, 127,
+        ASSERT_EQ(AOScalingAndNormalizingTrueAngleFunction(curve, 64, 4 * M_PI, 127, 4 * M_PI, 127,
                                                            moved, c.size()),
                   ZT_OK);
         ZTFreeMemoryAllocatedInASpecifiedFunction(&key);

@@ -19,12 +19,12 @@ namespace {
 using aotest::kJapanese;
 
 // The rows given whole (group, position).
-bool GivenWhole(int32_t g, int32_t p)
+bool GivenWholeJapanese(int32_t g, int32_t p)
 {
     return (g == 0 && p == 0) || (g == 2 && (p == 0 || p == 1));
 }
 
-std::string Joined(const std::vector<std::string>& parts)
+std::string JoinedJapanese(const std::vector<std::string>& parts)
 {
     std::string s;
     for (const std::string& p : parts)
@@ -46,8 +46,8 @@ TEST(AOJapaneseTable, EveryRecordKeepsTheTableRules)
     const aotest::TableTally t =
         aotest::CheckEveryRecord(groups, [](const AOCharRecord& r, int32_t g, int32_t p) {
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-            EXPECT_EQ(Joined(aotest::RecordFaults(r)), "");
-            EXPECT_EQ(Joined(aotest::JapaneseRecordFaults(r, g, p, GivenWhole(g, p) ? 19.0 : 36.0)),
+            EXPECT_EQ(JoinedJapanese(aotest::RecordFaults(r)), "");
+            EXPECT_EQ(JoinedJapanese(aotest::JapaneseRecordFaults(r, g, p, GivenWholeJapanese(g, p) ? 19.0 : 36.0)),
                       "");
         });
     EXPECT_EQ(t.records, 111);
@@ -136,7 +136,7 @@ TEST(AOJapaneseTable, JapaneseChecksFindBrokenRules)
     aotest::BuiltLanguageTable built(kJapanese);
     ASSERT_EQ(built.answer(), 0);
     const AOCharRecord good = built.At(0, 0);
-    ASSERT_EQ(Joined(aotest::JapaneseRecordFaults(good, 0, 0, 19.0)), "");
+    ASSERT_EQ(JoinedJapanese(aotest::JapaneseRecordFaults(good, 0, 0, 19.0)), "");
     struct Case {
         const char* what;
         void (*breakIt)(AOCharRecord&);
@@ -165,7 +165,7 @@ TEST(AOJapaneseTable, JapaneseChecksFindBrokenRules)
     }
     AOCharRecord zero = good;
     zero.ft[14] = 0;
-    EXPECT_EQ(Joined(aotest::JapaneseRecordFaults(zero, 0, 73, 1e9)), "");
+    EXPECT_EQ(JoinedJapanese(aotest::JapaneseRecordFaults(zero, 0, 73, 1e9)), "");
     EXPECT_FALSE(aotest::JapaneseRecordFaults(good, 2, 0, 1e9).empty());
     // The profile tolerance: 20 off passes at 36, not at 19.
     AOCharRecord shifted = good;

@@ -19,12 +19,12 @@ namespace {
 using aotest::kKorean;
 
 // The rows given whole (group, position).
-bool GivenWhole(int32_t g, int32_t p)
+bool GivenWholeKorean(int32_t g, int32_t p)
 {
     return (g == 0 && p == 0) || (g == 1 && p == 18) || (g == 2 && p == 0);
 }
 
-std::string Joined(const std::vector<std::string>& parts)
+std::string JoinedKorean(const std::vector<std::string>& parts)
 {
     std::string s;
     for (const std::string& p : parts)
@@ -46,8 +46,8 @@ TEST(AOKoreanTable, EveryRecordKeepsTheTableRules)
     const aotest::TableTally t = aotest::CheckEveryRecord(groups, [](const AOCharRecord& r,
                                                                      int32_t g, int32_t p) {
         SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-        EXPECT_EQ(Joined(aotest::RecordFaults(r)), "");
-        EXPECT_EQ(Joined(aotest::KoreanRecordFaults(r, g, p, GivenWhole(g, p) ? 19.0 : 36.0)), "");
+        EXPECT_EQ(JoinedKorean(aotest::RecordFaults(r)), "");
+        EXPECT_EQ(JoinedKorean(aotest::KoreanRecordFaults(r, g, p, GivenWholeKorean(g, p) ? 19.0 : 36.0)), "");
     });
     EXPECT_EQ(t.records, 153);
     EXPECT_EQ(t.otherWay, 13);
@@ -138,7 +138,7 @@ TEST(AOKoreanTable, KoreanChecksFindBrokenRules)
     aotest::BuiltLanguageTable built(kKorean);
     ASSERT_EQ(built.answer(), 0);
     const AOCharRecord good = built.At(0, 0);
-    ASSERT_EQ(Joined(aotest::KoreanRecordFaults(good, 0, 0, 19.0)), "");
+    ASSERT_EQ(JoinedKorean(aotest::KoreanRecordFaults(good, 0, 0, 19.0)), "");
     struct Case {
         const char* what;
         void (*breakIt)(AOCharRecord&);
@@ -176,7 +176,7 @@ TEST(AOKoreanTable, KoreanChecksFindBrokenRules)
     // The one zero of ft: group 1 row 23 entry 14 only.
     AOCharRecord zero = good;
     zero.ft[14] = 0;
-    EXPECT_EQ(Joined(aotest::KoreanRecordFaults(zero, 1, 23, 1e9)), "");
+    EXPECT_EQ(JoinedKorean(aotest::KoreanRecordFaults(zero, 1, 23, 1e9)), "");
     zero.ft[14] = good.ft[14];
     zero.ft[13] = 0;
     EXPECT_FALSE(aotest::KoreanRecordFaults(zero, 1, 23, 1e9).empty());
@@ -184,7 +184,7 @@ TEST(AOKoreanTable, KoreanChecksFindBrokenRules)
     EXPECT_FALSE(aotest::KoreanRecordFaults(good, 1, 18, 1e9).empty());
 
     const AOCharRecord ring = built.At(1, 4);
-    ASSERT_EQ(Joined(aotest::KoreanRecordFaults(ring, 1, 4, 36.0)), "");
+    ASSERT_EQ(JoinedKorean(aotest::KoreanRecordFaults(ring, 1, 4, 36.0)), "");
     const Case ringCases[] = {
         {"a profile sample below 86", [](AOCharRecord& r) { r.distanceFn[40] = 85; }},
         {"ending at 62", [](AOCharRecord& r) { r.curve[63] = 62; }},
@@ -194,7 +194,7 @@ TEST(AOKoreanTable, KoreanChecksFindBrokenRules)
         AOCharRecord r = ring;
         c.breakIt(r);
         EXPECT_FALSE(aotest::KoreanRecordFaults(r, 1, 4, 1e9).empty()) << c.what;
-        EXPECT_EQ(Joined(aotest::KoreanRecordFaults(r, 1, 3, 1e9)), "")
+        EXPECT_EQ(JoinedKorean(aotest::KoreanRecordFaults(r, 1, 3, 1e9)), "")
             << c.what << ": a ring rule outside the ring";
     }
 }

@@ -32,7 +32,7 @@ const GivenRow* Given(int32_t g, int32_t p)
     return nullptr;
 }
 
-std::string Joined(const std::vector<std::string>& parts)
+std::string JoinedLatin(const std::vector<std::string>& parts)
 {
     std::string s;
     for (const std::string& p : parts)
@@ -51,8 +51,8 @@ TEST(AOLatinTable, EveryRecordKeepsTheTableRules)
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
             // The rows given whole agree with their own profile closely.
             const double tolerance = Given(g, static_cast<int32_t>(p)) != nullptr ? 8.0 : 36.0;
-            EXPECT_EQ(Joined(aotest::RecordFaults(group[p])), "");
-            EXPECT_EQ(Joined(aotest::LatinRecordFaults(group[p], tolerance)), "");
+            EXPECT_EQ(JoinedLatin(aotest::RecordFaults(group[p])), "");
+            EXPECT_EQ(JoinedLatin(aotest::LatinRecordFaults(group[p], tolerance)), "");
         }
     }
     EXPECT_EQ(records, 143);
@@ -98,7 +98,7 @@ TEST(AOLatinTable, LatinChecksFindBrokenRules)
     aotest::BuiltLanguageTable built(kLatin);
     ASSERT_EQ(built.answer(), 0);
     const AOCharRecord good = built.At(0, 71);
-    ASSERT_EQ(Joined(aotest::LatinRecordFaults(good, 8.0)), "");
+    ASSERT_EQ(JoinedLatin(aotest::LatinRecordFaults(good, 8.0)), "");
     struct Case {
         const char* what;
         void (*breakIt)(AOCharRecord&);

@@ -18,7 +18,7 @@ struct Box {
     int32_t minX, maxX, minY, maxY;
 };
 
-struct Expected {
+struct ExpectedContour {
     int32_t pointCount;  // -1: not checked
     AOPContourPoint start;
     Box box;
@@ -28,8 +28,8 @@ struct Case {
     const char* what;
     std::vector<Box> ink;
     std::vector<Box> holes;
-    std::vector<Expected> outer;
-    std::vector<Expected> inner;
+    std::vector<ExpectedContour> outer;
+    std::vector<ExpectedContour> inner;
 };
 
 Canvas Draw(const std::vector<Box>& ink, const std::vector<Box>& holes = {})
@@ -75,13 +75,13 @@ void ExpectWellFormed(const Canvas& canvas, const AOPContour& c)
 }
 
 void ExpectTable(const Canvas& canvas, const AOPContourTable& table,
-                 const std::vector<Expected>& expected, const char* which)
+                 const std::vector<ExpectedContour>& expected, const char* which)
 {
     ASSERT_EQ(table.count, int32_t(expected.size())) << which;
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(testing::Message() << which << " contour " << i);
         const AOPContour& c = table.contours[i];
-        const Expected& e = expected[i];
+        const ExpectedContour& e = expected[i];
         ExpectWellFormed(canvas, c);
         if (e.pointCount >= 0) {
             EXPECT_EQ(c.pointCount, e.pointCount);

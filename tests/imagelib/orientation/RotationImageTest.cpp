@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kUnwritten = 0x5A;
+constexpr uint8_t kRotationUnwritten = 0x5A;
 constexpr int32_t kFill = 0x1C7;  // counts with its low byte
 constexpr uint8_t kFillByte = 0xC7;
 
@@ -57,7 +57,7 @@ struct Window {
 
 std::vector<uint8_t> Rotate(const Picture& p, double angle, const Window& w)
 {
-    std::vector<uint8_t> dest(w.Pixels() * size_t(p.channels), kUnwritten);
+    std::vector<uint8_t> dest(w.Pixels() * size_t(p.channels), kRotationUnwritten);
     EXPECT_EQ(DeskewBilinear(p.bytes.data(), dest.data(), Depth(p), p.width, p.height, angle,
                              w.firstRow, w.endRow, w.firstColumn, w.endColumn, kFill),
               0);
@@ -172,11 +172,11 @@ TEST(RotationImage, EmptyWindowWritesNothing)
     const Picture p = Numbered(5, 4, 8);
     for (const Window& w :
          {Window{0, 3, 2, 2}, Window{0, 3, 3, 1}, Window{2, 2, 0, 3}, Window{3, 0, 0, 3}}) {
-        std::vector<uint8_t> dest(16, kUnwritten);
+        std::vector<uint8_t> dest(16, kRotationUnwritten);
         EXPECT_EQ(DeskewBilinear(p.bytes.data(), dest.data(), 8, p.width, p.height, 10.0,
                                  w.firstRow, w.endRow, w.firstColumn, w.endColumn, kFill),
                   0);
-        EXPECT_EQ(dest, std::vector<uint8_t>(16, kUnwritten));
+        EXPECT_EQ(dest, std::vector<uint8_t>(16, kRotationUnwritten));
     }
 }
 
@@ -184,11 +184,11 @@ TEST_F(RotationImageHooks, OtherDepthAllocatesNothing)
 {
     const Picture p = Numbered(5, 4, 24);
     for (int32_t depth : {16, 0, 32, 1}) {
-        std::vector<uint8_t> dest(60, kUnwritten);
+        std::vector<uint8_t> dest(60, kRotationUnwritten);
         EXPECT_EQ(DeskewBilinear(p.bytes.data(), dest.data(), depth, 5, 4, 0.0, 0, 4, 0, 5, kFill),
                   AO_ROTATION_BAD_DEPTH)
             << "depth " << depth;
-        EXPECT_EQ(dest, std::vector<uint8_t>(60, kUnwritten));
+        EXPECT_EQ(dest, std::vector<uint8_t>(60, kRotationUnwritten));
     }
     EXPECT_EQ(Allocations(), 0);
 }
@@ -200,7 +200,7 @@ TEST_F(RotationImageHooks, EachTableFailingReleasesTheOthers)
     for (int32_t depth : {8, 24}) {
         const Picture p = Numbered(5, 4, depth);
         const int tables = depth == 24 ? 5 : 4;
-        const std::vector<uint8_t> untouched(size_t(20 * p.channels), kUnwritten);
+        const std::vector<uint8_t> untouched(size_t(20 * p.channels), kRotationUnwritten);
 
         const int before = Allocations();
         std::vector<uint8_t> dest = untouched;
@@ -237,12 +237,12 @@ TEST_F(RotationImageHooks, TablesBeyondThirtyTwoBitsFail)
     };
     const uint8_t source[12] = {};  // never read
     for (const Case& c : cases) {
-        std::vector<uint8_t> dest(12, kUnwritten);
+        std::vector<uint8_t> dest(12, kRotationUnwritten);
         EXPECT_EQ(DeskewBilinear(source, dest.data(), 24, c.width, c.height, 1.0, c.window.firstRow,
                                  c.window.endRow, c.window.firstColumn, c.window.endColumn, kFill),
                   AO_ROTATION_NO_TABLE)
             << c.width << " x " << c.height;
-        EXPECT_EQ(dest, std::vector<uint8_t>(12, kUnwritten));
+        EXPECT_EQ(dest, std::vector<uint8_t>(12, kRotationUnwritten));
         EXPECT_EQ(LiveBlocks(), 0u);
     }
 }

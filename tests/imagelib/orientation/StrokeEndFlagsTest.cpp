@@ -21,7 +21,7 @@ namespace {
 
 using aotest::StrokeImage;
 
-constexpr int32_t kSide = 30;
+constexpr int32_t kFlagSide = 30;
 
 // A picture drawn onto an image of any stride and pad.
 using Drawing = std::function<void(StrokeImage&)>;
@@ -84,7 +84,7 @@ void MirroredDiagonalBar(StrokeImage& image)
 
 StrokeImage Draw(const Drawing& draw, int32_t stride, uint8_t pad)
 {
-    StrokeImage image(kSide, kSide, aotest::kPaper, stride, pad);
+    StrokeImage image(kFlagSide, kFlagSide, aotest::kPaper, stride, pad);
     draw(image);
     return image;
 }
@@ -194,7 +194,7 @@ TEST(SlantEndFlags, RowLayoutChangesNothing)
     for (const auto& c : characters) {
         SCOPED_TRACE(c.name);
         const Outcome tight = DecomposeLaidOut(*d, c.draw, 0, aotest::kPaper);
-        const Outcome spare = DecomposeLaidOut(*d, c.draw, 2 * kSide + 1, 0x5A);
+        const Outcome spare = DecomposeLaidOut(*d, c.draw, 2 * kFlagSide + 1, 0x5A);
         EXPECT_GE(tight.count, 1);
         EXPECT_EQ(tight.count, spare.count);
         EXPECT_TRUE(tight.strokes == spare.strokes);

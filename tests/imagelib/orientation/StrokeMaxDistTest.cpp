@@ -30,7 +30,7 @@ using aotest::Segment;
 using aotest::StrokeBuffer;
 using aotest::StrokeImage;
 
-const auto Line = aotest::LogLine;
+const auto MaxDistLine = aotest::LogLine;
 
 struct Labelled {
     Pt at;
@@ -69,9 +69,9 @@ TEST_F(StrokeLog, DecomposeTracesAndJoins)
          {},
          {Segment({5, 3}, {5, 8})},
          {},
-         Line(2597, "StrokeDecomposeMaxDist in \n") + Line(1854, "strokeConnectByUnClockEx in \n") +
-             Line(2245, "strokeConnectByUnClockEx out\n") +
-             Line(2795, "StrokeDecomposeMaxDist out \n")},
+         MaxDistLine(2597, "StrokeDecomposeMaxDist in \n") + MaxDistLine(1854, "strokeConnectByUnClockEx in \n") +
+             MaxDistLine(2245, "strokeConnectByUnClockEx out\n") +
+             MaxDistLine(2795, "StrokeDecomposeMaxDist out \n")},
         // The first path takes (5,7), of label 2, as its last point. The
         // path from (5,8) starts beside it and is short, and both boxes are
         // wide: it is joined to stroke 0, and that call writes no exit line.
@@ -80,10 +80,10 @@ TEST_F(StrokeLog, DecomposeTracesAndJoins)
          {{{5, 7}, 2}, {{5, 8}, 2}, {{5, 9}, 2}, {{5, 10}, 2}},
          {Segment({5, 3}, {5, 10})},
          {},
-         Line(2597, "StrokeDecomposeMaxDist in \n") + Line(1854, "strokeConnectByUnClockEx in \n") +
-             Line(2245, "strokeConnectByUnClockEx out\n") +
-             Line(1854, "strokeConnectByUnClockEx in \n") +
-             Line(2795, "StrokeDecomposeMaxDist out \n")},
+         MaxDistLine(2597, "StrokeDecomposeMaxDist in \n") + MaxDistLine(1854, "strokeConnectByUnClockEx in \n") +
+             MaxDistLine(2245, "strokeConnectByUnClockEx out\n") +
+             MaxDistLine(1854, "strokeConnectByUnClockEx in \n") +
+             MaxDistLine(2795, "StrokeDecomposeMaxDist out \n")},
         // (6,6) has label 0 and is reached diagonally: the first path ends
         // before it. The path from (6,6) starts below-right of (5,5); its
         // box and stroke 0's are both square.
@@ -160,7 +160,7 @@ TEST_F(StrokeLog, DecomposeCompletesEachStrokeOnce)
     nDebugLevel = 10;
     ASSERT_EQ(Decompose(image, Labels(image, {}), strokes, word), 1);
     const std::string lines = Lines();
-    const std::string completion = Line(243, "AssignStrokeEx in \n");
+    const std::string completion = MaxDistLine(243, "AssignStrokeEx in \n");
     const size_t first = lines.find(completion);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(lines.find(completion, first + 1), std::string::npos);
@@ -193,7 +193,7 @@ TEST_F(ConnectEx, DeadStartWritesNoExitLine)
     StrokeImage image = Draw(14, 14, {{5, 5}});
     nDebugLevel = 1;
     EXPECT_EQ(Connect(image, Labels(image, {}), {5, 5}, 0), 0);
-    EXPECT_EQ(Lines(), Line(1854, "strokeConnectByUnClockEx in \n"));
+    EXPECT_EQ(Lines(), MaxDistLine(1854, "strokeConnectByUnClockEx in \n"));
     EXPECT_EQ(image.At(5, 5), kDead);
     EXPECT_EQ(strokes[0].pointCount, 0);
 }

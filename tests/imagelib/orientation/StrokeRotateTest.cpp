@@ -394,7 +394,7 @@ void RoofAndUpright(aotest::StrokeImage& image)
     }
     image.Fill(8, 36, 27, 38, aotest::kInk);
 }
-void DiagonalOntoUpright(aotest::StrokeImage& image)
+void TurnDiagonalUpright(aotest::StrokeImage& image)
 {
     image.Fill(5, 5, 24, 7, aotest::kInk);
     for (int32_t r = 3; r <= 17; ++r)
@@ -440,7 +440,7 @@ TEST(StrokeRotate, FourTurnsGiveADecomposedCharacterBack)
         std::function<void(aotest::StrokeImage&)> draw;
     } characters[] = {
         {"roof and upright", RoofAndUpright},
-        {"diagonal onto an upright", DiagonalOntoUpright},
+        {"diagonal onto an upright", TurnDiagonalUpright},
         {"crossing diagonals", CrossingDiagonals},
         {"crossing curves", CrossingCurves},
     };

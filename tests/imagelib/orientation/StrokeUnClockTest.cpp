@@ -31,18 +31,18 @@ int32_t Connect(StrokeImage& image, Pt start, AOStroke& s)
                                   image.height, image.stride, &s);
 }
 
-const auto Line = aotest::LogLine;
+const auto UnClockLine = aotest::LogLine;
 
 // The lines at level 1 of a call that stores a stroke after checks calls
 // of strokePointCheck.
 std::string StoredLines(int32_t checks)
 {
-    std::string lines = Line(898, "strokeConnectByUnClock in \n");
+    std::string lines = UnClockLine(898, "strokeConnectByUnClock in \n");
     for (int32_t i = 0; i < checks; ++i)
-        lines += Line(605, "strokePointCheck in \n") + Line(825, "strokePointCheck out\n");
-    return lines + Line(214, "AssignStroke in \n") + Line(145, "AssignStrokeOri in \n") +
-           Line(207, "AssignStrokeOri out\n") + Line(224, "AssignStroke out\n") +
-           Line(1791, "strokeConnectByUnClock out\n");
+        lines += UnClockLine(605, "strokePointCheck in \n") + UnClockLine(825, "strokePointCheck out\n");
+    return lines + UnClockLine(214, "AssignStroke in \n") + UnClockLine(145, "AssignStrokeOri in \n") +
+           UnClockLine(207, "AssignStrokeOri out\n") + UnClockLine(224, "AssignStroke out\n") +
+           UnClockLine(1791, "strokeConnectByUnClock out\n");
 }
 
 TEST_F(StrokeLog, ConnectTracesCutsAndMarks)
@@ -164,7 +164,7 @@ TEST_F(StrokeLog, ConnectTracesCutsAndMarks)
         RemoveLog();
         nDebugLevel = 1;
         EXPECT_EQ(Connect(image, c.start, s), c.result);
-        EXPECT_EQ(Lines(), c.result == 0 ? Line(898, "strokeConnectByUnClock in \n")
+        EXPECT_EQ(Lines(), c.result == 0 ? UnClockLine(898, "strokeConnectByUnClock in \n")
                                          : StoredLines(c.checks));
         nDebugLevel = 0;
 

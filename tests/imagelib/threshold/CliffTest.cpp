@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kSide = 48;     // full-resolution planes are kSide x kSide
+constexpr int kCliffSide = 48;     // full-resolution planes are kCliffSide x kCliffSide
 constexpr int kK = 12;        // reduced planes are kK x kK
 constexpr int kBlockRow = 6;  // the block under test, in blocks
 constexpr int kBlockCol = 6;
@@ -17,15 +17,15 @@ constexpr int kBlockCol = 6;
 // Planes around one block; `n` is the block size that places its pixels.
 struct Planes {
     int n;
-    std::vector<uint8_t> gray = std::vector<uint8_t>(kSide * kSide, 200);
-    std::vector<uint8_t> result = std::vector<uint8_t>(kSide * kSide, 255);
+    std::vector<uint8_t> gray = std::vector<uint8_t>(kCliffSide * kCliffSide, 200);
+    std::vector<uint8_t> result = std::vector<uint8_t>(kCliffSide * kCliffSide, 255);
     std::vector<uint8_t> reduced = std::vector<uint8_t>(kK * kK, 120);
     std::vector<uint8_t> marks = std::vector<uint8_t>(kK * kK, 0);
     uint8_t cells[5] = {77, 77, 77, 77, 77};  // left, right, up, down, centre
 
     explicit Planes(int blockSize) : n(blockSize) {}
 
-    size_t Pixel(int r, int c) const { return size_t(kBlockRow * n + r) * kSide + kBlockCol * n + c; }
+    size_t Pixel(int r, int c) const { return size_t(kBlockRow * n + r) * kCliffSide + kBlockCol * n + c; }
     uint8_t& Gray(int r, int c) { return gray[Pixel(r, c)]; }
     uint8_t& Mark(int dr, int dc) { return marks[(kBlockRow + dr) * kK + kBlockCol + dc]; }
     uint8_t& Reduced(int dr, int dc) { return reduced[(kBlockRow + dr) * kK + kBlockCol + dc]; }
@@ -59,13 +59,13 @@ struct Planes {
 
     int32_t Call(LF_CLIFF_FUNC* f)
     {
-        return f(G(), R(), Red(), M(), kK, kSide, 0, &cells[0], &cells[1], &cells[2], &cells[3],
+        return f(G(), R(), Red(), M(), kK, kCliffSide, 0, &cells[0], &cells[1], &cells[2], &cells[3],
                  &cells[4]);
     }
     // Edge forms (the edge flag) and NxN forms (the block size) alike.
     int32_t Call(LF_CLIFF_EDGE_FUNC* f, int32_t last)
     {
-        return f(G(), R(), Red(), M(), kK, kSide, 0, &cells[0], &cells[1], &cells[2], &cells[3],
+        return f(G(), R(), Red(), M(), kK, kCliffSide, 0, &cells[0], &cells[1], &cells[2], &cells[3],
                  &cells[4], last);
     }
     std::vector<int> Cells() const { return {cells[0], cells[1], cells[2], cells[3], cells[4]}; }

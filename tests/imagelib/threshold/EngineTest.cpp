@@ -24,10 +24,10 @@ using Bytes = std::vector<uint8_t>;
 void ResetDefaults() { GetIPDefaultSetting(nullptr, nullptr, 0, nullptr); }
 
 // A page as the backend hands it over for line art.
-struct Page {
+struct EnginePage {
     NIDATA ni{};
     Bytes pixels;
-    Page(uint32_t width, uint32_t height, int bits, uint16_t xRes, uint8_t fill = 255)
+    EnginePage(uint32_t width, uint32_t height, int bits, uint16_t xRes, uint8_t fill = 255)
         : ni(lftest::MakePageRecord(static_cast<uint8_t>(bits), width, height, xRes)),
           pixels(size_t(width) * height * (bits / 8), fill)
     {
@@ -71,7 +71,7 @@ struct Binarised {
     Bytes bits;
 };
 
-Binarised Separate(Page page)
+Binarised Separate(EnginePage page)
 {
     Binarised out{};
     out.bits.assign(size_t(page.ni.InImage.Line) * page.ni.OutImage.BW.BytesPerLine, 0xA5);
@@ -81,7 +81,7 @@ Binarised Separate(Page page)
     return out;
 }
 
-Binarised InPlace(Page page)
+Binarised InPlace(EnginePage page)
 {
     Binarised out{};
     void* des = page.pixels.data();
@@ -92,7 +92,7 @@ Binarised InPlace(Page page)
     return out;
 }
 
-bool White(const Binarised& b, const Page& p, uint32_t x, uint32_t y)
+bool White(const Binarised& b, const EnginePage& p, uint32_t x, uint32_t y)
 {
     const size_t bpl = p.ni.OutImage.BW.BytesPerLine;
     return (b.bits[y * bpl + x / 8] >> (7 - x % 8)) & 1;
@@ -103,30 +103,30 @@ TEST(lThreshold, RefusesWhatItCannotConvert)
     ResetDefaults();
     struct Case {
         const char* name;
-        void (*spoil)(Page&, void*&, NIDATA*&, void*&);
+        void (*spoil)(EnginePage&, void*&, NIDATA*&, void*&);
         LF_MSG msg;
         LF_STATUS status;
     };
     const Case cases[] = {
-        {"NoSource", [](Page&, void*&, NIDATA*&, void*& src) { src = nullptr; },
+        {"NoSource", [](EnginePage&, void*&, NIDATA*&, void*& src) { src = nullptr; },
          ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER},
-        {"NoDestination", [](Page&, void*& des, NIDATA*&, void*&) { des = nullptr; },
+        {"NoDestination", [](EnginePage&, void*& des, NIDATA*&, void*&) { des = nullptr; },
          ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER},
-        {"NoRecord", [](Page&, void*&, NIDATA*& ni, void*&) { ni = nullptr; }, ERR_BADVALUE,
+        {"NoRecord", [](EnginePage&, void*&, NIDATA*& ni, void*&) { ni = nullptr; }, ERR_BADVALUE,
          SS_BADNIDATA},
-        {"BlackAndWhite", [](Page& p, void*&, NIDATA*&, void*&) { p.ni.InImage.ScanMode = 1; },
+        {"BlackAndWhite", [](EnginePage& p, void*&, NIDATA*&, void*&) { p.ni.InImage.ScanMode = 1; },
          ERR_BADVALUE, SS_BADSCANMODE},
-        {"NoMode", [](Page& p, void*&, NIDATA*&, void*&) { p.ni.InImage.ScanMode = 0x80; },
+        {"NoMode", [](EnginePage& p, void*&, NIDATA*&, void*&) { p.ni.InImage.ScanMode = 0x80; },
          ERR_BADVALUE, SS_BADSCANMODE},
-        {"SixteenBits", [](Page& p, void*&, NIDATA*&, void*&) { p.ni.InImage.BitsPerPixel = 16; },
+        {"SixteenBits", [](EnginePage& p, void*&, NIDATA*&, void*&) { p.ni.InImage.BitsPerPixel = 16; },
          ERR_BADVALUE, SS_BITSUNSUPPORTED},
-        {"NoWidth", [](Page& p, void*&, NIDATA*&, void*&) { p.ni.InImage.Pixel = 0; },
+        {"NoWidth", [](EnginePage& p, void*&, NIDATA*&, void*&) { p.ni.InImage.Pixel = 0; },
          ERR_BADVALUE, SS_ILLEGALDATA},
-        {"NoHeight", [](Page& p, void*&, NIDATA*&, void*&) { p.ni.InImage.Line = 0; },
+        {"NoHeight", [](EnginePage& p, void*&, NIDATA*&, void*&) { p.ni.InImage.Line = 0; },
          ERR_BADVALUE, SS_ILLEGALDATA},
     };
     for (const Case& c : cases) {
-        Page page(16, 8, 8, 300, 40);
+        EnginePage page(16, 8, 8, 300, 40);
         Bytes out(16, 0x5A);
         void* des = out.data();
         void* src = page.pixels.data();
@@ -146,7 +146,7 @@ TEST(lThreshold, WhitePageGivesWhiteBits)
     ResetDefaults();
     for (int bits : {8, 24})
         for (uint16_t xRes : {100, 200, 300, 600, 1200}) {
-            Page page(64, 48, bits, xRes);
+            EnginePage page(64, 48, bits, xRes);
             const Binarised out = InPlace(page);
             EXPECT_EQ(out.msg, ERR_SUCCESS);
             EXPECT_EQ(out.status, SS_SUCCESS);
@@ -158,7 +158,7 @@ TEST(lThreshold, BlackRectangleAt300Dpi)
 {
     ResetDefaults();
     for (int bits : {8, 24}) {
-        Page page(300, 300, bits, 300, 235);
+        EnginePage page(300, 300, bits, 300, 235);
         page.Rect(60, 60, 240, 240, 20);
         const Binarised out = InPlace(page);
         ASSERT_EQ(out.msg, ERR_SUCCESS);
@@ -183,7 +183,7 @@ TEST(lThreshold, InPlaceEqualsSeparateBuffers)
     for (int bits : {8, 24})
         for (uint16_t xRes : {150, 300, 600, 1200})
             for (auto [w, h] : {std::pair{64u, 64u}, std::pair{101u, 77u}, std::pair{200u, 160u}}) {
-                Page page(w, h, bits, xRes, 230);
+                EnginePage page(w, h, bits, xRes, 230);
                 page.Strokes(seed++);
                 const Binarised separate = Separate(page);
                 const Binarised inPlace = InPlace(page);
@@ -196,7 +196,7 @@ TEST(lThreshold, InPlaceEqualsSeparateBuffers)
 TEST(lThreshold, FourthArgumentHasNoEffect)
 {
     ResetDefaults();
-    Page page(80, 80, 8, 300, 230);
+    EnginePage page(80, 80, 8, 300, 230);
     page.Strokes(5);
     const Binarised plain = Separate(page);
     Bytes out(plain.bits.size());
@@ -210,7 +210,7 @@ TEST(lThreshold, FourthArgumentHasNoEffect)
 TEST(lThreshold, FillsInBytesPerLineAndGeometry)
 {
     ResetDefaults();
-    Page page(1001, 20, 8, 200);
+    EnginePage page(1001, 20, 8, 200);
     page.ni.OutImage.BW.BytesPerLine = 0;
     Bytes out(125 * 20);
     void* des = out.data();
@@ -227,7 +227,7 @@ TEST(lThreshold, ZeroDyThresholdTakesTheProductDefault)
     auto run = [] {
         int threshold = -1;
         {
-            Page page(32, 32, 8, 200);
+            EnginePage page(32, 32, 8, 200);
             page.ni.OutImage.BW.DyThreshold = 0;
             Bytes out(4 * 32);
             void* des = out.data();
@@ -246,13 +246,13 @@ TEST(lThreshold, AllocationFailureLeavesTheDestination)
 {
     using lftest::AllocatorHooks;
     ResetDefaults();
-    Page colour(120, 90, 24, 300, 200);
+    EnginePage colour(120, 90, 24, 300, 200);
     colour.Strokes(9);
-    Page gray(120, 90, 8, 300, 230);  // a bright page: its own gray image
+    EnginePage gray(120, 90, 8, 300, 230);  // a bright page: its own gray image
     gray.Strokes(10);
     lftest::ScopedAllocatorHooks hooks;
     ASSERT_TRUE(hooks.installed());
-    for (Page* page : {&colour, &gray}) {
+    for (EnginePage* page : {&colour, &gray}) {
         AllocatorHooks::FailRequest(1);
         const Binarised out = Separate(*page);
         EXPECT_EQ(out.msg, ERR_LOWMEMORY);
@@ -283,7 +283,7 @@ TEST(lThreshold, SmallPagesStayInsideTheirBuffers)
         for (uint16_t xRes : {200, 300, 600, 900})
             for (uint32_t w = 1; w <= 24; ++w)
                 for (uint32_t h : {1u, 2u, 3u, 5u, 9u, 17u, 40u}) {
-                    Page page(w, h, bits, xRes, 230);
+                    EnginePage page(w, h, bits, xRes, 230);
                     for (auto& p : page.pixels)
                         p = random() % 4 ? 230 : static_cast<uint8_t>(random() % 60);
                     page.ni.OutImage.BW.BytesPerLine = static_cast<uint16_t>((w + 7) / 8);
@@ -300,7 +300,7 @@ TEST(Engine, NarrowTallPageWithMarks)
 {
     // 4 x 40 at 200 dpi: two blocks a row, cliff marks in every row.
     ResetDefaults();
-    Page page(4, 40, 8, 200, 230);
+    EnginePage page(4, 40, 8, 200, 230);
     for (uint32_t y = 0; y < 40; ++y)
         page.Set(y % 4, y, 10);
     page.ni.OutImage.BW.BytesPerLine = 1;
@@ -312,7 +312,7 @@ TEST(Engine, NarrowTallPageWithMarks)
 
 // The page's pixels in rows `stride` bytes apart, the padding black: a
 // reader that steps by the packed row takes it for pixels.
-Bytes Padded(const Page& page, uint32_t stride)
+Bytes Padded(const EnginePage& page, uint32_t stride)
 {
     const size_t row = size_t(page.ni.InImage.Pixel) * (page.ni.InImage.BitsPerPixel / 8);
     Bytes padded(size_t(stride) * page.ni.InImage.Line, 0);
@@ -330,18 +330,18 @@ TEST(Engine, StepsByBytesPerLine)
     for (int bits : {8, 24})
         for (uint16_t xRes : {200, 300, 600, 900})
             for (uint8_t paper : {230, 150}) {
-                Page page(101, 77, bits, xRes, paper);
+                EnginePage page(101, 77, bits, xRes, paper);
                 page.Strokes(xRes + bits + paper);
                 const Binarised packed = Separate(page);
                 ASSERT_EQ(packed.msg, ERR_SUCCESS);
                 const uint32_t row = 101 * uint32_t(bits / 8);
                 for (uint32_t given : {0u, row - 1}) {
-                    Page loose = page;
+                    EnginePage loose = page;
                     loose.ni.InImage.BytesPerLine = given;
                     EXPECT_EQ(Separate(loose).bits, packed.bits)
                         << bits << " bits, " << xRes << " dpi, BytesPerLine " << given;
                 }
-                Page padded = page;
+                EnginePage padded = page;
                 padded.ni.InImage.BytesPerLine = row + 5;
                 padded.pixels = Padded(page, row + 5);
                 EXPECT_EQ(Separate(padded).bits, packed.bits)
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // The engine's band choice against the band's pieces put together by hand.
-Bytes ByHand(Page page, int k, LF_REDUCE_FUNC* reduce, LF_RESULT_FUNC* result)
+Bytes ByHand(EnginePage page, int k, LF_REDUCE_FUNC* reduce, LF_RESULT_FUNC* result)
 {
     const uint32_t w = page.ni.InImage.Pixel, h = page.ni.InImage.Line;
     const uint32_t W = w / k, H = h / k;
@@ -479,7 +479,7 @@ TEST(Engine, BandByHorizontalResolution)
                  {899, 4, Convert600dpiGamma, Process600dpiResult},
                  {900, 8, nullptr, nullptr}};
     for (const auto& band : bands) {
-        Page page(240, 192, 8, band.xRes, 225);
+        EnginePage page(240, 192, 8, band.xRes, 225);
         page.Strokes(band.xRes);
         const Bytes expected = ByHand(page, band.k, band.reduce, band.result);
         EXPECT_EQ(Separate(page).bits, expected) << band.xRes << " dpi";
