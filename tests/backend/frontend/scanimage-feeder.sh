@@ -40,9 +40,12 @@ no_feed_after_sheet_2() { # no_feed_after_sheet_2 <name>
   ! grep -qE "sheet [3-9]+ fed|sheet [0-9]{2,} fed" "$WORK/transcript" || fail "$1: a sheet was fed after the double feed"
 }
 no_feed_after_sheet_2 "multifeed in the page"
-scan_case "multifeed in the page, paced" "$(printf 'rate = 20000\n%s' "$(sheets 10 "event = front 1 multifeed")")" 6 \
+# Paced: each read the driver asks for takes the scanner two seconds, so
+# every read waits across the driver's one-second slices.
+scan_case "multifeed in the page, paced" "$(printf 'rate = 131072\n%s' "$(sheets 10 "event = front 1 multifeed")")" 6 \
   "$jammed" --source "ADF Front" "${page[@]}" --ultrasonic Enable -- "${check[@]}" --sides pattern:1F,pattern:2F
 no_feed_after_sheet_2 "multifeed in the page, paced"
+grep -qF "bulk read timed out" "$WORK/transcript" || fail "multifeed in the page, paced: no read waited past a slice"
 # Without the ultrasonic sensor the scanner does not see it.
 scan_case "multifeed unseen" "$multifeed_page" 0 "$ends" --source "ADF Front" "${page[@]}" --ultrasonic Disable -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
