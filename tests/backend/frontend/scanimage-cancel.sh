@@ -44,6 +44,17 @@ wait_for_transcript() { # wait_for_transcript <marker>
   grep -qF "$1" "$WORK/transcript" || fail "the page did not start"
 }
 
+# Waits for the scan to end: its exit code in rc, the seconds since
+# <since> in took.
+wait_scan() { # wait_scan <since>
+  set +e
+  wait "$scan"
+  rc=$?
+  set -e
+  took=$((SECONDS - $1))
+  [[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+}
+
 # SIGINT to scanimage; waits for it to end: its exit code in rc, the
 # seconds from the signal to its end in took.
 interrupt_scan() {
@@ -51,12 +62,7 @@ interrupt_scan() {
   pid=$(descendant "$scan" scanimage) || fail "no scanimage process"
   local signalled=$SECONDS
   kill -INT "$pid"
-  set +e
-  wait "$scan"
-  rc=$?
-  set -e
-  took=$((SECONDS - signalled))
-  [[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+  wait_scan "$signalled"
 }
 
 # Bytes of a PNM file's header (four lines as scanimage writes them).
@@ -93,13 +99,7 @@ echo "ok: Ctrl-C during the page ends in $took s"
 # after scanimage's sane_close makes scanimage's own handler cancel a closed
 # handle.
 start_scan $'rate = 50000\n[scanner]\nsheets = 2\n'
-started=$SECONDS
-set +e
-wait "$scan"
-rc=$?
-set -e
-took=$((SECONDS - started))
-[[ $rc != 77 ]] || { echo "no mount namespace here"; exit 77; }
+wait_scan "$SECONDS"
 [[ $rc == 0 ]] || fail "after the page: exit code $rc"
 # Generous: the page itself takes about 5 s at this rate.
 ((took <= 30)) || fail "after the page: scanimage took $took s to end"
