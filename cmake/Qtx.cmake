@@ -177,23 +177,43 @@ else()
   set(QTX_TEST_PROGRAM_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1;-g1>)
 endif()
 
+# QTX_TEST_UNITY: a test program's sources compile as one unit per batch
+# (CMake's unity build), so GoogleTest, GoogleMock and the headers under
+# test are parsed once per batch instead of once per source; parsing them
+# is most of a test source's compile. Sources of one program therefore
+# share their file-local names: two sources may not both define a helper
+# of the same name in an anonymous namespace (the compiler says so).
+option(QTX_TEST_UNITY "Compile each test program's sources as one unit per batch" ON)
+set(QTX_TEST_UNITY_BATCH 16)
+
+# Every test program's own compile options: the above, and with unity
+# batches one warning less (a fixture in a source's anonymous namespace is
+# the base of its TEST_F classes; included into a batch the source counts
+# as a header, and the compiler would warn about that).
+set(QTX_TEST_COMPILE_OPTIONS ${QTX_TEST_PROGRAM_OPTIONS})
+if(QTX_TEST_UNITY)
+  list(APPEND QTX_TEST_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 # What the ThreadSanitizer run of test.sh builds: every program (and so
 # every library) a test labelled "threads" runs, and nothing else.
 add_custom_target(qtx_threads_tests)
 
 # QTX_TEST_PCH: test programs reuse one precompiled GoogleTest/GoogleMock
 # header, built once per build with exactly a test program's flags (GCC
-# uses a precompiled header only where the flags match). Off by default: on
-# the CI machines a source saves about 1.5 s of parsing but spends about as
-# much system time faulting in the 97 MB header, and ccache refuses to cache
-# sources compiled with one unless told to be sloppy about it.
+# uses a precompiled header only where the flags match). test.sh turns it
+# on: on an otherwise idle machine a test program's batch compiles about a
+# fifth faster with it. Off by default: on a machine busy on every core
+# faulting in the 97 MB header costs as much system time as it saves, and
+# ccache refuses to cache sources compiled with one unless told to be
+# sloppy about it.
 option(QTX_TEST_PCH "Test programs reuse one precompiled GoogleTest/GoogleMock header" OFF)
 if(QTX_TEST_PCH)
   set(_qtx_pch_main ${CMAKE_CURRENT_BINARY_DIR}/qtx_test_pch_main.cpp)
   file(CONFIGURE OUTPUT ${_qtx_pch_main} CONTENT "int main() { return 0; }\n")
   add_executable(qtx_test_pch EXCLUDE_FROM_ALL ${_qtx_pch_main})
   target_link_libraries(qtx_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(qtx_test_pch PRIVATE ${QTX_TEST_PROGRAM_OPTIONS})
+  target_compile_options(qtx_test_pch PRIVATE ${QTX_TEST_COMPILE_OPTIONS})
   target_precompile_headers(qtx_test_pch PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
@@ -229,6 +249,10 @@ function(_qtx_test_pch target)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
+  # A program with C sources would need a C header of its own.
+  if(sources MATCHES "\\.c(;|$)")
+    return()
+  endif()
   foreach(source IN LISTS sources)
     get_source_file_property(source_options ${source} COMPILE_OPTIONS)
     get_source_file_property(source_flags ${source} COMPILE_FLAGS)
@@ -239,29 +263,16 @@ function(_qtx_test_pch target)
   target_precompile_headers(${target} REUSE_FROM qtx_test_pch)
 endfunction()
 
-# QTX_TEST_UNITY: a test program's sources compile as one unit per batch
-# (CMake's unity build), so GoogleTest, GoogleMock and the headers under
-# test are parsed once per batch instead of once per source; parsing them
-# is most of a test source's compile. Sources of one program therefore
-# share their file-local names: two sources may not both define a helper
-# of the same name in an anonymous namespace (the compiler says so).
-option(QTX_TEST_UNITY "Compile each test program's sources as one unit per batch" ON)
-set(QTX_TEST_UNITY_BATCH 16)
-
 # qtx_test_program(<target> [LABELS ...]): the compile options of a test
 # program's own sources, the unity batches, the shared precompiled header
 # and the test programs' linker; with label "threads" the program joins
 # qtx_threads_tests.
 function(qtx_test_program target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
-  target_compile_options(${target} PRIVATE ${QTX_TEST_PROGRAM_OPTIONS})
+  target_compile_options(${target} PRIVATE ${QTX_TEST_COMPILE_OPTIONS})
   if(QTX_TEST_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                                                UNITY_BUILD_BATCH_SIZE ${QTX_TEST_UNITY_BATCH})
-    # A fixture in a source's anonymous namespace is the base of its TEST_F
-    # classes; included into a batch the source counts as a header, and the
-    # compiler would warn about that.
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
   target_link_options(${target} PRIVATE ${QTX_TEST_LINK_OPTIONS})
   # A deferred call's arguments are read when it runs: name the target now.
