@@ -139,6 +139,31 @@ void FillRun(uint8_t* at, int64_t count, int64_t du, const uint8_t (&fill)[3])
         std::memcpy(at, fill, Bpp);
 }
 
+// The runs of rows band .. bandEnd - 1 of an unturned page: each point the
+// source pixel under it.
+template <int32_t Bpp>
+void CopyRows(const Source& src, const Canvas& canvas, int64_t band, int64_t bandEnd,
+              int64_t bandRow, const std::pair<int64_t, int64_t>* runs)
+{
+    const CDCOutputInfo& out = canvas.out;
+    const int64_t du = canvas.walk.du;
+    int64_t row = bandRow;
+    for (int64_t v = band; v < bandEnd; ++v, row += canvas.walk.dv) {
+        const auto [begin, end] = runs[v - band];
+        if (begin >= end)
+            continue;
+        const uint8_t* const line = src.lines[v];
+        const int64_t col = int64_t{out.CropPosX_Beg} + begin;
+        uint8_t* pixel = canvas.pixels + row + begin * du;
+        if (src.identityMap && du == Bpp) {
+            std::memcpy(pixel, line + col * Bpp, static_cast<size_t>((end - begin) * Bpp));
+            continue;
+        }
+        for (int64_t c = col; c < col + (end - begin); ++c, pixel += du)
+            std::memcpy(pixel, line + int64_t{src.map[c]} * Bpp, Bpp);
+    }
+}
+
 // keep(col, L) decides whether an inside point shows the source. Each
 // row's points inside the source form one run (both coordinates step
 // linearly), found ahead so the fill on either side and the run itself
@@ -163,6 +188,10 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
     const int32_t safeColumn = lineBytes >= 4 ? static_cast<int32_t>((lineBytes - 4) / Bpp) : -1;
     const int32_t safePair = lineBytes >= 8 ? static_cast<int32_t>((lineBytes - 8) / Bpp) : -1;
     const int32_t safeBlock = lineBytes >= 16 ? static_cast<int32_t>((lineBytes - 16) / Bpp) : -1;
+    // Unturned, every point lies on a source pixel (both weights 0): the
+    // blend is the pixel itself, so rows are copied.
+    const bool upright =
+        std::is_same_v<Keep, KeepEveryPoint> && C == kPositionOne && S == 0;
 
     // The rows are drawn in bands of kBandRows, each band in tiles of
     // kTileColumns output columns: a tile's rows read a narrow strip of a
@@ -185,6 +214,10 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
             FillRun<Bpp>(first, begin, du, fillBytes);
             FillRun<Bpp>(first + end * du, count - end, du, fillBytes);
             runs[v - band] = {begin, end};
+        }
+        if (upright) {
+            CopyRows<Bpp>(src, canvas, band, bandEnd, bandRow, runs);
+            continue;
         }
         for (int64_t tile = 0; tile < count; tile += kTileColumns) {
             const int64_t tileEnd = std::min(count, tile + kTileColumns);

@@ -18,6 +18,7 @@
 
 namespace {
 
+using croptest::kFill;
 using croptest::kUnwritten;
 using croptest::Marker;
 using croptest::OutputScene;
@@ -53,6 +54,56 @@ TEST(CdcOutputImage, UprightWindowIsCopiedAndTurnedExactly)
                 }
             // the line padding stays the caller's
             EXPECT_EQ(scene.dst[static_cast<size_t>(W) * bytes], kUnwritten);
+        }
+    }
+}
+
+// Unturned windows reaching past every edge of the source: each point is
+// the source pixel under it (through the bad-column map when it serves),
+// or the fill colour.
+TEST(CdcOutputImage, UnturnedWindowPastTheSourceIsTheSourceOrTheFill)
+{
+    constexpr int kWidth = 30, kStuck = 9;
+    std::vector<uint16_t> map(kWidth + 1);
+    for (int x = 0; x < kWidth; ++x)
+        map[x] = static_cast<uint16_t>(x == kStuck ? kStuck + 1 : x);
+    map[kWidth] = kWidth - 1;
+    const struct {
+        int lines;  // of the strip
+        int yEnd;   // of the window, which starts 3 lines above the strip
+        bool mapped;
+    } cases[] = {{20, 23, false}, {150, 97, true}};
+    for (int bytes : {1, 3}) {
+        for (int rotation : {0, 90, 270}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << bytes << " bytes, rotation " << rotation << ", "
+                                                << c.lines << " lines");
+                OutputScene scene(Strip(kWidth, c.lines, bytes, Marker), kOutputDpi);
+                if (c.mapped) {
+                    scene.info.DoFillBadPixels = 1;
+                    scene.in.pBadPixelPos = map.data();
+                }
+                scene.Window(-4, kWidth + 4, -3, c.yEnd, rotation);
+                ASSERT_EQ(scene.Render(), CDC_SUCCESS);
+                const int W = scene.out.OutWidth, H = scene.out.OutHeight;
+                for (int v = 0; v < c.yEnd + 3; ++v)
+                    for (int u = 0; u < kWidth + 8; ++u) {
+                        const int sx = u - 4, sy = v - 3;
+                        int x = u, y = v;
+                        if (rotation == 90)
+                            x = W - 1 - v, y = u;
+                        else if (rotation == 270)
+                            x = v, y = H - 1 - u;
+                        const bool inside = sx >= 0 && sx < kWidth && sy >= 0 && sy < c.lines;
+                        for (int k = 0; k < bytes; ++k) {
+                            const int column = c.mapped && inside ? map[sx] : sx;
+                            const uint8_t expected = inside ? Marker(column, sy, k) : kFill[k];
+                            ASSERT_EQ(scene.Out(x, y)[k], expected)
+                                << "u " << u << " v " << v << " k " << k;
+                        }
+                    }
+                scene.in.pBadPixelPos = nullptr;
+            }
         }
     }
 }
