@@ -29,14 +29,21 @@ build() {
 }
 
 # start_build <name> <target> <cmake args...>: build in the background, at
-# low priority, its output kept in build/<name>.log until finish_build.
+# low priority and in a process group of its own (stopped with the run),
+# its output kept in build/<name>.log until finish_build.
 background=""
+background_pid=""
 start_build() {
   background=$1
   rm -f "build/$1.time"
-  (renice -n 10 "$BASHPID" >/dev/null; build "$@") > "build/$1.log" 2>&1 &
+  setsid bash -c "$(declare -f now build); jobs=$jobs"'; renice -n 10 $$ >/dev/null; build "$@"' \
+    build "$@" > "build/$1.log" 2>&1 &
   background_pid=$!
 }
+stop_background() {
+  [[ -z $background_pid ]] || kill -TERM -- "-$background_pid" 2>/dev/null
+}
+trap 'stop_background; exit 130' INT TERM
 
 # finish_build: waits for the background build and shows its output.
 # Fails when the build failed.
