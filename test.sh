@@ -35,7 +35,6 @@ background=""
 background_pid=""
 start_build() {
   background=$1
-  rm -f "build/$1.time"
   setsid bash -c "$(declare -f now build); jobs=$jobs"'; renice -n 10 $$ >/dev/null; build "$@"' \
     build "$@" > "build/$1.log" 2>&1 &
   background_pid=$!
@@ -69,18 +68,21 @@ run_tests() {
 total_start=$(now)
 rm -f build/{plain,asan,tsan}.{time,test-time}
 
+# Every build: test programs share one precompiled GoogleTest header.
+common=(-DQTX_TEST_PCH=ON)
+
 echo "=== plain: configure and build"
-build plain all -DQTX_LINE_TABLES=ON -DQTX_TEST_PCH=ON
+build plain all -DQTX_LINE_TABLES=ON "${common[@]}"
 plain_built=$?
 [[ $plain_built == 0 ]] || failed+=("plain (build)")
 
-start_build asan all -DQTX_SANITIZE=address -DQTX_TEST_PCH=ON
+start_build asan all -DQTX_SANITIZE=address "${common[@]}"
 [[ $plain_built != 0 ]] || run_tests plain --no-tests=error
 finish_build
 asan_built=$?
 
 # Only what the "threads" tests run is built under ThreadSanitizer.
-start_build tsan qtx_threads_tests -DQTX_SANITIZE=thread -DQTX_TEST_PCH=ON
+start_build tsan qtx_threads_tests -DQTX_SANITIZE=thread "${common[@]}"
 [[ $asan_built != 0 ]] || run_tests asan --no-tests=error
 finish_build && run_tests tsan --no-tests=ignore -L threads
 
