@@ -5,13 +5,16 @@
 // in 32-bit lanes (the run lies inside the source, whose size in 1/2048
 // pixel fits 31 bits). The column map is read as one 32-bit load per
 // point (its entries for col and col + 1), or not at all when it is the
-// identity. The four neighbours of each
-// point are loaded as four bytes each (one pixel and what follows; the
-// run stops before a read that would pass the line's pixels), or, where
-// all eight right neighbours are the next columns, both neighbours on a
-// line by one 8-byte read; then per channel the pairs
-// (left, right) and (top, bottom) are blended by two multiply-adds of
-// 16-bit pairs: the same integer sums as the scalar loop.
+// identity. Where all eight right neighbours are the next columns and each
+// half of the eight points lies within 16 bytes of two neighbouring lines
+// (a small turn), three 16-byte reads a half hold every neighbour, and
+// byte shuffles pick them: for colour each channel's (left, right) pair at
+// once. Otherwise the four neighbours of each point are loaded as four
+// bytes each (one pixel and what follows; the run stops before a read that
+// would pass the line's pixels), or both neighbours on a line by one
+// 8-byte read. Per channel the pairs (left, right) and (top, bottom) are
+// blended by two multiply-adds of 16-bit pairs: the same integer sums as
+// the scalar loop.
 #include "crop/output/CdcTurnRun.h"
 
 #include <cstring>
@@ -95,16 +98,6 @@ __attribute__((target("avx2"))) inline __m256i Channel(__m256i a, __m256i b)
     return _mm256_or_si256(low, _mm256_and_si256(high, _mm256_set1_epi32(0xFF0000)));
 }
 
-template <int K>
-__attribute__((target("avx2"))) inline __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1,
-                                                     __m256i wx, __m256i wy)
-{
-    const __m256i top = _mm256_madd_epi16(Channel<K>(p0, p1), wx);
-    const __m256i bottom = _mm256_madd_epi16(Channel<K>(q0, q1), wx);
-    const __m256i pair = _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
-    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
-}
-
 // 16 bytes from lo in the low half, 16 from hi in the high one.
 __attribute__((target("avx2"))) inline __m256i Halves(const uint8_t* lo, const uint8_t* hi)
 {
@@ -113,18 +106,25 @@ __attribute__((target("avx2"))) inline __m256i Halves(const uint8_t* lo, const u
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
 
-// Grey points whose halves each lie within one 16-byte read of three
-// neighbouring lines: the neighbours of all eight points by byte shuffles
-// of six reads. c0 and line are the points' first columns and top lines;
-// false (nothing set) where the points spread too far.
-__attribute__((target("avx2"))) inline bool ShuffleNeighbours(const uint8_t* const* lines,
-                                                              __m256i c0, __m256i line,
-                                                              int32_t safeBlock, __m256i* P0,
-                                                              __m256i* P1, __m256i* Q0, __m256i* Q1)
+// The source under eight points whose halves each lie within one 16-byte
+// read of three neighbouring lines: each half's reads start at its first
+// point's column, `at` holds each point's byte offset in them, and `lower`
+// marks the points on the second line.
+struct Rows {
+    __m256i R0, R1, R2;
+    __m256i at;
+    __m256i lower;
+};
+
+// Reads the rows under eight points with first columns c0 and top lines
+// `line`; false (nothing read) where the points spread too far.
+template <int32_t Bpp>
+__attribute__((target("avx2"))) inline bool ReadRows(const uint8_t* const* lines, __m256i c0,
+                                                     __m256i line, int32_t safeBlock, Rows* rows)
 {
     // Columns from each half's first point: at most kSpread further, so
-    // that the right neighbour is within the 16 bytes read.
-    constexpr int32_t kSpread = 14;
+    // that the right neighbour's last byte is within the 16 bytes read.
+    constexpr int32_t kSpread = (16 - 2 * Bpp) / Bpp;
     const __m256i base = _mm256_shuffle_epi32(c0, 0x00);
     const __m256i d = _mm256_sub_epi32(c0, base);
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), d),
@@ -145,21 +145,91 @@ __attribute__((target("avx2"))) inline bool ShuffleNeighbours(const uint8_t* con
     // The third line only where a half reaches the second line.
     const int32_t third0 = (spread & 0x0F) != 0 ? 2 : 1;
     const int32_t third4 = (spread & 0xF0) != 0 ? 2 : 1;
-    const __m256i R0 = Halves(lines[low[0]] + first[0], lines[low[4]] + first[4]);
-    const __m256i R1 = Halves(lines[low[0] + 1] + first[0], lines[low[4] + 1] + first[4]);
-    const __m256i R2 = Halves(lines[low[0] + third0] + first[0], lines[low[4] + third4] + first[4]);
-    // Byte indices of each point's pixel and the next one, the other three
-    // bytes zero.
-    const __m256i at = _mm256_add_epi32(d, _mm256_set1_epi32(static_cast<int32_t>(0x80808000u)));
-    const __m256i next = _mm256_add_epi32(at, _mm256_set1_epi32(1));
-    const __m256i top0 = _mm256_shuffle_epi8(R0, at), top1 = _mm256_shuffle_epi8(R0, next);
-    const __m256i mid0 = _mm256_shuffle_epi8(R1, at), mid1 = _mm256_shuffle_epi8(R1, next);
-    const __m256i bot0 = _mm256_shuffle_epi8(R2, at), bot1 = _mm256_shuffle_epi8(R2, next);
-    *P0 = _mm256_blendv_epi8(top0, mid0, lower);
-    *P1 = _mm256_blendv_epi8(top1, mid1, lower);
-    *Q0 = _mm256_blendv_epi8(mid0, bot0, lower);
-    *Q1 = _mm256_blendv_epi8(mid1, bot1, lower);
+    const int32_t o0 = first[0] * Bpp, o4 = first[4] * Bpp;
+    rows->R0 = Halves(lines[low[0]] + o0, lines[low[4]] + o4);
+    rows->R1 = Halves(lines[low[0] + 1] + o0, lines[low[4] + 1] + o4);
+    rows->R2 = Halves(lines[low[0] + third0] + o0, lines[low[4] + third4] + o4);
+    rows->at = Bpp == 1 ? d : _mm256_add_epi32(d, _mm256_slli_epi32(d, 1));
+    rows->lower = lower;
     return true;
+}
+
+// The bytes that `index` picks from each point's top and bottom line.
+__attribute__((target("avx2"))) inline void Pick(const Rows& rows, __m256i index, __m256i* top,
+                                                 __m256i* bottom)
+{
+    const __m256i mid = _mm256_shuffle_epi8(rows.R1, index);
+    *top = _mm256_blendv_epi8(_mm256_shuffle_epi8(rows.R0, index), mid, rows.lower);
+    *bottom = _mm256_blendv_epi8(mid, _mm256_shuffle_epi8(rows.R2, index), rows.lower);
+}
+
+// Grey: each point's pixel and the next one, the other three bytes zero.
+__attribute__((target("avx2"))) inline void GreyNeighbours(const Rows& rows, __m256i* P0,
+                                                           __m256i* P1, __m256i* Q0, __m256i* Q1)
+{
+    const __m256i at =
+        _mm256_add_epi32(rows.at, _mm256_set1_epi32(static_cast<int32_t>(0x80808000u)));
+    Pick(rows, at, P0, Q0);
+    Pick(rows, _mm256_add_epi32(at, _mm256_set1_epi32(1)), P1, Q1);
+}
+
+// Colour channel K of each point's pixel and the next one as the 16-bit
+// pair (left, right), on the top line and the bottom one: what Channel<K>
+// makes of the neighbours, by one shuffle a line.
+template <int K>
+__attribute__((target("avx2"))) inline void ColourPairs(const Rows& rows, __m256i* top,
+                                                        __m256i* bottom)
+{
+    // Bytes (3d + K, zero, 3d + 3 + K, zero) per lane.
+    const __m256i left = _mm256_add_epi32(rows.at, _mm256_set1_epi32(K));
+    const __m256i index = _mm256_add_epi32(_mm256_add_epi32(left, _mm256_slli_epi32(left, 16)),
+                                           _mm256_set1_epi32(static_cast<int32_t>(0x80038000u)));
+    Pick(rows, index, top, bottom);
+}
+
+// One channel's value from its (left, right) pairs on the top and bottom
+// lines.
+__attribute__((target("avx2"))) inline __m256i BlendPairs(__m256i topPair, __m256i bottomPair,
+                                                          __m256i wx, __m256i wy)
+{
+    const __m256i top = _mm256_madd_epi16(topPair, wx);
+    const __m256i bottom = _mm256_madd_epi16(bottomPair, wx);
+    const __m256i pair = _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
+}
+
+// Every channel's value, channel k in byte k, from the four neighbours.
+template <int32_t Bpp>
+__attribute__((target("avx2"))) inline __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1,
+                                                     __m256i wx, __m256i wy)
+{
+    __m256i value = BlendPairs(Channel<0>(p0, p1), Channel<0>(q0, q1), wx, wy);
+    if constexpr (Bpp == 3) {
+        const __m256i g = BlendPairs(Channel<1>(p0, p1), Channel<1>(q0, q1), wx, wy);
+        const __m256i b = BlendPairs(Channel<2>(p0, p1), Channel<2>(q0, q1), wx, wy);
+        value = _mm256_or_si256(value, _mm256_slli_epi32(g, 8));
+        value = _mm256_or_si256(value, _mm256_slli_epi32(b, 16));
+    }
+    return value;
+}
+
+// The same from rows read whole.
+template <int32_t Bpp>
+__attribute__((target("avx2"))) inline __m256i BlendRows(const Rows& rows, __m256i wx, __m256i wy)
+{
+    if constexpr (Bpp == 1) {
+        __m256i P0, P1, Q0, Q1;
+        GreyNeighbours(rows, &P0, &P1, &Q0, &Q1);
+        return Blend<1>(P0, P1, Q0, Q1, wx, wy);
+    } else {
+        __m256i top, bottom;
+        ColourPairs<0>(rows, &top, &bottom);
+        __m256i value = BlendPairs(top, bottom, wx, wy);
+        ColourPairs<1>(rows, &top, &bottom);
+        value = _mm256_or_si256(value, _mm256_slli_epi32(BlendPairs(top, bottom, wx, wy), 8));
+        ColourPairs<2>(rows, &top, &bottom);
+        return _mm256_or_si256(value, _mm256_slli_epi32(BlendPairs(top, bottom, wx, wy), 16));
+    }
 }
 
 template <int32_t Bpp>
@@ -207,11 +277,13 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
         const __m256i lineOf = _mm256_srai_epi32(Y, kPositionShift);
         const __m256i adjacent = _mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, one));
         const bool allAdjacent = _mm256_movemask_epi8(adjacent) == -1;
-        __m256i P0, P1, Q0, Q1;
-        // Grey only: on colour pages the shuffles measured no faster than
-        // the 8-byte reads.
-        if (!allAdjacent || Bpp != 1 ||
-            !ShuffleNeighbours(run.lines, c0, lineOf, run.safeBlockColumn, &P0, &P1, &Q0, &Q1)) {
+        const __m256i wx = Pair(_mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask));
+        const __m256i wy = Pair(_mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask));
+        __m256i value;
+        Rows rows;
+        if (allAdjacent && ReadRows<Bpp>(run.lines, c0, lineOf, run.safeBlockColumn, &rows)) {
+            value = BlendRows<Bpp>(rows, wx, wy);
+        } else {
             alignas(32) int32_t line[kLanes], o0[kLanes], o1[kLanes];
             _mm256_store_si256(reinterpret_cast<__m256i*>(line), lineOf);
             _mm256_store_si256(reinterpret_cast<__m256i*>(o0), _mm256_mullo_epi32(c0, bpp));
@@ -222,6 +294,7 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
                 P[i] = run.lines[line[i]];
                 Q[i] = run.lines[line[i] + 1];
             }
+            __m256i P0, P1, Q0, Q1;
             const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
             if (allAdjacent && _mm256_testz_si256(pairBeyond, pairBeyond)) {
                 // Neighbouring columns: one 8-byte read holds both.
@@ -233,13 +306,7 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
                 Q0 = Gather(Q, o0);
                 Q1 = Gather(Q, o1);
             }
-        }
-        const __m256i wx = Pair(_mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask));
-        const __m256i wy = Pair(_mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask));
-        __m256i value = Blend<0>(P0, P1, Q0, Q1, wx, wy);
-        if constexpr (Bpp == 3) {
-            value = _mm256_or_si256(value, _mm256_slli_epi32(Blend<1>(P0, P1, Q0, Q1, wx, wy), 8));
-            value = _mm256_or_si256(value, _mm256_slli_epi32(Blend<2>(P0, P1, Q0, Q1, wx, wy), 16));
+            value = Blend<Bpp>(P0, P1, Q0, Q1, wx, wy);
         }
         alignas(32) uint8_t bytes[kLanes * 4];
         uint8_t* pixel = run.pixel + done * run.du;
