@@ -29,8 +29,12 @@ constexpr int kPositionShift = 11;  // source coordinates in 1/2048 pixel
 constexpr int64_t kPositionOne = int64_t{1} << kPositionShift;
 constexpr int kWeightShift = 4;  // 7-bit weights from the 11-bit fraction
 constexpr int32_t kWeightOne = 128;
-constexpr int kBlendShift = 14;        // two 7-bit weights
-constexpr int64_t kTileColumns = 256;  // a multiple of the vector path's eight points
+constexpr int kBlendShift = 14;  // two 7-bit weights
+// A tile's rows read a strip of the source that stays in the first-level
+// cache: 128 grey columns, 64 colour ones (a multiple of the vector path's
+// eight points).
+template <int32_t Bpp>
+constexpr int64_t kTileColumns = Bpp == 1 ? 128 : 64;
 constexpr int64_t kBandRows = 64;
 // The strip's own bad-column map serves only a turned page or a partial
 // strip: an upright whole page keeps its columns as scanned.
@@ -190,8 +194,7 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
     const int32_t safeBlock = lineBytes >= 16 ? static_cast<int32_t>((lineBytes - 16) / Bpp) : -1;
     // Unturned, every point lies on a source pixel (both weights 0): the
     // blend is the pixel itself, so rows are copied.
-    const bool upright =
-        std::is_same_v<Keep, KeepEveryPoint> && C == kPositionOne && S == 0;
+    const bool upright = std::is_same_v<Keep, KeepEveryPoint> && C == kPositionOne && S == 0;
 
     // The rows are drawn in bands of kBandRows, each band in tiles of
     // kTileColumns output columns: a tile's rows read a narrow strip of a
@@ -219,8 +222,8 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
             CopyRows<Bpp>(src, canvas, band, bandEnd, bandRow, runs);
             continue;
         }
-        for (int64_t tile = 0; tile < count; tile += kTileColumns) {
-            const int64_t tileEnd = std::min(count, tile + kTileColumns);
+        for (int64_t tile = 0; tile < count; tile += kTileColumns<Bpp>) {
+            const int64_t tileEnd = std::min(count, tile + kTileColumns<Bpp>);
             row = bandRow;
             for (int64_t v = band; v < bandEnd; ++v, row += walk.dv) {
                 const int64_t begin = std::max(runs[v - band].first, tile);
