@@ -49,6 +49,7 @@ trap 'stop_background; exit 130' INT TERM
 finish_build() {
   local name=$background rc=0
   wait "$background_pid" || rc=1
+  background_pid=""
   echo "=== $name: configure and build"
   cat "build/$name.log"
   [[ $rc == 0 ]] || failed+=("$name (build)")

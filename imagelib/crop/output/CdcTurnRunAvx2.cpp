@@ -198,22 +198,44 @@ __attribute__((target("avx2"))) inline __m256i BlendPairs(__m256i topPair, __m25
     return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
 }
 
+// Three channels' values as one pixel a lane, channel k in byte k.
+__attribute__((target("avx2"))) inline __m256i Join(__m256i r, __m256i g, __m256i b)
+{
+    return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+}
+
+// Channel K's value from the four neighbours.
+template <int K>
+__attribute__((target("avx2"))) inline __m256i BlendChannel(__m256i p0, __m256i p1, __m256i q0,
+                                                            __m256i q1, __m256i wx, __m256i wy)
+{
+    return BlendPairs(Channel<K>(p0, p1), Channel<K>(q0, q1), wx, wy);
+}
+
 // Every channel's value, channel k in byte k, from the four neighbours.
 template <int32_t Bpp>
 __attribute__((target("avx2"))) inline __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1,
                                                      __m256i wx, __m256i wy)
 {
-    __m256i value = BlendPairs(Channel<0>(p0, p1), Channel<0>(q0, q1), wx, wy);
-    if constexpr (Bpp == 3) {
-        const __m256i g = BlendPairs(Channel<1>(p0, p1), Channel<1>(q0, q1), wx, wy);
-        const __m256i b = BlendPairs(Channel<2>(p0, p1), Channel<2>(q0, q1), wx, wy);
-        value = _mm256_or_si256(value, _mm256_slli_epi32(g, 8));
-        value = _mm256_or_si256(value, _mm256_slli_epi32(b, 16));
-    }
-    return value;
+    if constexpr (Bpp == 1)
+        return BlendChannel<0>(p0, p1, q0, q1, wx, wy);
+    else
+        return Join(BlendChannel<0>(p0, p1, q0, q1, wx, wy),
+                    BlendChannel<1>(p0, p1, q0, q1, wx, wy),
+                    BlendChannel<2>(p0, p1, q0, q1, wx, wy));
 }
 
-// The same from rows read whole.
+// Colour channel K's value from rows read whole.
+template <int K>
+__attribute__((target("avx2"))) inline __m256i BlendRowChannel(const Rows& rows, __m256i wx,
+                                                               __m256i wy)
+{
+    __m256i top, bottom;
+    ColourPairs<K>(rows, &top, &bottom);
+    return BlendPairs(top, bottom, wx, wy);
+}
+
+// Every channel's value from rows read whole.
 template <int32_t Bpp>
 __attribute__((target("avx2"))) inline __m256i BlendRows(const Rows& rows, __m256i wx, __m256i wy)
 {
@@ -222,13 +244,8 @@ __attribute__((target("avx2"))) inline __m256i BlendRows(const Rows& rows, __m25
         GreyNeighbours(rows, &P0, &P1, &Q0, &Q1);
         return Blend<1>(P0, P1, Q0, Q1, wx, wy);
     } else {
-        __m256i top, bottom;
-        ColourPairs<0>(rows, &top, &bottom);
-        __m256i value = BlendPairs(top, bottom, wx, wy);
-        ColourPairs<1>(rows, &top, &bottom);
-        value = _mm256_or_si256(value, _mm256_slli_epi32(BlendPairs(top, bottom, wx, wy), 8));
-        ColourPairs<2>(rows, &top, &bottom);
-        return _mm256_or_si256(value, _mm256_slli_epi32(BlendPairs(top, bottom, wx, wy), 16));
+        return Join(BlendRowChannel<0>(rows, wx, wy), BlendRowChannel<1>(rows, wx, wy),
+                    BlendRowChannel<2>(rows, wx, wy));
     }
 }
 
