@@ -54,7 +54,7 @@ constexpr int32_t kSwitchWeightB = 233;
 constexpr int kSwitchWeightShift = 11;
 
 struct Source {
-    const uint8_t* const* lines;  // indexable from -first up to last + 1
+    const uint8_t* const* lines;  // indexable from -first up to last
     const uint16_t* map;          // indexable from -guards up to width - 1 + guards
     bool identityMap;             // map[c] = c over the columns 0 .. width - 1
     int32_t width;
@@ -136,6 +136,19 @@ void KeepSteps(int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* begi
     *begin = narrowed;
 }
 
+// Drawn along the output lines, each row of a tile writes a few cache lines
+// that nothing has touched yet: those of the row kAheadRows further down
+// are fetched ahead.
+constexpr int64_t kAheadRows = 2;
+constexpr int64_t kCacheLine = 64;
+
+void FetchForWriting(const uint8_t* at, int64_t bytes)
+{
+    for (int64_t b = 0; b < bytes; b += kCacheLine)
+        __builtin_prefetch(at + b, 1);
+    __builtin_prefetch(at + bytes - 1, 1);
+}
+
 template <int32_t Bpp>
 void FillRun(uint8_t* at, int64_t count, int64_t du, const uint8_t (&fill)[3])
 {
@@ -195,6 +208,8 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
     // Unturned, every point lies on a source pixel (both weights 0): the
     // blend is the pixel itself, so rows are copied.
     const bool upright = std::is_same_v<Keep, KeepEveryPoint> && C == kPositionOne && S == 0;
+    // Output rows drawn along the output lines (unturned or half turned).
+    const bool alongLines = du == Bpp || du == -Bpp;
 
     // The rows are drawn in bands of kBandRows, each band in tiles of
     // kTileColumns output columns: a tile's rows read a narrow strip of a
@@ -224,6 +239,8 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
         }
         for (int64_t tile = 0; tile < count; tile += kTileColumns<Bpp>) {
             const int64_t tileEnd = std::min(count, tile + kTileColumns<Bpp>);
+            // The tile's lowest byte in an output row drawn along the line.
+            const int64_t tileLow = du > 0 ? tile * du : (tileEnd - 1) * du;
             row = bandRow;
             for (int64_t v = band; v < bandEnd; ++v, row += walk.dv) {
                 const int64_t begin = std::max(runs[v - band].first, tile);
@@ -231,11 +248,14 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
                 int64_t X = C * out.CropPosX_Beg - S * v + begin * C;
                 int64_t Y = C * v + S * out.CropPosX_Beg + begin * S;
                 uint8_t* pixel = canvas.pixels + row + begin * du;
+                if (alongLines && v + kAheadRows < bandEnd)
+                    FetchForWriting(canvas.pixels + row + kAheadRows * walk.dv + tileLow,
+                                    (tileEnd - tile) * Bpp);
                 for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
                     if (vectors) {
-                        const int64_t done = cdcTurnRunAvx2(
-                            CdcTurnRun{src.lines, src.map, src.identityMap, Bpp, safeColumn,
-                                       safePair, safeBlock, X, Y, C, S, end - i, pixel, du});
+                        const int64_t done = cdcTurnRunAvx2(CdcTurnRun{
+                            src.lines, src.map, src.identityMap, Bpp, safeColumn, safePair,
+                            safeBlock, src.last, X, Y, C, S, end - i, pixel, du});
                         i += done;
                         X += done * C;
                         Y += done * S;

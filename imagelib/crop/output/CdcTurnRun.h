@@ -17,6 +17,7 @@ struct CdcTurnRun {
     int32_t safeColumn;           // largest column a 4-byte read may start at
     int32_t safePairColumn;       // largest column an 8-byte read may start at
     int32_t safeBlockColumn;      // largest column a 16-byte read may start at
+    int32_t lastLine;             // largest line number in lines
     int64_t X, Y;                 // first point, 1/2048 pixel, inside the source
     int64_t C, S;                 // steps per point
     int64_t count;                // points in the run

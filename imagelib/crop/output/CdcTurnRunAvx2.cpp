@@ -7,20 +7,29 @@
 // point (its entries for col and col + 1), or not at all when it is the
 // identity. Where all eight right neighbours are the next columns and each
 // half of the eight points lies within 16 bytes of two neighbouring lines
-// (a small turn), three 16-byte reads a half hold every neighbour, and
-// byte shuffles pick them: for colour each channel's (left, right) pair at
-// once. Otherwise the four neighbours of each point are loaded as four
-// bytes each (one pixel and what follows; the run stops before a read that
-// would pass the line's pixels), or both neighbours on a line by one
-// 8-byte read. Per channel the pairs (left, right) and (top, bottom) are
-// blended by two multiply-adds of 16-bit pairs: the same integer sums as
-// the scalar loop.
+// (a small turn), three 16-byte reads a half hold every neighbour, and one
+// byte shuffle a read gives each point's four neighbours of a channel as
+// (top left, top right, bottom left, bottom right). A multiply-add of
+// those bytes with the horizontal weights negated (so that 1 fits a signed
+// byte as -128) gives minus the top and bottom blends in 16 bits; a
+// multiply-add of that pair with the vertical weights negated gives the
+// scalar loop's sum. Otherwise the four neighbours of each point are
+// loaded as four bytes each (one pixel and what follows; the run stops
+// before a read that would pass the line's pixels), or both neighbours on
+// a line by one 8-byte read, and blended per channel by three multiply-adds
+// of 16-bit pairs. Both give the scalar loop's integer sums. The source
+// lines a few rows below are fetched ahead: the tile's next rows read them.
 #include "crop/output/CdcTurnRun.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+// Helpers inlined whatever the run's variants: as calls, their vectors
+// would pass through memory.
+#define CDC_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace {
 
@@ -29,6 +38,7 @@ constexpr int kPositionShift = 11;
 constexpr int kWeightShift = 4;
 constexpr int32_t kWeightOne = 128;
 constexpr int kBlendShift = 14;
+constexpr int32_t kAheadLines = 8;
 
 inline int32_t Load4(const uint8_t* p)
 {
@@ -38,8 +48,7 @@ inline int32_t Load4(const uint8_t* p)
 }
 
 // The four bytes at each lane's line and offset.
-__attribute__((target("avx2"))) inline __m256i Gather(const uint8_t* const* lines,
-                                                      const int32_t* offsets)
+CDC_AVX2_INLINE __m256i Gather(const uint8_t* const* lines, const int32_t* offsets)
 {
     return _mm256_setr_epi32(Load4(lines[0] + offsets[0]), Load4(lines[1] + offsets[1]),
                              Load4(lines[2] + offsets[2]), Load4(lines[3] + offsets[3]),
@@ -55,7 +64,7 @@ inline int64_t Load8(const uint8_t* p)
 }
 
 // The low 32 bits of each 64-bit lane of lo, then of hi.
-__attribute__((target("avx2"))) inline __m256i Low32(__m256i lo, __m256i hi)
+CDC_AVX2_INLINE __m256i Low32(__m256i lo, __m256i hi)
 {
     const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(lo, even),
@@ -65,8 +74,8 @@ __attribute__((target("avx2"))) inline __m256i Low32(__m256i lo, __m256i hi)
 // The pixel at each lane's offset and the one after it, from one 8-byte
 // read per lane.
 template <int32_t Bpp>
-__attribute__((target("avx2"))) inline void
-GatherPairs(const uint8_t* const* lines, const int32_t* offsets, __m256i* first, __m256i* second)
+CDC_AVX2_INLINE void GatherPairs(const uint8_t* const* lines, const int32_t* offsets,
+                                 __m256i* first, __m256i* second)
 {
     const __m256i lo =
         _mm256_setr_epi64x(Load8(lines[0] + offsets[0]), Load8(lines[1] + offsets[1]),
@@ -79,7 +88,7 @@ GatherPairs(const uint8_t* const* lines, const int32_t* offsets, __m256i* first,
 }
 
 // (1 - f, f) as a 16-bit pair per lane.
-__attribute__((target("avx2"))) inline __m256i Pair(__m256i f)
+CDC_AVX2_INLINE __m256i Pair(__m256i f)
 {
     return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), f),
                            _mm256_slli_epi32(f, 16));
@@ -87,7 +96,7 @@ __attribute__((target("avx2"))) inline __m256i Pair(__m256i f)
 
 // Channel k of a and b as the 16-bit pair (a_k, b_k) per lane.
 template <int K>
-__attribute__((target("avx2"))) inline __m256i Channel(__m256i a, __m256i b)
+CDC_AVX2_INLINE __m256i Channel(__m256i a, __m256i b)
 {
     const __m256i low = _mm256_and_si256(_mm256_srli_epi32(a, 8 * K), _mm256_set1_epi32(0xFF));
     __m256i high;
@@ -99,28 +108,68 @@ __attribute__((target("avx2"))) inline __m256i Channel(__m256i a, __m256i b)
 }
 
 // 16 bytes from lo in the low half, 16 from hi in the high one.
-__attribute__((target("avx2"))) inline __m256i Halves(const uint8_t* lo, const uint8_t* hi)
+CDC_AVX2_INLINE __m256i Halves(const uint8_t* lo, const uint8_t* hi)
 {
     return _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
 
+// One channel's value from its (left, right) pairs on the top and bottom
+// lines.
+CDC_AVX2_INLINE __m256i BlendPairs(__m256i topPair, __m256i bottomPair, __m256i wx, __m256i wy)
+{
+    const __m256i top = _mm256_madd_epi16(topPair, wx);
+    const __m256i bottom = _mm256_madd_epi16(bottomPair, wx);
+    const __m256i pair = _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
+}
+
+// Three channels' values as one pixel a lane, channel k in byte k.
+CDC_AVX2_INLINE __m256i Join(__m256i r, __m256i g, __m256i b)
+{
+    return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+}
+
+// Channel K's value from the four neighbours.
+template <int K>
+CDC_AVX2_INLINE __m256i BlendChannel(__m256i p0, __m256i p1, __m256i q0, __m256i q1, __m256i wx,
+                                     __m256i wy)
+{
+    return BlendPairs(Channel<K>(p0, p1), Channel<K>(q0, q1), wx, wy);
+}
+
+// Every channel's value, channel k in byte k, from the four neighbours.
+template <int32_t Bpp>
+CDC_AVX2_INLINE __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1, __m256i wx,
+                              __m256i wy)
+{
+    if constexpr (Bpp == 1)
+        return BlendChannel<0>(p0, p1, q0, q1, wx, wy);
+    else
+        return Join(BlendChannel<0>(p0, p1, q0, q1, wx, wy),
+                    BlendChannel<1>(p0, p1, q0, q1, wx, wy),
+                    BlendChannel<2>(p0, p1, q0, q1, wx, wy));
+}
+
 // The source under eight points whose halves each lie within one 16-byte
 // read of three neighbouring lines: each half's reads start at its first
-// point's column, `at` holds each point's byte offset in them, and `lower`
-// marks the points on the second line.
+// point's column and `at` holds each point's byte offset in them. A point
+// on the half's first line takes its top neighbours from R0 and its bottom
+// ones from R1, a point on the second line from R1 and R2; `fromMiddle` and
+// `fromLast` mark, in each lane's (left, right, left, right) bytes, those
+// that come from R1 and from R2.
 struct Rows {
     __m256i R0, R1, R2;
     __m256i at;
-    __m256i lower;
+    __m256i fromMiddle, fromLast;
 };
 
 // Reads the rows under eight points with first columns c0 and top lines
 // `line`; false (nothing read) where the points spread too far.
 template <int32_t Bpp>
-__attribute__((target("avx2"))) inline bool ReadRows(const uint8_t* const* lines, __m256i c0,
-                                                     __m256i line, int32_t safeBlock, Rows* rows)
+CDC_AVX2_INLINE bool ReadRows(const uint8_t* const* lines, __m256i c0, __m256i line,
+                              int32_t safeBlock, int32_t lastLine, Rows* rows)
 {
     // Columns from each half's first point: at most kSpread further, so
     // that the right neighbour's last byte is within the 16 bytes read.
@@ -149,128 +198,149 @@ __attribute__((target("avx2"))) inline bool ReadRows(const uint8_t* const* lines
     rows->R0 = Halves(lines[low[0]] + o0, lines[low[4]] + o4);
     rows->R1 = Halves(lines[low[0] + 1] + o0, lines[low[4] + 1] + o4);
     rows->R2 = Halves(lines[low[0] + third0] + o0, lines[low[4] + third4] + o4);
+    // The tile's next rows read the lines below: fetched ahead, as the
+    // hardware does not foresee reads that jump from line to line.
+    _mm_prefetch(
+        reinterpret_cast<const char*>(lines[std::min(low[0] + kAheadLines, lastLine)] + o0),
+        _MM_HINT_T0);
+    _mm_prefetch(
+        reinterpret_cast<const char*>(lines[std::min(low[4] + kAheadLines, lastLine)] + o4),
+        _MM_HINT_T0);
     rows->at = Bpp == 1 ? d : _mm256_add_epi32(d, _mm256_slli_epi32(d, 1));
-    rows->lower = lower;
+    // The bottom pair comes from R1 on the first line, the top pair on the
+    // second; R2 gives the second line's bottom pair.
+    const __m256i bottomBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+    rows->fromMiddle = _mm256_xor_si256(lower, bottomBytes);
+    rows->fromLast = _mm256_and_si256(lower, bottomBytes);
     return true;
 }
 
-// The bytes that `index` picks from each point's top and bottom line.
-__attribute__((target("avx2"))) inline void Pick(const Rows& rows, __m256i index, __m256i* top,
-                                                 __m256i* bottom)
+// The bytes that `index` picks from each point's top and bottom lines.
+CDC_AVX2_INLINE __m256i Pick(const Rows& rows, __m256i index)
 {
+    const __m256i fromFirst = _mm256_shuffle_epi8(rows.R0, index);
     const __m256i mid = _mm256_shuffle_epi8(rows.R1, index);
-    *top = _mm256_blendv_epi8(_mm256_shuffle_epi8(rows.R0, index), mid, rows.lower);
-    *bottom = _mm256_blendv_epi8(mid, _mm256_shuffle_epi8(rows.R2, index), rows.lower);
+    const __m256i last = _mm256_shuffle_epi8(rows.R2, index);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(fromFirst, mid, rows.fromMiddle), last,
+                              rows.fromLast);
 }
 
-// Grey: each point's pixel and the next one, the other three bytes zero.
-__attribute__((target("avx2"))) inline void GreyNeighbours(const Rows& rows, __m256i* P0,
-                                                           __m256i* P1, __m256i* Q0, __m256i* Q1)
+// Per lane the bytes (f - 128, -f) twice: the weights (1 - f, f) negated,
+// as the signed bytes of a multiply-add of bytes.
+CDC_AVX2_INLINE __m256i NegatedBytePairs(__m256i f)
 {
-    const __m256i at =
-        _mm256_add_epi32(rows.at, _mm256_set1_epi32(static_cast<int32_t>(0x80808000u)));
-    Pick(rows, at, P0, Q0);
-    Pick(rows, _mm256_add_epi32(at, _mm256_set1_epi32(1)), P1, Q1);
+    const __m256i spread = _mm256_mullo_epi32(f, _mm256_set1_epi32(0x01010101));
+    return _mm256_add_epi8(
+        _mm256_sign_epi8(spread, _mm256_set1_epi32(static_cast<int32_t>(0xFF01FF01u))),
+        _mm256_set1_epi32(0x00800080));
 }
 
-// Colour channel K of each point's pixel and the next one as the 16-bit
-// pair (left, right), on the top line and the bottom one: what Channel<K>
-// makes of the neighbours, by one shuffle a line.
-template <int K>
-__attribute__((target("avx2"))) inline void ColourPairs(const Rows& rows, __m256i* top,
-                                                        __m256i* bottom)
+// Per lane the 16-bit pair (f - 128, -f): the weights (1 - f, f) negated.
+CDC_AVX2_INLINE __m256i NegatedWordPairs(__m256i f)
 {
-    // Bytes (3d + K, zero, 3d + 3 + K, zero) per lane.
-    const __m256i left = _mm256_add_epi32(rows.at, _mm256_set1_epi32(K));
-    const __m256i index = _mm256_add_epi32(_mm256_add_epi32(left, _mm256_slli_epi32(left, 16)),
-                                           _mm256_set1_epi32(static_cast<int32_t>(0x80038000u)));
-    Pick(rows, index, top, bottom);
+    const __m256i spread = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    return _mm256_add_epi16(
+        _mm256_sign_epi16(spread, _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0001u))),
+        _mm256_set1_epi32(0x0000FF80));
 }
 
-// One channel's value from its (left, right) pairs on the top and bottom
-// lines.
-__attribute__((target("avx2"))) inline __m256i BlendPairs(__m256i topPair, __m256i bottomPair,
-                                                          __m256i wx, __m256i wy)
+// Channel K's value from rows read whole. Each lane picks the bytes (top
+// left, top right, bottom left, bottom right); one multiply-add of bytes
+// with the negated weights gives minus the top and bottom blends, one of
+// 16-bit pairs with the negated vertical weights the sum the scalar loop
+// shifts.
+template <int32_t Bpp, int K>
+CDC_AVX2_INLINE __m256i BlendRowChannel(const Rows& rows, __m256i index, __m256i wxNeg,
+                                        __m256i wyNeg)
 {
-    const __m256i top = _mm256_madd_epi16(topPair, wx);
-    const __m256i bottom = _mm256_madd_epi16(bottomPair, wx);
-    const __m256i pair = _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
-    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wy), kBlendShift);
+    const __m256i channel =
+        K == 0 ? index : _mm256_add_epi32(index, _mm256_set1_epi32(K * 0x01010101));
+    const __m256i lines = _mm256_maddubs_epi16(Pick(rows, channel), wxNeg);
+    return _mm256_srli_epi32(_mm256_madd_epi16(lines, wyNeg), kBlendShift);
 }
 
-// Three channels' values as one pixel a lane, channel k in byte k.
-__attribute__((target("avx2"))) inline __m256i Join(__m256i r, __m256i g, __m256i b)
-{
-    return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-}
-
-// Channel K's value from the four neighbours.
-template <int K>
-__attribute__((target("avx2"))) inline __m256i BlendChannel(__m256i p0, __m256i p1, __m256i q0,
-                                                            __m256i q1, __m256i wx, __m256i wy)
-{
-    return BlendPairs(Channel<K>(p0, p1), Channel<K>(q0, q1), wx, wy);
-}
-
-// Every channel's value, channel k in byte k, from the four neighbours.
+// Every channel's value, channel k in byte k, from rows read whole.
 template <int32_t Bpp>
-__attribute__((target("avx2"))) inline __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1,
-                                                     __m256i wx, __m256i wy)
+CDC_AVX2_INLINE __m256i BlendRows(const Rows& rows, __m256i fx, __m256i fy)
 {
+    // Bytes (at, at + Bpp, at, at + Bpp) per lane: each point's pixel and
+    // the next one, twice.
+    const __m256i index =
+        _mm256_add_epi32(_mm256_mullo_epi32(rows.at, _mm256_set1_epi32(0x01010101)),
+                         _mm256_set1_epi32(Bpp * 0x01000100));
+    const __m256i wxNeg = NegatedBytePairs(fx);
+    const __m256i wyNeg = NegatedWordPairs(fy);
     if constexpr (Bpp == 1)
-        return BlendChannel<0>(p0, p1, q0, q1, wx, wy);
+        return BlendRowChannel<Bpp, 0>(rows, index, wxNeg, wyNeg);
     else
-        return Join(BlendChannel<0>(p0, p1, q0, q1, wx, wy),
-                    BlendChannel<1>(p0, p1, q0, q1, wx, wy),
-                    BlendChannel<2>(p0, p1, q0, q1, wx, wy));
+        return Join(BlendRowChannel<Bpp, 0>(rows, index, wxNeg, wyNeg),
+                    BlendRowChannel<Bpp, 1>(rows, index, wxNeg, wyNeg),
+                    BlendRowChannel<Bpp, 2>(rows, index, wxNeg, wyNeg));
 }
 
-// Colour channel K's value from rows read whole.
-template <int K>
-__attribute__((target("avx2"))) inline __m256i BlendRowChannel(const Rows& rows, __m256i wx,
-                                                               __m256i wy)
-{
-    __m256i top, bottom;
-    ColourPairs<K>(rows, &top, &bottom);
-    return BlendPairs(top, bottom, wx, wy);
-}
-
-// Every channel's value from rows read whole.
+// Every channel's value from each point's four neighbours read apart.
 template <int32_t Bpp>
-__attribute__((target("avx2"))) inline __m256i BlendRows(const Rows& rows, __m256i wx, __m256i wy)
+CDC_AVX2_INLINE __m256i BlendApart(const uint8_t* const* lines, const int32_t* line, __m256i c0,
+                                   __m256i c1, bool allAdjacent, __m256i safePair, __m256i fx,
+                                   __m256i fy)
 {
-    if constexpr (Bpp == 1) {
-        __m256i P0, P1, Q0, Q1;
-        GreyNeighbours(rows, &P0, &P1, &Q0, &Q1);
-        return Blend<1>(P0, P1, Q0, Q1, wx, wy);
-    } else {
-        return Join(BlendRowChannel<0>(rows, wx, wy), BlendRowChannel<1>(rows, wx, wy),
-                    BlendRowChannel<2>(rows, wx, wy));
+    alignas(32) int32_t o0[kLanes], o1[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o0),
+                       _mm256_mullo_epi32(c0, _mm256_set1_epi32(Bpp)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o1),
+                       _mm256_mullo_epi32(c1, _mm256_set1_epi32(Bpp)));
+    const uint8_t* P[kLanes];
+    const uint8_t* Q[kLanes];
+    for (int32_t i = 0; i < kLanes; ++i) {
+        P[i] = lines[line[i]];
+        Q[i] = lines[line[i] + 1];
     }
+    __m256i P0, P1, Q0, Q1;
+    const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
+    if (allAdjacent && _mm256_testz_si256(pairBeyond, pairBeyond)) {
+        // Neighbouring columns: one 8-byte read holds both.
+        GatherPairs<Bpp>(P, o0, &P0, &P1);
+        GatherPairs<Bpp>(Q, o0, &Q0, &Q1);
+    } else {
+        P0 = Gather(P, o0);
+        P1 = Gather(P, o1);
+        Q0 = Gather(Q, o0);
+        Q1 = Gather(Q, o1);
+    }
+    return Blend<Bpp>(P0, P1, Q0, Q1, Pair(fx), Pair(fy));
 }
 
-template <int32_t Bpp>
+template <int32_t Bpp, bool IdentityMap, bool Packed>
 __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
 {
+    // The run's fields as locals: the output stores may alias anything.
+    const uint8_t* const* const lines = run.lines;
+    const uint8_t* const map = reinterpret_cast<const uint8_t*>(run.map);
+    const int32_t safeBlock = run.safeBlockColumn;
+    const int32_t lastLine = run.lastLine;
+    const int64_t count = run.count;
+    const int64_t du = run.du;
+    uint8_t* pixel = run.pixel;
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const __m256i safe = _mm256_set1_epi32(run.safeColumn);
-    const __m256i bpp = _mm256_set1_epi32(Bpp);
     const __m256i safePair = _mm256_set1_epi32(run.safePairColumn);
     const __m256i one = _mm256_set1_epi32(1);
     const int32_t C = static_cast<int32_t>(run.C);
     const int32_t S = static_cast<int32_t>(run.S);
+    // Positions in 32-bit lanes, eight points further each step.
+    __m256i X = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X)),
+                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(C)));
+    __m256i Y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y)),
+                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(S)));
+    const __m256i stepX = _mm256_set1_epi32(kLanes * C);
+    const __m256i stepY = _mm256_set1_epi32(kLanes * S);
     int64_t done = 0;
-    for (; done + kLanes <= run.count; done += kLanes) {
-        const __m256i X =
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X + done * run.C)),
-                             _mm256_mullo_epi32(steps, _mm256_set1_epi32(C)));
-        const __m256i Y =
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y + done * run.S)),
-                             _mm256_mullo_epi32(steps, _mm256_set1_epi32(S)));
+    for (; done + kLanes <= count;
+         done += kLanes, X = _mm256_add_epi32(X, stepX), Y = _mm256_add_epi32(Y, stepY)) {
         const __m256i col = _mm256_srai_epi32(X, kPositionShift);
         __m256i c0, c1;
-        if (run.identityMap) {
+        if constexpr (IdentityMap) {
             // col + 1 is map[col + 1] below the last column; at the last
             // column c0 itself passes safeColumn and the run stops.
             c0 = col;
@@ -280,7 +350,6 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             // loads rather than the gather instruction (slower here).
             alignas(32) int32_t at[kLanes];
             _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(col, 1));
-            const uint8_t* const map = reinterpret_cast<const uint8_t*>(run.map);
             const __m256i both = _mm256_setr_epi32(
                 Load4(map + at[0]), Load4(map + at[1]), Load4(map + at[2]), Load4(map + at[3]),
                 Load4(map + at[4]), Load4(map + at[5]), Load4(map + at[6]), Load4(map + at[7]));
@@ -294,40 +363,18 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
         const __m256i lineOf = _mm256_srai_epi32(Y, kPositionShift);
         const __m256i adjacent = _mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, one));
         const bool allAdjacent = _mm256_movemask_epi8(adjacent) == -1;
-        const __m256i wx = Pair(_mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask));
-        const __m256i wy = Pair(_mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask));
+        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kWeightShift), weightMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask);
         __m256i value;
         Rows rows;
-        if (allAdjacent && ReadRows<Bpp>(run.lines, c0, lineOf, run.safeBlockColumn, &rows)) {
-            value = BlendRows<Bpp>(rows, wx, wy);
+        if (allAdjacent && ReadRows<Bpp>(lines, c0, lineOf, safeBlock, lastLine, &rows)) {
+            value = BlendRows<Bpp>(rows, fx, fy);
         } else {
-            alignas(32) int32_t line[kLanes], o0[kLanes], o1[kLanes];
+            alignas(32) int32_t line[kLanes];
             _mm256_store_si256(reinterpret_cast<__m256i*>(line), lineOf);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(o0), _mm256_mullo_epi32(c0, bpp));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(o1), _mm256_mullo_epi32(c1, bpp));
-            const uint8_t* P[kLanes];
-            const uint8_t* Q[kLanes];
-            for (int32_t i = 0; i < kLanes; ++i) {
-                P[i] = run.lines[line[i]];
-                Q[i] = run.lines[line[i] + 1];
-            }
-            __m256i P0, P1, Q0, Q1;
-            const __m256i pairBeyond = _mm256_cmpgt_epi32(c0, safePair);
-            if (allAdjacent && _mm256_testz_si256(pairBeyond, pairBeyond)) {
-                // Neighbouring columns: one 8-byte read holds both.
-                GatherPairs<Bpp>(P, o0, &P0, &P1);
-                GatherPairs<Bpp>(Q, o0, &Q0, &Q1);
-            } else {
-                P0 = Gather(P, o0);
-                P1 = Gather(P, o1);
-                Q0 = Gather(Q, o0);
-                Q1 = Gather(Q, o1);
-            }
-            value = Blend<Bpp>(P0, P1, Q0, Q1, wx, wy);
+            value = BlendApart<Bpp>(lines, line, c0, c1, allAdjacent, safePair, fx, fy);
         }
-        alignas(32) uint8_t bytes[kLanes * 4];
-        uint8_t* pixel = run.pixel + done * run.du;
-        if (run.du == Bpp) {
+        if constexpr (Packed) {
             // Along the output row: the lanes' pixels packed, 4 * Bpp bytes
             // from each half.
             const __m256i pack =
@@ -350,20 +397,36 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             } else {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), low);
             }
-            continue;
+            pixel += kLanes * Bpp;
+        } else {
+            alignas(32) uint8_t bytes[kLanes * 4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), value);
+            for (int32_t i = 0; i < kLanes; ++i, pixel += du)
+                std::memcpy(pixel, bytes + 4 * i, Bpp);
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), value);
-        for (int32_t i = 0; i < kLanes; ++i, pixel += run.du)
-            std::memcpy(pixel, bytes + 4 * i, Bpp);
     }
     return done;
+}
+
+// The run's loop for its depth, map and output step, each fixed at compile
+// time.
+template <int32_t Bpp, bool IdentityMap>
+__attribute__((target("avx2"))) int64_t RunWithMap(const CdcTurnRun& run)
+{
+    return run.du == Bpp ? RunAs<Bpp, IdentityMap, true>(run) : RunAs<Bpp, IdentityMap, false>(run);
+}
+
+template <int32_t Bpp>
+__attribute__((target("avx2"))) int64_t RunWithDepth(const CdcTurnRun& run)
+{
+    return run.identityMap ? RunWithMap<Bpp, true>(run) : RunWithMap<Bpp, false>(run);
 }
 
 }  // namespace
 
 int64_t cdcTurnRunAvx2(const CdcTurnRun& run)
 {
-    return run.bpp == 1 ? RunAs<1>(run) : RunAs<3>(run);
+    return run.bpp == 1 ? RunWithDepth<1>(run) : RunWithDepth<3>(run);
 }
 
 #else

@@ -2,10 +2,10 @@
 // noise strips at widths around the eight-point and 16-byte steps and one
 // wider than the renderer's tiles and taller than its bands, small and large
 // turns, grey and colour, the four output rotations, windows reaching past
-// the strip (fill on both sides), request lines below it and a bad-column
-// map redirecting columns towards the last one. The strips' lines are
-// packed without padding, so a read past a line's pixels on the last line
-// leaves the block.
+// the strip (fill on both sides), request lines below it, a bad-column
+// map redirecting columns towards the last one, and black-and-white noise.
+// The strips' lines are packed without padding, so a read past a line's
+// pixels on the last line leaves the block.
 #include "OutputScene.h"
 #include "crop/records/CdcResult.h"
 #include "crop/strip/CdcVectorChoice.h"
@@ -50,13 +50,18 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
         for (int bytes : {1, 3}) {
             for (double angle : angles) {
                 for (int rotation : {0, 90, 180, 270}) {
-                    for (int variant = 0; variant < 3; ++variant) {
+                    for (int variant = 0; variant < 4; ++variant) {
                         SCOPED_TRACE(testing::Message()
                                      << shape.width << "x" << shape.lines << ", " << bytes
                                      << " bytes, " << angle << " deg, rotation " << rotation
                                      << ", variant " << variant);
-                        Strip strip(shape.width, shape.lines, bytes,
-                                    [&](int, int, int) { return static_cast<uint8_t>(rng()); });
+                        // Variant 3 is black and white only: the blend's
+                        // largest sums, where narrow lanes would overflow.
+                        Strip strip(shape.width, shape.lines, bytes, [&](int, int, int) {
+                            const auto value = static_cast<uint8_t>(rng());
+                            return variant == 3 ? static_cast<uint8_t>(value < 128 ? 0 : 255)
+                                                : value;
+                        });
                         Pack(strip);
                         OutputScene scene(strip, kTurnDpi);
                         std::vector<uint16_t> map;
