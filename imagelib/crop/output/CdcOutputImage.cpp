@@ -30,11 +30,10 @@ constexpr int64_t kPositionOne = int64_t{1} << kPositionShift;
 constexpr int kWeightShift = 4;  // 7-bit weights from the 11-bit fraction
 constexpr int32_t kWeightOne = 128;
 constexpr int kBlendShift = 14;  // two 7-bit weights
-// A tile's rows read a strip of the source that stays in the first-level
-// cache: 128 grey columns, 64 colour ones (a multiple of the vector path's
-// eight points).
-template <int32_t Bpp>
-constexpr int64_t kTileColumns = Bpp == 1 ? 128 : 64;
+// A tile's rows read a strip of the source that stays cached, its lines
+// fetched ahead; wider tiles spend less per row on setting up each run (a
+// multiple of the vector path's eight points).
+constexpr int64_t kTileColumns = 256;
 constexpr int64_t kBandRows = 64;
 // The strip's own bad-column map serves only a turned page or a partial
 // strip: an upright whole page keeps its columns as scanned.
@@ -237,8 +236,8 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
             CopyRows<Bpp>(src, canvas, band, bandEnd, bandRow, runs);
             continue;
         }
-        for (int64_t tile = 0; tile < count; tile += kTileColumns<Bpp>) {
-            const int64_t tileEnd = std::min(count, tile + kTileColumns<Bpp>);
+        for (int64_t tile = 0; tile < count; tile += kTileColumns) {
+            const int64_t tileEnd = std::min(count, tile + kTileColumns);
             // The tile's lowest byte in an output row drawn along the line.
             const int64_t tileLow = du > 0 ? tile * du : (tileEnd - 1) * du;
             row = bandRow;
