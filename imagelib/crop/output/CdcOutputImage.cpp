@@ -8,6 +8,7 @@
 #include "crop/output/CdcTurnRun.h"
 #include "crop/records/CdcAllocate.h"
 #include "crop/records/CdcCarrierSheet.h"
+#include "crop/records/CdcFetchAhead.h"
 #include "crop/records/CdcFixedPoint.h"
 #include "crop/records/CdcLog.h"
 #include "crop/records/CdcResult.h"
@@ -139,14 +140,6 @@ void KeepSteps(int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* begi
 // that nothing has touched yet: those of the row kAheadRows further down
 // are fetched ahead.
 constexpr int64_t kAheadRows = 2;
-constexpr int64_t kCacheLine = 64;
-
-void FetchForWriting(const uint8_t* at, int64_t bytes)
-{
-    for (int64_t b = 0; b < bytes; b += kCacheLine)
-        __builtin_prefetch(at + b, 1);
-    __builtin_prefetch(at + bytes - 1, 1);
-}
 
 template <int32_t Bpp>
 void FillRun(uint8_t* at, int64_t count, int64_t du, const uint8_t (&fill)[3])
@@ -248,8 +241,8 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
                 int64_t Y = C * v + S * out.CropPosX_Beg + begin * S;
                 uint8_t* pixel = canvas.pixels + row + begin * du;
                 if (alongLines && v + kAheadRows < bandEnd)
-                    FetchForWriting(canvas.pixels + row + kAheadRows * walk.dv + tileLow,
-                                    (tileEnd - tile) * Bpp);
+                    cdcFetchForWriting(canvas.pixels + row + kAheadRows * walk.dv + tileLow,
+                                       (tileEnd - tile) * Bpp);
                 for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
                     if (vectors) {
                         const int64_t done = cdcTurnRunAvx2(CdcTurnRun{

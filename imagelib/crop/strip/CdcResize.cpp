@@ -4,6 +4,7 @@
 #include "crop/strip/CdcResize.h"
 
 #include "crop/records/CdcAllocate.h"
+#include "crop/records/CdcFetchAhead.h"
 #include "crop/records/CdcLog.h"
 #include "crop/records/CdcResult.h"
 #include "crop/strip/CdcColourTables.h"
@@ -83,14 +84,6 @@ private:
     int32_t* block_ = nullptr;
 };
 
-constexpr int32_t kCacheLineBytes = 64;
-
-void PrefetchLine(const uint8_t* line, int32_t bytes)
-{
-    for (int32_t b = 0; b < bytes; b += kCacheLineBytes)
-        __builtin_prefetch(line + b);
-}
-
 // One sample a row is made of: its kind (CdcSampleRow) and where it goes.
 struct RowPass {
     CdcSampleKind kind;
@@ -136,8 +129,8 @@ void SampleRows(const Source& src, const ColumnOffsets& columns, const CdcResize
         // The next row's lines are fetched while this one is sampled: rows
         // lie lines apart, beyond the reach of the processor's own fetching.
         l = rowLines(i + 1);
-        PrefetchLine(src.lines[l.near], job.lineBytes);
-        PrefetchLine(src.lines[l.far], job.lineBytes);
+        cdcFetchForReading(src.lines[l.near], job.lineBytes);
+        cdcFetchForReading(src.lines[l.far], job.lineBytes);
         const auto rowOf = [i](const RowPass& pass) {
             return pass.out.pixels + static_cast<size_t>(i) * pass.out.bytesPerLine;
         };
