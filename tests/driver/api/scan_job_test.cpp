@@ -124,13 +124,12 @@ TEST_F(ScanJob, CallbackCancelStopsTheScan)
     receiver.forcedAnswer = 2;
     StartJob(Request(kJpegGrey, kFeederFront, 400, 500));
     ASSERT_TRUE(receiver.Wait());
-    bool cancelled = false;
-    {
-        // The read thread raises the flag under the cancel section.
+    // The read thread raises the flag under the cancel section once the
+    // callback has returned, so a little after the done flag.
+    EXPECT_TRUE(Receiver::WaitUntil([this] {
         KwSectionLock section(&Item(handle)->CancelSection);
-        cancelled = Item(handle)->blCancel || !Item(handle)->blJobActive;
-    }
-    EXPECT_TRUE(cancelled);
+        return Item(handle)->blCancel || !Item(handle)->blJobActive;
+    }));
     const KWLONG stop = KWStopScan(kAppId, &handle, 0);
     EXPECT_TRUE(stop == 0 || stop == -2010) << stop;
     EXPECT_EQ(KWStopJob(kAppId, &handle), 0);
