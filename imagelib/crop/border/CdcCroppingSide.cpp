@@ -42,6 +42,130 @@ struct Mirror {
     int direction;  // +1 the document lies to the right of the border, -1 to the left
 };
 
+// Columns are weighed a batch at a time.
+constexpr int32_t kColumnBatch = 32;
+
+// The figures of a batch of columns over the search's rows: rows with an
+// edge pixel on the column, the aux entries of the rows' windows, and the
+// side profile of the rows whose window met an edge near the image side.
+struct ColumnFigures {
+    int32_t total[kColumnBatch];
+    int32_t aux[kColumnBatch];
+    int64_t profileSum[kColumnBatch];
+};
+
+// The column walk of a side search. A row's window at column i holds the
+// entries at d - s x direction for s below the window, where d is i moved
+// by the row's turn; a row counts only where d lies between the image side
+// and the document's far edge.
+struct ColumnSearch {
+    CdcEdgeMapView map;
+    int32_t W;
+    uint32_t edgeMask, auxMask;
+    int32_t window;
+    Mirror m;
+    int64_t firstRow, lastRow;
+    const int32_t* offsets;
+    const int32_t* sideProfile;
+    int32_t profileRange;
+    int32_t near;  // left search: columns below
+    int32_t far;   // right search: columns from
+
+    // Columns left to walk from column i on.
+    int32_t Remaining(int32_t i) const { return m.right ? i - far + 1 : near - i; }
+
+    // The columns a row counts for, as batch indices [from, to) of the
+    // batch whose first column's position on the row is d0.
+    void Counted(int64_t d0, int32_t count, int64_t& from, int64_t& to) const
+    {
+        if (m.right) {
+            from = std::max<int64_t>(0, d0 - W + 1);
+            to = std::min<int64_t>(count, d0 - far + 1);
+        } else {
+            from = std::max<int64_t>(0, 1 - d0);
+            to = std::min<int64_t>(count, near - d0);
+        }
+    }
+
+    bool NearSide(int64_t d) const
+    {
+        return m.right ? d + window - 1 >= W - profileRange : d - window + 1 < profileRange;
+    }
+
+    // An entry of the map, or none outside the columns a window reads (the
+    // left search's windows end at column 1, the right search's at W - 1).
+    uint8_t Entry(const uint8_t* line, int64_t x) const
+    {
+        const int64_t lowest = m.right ? 0 : 1;
+        return x >= lowest && x < W ? line[x] : 0;
+    }
+
+    // The figures of `count` columns from column i on, gathered a row at a
+    // time: the row's entries for all the columns' windows are read once
+    // and summed as running counts, so each window is a difference.
+    void Gather(int32_t i, int32_t count, ColumnFigures& f) const
+    {
+        std::fill(f.total, f.total + count, 0);
+        std::fill(f.aux, f.aux + count, 0);
+        std::fill(f.profileSum, f.profileSum + count, 0);
+        // Entry k lies at d0 + (k - window + 1) x direction; column j's
+        // window is entries j to j + window - 1, its own position the last.
+        int32_t edges[kColumnBatch + kCdcColumnHistory];
+        int32_t auxes[kColumnBatch + kCdcColumnHistory];
+        for (int64_t row = firstRow; row <= lastRow; ++row) {
+            const int64_t d0 = int64_t{i} - offsets[row];
+            int64_t from = 0, to = 0;
+            Counted(d0, count, from, to);
+            if (from >= to)
+                continue;
+            const uint8_t* line = map.origin + row * map.step;
+            edges[from] = 0;
+            auxes[from] = 0;
+            for (int64_t k = from; k < to + window - 1; ++k) {
+                const uint8_t v = Entry(line, d0 + (k - window + 1) * m.direction);
+                edges[k + 1] = edges[k] + ((v & edgeMask) != 0);
+                auxes[k + 1] = auxes[k] + ((v & auxMask) != 0);
+            }
+            for (int64_t j = from; j < to; ++j) {
+                f.total[j] += edges[j + window] - edges[j + window - 1];
+                f.aux[j] += auxes[j + window] - auxes[j];
+            }
+            const int32_t profile = sideProfile[row];
+            if (profile <= 0)
+                continue;
+            for (int64_t j = from; j < to; ++j)
+                if (edges[j + window] != edges[j] && NearSide(d0 + j * m.direction))
+                    f.profileSum[j] += profile;
+        }
+    }
+
+    // Column i's hit list (the rows whose window met an edge, at most
+    // `capacity`) and the window's reach on the last row that added to the
+    // side profile, less one.
+    void Hits(int32_t i, int32_t* list, int64_t capacity, int32_t& n, int32_t& w) const
+    {
+        n = 0;
+        w = 0;
+        for (int64_t row = firstRow; row <= lastRow; ++row) {
+            const int64_t d = int64_t{i} - offsets[row];
+            int64_t from = 0, to = 0;
+            Counted(d, 1, from, to);
+            if (from >= to)
+                continue;
+            const uint8_t* line = map.origin + row * map.step;
+            bool listed = false;
+            for (int32_t s = 0; s < window && !listed; ++s)
+                listed = (Entry(line, d - int64_t{s} * m.direction) & edgeMask) != 0;
+            if (!listed)
+                continue;
+            if (n < capacity)
+                list[n++] = static_cast<int32_t>(row);
+            if (NearSide(d) && sideProfile[row] > 0)
+                w = static_cast<int32_t>(std::min<int64_t>(window, m.right ? W - d : d)) - 1;
+        }
+    }
+};
+
 int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror& m)
 {
     CDCInfo& info = *a.info;
@@ -56,7 +180,7 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
     *a.found = 0;
     *a.shadow = 0;
     const int64_t listCapacity = std::max(a.listSize, 0);
-    const uint64_t ints = static_cast<uint64_t>(listCapacity) + 2 * static_cast<uint64_t>(H);
+    const uint64_t ints = static_cast<uint64_t>(listCapacity) + static_cast<uint64_t>(H);
     CdcScopedBlock<int32_t> block(ints);
     if (!block) {
         cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
@@ -65,13 +189,6 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
     }
     int32_t* list = block.get();
     int32_t* offsets = list + listCapacity;
-    // Per row, what its window holds at the column under test: edge
-    // entries in the low 16 bits, aux entries above (a window holds at
-    // most kCdcColumnHistory). Moving one column on adds the entry entering
-    // the window and takes away the one leaving it, instead of reading the
-    // whole window again.
-    int32_t* counts = offsets + H;
-    constexpr int32_t kAuxUnit = 1 << 16;
 
     // Rows of the search and the reference row of the turn.
     const int64_t ext = static_cast<int64_t>((a.gap + a.extension) * R);
@@ -127,65 +244,44 @@ int32_t SideSearch(const CdcLogSite& site, const SideArguments& a, const Mirror&
         const int32_t slope = cdcFixedSlope(a.tangent, a.fractionBits);
         for (int64_t row = firstRow; row <= lastRow; ++row)
             offsets[row] = cdcFixedOffset(row - ref, slope, a.fractionBits);
-        const int32_t near = std::min(W, info.nDocPos_Right);  // left search: columns below
-        const int32_t far = std::max(info.nDocPos_Left, 0);    // right search: columns from
+        const ColumnSearch search{map,
+                                  W,
+                                  a.edgeMask,
+                                  a.auxMask,
+                                  a.window,
+                                  m,
+                                  firstRow,
+                                  lastRow,
+                                  offsets,
+                                  a.sideProfile,
+                                  a.profileRange,
+                                  std::min(W, info.nDocPos_Right),
+                                  std::max(info.nDocPos_Left, 0)};
         int32_t history[kCdcColumnHistory] = {};
         bool foundColumn = false;
         int32_t i = m.right ? W - 1 : 0;
-        int32_t w = 0;
-        // Columns a window reads: the left search's windows end at column
-        // 1, the right search's at W - 1.
-        const int64_t lowest = m.right ? 0 : 1;
-        const auto entry = [&](int64_t x, int64_t row) {
-            if (x < lowest || x >= W)
-                return 0;
-            const uint8_t v = map.At(x, row);
-            return ((v & a.edgeMask) != 0 ? 1 : 0) + ((v & a.auxMask) != 0 ? kAuxUnit : 0);
-        };
-        const int64_t span = int64_t{a.window} * m.direction;
-        bool started = false;
-        for (; m.right ? i >= far : i < near; i += m.direction) {
-            int32_t total = 0, aux = 0;
-            int64_t profileSum = 0;
-            n = 0;
-            w = 0;
-            for (int64_t row = firstRow; row <= lastRow; ++row) {
-                // The window: columns d - s x direction for s below window.
-                const int64_t d = int64_t{i} - offsets[row];
-                if (started) {
-                    counts[row] += entry(d, row) - entry(d - span, row);
-                } else {
-                    counts[row] = 0;
-                    for (int32_t s = 0; s < a.window; ++s)
-                        counts[row] += entry(d - int64_t{s} * m.direction, row);
-                }
-                if (m.right ? (d < far || d >= W) : (d <= 0 || d >= near))
-                    continue;
-                const int32_t k =
-                    static_cast<int32_t>(std::min<int64_t>(a.window, m.right ? W - d : d));
-                const bool listed = (counts[row] & (kAuxUnit - 1)) != 0;
-                total += (map.At(d, row) & a.edgeMask) != 0;
-                if (listed && n < listCapacity)
-                    list[n++] = static_cast<int32_t>(row);
-                aux += counts[row] / kAuxUnit;
-                const bool nearSide = m.right ? d + a.window - 1 >= W - a.profileRange
-                                              : d - a.window + 1 < a.profileRange;
-                if (listed && nearSide && a.sideProfile[row] > 0) {
-                    profileSum += a.sideProfile[row];
-                    w = k - 1;
+        ColumnFigures figures;
+        while (!foundColumn && search.Remaining(i) > 0) {
+            const int32_t count = std::min(search.Remaining(i), kColumnBatch);
+            search.Gather(i, count, figures);
+            for (int32_t j = 0; j < count; ++j) {
+                std::copy_backward(history, history + a.window - 1, history + a.window);
+                history[0] = figures.total[j];
+                int64_t evidence = figures.profileSum[j] + ((3 * int64_t{figures.aux[j]}) >> 2);
+                for (int32_t c = 0; c < a.window; ++c)
+                    evidence += history[c];
+                if (evidence > a.threshold) {
+                    foundColumn = true;
+                    i += j * m.direction;
+                    break;
                 }
             }
-            started = true;
-            std::copy_backward(history, history + a.window - 1, history + a.window);
-            history[0] = total;
-            int64_t evidence = profileSum + ((3 * int64_t{aux}) >> 2);
-            for (int32_t c = 0; c < a.window; ++c)
-                evidence += history[c];
-            if (evidence > a.threshold) {
-                foundColumn = true;
-                break;
-            }
+            if (!foundColumn)
+                i += count * m.direction;
         }
+        int32_t w = 0;
+        if (foundColumn)
+            search.Hits(i, list, listCapacity, n, w);
         if (!foundColumn) {
             borderX = m.right ? info.nDocPos_Right : info.nDocPos_Left;
             borderY = middleY;
