@@ -85,25 +85,34 @@ bool IsNormal(const Strip& s, const Evidence& e, const uint8_t* line, int32_t k,
     return right || left;
 }
 
+// A position with enough evidence keeps it, so each line pair visits only
+// the positions still short of it (`pending`, in order), and the count
+// ends once none is.
 void CountEvidence(const Strip& s, const Evidence& e, const int32_t* mean, int32_t* count,
-                   int32_t yResolution)
+                   int32_t* pending, int32_t yResolution)
 {
     const int32_t bytes = s.width * s.bytesPerPixel;
     std::fill(count, count + bytes, 0);
+    int32_t remaining = bytes;
+    for (int32_t k = 0; k < bytes; ++k)
+        pending[k] = k;
     const int32_t half = (s.lines - cdcRound(1.2 * yResolution)) >> 1;
     const int32_t limit = 2 * cdcRound(1.5 * yResolution) <= half ? half : s.lines >> 1;
-    for (int32_t t = 0; t < limit; t += e.rowStep) {
+    for (int32_t t = 0; t < limit && remaining > 0; t += e.rowStep) {
         const int32_t weight = t < e.band ? kNearWeight : kFarWeight;
         const uint8_t* top = s.Line(t);
         const uint8_t* bottom = s.Line(s.lines - 1 - t);
-        for (int32_t k = 0; k < bytes; ++k) {
-            if (count[k] >= e.needed)
-                continue;
+        int32_t kept = 0;
+        for (int32_t p = 0; p < remaining; ++p) {
+            const int32_t k = pending[p];
             if (IsNormal(s, e, top, k, mean[k]))
                 count[k] += weight;
             if (IsNormal(s, e, bottom, k, mean[k]))
                 count[k] += weight;
+            if (count[k] < e.needed)
+                pending[kept++] = k;
         }
+        remaining = kept;
     }
 }
 
@@ -214,18 +223,19 @@ void cdcGetBadPixels_8u(int IsPageMode, int padSides, int padWidth, const uint8_
         CDC_LOG(kLogLevel, kCdcUnitResize, "Out\n");
         return;
     }
-    CdcScopedBlock<int32_t> work(2 * entries);
+    CdcScopedBlock<int32_t> work(3 * entries);
     if (!work) {
         CDC_LOG(kLogLevel, kCdcUnitResize, "Out\n");
         return;
     }
     int32_t* mean = work.get();
-    int32_t* count = work.get() + entries;
+    int32_t* count = mean + entries;
+    int32_t* pending = count + entries;
 
     CDC_LOG(kCdcLogStage, kCdcUnitResize, "Get background value.\n");
     ColumnMeans(s, mean);
     CDC_LOG(kCdcLogStage, kCdcUnitResize, "Count uniform pixels.\n");
-    CountEvidence(s, e, mean, count, YResolution);
+    CountEvidence(s, e, mean, count, pending, YResolution);
     CDC_LOG(kCdcLogStage, kCdcUnitResize, "Get bad pixels.\n");
     FlagColumns(s, e, count, pFlags);
     CDC_LOG(kCdcLogStage, kCdcUnitResize, "Check POIPos.\n");
