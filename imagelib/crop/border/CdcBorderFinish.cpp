@@ -182,12 +182,24 @@ bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff,
     if (x1 < x0 || y1 < y0)
         return false;
     // The paper: the median level inside the found border.
-    uint64_t histogram[256] = {};
+    // Four tallies taken in turn, so that a run of one level (the paper
+    // itself) does not wait on its own last count.
+    uint64_t tallies[4][256] = {};
     for (int32_t y = y0; y <= y1; ++y) {
         const uint8_t* row = info.pSmpImage + static_cast<int64_t>(y) * info.nSmpWidthStep;
-        for (int32_t x = x0; x <= x1; ++x)
-            ++histogram[row[x]];
+        int32_t x = x0;
+        for (; x + 3 <= x1; x += 4) {
+            ++tallies[0][row[x]];
+            ++tallies[1][row[x + 1]];
+            ++tallies[2][row[x + 2]];
+            ++tallies[3][row[x + 3]];
+        }
+        for (; x <= x1; ++x)
+            ++tallies[0][row[x]];
     }
+    uint64_t histogram[256];
+    for (int v = 0; v < 256; ++v)
+        histogram[v] = tallies[0][v] + tallies[1][v] + tallies[2][v] + tallies[3][v];
     const uint64_t half = (uint64_t{1} + uint64_t(x1 - x0 + 1) * uint64_t(y1 - y0 + 1)) / 2;
     int paper = 0;
     for (uint64_t below = 0; paper < 255 && below + histogram[paper] < half; ++paper)
