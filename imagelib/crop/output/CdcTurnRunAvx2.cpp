@@ -249,7 +249,7 @@ CDC_AVX2_INLINE __m256i NegatedWordPairs(__m256i f)
 // with the negated weights gives minus the top and bottom blends, one of
 // 16-bit pairs with the negated vertical weights the sum the scalar loop
 // shifts.
-template <int32_t Bpp, int K>
+template <int K>
 CDC_AVX2_INLINE __m256i BlendRowChannel(const Rows& rows, __m256i index, __m256i wxNeg,
                                         __m256i wyNeg)
 {
@@ -271,11 +271,11 @@ CDC_AVX2_INLINE __m256i BlendRows(const Rows& rows, __m256i fx, __m256i fy)
     const __m256i wxNeg = NegatedBytePairs(fx);
     const __m256i wyNeg = NegatedWordPairs(fy);
     if constexpr (Bpp == 1)
-        return BlendRowChannel<Bpp, 0>(rows, index, wxNeg, wyNeg);
+        return BlendRowChannel<0>(rows, index, wxNeg, wyNeg);
     else
-        return Join(BlendRowChannel<Bpp, 0>(rows, index, wxNeg, wyNeg),
-                    BlendRowChannel<Bpp, 1>(rows, index, wxNeg, wyNeg),
-                    BlendRowChannel<Bpp, 2>(rows, index, wxNeg, wyNeg));
+        return Join(BlendRowChannel<0>(rows, index, wxNeg, wyNeg),
+                    BlendRowChannel<1>(rows, index, wxNeg, wyNeg),
+                    BlendRowChannel<2>(rows, index, wxNeg, wyNeg));
 }
 
 // Every channel's value from each point's four neighbours read apart.
