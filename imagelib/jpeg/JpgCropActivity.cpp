@@ -2,6 +2,7 @@
 //
 //   jpgPositionHistogram  one strip's active pixels per column and per row
 //   jpgGetPosition        the extent of a histogram by a windowed threshold
+//   jpgRgbLuminanceRow    the luminance of a row (scalar reference)
 //
 // Method: a document on the scanner's background shows as pixels that
 // differ from the background (its mean over the page's first rows) or
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "jpeg/JpgCodec.h"
+#include "jpeg/JpgVectorChoice.h"
 
 namespace {
 
@@ -69,12 +71,10 @@ int32_t CountRow(const uint8_t* p, const uint8_t* pBelow, const int32_t* pBackgr
 
 void LuminanceRow(const uint8_t* p, int32_t channels, int32_t width, uint8_t* pOut)
 {
-    if (channels == 1) {
+    if (channels == 1)
         std::memcpy(pOut, p, static_cast<size_t>(width));
-        return;
-    }
-    for (int32_t j = 0; j < width; ++j)
-        pOut[j] = static_cast<uint8_t>(Luminance<3>(p + static_cast<ptrdiff_t>(j) * 3));
+    else
+        jpgRgbLuminanceRow(p, width, pOut);
 }
 
 // The same count on rows of luminance bytes: the form the vectoriser takes.
@@ -112,7 +112,63 @@ int32_t CountLuminanceRow(const uint8_t* pLum, const uint8_t* pBelow, const int3
                                           edgeThreshold, pColumns);
 }
 
+// The AVX2 count of a strip's n rows (rows to edgeRows also get the edge
+// test). False, with nothing counted, when the background row holds a value
+// outside 0..255 (the byte compare would differ) or no memory is left.
+bool CountWithVectors(const uint8_t* pRows, int32_t channels, int32_t width, int32_t rowStride,
+                      int32_t n, int32_t edgeRows, int32_t gap, const int32_t* pBackground,
+                      int32_t backgroundThreshold, int32_t edgeThreshold, int32_t* pColumns,
+                      int32_t* pRowCounts)
+{
+    if (pBackground != nullptr) {
+        for (int32_t j = 0; j < width; ++j) {
+            if (pBackground[j] < 0 || pBackground[j] > 255)
+                return false;
+        }
+        if (backgroundThreshold > 255)
+            pBackground = nullptr;  // no difference of bytes reaches it
+    }
+    // Colour rows become a luminance plane; grey rows are counted in place.
+    const uint64_t planeSize =
+        channels == 1 ? 0 : static_cast<uint64_t>(n) * static_cast<uint64_t>(width);
+    const uint64_t size = planeSize + 2 * static_cast<uint64_t>(width);
+    uint8_t* block =
+        size <= 0xFFFFFFFFu
+            ? static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(size), 0))
+            : nullptr;
+    if (block == nullptr)
+        return false;
+    uint8_t* counts = block + planeSize;
+    uint8_t* background = counts + width;
+    std::memset(counts, 0, static_cast<size_t>(width));
+    if (pBackground != nullptr) {
+        for (int32_t j = 0; j < width; ++j)
+            background[j] = static_cast<uint8_t>(pBackground[j]);
+    }
+    const uint8_t* plane = pRows;
+    int32_t stride = rowStride;
+    if (channels != 1) {
+        for (int32_t i = 0; i < n; ++i)
+            jpgRgbLuminanceRowAvx2(pRows + static_cast<ptrdiff_t>(i) * rowStride, width,
+                                   block + static_cast<size_t>(i) * width);
+        plane = block;
+        stride = width;
+    }
+    jpgCountActivityAvx2(plane, stride, width, n, edgeRows, gap,
+                         pBackground != nullptr ? background : nullptr,
+                         backgroundThreshold < 0 ? 0 : backgroundThreshold, edgeThreshold, counts,
+                         pColumns, pRowCounts);
+    FreeMemory(block);
+    return true;
+}
+
 }  // namespace
+
+void jpgRgbLuminanceRow(const uint8_t* pRgb, int32_t width, uint8_t* pOut)
+{
+    for (int32_t j = 0; j < width; ++j)
+        pOut[j] = static_cast<uint8_t>(Luminance<3>(pRgb + static_cast<ptrdiff_t>(j) * 3));
+}
 
 int32_t jpgPositionHistogram(const uint8_t* pRows, int32_t bitsPerChannel, int32_t channels,
                              int32_t width, int32_t pageHeight, int32_t rowStride, int32_t firstRow,
@@ -145,6 +201,10 @@ int32_t jpgPositionHistogram(const uint8_t* pRows, int32_t bitsPerChannel, int32
         }
     }
     const int32_t* background = useBackground ? pBackgroundRow : nullptr;
+    if (jpgVectorPathsOn() && CountWithVectors(pRows, channels, width, rowStride, n, n - gap, gap,
+                                               background, backgroundThreshold, edgeThreshold,
+                                               pColumnHistogram, pRowHistogram + firstRow))
+        return 1;
     // The strip's luminance once, as bytes; without memory for it the
     // pixels are read directly (the same counts, more slowly).
     const uint64_t planeSize = static_cast<uint64_t>(n) * static_cast<uint64_t>(width);

@@ -25,3 +25,19 @@ int32_t jpgPositionHistogram(const uint8_t* pRows, int32_t bitsPerChannel, int32
 // 1, or -2 with *pFirst 0 and *pEnd count for bad arguments.
 int32_t jpgGetPosition(const int32_t* pHistogram, int32_t count, int32_t halfWindow,
                        int32_t threshold, int32_t minimumSpan, int32_t* pFirst, int32_t* pEnd);
+
+// The count's per-pixel steps, for jpgPositionHistogram's AVX2 path
+// (JpgCropActivityAvx2.cpp), which gives the scalar steps' bytes and counts.
+// Luminance (R + 2G + B) / 4 of width RGB pixels into pOut.
+void jpgRgbLuminanceRow(const uint8_t* pRgb, int32_t width, uint8_t* pOut);
+void jpgRgbLuminanceRowAvx2(const uint8_t* pRgb, int32_t width, uint8_t* pOut);
+// Rows 0 .. rows - 1 of a luminance plane (stride bytes apart): row i is
+// active where it differs from pBackground (bytes; absent: no such test) by
+// at least backgroundThreshold (0..255), or, for i < edgeRows, from row
+// i + gap by at least edgeThreshold (0..255). Adds row i's active pixels to
+// pRowCounts[i] and each column's to pColumns; pCounts is width bytes of
+// zeros, left zero.
+void jpgCountActivityAvx2(const uint8_t* pPlane, int32_t stride, int32_t width, int32_t rows,
+                          int32_t edgeRows, int32_t gap, const uint8_t* pBackground,
+                          int32_t backgroundThreshold, int32_t edgeThreshold, uint8_t* pCounts,
+                          int32_t* pColumns, int32_t* pRowCounts);

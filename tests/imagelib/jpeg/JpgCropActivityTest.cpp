@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "AllocatorHooks.h"
@@ -13,6 +14,7 @@
 #include "ScannerPage.h"
 #include "jpeg/JpgCropActivity.h"
 #include "jpeg/JpgCropBox.h"
+#include "jpeg/JpgVectorChoice.h"
 
 using namespace croptest;
 
@@ -79,7 +81,8 @@ TEST(JpgCropActivity, ActivePixelsByBackgroundAndEdge)
 }
 
 // The strip's luminance plane (the fast path) and the direct reading used
-// when that plane cannot be allocated count exactly the same pixels.
+// when that plane cannot be allocated count exactly the same pixels, and so
+// does the AVX2 path when its block is refused (the scalar path takes over).
 using JpgCropActivityPaths = FailingAllocator;
 
 TEST_F(JpgCropActivityPaths, PlaneAndDirectReadingCountAlike)
@@ -90,23 +93,125 @@ TEST_F(JpgCropActivityPaths, PlaneAndDirectReadingCountAlike)
         std::vector<uint8_t> page(static_cast<size_t>(stride) * height);
         for (uint8_t& v : page)
             v = static_cast<uint8_t>(random.Uniform(0, 255) / (random.Uniform(0, 3) + 1));
-        std::vector<int32_t> results[2];
-        for (const bool direct : {false, true}) {
+        enum Reading { kPlane, kDirect, kVectorRefused };
+        std::vector<int32_t> results[3];
+        for (const Reading reading : {kPlane, kDirect, kVectorRefused}) {
             Histogram columns(width), rows(height);
             std::vector<int32_t> background(width, 0);
+            jpgAllowVectorPaths(reading == kVectorRefused);
             for (int first = 0; first < height; first += 64) {
-                FailAllocation(direct ? 1 : 0);
+                FailAllocation(reading == kPlane ? 0 : 1);
                 ASSERT_EQ(jpgPositionHistogram(page.data() + static_cast<size_t>(first) * stride, 8,
                                                channels, width, height, stride, first, 64, 3,
                                                columns.data(), rows.data(), background.data(), 10,
                                                48, 20),
                           1);
             }
-            results[direct] = columns.entries;
-            results[direct].insert(results[direct].end(), rows.entries.begin(), rows.entries.end());
+            jpgAllowVectorPaths(true);
+            results[reading] = columns.entries;
+            results[reading].insert(results[reading].end(), rows.entries.begin(), rows.entries.end());
         }
-        EXPECT_TRUE(results[0] == results[1]) << channels;
+        EXPECT_TRUE(results[kPlane] == results[kDirect]) << channels;
+        EXPECT_TRUE(results[kPlane] == results[kVectorRefused]) << channels;
         EXPECT_GT(*std::max_element(results[0].begin(), results[0].end()), 0);
+    }
+}
+
+// The AVX2 path counts exactly the pixels of the scalar reference: widths
+// around its 32-column steps, strips over 255 rows (its byte counts),
+// thresholds at and past the byte range, with and without a background row,
+// and a background row from elsewhere that holds values outside 0..255.
+// Levels sit at, one short of and one past each threshold from the
+// background.
+TEST(JpgCropActivity, VectorPathCountsAsTheScalarReference)
+{
+    if (!jpgVectorPathsOn())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const struct Settings {
+        int strip, gap, backgroundRows, backgroundThreshold, edgeThreshold;
+        bool foreignBackground;
+    } settings[] = {
+        {128, 3, 10, 48, 20, false},  // the crop's own
+        {300, 7, 4, 0, 8, false},     // one strip of 300 rows
+        {16, 1, 1, 255, 64, false},   // a one-row gap, the thresholds at the top of their ranges
+        {64, 3, 0, 48, 20, false},    // no background row
+        {50, 3, 10, 256, 20, false},  // no byte difference reaches the background threshold
+        {50, 3, 10, -3, 20, false},   // every pixel differs enough
+        {64, 3, 10, 48, 20, true},
+    };
+    const int steps[] = {0, 1, 19, 20, 21, 47, 48, 49};
+    constexpr int kBackground = 100, kHeight = 300;
+    qtxtest::FixtureRandom random(11);
+    for (const int channels : {1, 3}) {
+        for (const int width : {1, 31, 32, 33, 65, 203, 2479}) {
+            const int stride = width * channels + 3;
+            std::vector<uint8_t> page(static_cast<size_t>(stride) * kHeight);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    uint8_t* px = page.data() + static_cast<size_t>(y) * stride + x * channels;
+                    const int step = steps[random.Uniform(0, 7)] * (random.Uniform(0, 1) ? 1 : -1);
+                    const int level = y < 12 ? kBackground : kBackground + step;
+                    for (int c = 0; c < channels; ++c)
+                        px[c] = static_cast<uint8_t>(level);
+                    if (channels == 3 && random.Uniform(0, 3) == 0) {
+                        for (int c = 0; c < 3; ++c)
+                            px[c] = static_cast<uint8_t>(random.Uniform(0, 255));
+                    }
+                }
+            }
+            for (const Settings& s : settings) {
+                std::vector<int32_t> foreign(static_cast<size_t>(width), 0);
+                if (s.foreignBackground) {
+                    for (int32_t& b : foreign)
+                        b = random.Uniform(0, 9) == 0 ? 300 : kBackground;
+                    foreign[0] = -1;
+                }
+                std::vector<int32_t> results[2];
+                for (const bool vectors : {false, true}) {
+                    Histogram columns(width), rows(kHeight);
+                    std::vector<int32_t> background = foreign;
+                    jpgAllowVectorPaths(vectors);
+                    for (int first = s.foreignBackground ? s.strip : 0; first < kHeight; first += s.strip) {
+                        ASSERT_EQ(jpgPositionHistogram(
+                                      page.data() + static_cast<size_t>(first) * stride, 8, channels,
+                                      width, kHeight, stride, first, s.strip, s.gap, columns.data(),
+                                      rows.data(), background.data(), s.backgroundRows,
+                                      s.backgroundThreshold, s.edgeThreshold),
+                                  1);
+                    }
+                    jpgAllowVectorPaths(true);
+                    results[vectors] = columns.entries;
+                    results[vectors].insert(results[vectors].end(), rows.entries.begin(), rows.entries.end());
+                    results[vectors].insert(results[vectors].end(), background.begin(), background.end());
+                }
+                const std::string what = std::to_string(channels) + " channels, width " + std::to_string(width) +
+                                         ", strip " + std::to_string(s.strip) + ", background threshold " +
+                                         std::to_string(s.backgroundThreshold);
+                ASSERT_TRUE(results[0] == results[1]) << what;
+                EXPECT_GT(*std::max_element(results[0].begin(), results[0].end()), 0) << what;
+            }
+        }
+    }
+}
+
+// The luminance of a row: (R + 2G + B) / 4 of each pixel, nothing written
+// past the row, at widths around the 32-pixel steps and their reach.
+TEST(JpgCropActivity, VectorLuminanceRow)
+{
+    if (!jpgVectorPathsOn())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    qtxtest::FixtureRandom random(5);
+    for (int width = 1; width <= 100; ++width) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(3 * width));
+        for (uint8_t& v : rgb)
+            v = static_cast<uint8_t>(random.Uniform(0, 3) == 0 ? 255 : random.Uniform(0, 255));
+        std::vector<uint8_t> out(static_cast<size_t>(width) + 1, 0xA5);
+        jpgRgbLuminanceRowAvx2(rgb.data(), width, out.data());
+        for (int x = 0; x < width; ++x) {
+            const int expected = (rgb[3 * x] + 2 * rgb[3 * x + 1] + rgb[3 * x + 2]) / 4;
+            ASSERT_EQ(out[x], expected) << "width " << width << ", pixel " << x;
+        }
+        EXPECT_EQ(out[width], 0xA5) << width;
     }
 }
 
