@@ -21,6 +21,13 @@
 // and the fixed cost out exactly: host_cpu_ms_per_page is the median over
 // the pairs of (CPU of the batch - CPU of one sheet) / (its extra pages).
 //
+// Stored or discarded: scanimage stores each page in a file (in memory,
+// /dev/shm), and the kernel's work for those files counts in its CPU time
+// (about 11 ms of a colour side). With stored:0 every page file is a link
+// to /dev/null (scanimage writes "<name>.part" and renames it when the page
+// is whole), so the figures hold the stack's share alone; the pages are
+// then counted from scanimage's "Scanned page" lines.
+//
 // libjpeg-turbo: the virtual scanner's picture of an A4 page compressed at
 // quality 75 (the scanner's own work, BM_LibjpegEncode, with drawing it,
 // BM_DrawPicture) and decompressed again (BM_LibjpegDecode, default
@@ -101,8 +108,14 @@ public:
 
     // One scanimage run; false when it could not run or ended otherwise than
     // expected. pages receives the pages written (and removed again).
-    bool Scan(int line, int sheets, Mode mode, bool duplex, double &wallSeconds, double &cpuSeconds, int &pages)
+    bool Scan(int line, int sheets, Mode mode, bool duplex, bool store, double &wallSeconds, double &cpuSeconds,
+              int &pages)
     {
+        const int expected = sheets * (duplex ? 2 : 1);
+        for (int page = 1; !store && page <= expected; ++page) {
+            if (symlink("/dev/null", (PageFile(page) + ".part").c_str()) != 0)
+                return false;
+        }
         std::string profile = std::string("product = ") + kLines[line].product + "\n[scanner]\nsheets = " + std::to_string(sheets) + "\nduplex-arrangement = 4\npage-cache = yes\n";
         for (int sheet = 1; sheet <= sheets; ++sheet)
             profile += "[sheet " + std::to_string(sheet) + "]\nfront = " + PagePath(mode, 0) +
@@ -115,7 +128,7 @@ public:
             "QTX_VSCAN_PROFILE=" + dir_.file("profile"), "scanimage", "-d", "mardosk_qtxseries:libusb:001:005",
             "--source", duplex ? "ADF Duplex" : "ADF Front", "--mode", mode == kGrey ? "Gray" : "Color",
             "--resolution", "300", "-x", "210", "-y", "297", "--format=pnm",
-            "--batch=" + dir_.file("out/page%d.pnm")};
+            "--batch=" + PageFile(-1)};
         std::vector<char *> argv;
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
@@ -139,8 +152,10 @@ public:
         wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
         pages = 0;
-        while (unlink(dir_.file("out/page" + std::to_string(pages + 1) + ".pnm").c_str()) == 0)
+        while (unlink(PageFile(pages + 1).c_str()) == 0)
             ++pages;
+        if (!store)
+            pages = ScannedPages();
         // A batch ends when the feeder is empty: exit 0 after pages, 7
         // (out of documents) when there was none.
         return WIFEXITED(status) && WEXITSTATUS(status) == (sheets == 0 ? 7 : 0);
@@ -154,7 +169,7 @@ public:
             for (int run = 0; run < 3; ++run) {
                 double wall = 0, cpu = 0;
                 int pages = 0;
-                if (!Scan(line, 0, kColour, false, wall, cpu, pages))
+                if (!Scan(line, 0, kColour, false, true, wall, cpu, pages))
                     return false;
                 if (fixedWall < 0 || wall < fixedWall)
                     fixedWall = wall;
@@ -174,6 +189,23 @@ public:
     }
 
 private:
+    // Page n's file in the output folder; n < 0: scanimage's pattern.
+    std::string PageFile(int n) const
+    {
+        return dir_.file("out/page" + (n < 0 ? std::string("%d") : std::to_string(n)) + ".pnm");
+    }
+
+    // The pages the last run reported as scanned.
+    int ScannedPages() const
+    {
+        const std::string errors = Errors();
+        int pages = 0;
+        for (size_t at = errors.find("Scanned page"); at != std::string::npos;
+             at = errors.find("Scanned page", at + 1))
+            ++pages;
+        return pages;
+    }
+
     std::string PagePath(Mode mode, int side) const
     {
         return dir_.file(std::string(side == 0 ? "front" : "rear") + (mode == kGrey ? "-grey.pnm" : "-colour.pnm"));
@@ -214,6 +246,7 @@ void BM_ScanimageBatch(benchmark::State &state)
     const Mode mode = static_cast<Mode>(state.range(0));
     const bool duplex = state.range(1) != 0;
     const int line = static_cast<int>(state.range(2)) - 1;
+    const bool store = state.range(3) != 0;
     const int expected = kSheets * (duplex ? 2 : 1);
     double fixedWall = 0, fixedCpu = 0;
     if (!GetStage().FixedCost(line, fixedWall, fixedCpu)) {
@@ -226,8 +259,8 @@ void BM_ScanimageBatch(benchmark::State &state)
     for (auto _ : state) {
         double wall = 0, runCpu = 0, oneWall = 0, oneCpu = 0;
         int runPages = 0, onePages = 0;
-        if (!GetStage().Scan(line, 1, mode, duplex, oneWall, oneCpu, onePages) ||
-            !GetStage().Scan(line, kSheets, mode, duplex, wall, runCpu, runPages) || runPages != expected ||
+        if (!GetStage().Scan(line, 1, mode, duplex, store, oneWall, oneCpu, onePages) ||
+            !GetStage().Scan(line, kSheets, mode, duplex, store, wall, runCpu, runPages) || runPages != expected ||
             onePages >= runPages) {
             state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
             return;
@@ -248,16 +281,18 @@ void BM_ScanimageBatch(benchmark::State &state)
     state.counters["net_cpu_ms_per_page"] = 1000 * (cpu - runs * fixedCpu) / n;
     state.counters["net_wall_ms_per_page"] = 1000 * (wallTotal - runs * fixedWall) / n;
     state.SetLabel(std::string(mode == kGrey ? "grey" : "colour") + (duplex ? " duplex" : " simplex") + ", " +
-                   kLines[line].token);
+                   kLines[line].token + (store ? "" : ", pages discarded"));
 }
 BENCHMARK(BM_ScanimageBatch)
-    ->ArgNames({"channels", "duplex", "line"})
-    ->Args({kGrey, 0, 1})
-    ->Args({kGrey, 1, 1})
-    ->Args({kColour, 0, 1})
-    ->Args({kColour, 0, 2})
-    ->Args({kColour, 1, 1})
-    ->Args({kColour, 1, 2})
+    ->ArgNames({"channels", "duplex", "line", "stored"})
+    ->Args({kGrey, 0, 1, 1})
+    ->Args({kGrey, 1, 1, 1})
+    ->Args({kGrey, 1, 1, 0})
+    ->Args({kColour, 0, 1, 1})
+    ->Args({kColour, 0, 2, 1})
+    ->Args({kColour, 1, 1, 1})
+    ->Args({kColour, 1, 1, 0})
+    ->Args({kColour, 1, 2, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
@@ -268,7 +303,7 @@ void BM_ScanimageNoPaper(benchmark::State &state)
     for (auto _ : state) {
         double wall = 0, runCpu = 0;
         int pages = 0;
-        if (!GetStage().Scan(0, 0, kColour, false, wall, runCpu, pages)) {
+        if (!GetStage().Scan(0, 0, kColour, false, true, wall, runCpu, pages)) {
             state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
             return;
         }
