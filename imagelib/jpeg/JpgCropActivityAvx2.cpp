@@ -13,28 +13,20 @@
 // every 255 rows and at the strip's end; a row's count is the popcount of
 // its masks.
 #include "jpeg/JpgCropActivity.h"
+#include "jpeg/JpgAvx2Pixels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 namespace {
 
-// Pixels p[0..7] as R | G << 8 | B << 16 per lane (reads 28 bytes).
-__attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t* p)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i bytes =
-        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    return _mm256_shuffle_epi8(bytes, spread);
-}
+using jpgavx2::LoadRgbPixels;
 
 // R + 2G + B of eight pixels, one per 32-bit lane.
 __attribute__((target("avx2"))) inline __m256i Weighted(const uint8_t* p)
 {
     const __m256i factors = _mm256_set1_epi32(0x00010201);  // bytes 1, 2, 1, 0
-    const __m256i pairs = _mm256_maddubs_epi16(LoadPixels(p), factors);
+    const __m256i pairs = _mm256_maddubs_epi16(LoadRgbPixels(p), factors);
     return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
 }
 

@@ -12,6 +12,7 @@
 // the scalar code; the low byte of the shifted sum is kept, as the scalar
 // cast does.
 #include "jpeg/JpgColourConvert.h"
+#include "jpeg/JpgAvx2Pixels.h"
 #include "jpeg/JpgVectorChoice.h"
 
 #if defined(__x86_64__)
@@ -19,16 +20,7 @@
 
 namespace {
 
-// Pixels p[0..7] as R | G << 8 | B << 16 per lane (reads 28 bytes).
-__attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t* p)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i bytes =
-        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    return _mm256_shuffle_epi8(bytes, spread);
-}
+using jpgavx2::LoadRgbPixels;
 
 // One component's factors: 8 samples a step from pixels in 32-bit lanes.
 struct ComponentFactors {
@@ -102,7 +94,7 @@ __attribute__((target("avx2"))) void jpgRgbLineToComponentAvx2(const uint8_t* pR
     for (; 3 * static_cast<int64_t>(x + 8) * step + 4 <= lineBytes; x += 8) {
         const uint8_t* p = pRgb + 3 * x * step;
         const __m256i px =
-            step == 2 ? EvenPixels(LoadPixels(p), LoadPixels(p + 24)) : LoadPixels(p);
+            step == 2 ? EvenPixels(LoadRgbPixels(p), LoadRgbPixels(p + 24)) : LoadRgbPixels(p);
         StoreSamples(px, f, shift, pOut + x);
     }
     jpgRgbLineToComponent(pRgb + 3 * x * step, count - x, step, tables, component, pOut + x);
@@ -125,11 +117,11 @@ __attribute__((target("avx2"))) void jpgRgbLineToYccAvx2(const uint8_t* pRgb, in
     int x = 0;  // pixel
     for (; 3 * static_cast<int64_t>(x + 8 * step) + 4 <= lineBytes; x += 8 * step) {
         const uint8_t* p = pRgb + 3 * x;
-        const __m256i first = LoadPixels(p);
+        const __m256i first = LoadRgbPixels(p);
         StoreSamples(first, fy, shift, pY + x);
         __m256i chroma = first;
         if (step == 2) {
-            const __m256i second = LoadPixels(p + 24);
+            const __m256i second = LoadRgbPixels(p + 24);
             StoreSamples(second, fy, shift, pY + x + 8);
             chroma = EvenPixels(first, second);
         }
