@@ -58,7 +58,9 @@ namespace {
 
 constexpr int kA4Width = 2480;   // 210 mm at 300 dpi
 constexpr int kA4Height = 3507;  // 297 mm at 300 dpi
-constexpr int kSheets = 5;
+// Sheets of a batch run: enough that the one-sheet run's spread (tens of
+// milliseconds on a busy machine) moves the host's share per page little.
+constexpr int kSheets = 20;
 
 enum Mode { kGrey = 1, kColour = 3 };
 
