@@ -52,7 +52,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 16-bit load holds it
 // Pages take two samples per lookup: one 16-bit table per pair of
 // neighbouring samples. Colour pages have three (red-green, blue-red,
 // green-blue), so a pair of pixels costs three lookups instead of six;
-// grey pages one, through row 0 for both samples. The tables are made
+// grey pages and colour pages whose rows are alike one, through the row
+// for both samples. The tables are made
 // again only when the rows change (a job keeps its rows for all its pages).
 class SamplePairTables {
 public:
@@ -81,13 +82,26 @@ private:
     std::vector<uint16_t> pairs_;
 };
 
+// Which pages a set of tables serves: colour pages by their three rows,
+// colour pages whose three rows are one (a single table, a third the
+// size, serves every byte), grey pages.
+enum class PairSet { kColour, kColourOneRow, kGrey };
+
 // The tables of the calling thread (two handles may scan on two front-end
-// threads), colour and grey apart: a job that hands out both kinds of a
-// side keeps both.
-const uint16_t *PairTablesFor(const uint8_t (*rows)[256], int rowCount)
+// threads), each set apart: a job that hands out both kinds of a side
+// keeps both.
+const uint16_t *PairTablesFor(const uint8_t (*rows)[256], PairSet set)
 {
-    thread_local SamplePairTables colour, grey;
-    return (rowCount == 3 ? colour : grey).For(rows, rowCount);
+    thread_local SamplePairTables colour, colourOneRow, grey;
+    switch (set) {
+    case PairSet::kColour:
+        return colour.For(rows, 3);
+    case PairSet::kColourOneRow:
+        return colourOneRow.For(rows, 1);
+    case PairSet::kGrey:
+        break;
+    }
+    return grey.For(rows, 1);
 }
 
 uint16_t Load16(const uint8_t *p)
@@ -127,7 +141,7 @@ void CopyColourToned(uint8_t *dest, const uint8_t *src, uint64_t at, uint64_t si
     if (size >= kPairTableMinBytes) {
         for (; (at + i) % 6 != 0; ++i)
             dest[i] = rows[(at + i) % 3][src[i]];
-        const uint16_t *redGreen = PairTablesFor(rows, 3);
+        const uint16_t *redGreen = PairTablesFor(rows, PairSet::kColour);
         const uint16_t *blueRed = redGreen + SamplePairTables::kEntries;
         const uint16_t *greenBlue = blueRed + SamplePairTables::kEntries;
         for (; i + 24 <= size; i += 24) {
@@ -145,14 +159,14 @@ void CopyColourToned(uint8_t *dest, const uint8_t *src, uint64_t at, uint64_t si
         dest[i] = rows[(at + i) % 3][src[i]];
 }
 
-// Grey bytes: eight a step through the pair table of row 0, the rest
-// singly.
-void CopyGreyToned(uint8_t *dest, const uint8_t *src, uint64_t size, const uint8_t (*row)[256])
+// Bytes that all take one row (grey pages, colour pages whose rows are
+// one): eight a step through the row's pair table, the rest singly.
+void CopyOneRowToned(uint8_t *dest, const uint8_t *src, uint64_t size, const uint8_t (*row)[256], PairSet set)
 {
     const uint8_t *grey = row[0];
     uint64_t i = 0;
     if (size >= kPairTableMinBytes) {
-        const uint16_t *pairs = PairTablesFor(row, 1);
+        const uint16_t *pairs = PairTablesFor(row, set);
         for (; i + 8 <= size; i += 8)
             ToneEight(dest + i, src + i, pairs, pairs, pairs, pairs);
     }
@@ -205,11 +219,13 @@ void SetPageTone(Kwellan_Scanner *s, const uint8_t *data, const Image_Info &info
     tone.start = data;
     tone.bytes = std::min(bytes, room);
     tone.bitsPerPixel = 0;
+    tone.oneRow = false;
     // Identity rows change no byte; a page is millions of lookups.
     if (info.BitsPerPixel == 24) {
         const uint8_t(*rows)[256] = &s->GammaTable_bak[1];
         if (!IsIdentity(rows[0]) || !IsIdentity(rows[1]) || !IsIdentity(rows[2]))
             tone.bitsPerPixel = 24;
+        tone.oneRow = std::memcmp(rows[0], rows[1], 256) == 0 && std::memcmp(rows[0], rows[2], 256) == 0;
         tone.bytes -= tone.bytes % 3;
     } else if (info.BitsPerPixel == 8) {
         if (!IsIdentity(s->GammaTable_bak[0]))
@@ -221,10 +237,12 @@ void CopyToned(const Kwellan_Scanner *s, uint8_t *dest, const uint8_t *src, uint
 {
     const PageTone &tone = s->out_tone;
     uint64_t toned = tone.bitsPerPixel == 0 || at >= tone.bytes ? 0 : std::min<uint64_t>(size, tone.bytes - at);
-    if (tone.bitsPerPixel == 24) {
+    if (tone.bitsPerPixel == 24 && tone.oneRow) {
+        CopyOneRowToned(dest, src, toned, &s->GammaTable_bak[1], PairSet::kColourOneRow);
+    } else if (tone.bitsPerPixel == 24) {
         CopyColourToned(dest, src, at, toned, &s->GammaTable_bak[1]);
     } else if (tone.bitsPerPixel == 8) {
-        CopyGreyToned(dest, src, toned, &s->GammaTable_bak[0]);
+        CopyOneRowToned(dest, src, toned, &s->GammaTable_bak[0], PairSet::kGrey);
     }
     std::memcpy(dest + toned, src + toned, size - toned);
 }

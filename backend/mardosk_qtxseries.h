@@ -133,6 +133,7 @@ struct PageTone {
     const uint8_t *start = nullptr; // the page's first byte
     uint64_t bytes = 0;             // leading bytes that take the tone
     uint16_t bitsPerPixel = 0;      // 24: rows 1-3 by byte position; 8: row 0; 0: none
+    bool oneRow = false;            // 24 with rows 1-3 alike: every byte through row 1
 };
 
 // The one open handle.

@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ToneCase> &info) { return std::string(info.param.name); });
 
 // Every piece length from 0 to 100 and a long one, starting at every byte
-// of a 24-byte step, through inverted, random and partly identical rows:
+// of a 24-byte step, through inverted (one row for all three channels),
+// random, partly identical and partly alike rows:
 // each byte of the piece through its own row, nothing written outside it.
 TEST(ToneStepPieces, EveryLengthAtEveryStart)
 {
@@ -239,19 +240,21 @@ TEST(ToneStepPieces, EveryLengthAtEveryStart)
         b = static_cast<uint8_t>(random());
     s->driver_buffer.pBuffer = page.data();
     s->driver_buffer.dwBufferSize = static_cast<uint32_t>(bytes);
-    enum Rows { kInverted, kRandom, kRedKept, kIdentity };
+    // kTwoAlike: red and green share one random row, blue has its own.
+    enum Rows { kInverted, kRandom, kRedKept, kIdentity, kTwoAlike };
     std::vector<uint32_t> lengths;
     for (uint32_t n = 0; n <= 100; ++n)
         lengths.push_back(n);
     lengths.push_back(4099);
     const size_t guard = 16;
     for (uint16_t bitsPerPixel : {uint16_t{24}, uint16_t{8}}) {
-        for (Rows kind : {kInverted, kRandom, kRedKept, kIdentity}) {
+        for (Rows kind : {kInverted, kRandom, kRedKept, kIdentity, kTwoAlike}) {
             for (int k = 0; k < 4; ++k)
                 for (int i = 0; i < 256; ++i)
                     s->GammaTable_bak[k][i] = static_cast<uint8_t>(
                         kind == kIdentity || (kind == kRedKept && k == 1) ? i
                         : kind == kInverted                             ? 255 - i
+                        : kind == kTwoAlike && k == 2                   ? s->GammaTable_bak[1][i]
                                                                         : random());
             const uint32_t width = bitsPerPixel == 24 ? bytes / 3 : bytes;
             Image_Info info{width, 1, static_cast<uint32_t>(bytes), bitsPerPixel, 300};
