@@ -59,6 +59,8 @@ constexpr int kJpgSegmentSpare = 32;
 // that yields a whole coefficient (code and value bits together).
 constexpr int kJpgHuffLookupBits = 9;
 constexpr int kJpgAcFastBits = 10;
+// The AC lookup's mark of the end-of-block code (beside its length).
+constexpr uint32_t kJpgAcFastEnd = 1u << 12;
 
 struct JPGQuantTable {
     uint8_t values[64];   // natural (row-major) order
@@ -80,7 +82,8 @@ struct JPGHuffTable {
     int32_t maxCode[18];      // largest code of each length, -1 when none
     int32_t valueOffset[18];  // entry index = code + valueOffset[length]
     // AC tables: for each value of the next kJpgAcFastBits bits whose code
-    // and value bits fit, (value << 16) | (run << 8) | bits used; else 0.
+    // and value bits fit, (value << 16) | (run << 8) | bits used; for the
+    // end-of-block code, kJpgAcFastEnd | its length; else 0.
     int32_t acFast[1 << kJpgAcFastBits];
 };
 

@@ -11,7 +11,8 @@
 // inside its block. Codes of up to kJpgHuffLookupBits bits come from one
 // table lookup, longer ones from the canonical per-length limits (T.81
 // F.2.2.3); the commonest AC codes decode with their value in one lookup
-// of kJpgAcFastBits bits.
+// of kJpgAcFastBits bits, and so does the end of a block (a plain page's
+// blocks are mostly a DC term and that code).
 //
 // End of data: a DC code that would start past the segment's last byte is
 // damaged data; AC decoding stops the block when the position reaches the
@@ -139,6 +140,10 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
         r.Ensure();
         const int32_t fast = ac.acFast[r.buf >> (64 - kJpgAcFastBits)];
         if (fast != 0) {
+            if (fast & kJpgAcFastEnd) {
+                r.Skip(fast & 0xFF);
+                break;  // end of block
+            }
             k += (fast >> 8) & 15;
             if (k > 63)
                 return JPGMsg_DamagedData;

@@ -120,16 +120,6 @@ void jpgIdctBlockScalar(const int32_t* pCoef, const int32_t* pMultiplier, uint8_
     }
 }
 
-void jpgIdctFlat(int32_t dc, int32_t multiplier, uint8_t* pOut, int stride)
-{
-    const uint8_t v = Sample(static_cast<u32>(dc) * static_cast<u32>(multiplier));
-    for (int row = 0; row < 8; ++row) {
-        uint8_t* out = pOut + row * stride;
-        for (int i = 0; i < 8; ++i)
-            out[i] = v;
-    }
-}
-
 #if defined(__x86_64__)
 
 namespace {

@@ -105,12 +105,19 @@ void jpgBuildAcFastTable(JPGHuffTable* pTable)
         const int symbol = pTable->values[entry];
         const int run = symbol >> 4;
         const int size = symbol & 15;
-        if (size == 0 || length + size > kJpgAcFastBits)
+        const bool end = symbol == 0;
+        if ((size == 0 && !end) || length + size > kJpgAcFastBits)
             continue;
         // Every index that starts with this code: its next `size` bits are
         // the coefficient's value bits.
         const int freeBits = kJpgAcFastBits - length;
         const uint32_t first = static_cast<uint32_t>(pTable->codes[entry]) << freeBits;
+        if (end) {
+            for (uint32_t i = first; i < first + (1u << freeBits); ++i)
+                pTable->acFast[i] =
+                    static_cast<int32_t>(kJpgAcFastEnd | static_cast<uint32_t>(length));
+            continue;
+        }
         for (uint32_t i = first; i < first + (1u << freeBits); ++i) {
             const int32_t t = static_cast<int32_t>((i >> (freeBits - size)) & ((1u << size) - 1));
             const int32_t value = t < (1 << (size - 1)) ? t + 1 - (1 << size) : t;

@@ -15,6 +15,6 @@ int32_t jpgBuildQuantTb(JPGQuantTable* pTable, int shift);
 // for more than 256 codes or an over-subscribed code space.
 int32_t jpgBuildHuffTb(JPGHuffTable* pTable);
 
-// The AC lookup that decodes a run and its coefficient at once (for tables
-// used as AC tables, after jpgBuildHuffTb).
+// The AC lookup that decodes a run and its coefficient, or the end of a
+// block, at once (for tables used as AC tables, after jpgBuildHuffTb).
 void jpgBuildAcFastTable(JPGHuffTable* pTable);

@@ -63,6 +63,37 @@ TEST(JpgTables, CanonicalCodesSkipUnusedLengths)
     EXPECT_EQ(t.lookup[0b111000000], 0);
 }
 
+// The AC lookup holds the end-of-block code (its mark and length) at every
+// index that starts with it, when the code fits the lookup's bits; one code
+// of each length 1..11, the end of block at each of them in turn.
+TEST(JpgTables, EndOfBlockIsInTheAcLookupWhenItFits)
+{
+    for (int endLength = 1; endLength <= 11; ++endLength) {
+        JPGHuffTable t{};
+        t.count = 11;
+        for (int l = 1; l <= 11; ++l) {
+            t.bits[l] = 1;
+            // Others: a run of l zeros and a one-bit value.
+            t.values[l - 1] = l == endLength ? 0x00 : static_cast<uint8_t>(0x10 * l + 1);
+        }
+        ASSERT_EQ(jpgBuildHuffTb(&t), JPGMsg_Ok);
+        jpgBuildAcFastTable(&t);
+        const uint32_t code = (1u << endLength) - 2;  // endLength - 1 ones, then a zero
+        int marked = 0;
+        for (uint32_t i = 0; i < (1u << kJpgAcFastBits); ++i) {
+            const bool isEnd =
+                endLength <= kJpgAcFastBits && (i >> (kJpgAcFastBits - endLength)) == code;
+            if (isEnd)
+                EXPECT_EQ(t.acFast[i], static_cast<int32_t>(kJpgAcFastEnd | endLength)) << i;
+            else
+                EXPECT_EQ(t.acFast[i] & static_cast<int32_t>(kJpgAcFastEnd), 0) << i;
+            marked += isEnd;
+        }
+        EXPECT_EQ(marked, endLength <= kJpgAcFastBits ? 1 << (kJpgAcFastBits - endLength) : 0)
+            << endLength;
+    }
+}
+
 TEST(JpgTables, OversubscribedAndOverlongTablesAreDamaged)
 {
     JPGHuffTable t{};
