@@ -52,9 +52,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 16-bit load holds it
 // Pages take two samples per lookup: one 16-bit table per pair of
 // neighbouring samples. Colour pages have three (red-green, blue-red,
 // green-blue), so a pair of pixels costs three lookups instead of six;
-// grey pages and colour pages whose rows are alike one, through the row
-// for both samples. The tables are made
-// again only when the rows change (a job keeps its rows for all its pages).
+// grey pages, and colour pages whose rows are alike, have one, through
+// the row for both samples. The tables are made again only when the rows
+// change (a job keeps its rows for all its pages).
 class SamplePairTables {
 public:
     static constexpr size_t kEntries = 65536;
@@ -163,7 +163,7 @@ void CopyColourToned(uint8_t *dest, const uint8_t *src, uint64_t at, uint64_t si
 // one): eight a step through the row's pair table, the rest singly.
 void CopyOneRowToned(uint8_t *dest, const uint8_t *src, uint64_t size, const uint8_t (*row)[256], PairSet set)
 {
-    const uint8_t *grey = row[0];
+    const uint8_t *table = row[0];
     uint64_t i = 0;
     if (size >= kPairTableMinBytes) {
         const uint16_t *pairs = PairTablesFor(row, set);
@@ -171,7 +171,7 @@ void CopyOneRowToned(uint8_t *dest, const uint8_t *src, uint64_t size, const uin
             ToneEight(dest + i, src + i, pairs, pairs, pairs, pairs);
     }
     for (; i < size; ++i)
-        dest[i] = grey[src[i]];
+        dest[i] = table[src[i]];
 }
 
 }  // namespace
