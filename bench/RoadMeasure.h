@@ -14,13 +14,7 @@
 #include "AllocationMeter.h"
 #include "BenchMain.h"
 #include "HeapPageBlocks.h"
-
-inline double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+#include "ThreadCpu.h"
 
 struct Run {
     double seconds;

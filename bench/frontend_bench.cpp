@@ -28,6 +28,12 @@
 // is whole), so the figures hold the stack's share alone; the pages are
 // then counted from scanimage's "Scanned page" lines.
 //
+// host_over_decode: each pair's host share per page over what
+// libjpeg-turbo needs (thread CPU, the faster of two decodes) for the
+// side's stream, timed right after the pair, so that both figures see the
+// machine in the same state; the median over the pairs. Duplex runs take
+// the mean of the front's and the rear's decode.
+//
 // libjpeg-turbo: the virtual scanner's picture of an A4 page compressed at
 // quality 75 (the scanner's own work, BM_LibjpegEncode, with drawing it,
 // BM_DrawPicture) and decompressed again (BM_LibjpegDecode, default
@@ -36,6 +42,7 @@
 
 #include "JpegOracle.h"
 #include "TempDir.h"
+#include "ThreadCpu.h"
 #include "vscan.h"
 
 #include <fcntl.h>
@@ -103,9 +110,32 @@ public:
         if (symlink(QTX_IMAGE_LIBRARY, dir_.file("usr-local/lib/sane/libLumenforge.so.0.0.0").c_str()) != 0)
             throw std::runtime_error("cannot link the image library into " + dir_.path());
         for (Mode mode : {kGrey, kColour}) {
-            for (int side = 0; side < 2; ++side)
-                WritePnm(PagePath(mode, side), Picture(mode, side));
+            for (int side = 0; side < 2; ++side) {
+                const qtxtest::RawImage picture = Picture(mode, side);
+                WritePnm(PagePath(mode, side), picture);
+                streams_[mode == kColour][side] = qtxtest::EncodeJpeg(picture);
+            }
         }
+    }
+
+    // libjpeg-turbo's decode of a side's stream (its default settings, as
+    // BM_LibjpegDecode): thread CPU seconds, the faster of two; negative
+    // when it fails.
+    double DecodeSeconds(Mode mode, int side)
+    {
+        const std::vector<uint8_t> &stream = streams_[mode == kColour][side];
+        qtxtest::JpegDecodeOptions defaults;
+        defaults.fast_integer_no_fancy = false;
+        double fastest = -1;
+        for (int run = 0; run < 2; ++run) {
+            const double start = ThreadCpuSeconds();
+            if (!qtxtest::DecodeJpegInto(stream.data(), stream.size(), defaults, decoded_))
+                return -1;
+            const double seconds = ThreadCpuSeconds() - start;
+            if (fastest < 0 || seconds < fastest)
+                fastest = seconds;
+        }
+        return fastest;
     }
 
     // One scanimage run; false when it could not run or ended otherwise than
@@ -233,6 +263,8 @@ private:
     }
 
     qtxtest::TempDir dir_;
+    std::vector<uint8_t> streams_[2][2];  // [colour][side]
+    qtxtest::RawImage decoded_;
     double fixedWall_[kLineCount] = {-1, -1};
     double fixedCpu_[kLineCount] = {-1, -1};
 };
@@ -257,7 +289,7 @@ void BM_ScanimageBatch(benchmark::State &state)
     }
     double wallTotal = 0, cpu = 0;
     int64_t pages = 0;
-    std::vector<double> hostPerPage;
+    std::vector<double> hostPerPage, hostOverDecode;
     for (auto _ : state) {
         double wall = 0, runCpu = 0, oneWall = 0, oneCpu = 0;
         int runPages = 0, onePages = 0;
@@ -272,9 +304,23 @@ void BM_ScanimageBatch(benchmark::State &state)
         cpu += runCpu;
         pages += runPages;
         hostPerPage.push_back((runCpu - oneCpu) / (runPages - onePages));
+        double decode = 0;
+        for (int side = 0; side < (duplex ? 2 : 1); ++side) {
+            const double seconds = GetStage().DecodeSeconds(mode, side);
+            if (seconds <= 0) {
+                state.SkipWithError("libjpeg-turbo could not decode the picture's stream");
+                return;
+            }
+            decode += seconds / (duplex ? 2 : 1);
+        }
+        hostOverDecode.push_back(hostPerPage.back() / decode);
     }
-    std::sort(hostPerPage.begin(), hostPerPage.end());
-    state.counters["host_cpu_ms_per_page"] = 1000 * hostPerPage[hostPerPage.size() / 2];
+    const auto median = [](std::vector<double> &v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["host_cpu_ms_per_page"] = 1000 * median(hostPerPage);
+    state.counters["host_over_decode"] = median(hostOverDecode);
     state.SetItemsProcessed(pages);
     state.counters["pages"] = expected;
     const double runs = static_cast<double>(state.iterations());
