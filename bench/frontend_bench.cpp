@@ -23,7 +23,7 @@
 //
 // Stored or discarded: scanimage stores each page in a file (in memory,
 // /dev/shm), and the kernel's work for those files counts in its CPU time
-// (about 11 ms of a colour side). With stored:0 every page file is a link
+// (8 to 11 ms of a colour side). With stored:0 every page file is a link
 // to /dev/null (scanimage writes "<name>.part" and renames it when the page
 // is whole), so the figures hold the stack's share alone; the pages are
 // then counted from scanimage's "Scanned page" lines.
@@ -145,7 +145,9 @@ public:
     {
         const int expected = sheets * (duplex ? 2 : 1);
         for (int page = 1; !store && page <= expected; ++page) {
-            if (symlink("/dev/null", (PageFile(page) + ".part").c_str()) != 0)
+            const std::string part = PageFile(page) + ".part";
+            unlink(part.c_str());  // a link an earlier failed run left
+            if (symlink("/dev/null", part.c_str()) != 0)
                 return false;
         }
         std::string profile = std::string("product = ") + kLines[line].product + "\n[scanner]\nsheets = " + std::to_string(sheets) + "\nduplex-arrangement = 4\npage-cache = yes\n";
@@ -186,8 +188,11 @@ public:
         pages = 0;
         while (unlink(PageFile(pages + 1).c_str()) == 0)
             ++pages;
-        if (!store)
+        if (!store) {
+            for (int page = pages + 1; page <= expected; ++page)
+                unlink((PageFile(page) + ".part").c_str());  // pages the run did not reach
             pages = ScannedPages();
+        }
         // A batch ends when the feeder is empty: exit 0 after pages, 7
         // (out of documents) when there was none.
         return WIFEXITED(status) && WEXITSTATUS(status) == (sheets == 0 ? 7 : 0);

@@ -97,7 +97,7 @@ jpgCountActivityAvx2(const uint8_t* pPlane, int32_t stride, int32_t width, int32
         if (!edge && pBackground == nullptr)
             continue;
         const uint8_t* lum = pPlane + static_cast<ptrdiff_t>(i) * stride;
-        const uint8_t* below = lum + static_cast<ptrdiff_t>(gap) * stride;
+        const uint8_t* below = edge ? lum + static_cast<ptrdiff_t>(gap) * stride : lum;
         int32_t active = 0;
         int32_t j = 0;
         for (; j + 32 <= width; j += 32) {
