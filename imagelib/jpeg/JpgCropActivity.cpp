@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/Public.h"
 #include "jpeg/JpgCodec.h"
 #include "jpeg/JpgVectorChoice.h"
 
@@ -132,10 +133,7 @@ bool CountWithVectors(const uint8_t* pRows, int32_t channels, int32_t width, int
     const uint64_t planeSize =
         channels == 1 ? 0 : static_cast<uint64_t>(n) * static_cast<uint64_t>(width);
     const uint64_t size = planeSize + 2 * static_cast<uint64_t>(width);
-    uint8_t* block =
-        size <= 0xFFFFFFFFu
-            ? static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(size), 0))
-            : nullptr;
+    auto* block = static_cast<uint8_t*>(LFAllocateSize(nullptr, size, 0));
     if (block == nullptr)
         return false;
     uint8_t* counts = block + planeSize;
@@ -208,10 +206,7 @@ int32_t jpgPositionHistogram(const uint8_t* pRows, int32_t bitsPerChannel, int32
     // The strip's luminance once, as bytes; without memory for it the
     // pixels are read directly (the same counts, more slowly).
     const uint64_t planeSize = static_cast<uint64_t>(n) * static_cast<uint64_t>(width);
-    uint8_t* plane =
-        planeSize <= 0xFFFFFFFFu
-            ? static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(planeSize), 0))
-            : nullptr;
+    auto* plane = static_cast<uint8_t*>(LFAllocateSize(nullptr, planeSize, 0));
     if (plane != nullptr) {
         for (int32_t i = 0; i < n; ++i)
             LuminanceRow(row(i), channels, width, plane + static_cast<size_t>(i) * width);

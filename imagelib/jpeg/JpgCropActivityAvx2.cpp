@@ -18,6 +18,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <cstdlib>
+
 namespace {
 
 using jpgavx2::LoadRgbPixels;
@@ -35,11 +37,6 @@ __attribute__((target("avx2"))) inline __m256i AtLeast(__m256i a, __m256i b, __m
 {
     const __m256i d = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
     return _mm256_cmpeq_epi8(_mm256_max_epu8(d, t), d);
-}
-
-inline int32_t Difference(int32_t a, int32_t b)
-{
-    return a > b ? a - b : b - a;
 }
 
 // Adds the byte counts of width columns to the histogram and clears them.
@@ -117,8 +114,8 @@ jpgCountActivityAvx2(const uint8_t* pPlane, int32_t stride, int32_t width, int32
         }
         for (; j < width; ++j) {
             const int32_t on = (pBackground != nullptr &&
-                                Difference(lum[j], pBackground[j]) >= backgroundThreshold) |
-                               (edge && Difference(lum[j], below[j]) >= edgeThreshold);
+                                std::abs(lum[j] - pBackground[j]) >= backgroundThreshold) |
+                               (edge && std::abs(lum[j] - below[j]) >= edgeThreshold);
             pCounts[j] = static_cast<uint8_t>(pCounts[j] + on);
             active += on;
         }
