@@ -19,9 +19,16 @@
 // a line by one 8-byte read, and blended per channel by three multiply-adds
 // of 16-bit pairs. Both give the scalar loop's integer sums. The source
 // lines a few rows below are fetched ahead: the tile's next rows read them.
+//
+// Runs along the output row with the identity map and a small turn (at
+// most 1 column a point, and a few points a line) know from the turn alone
+// that every step's reads hold its points: their loops check nothing per
+// step but the line's end, and find each half's reads from scalar
+// positions. Grey ones take sixteen points a step in 16-bit lanes.
 #include "crop/output/CdcTurnRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -38,6 +45,7 @@ constexpr int kPositionShift = 11;
 constexpr int kWeightShift = 4;
 constexpr int32_t kWeightOne = 128;
 constexpr int kBlendShift = 14;
+constexpr int64_t kPositionOne = int64_t{1} << kPositionShift;
 constexpr int32_t kAheadLines = 8;
 
 inline int32_t Load4(const uint8_t* p)
@@ -310,6 +318,31 @@ CDC_AVX2_INLINE __m256i BlendApart(const uint8_t* const* lines, const int32_t* l
     return Blend<Bpp>(P0, P1, Q0, Q1, Pair(fx), Pair(fy));
 }
 
+// The eight lanes' pixels, channel k in byte k of each, stored packed
+// along the output row: 8 * Bpp bytes.
+template <int32_t Bpp>
+CDC_AVX2_INLINE void StorePacked(__m256i value, uint8_t* pixel)
+{
+    const __m256i pack =
+        Bpp == 1 ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                    4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                 : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                    4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The two halves' bytes side by side in the low 24 (or 8), stored from
+    // registers.
+    const __m256i packed = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(value, pack), Bpp == 1 ? _mm256_setr_epi32(0, 4, 1, 2, 3, 5, 6, 7)
+                                                   : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    const __m128i low = _mm256_castsi256_si128(packed);
+    if constexpr (Bpp == 3) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 16),
+                         _mm256_extracti128_si256(packed, 1));
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), low);
+    }
+}
+
 template <int32_t Bpp, bool IdentityMap, bool Packed>
 __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
 {
@@ -375,28 +408,7 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             value = BlendApart<Bpp>(lines, line, c0, c1, allAdjacent, safePair, fx, fy);
         }
         if constexpr (Packed) {
-            // Along the output row: the lanes' pixels packed, 4 * Bpp bytes
-            // from each half.
-            const __m256i pack =
-                Bpp == 1
-                    ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                       0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
-                    : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
-                                       2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            // The two halves' bytes side by side in the low 24 (or 8),
-            // stored from registers.
-            const __m256i packed =
-                _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(value, pack),
-                                            Bpp == 1 ? _mm256_setr_epi32(0, 4, 1, 2, 3, 5, 6, 7)
-                                                     : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-            const __m128i low = _mm256_castsi256_si128(packed);
-            if constexpr (Bpp == 3) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), low);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 16),
-                                 _mm256_extracti128_si256(packed, 1));
-            } else {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), low);
-            }
+            StorePacked<Bpp>(value, pixel);
             pixel += kLanes * Bpp;
         } else {
             alignas(32) uint8_t bytes[kLanes * 4];
@@ -404,6 +416,190 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
             for (int32_t i = 0; i < kLanes; ++i, pixel += du)
                 std::memcpy(pixel, bytes + 4 * i, Bpp);
         }
+    }
+    return done;
+}
+
+// Grey points along the output row, sixteen a step in 16-bit lanes, eight
+// in each half. With the identity map and a turn of at most 1 column a
+// point, a half's points and their right neighbours lie within 9 columns
+// of its first point; with 7 * |S| below 2048 (below 4096) they lie on at
+// most two (three) neighbouring lines from the half's top one. A point's
+// offsets in column and line from its half's first and top points follow
+// from the low 16 bits of the positions alone, as do its weights: bits 4
+// to 15 of the 16-bit sums are those of the full ones.
+//
+// Each half reads 16 bytes of each line from its top one down, at its
+// first point's column; a byte shuffle of each read gives every point its
+// left and right neighbours on that line, and a blend by the point's line
+// picks its top and bottom pairs. A multiply-add of bytes with the negated
+// horizontal weights gives minus the top and bottom blends, and one of
+// 16-bit pairs with the negated vertical weights the scalar loop's sum.
+template <bool ThreeLines>
+__attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
+{
+    constexpr int32_t kStep = 16;
+    const uint8_t* const* const lines = run.lines;
+    const int32_t safeBlock = run.safeBlockColumn;
+    const int32_t lastLine = run.lastLine;
+    const int64_t count = run.count;
+    const int64_t C = run.C, S = run.S;
+    uint8_t* pixel = run.pixel;
+    alignas(32) uint16_t lowX[kStep], lowY[kStep];
+    for (int32_t i = 0; i < kStep; ++i) {
+        lowX[i] = static_cast<uint16_t>(run.X + i * C);
+        lowY[i] = static_cast<uint16_t>(run.Y + i * S);
+    }
+    __m256i X16 = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowX));
+    __m256i Y16 = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowY));
+    // 16 * C is 32768 at most: its low 16 bits.
+    const __m256i stepX = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(kStep * C)));
+    const __m256i stepY = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(kStep * S)));
+    // Each half's first point and its top one (the last where lines rise).
+    const __m256i firstOfHalf = _mm256_set1_epi16(0x0100);
+    const __m256i topOfHalf = S >= 0 ? firstOfHalf : _mm256_set1_epi16(0x0F0E);
+    const int64_t topA = S >= 0 ? 0 : 7 * S;
+    const int64_t topB = S >= 0 ? 8 * S : 15 * S;
+    const __m256i weightMask = _mm256_set1_epi16(kWeightOne - 1);
+    const __m256i positionMask = _mm256_set1_epi16(31);
+    const __m256i rightByte = _mm256_set1_epi16(0x0100);
+    const __m256i low128 = _mm256_set1_epi16(0x0080);
+    const __m256i one128 = _mm256_set1_epi16(kWeightOne);
+    const __m256i zero = _mm256_setzero_si256();
+    int64_t X = run.X, Y = run.Y;
+    int64_t done = 0;
+    for (; done + kStep <= count; done += kStep, X += kStep * C, Y += kStep * S,
+                                  X16 = _mm256_add_epi16(X16, stepX),
+                                  Y16 = _mm256_add_epi16(Y16, stepY)) {
+        const int64_t colA = X >> kPositionShift;
+        const int64_t colB = (X + 8 * C) >> kPositionShift;
+        if (colB > safeBlock)
+            break;
+        const int64_t lineA = (Y + topA) >> kPositionShift;
+        const int64_t lineB = (Y + topB) >> kPositionShift;
+        // A half's lines below the second exist where one of its points
+        // is on them.
+        const auto below = [&](int64_t line, int64_t k) {
+            return lines[std::min<int64_t>(line + k, lastLine)];
+        };
+        const __m256i R0 = Halves(lines[lineA] + colA, lines[lineB] + colB);
+        const __m256i R1 = Halves(lines[lineA + 1] + colA, lines[lineB + 1] + colB);
+        const __m256i R2 = Halves(below(lineA, 2) + colA, below(lineB, 2) + colB);
+        _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + colA), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + colB), _MM_HINT_T0);
+        // Columns and lines from the half's first and top points.
+        const __m256i col = _mm256_srli_epi16(X16, kPositionShift);
+        const __m256i at = _mm256_and_si256(
+            _mm256_sub_epi16(col, _mm256_shuffle_epi8(col, firstOfHalf)), positionMask);
+        const __m256i line = _mm256_srli_epi16(Y16, kPositionShift);
+        const __m256i down = _mm256_and_si256(
+            _mm256_sub_epi16(line, _mm256_shuffle_epi8(line, topOfHalf)), positionMask);
+        // Bytes (at, at + 1): the point's left and right neighbours.
+        const __m256i index =
+            _mm256_add_epi16(_mm256_or_si256(at, _mm256_slli_epi16(at, 8)), rightByte);
+        const __m256i s0 = _mm256_shuffle_epi8(R0, index);
+        const __m256i s1 = _mm256_shuffle_epi8(R1, index);
+        const __m256i s2 = _mm256_shuffle_epi8(R2, index);
+        __m256i top, bottom;
+        if constexpr (ThreeLines) {
+            const __m256i R3 = Halves(below(lineA, 3) + colA, below(lineB, 3) + colB);
+            const __m256i s3 = _mm256_shuffle_epi8(R3, index);
+            const __m256i second = _mm256_cmpgt_epi16(down, zero);
+            const __m256i third = _mm256_cmpgt_epi16(down, _mm256_set1_epi16(1));
+            top = _mm256_blendv_epi8(_mm256_blendv_epi8(s0, s1, second), s2, third);
+            bottom = _mm256_blendv_epi8(_mm256_blendv_epi8(s1, s2, second), s3, third);
+        } else {
+            const __m256i second = _mm256_sub_epi16(zero, down);
+            top = _mm256_blendv_epi8(s0, s1, second);
+            bottom = _mm256_blendv_epi8(s1, s2, second);
+        }
+        // Bytes (fx - 128, -fx) and words (fy - 128, -fy): the weights
+        // negated.
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi16(X16, kWeightShift), weightMask);
+        const __m256i wx = _mm256_or_si256(_mm256_or_si256(fx, low128),
+                                           _mm256_slli_epi16(_mm256_sub_epi16(zero, fx), 8));
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi16(Y16, kWeightShift), weightMask);
+        const __m256i upper = _mm256_sub_epi16(fy, one128);
+        const __m256i lower = _mm256_sub_epi16(zero, fy);
+        const __m256i topBlend = _mm256_maddubs_epi16(top, wx);
+        const __m256i bottomBlend = _mm256_maddubs_epi16(bottom, wx);
+        const __m256i front =
+            _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(topBlend, bottomBlend),
+                                                _mm256_unpacklo_epi16(upper, lower)),
+                              kBlendShift);
+        const __m256i back =
+            _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(topBlend, bottomBlend),
+                                                _mm256_unpackhi_epi16(upper, lower)),
+                              kBlendShift);
+        const __m256i words = _mm256_packus_epi32(front, back);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm256_castsi256_si128(bytes));
+        pixel += kStep;
+    }
+    return done;
+}
+
+// Colour points along the output row, eight a step, with the identity map,
+// a turn of at most 1 column a point and 3 * |S| below 2048: each half's
+// four points lie within 15 bytes of its first point's pixel, on at most
+// two neighbouring lines from its top one, so the rows read whole always
+// hold them and nothing is checked per step but the line's end.
+__attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
+{
+    constexpr int32_t kBpp = 3;
+    const uint8_t* const* const lines = run.lines;
+    const int32_t safeBlock = run.safeBlockColumn;
+    const int32_t lastLine = run.lastLine;
+    const int64_t count = run.count;
+    const int64_t C = run.C, S = run.S;
+    uint8_t* pixel = run.pixel;
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i Xv =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X)),
+                         _mm256_mullo_epi32(steps, _mm256_set1_epi32(static_cast<int32_t>(C))));
+    __m256i Yv =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y)),
+                         _mm256_mullo_epi32(steps, _mm256_set1_epi32(static_cast<int32_t>(S))));
+    const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(kLanes * C));
+    const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(kLanes * S));
+    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
+    const __m256i bottomBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+    // Each half's top point: its first, or its last where lines rise.
+    const int64_t topA = S >= 0 ? 0 : 3 * S;
+    const int64_t topB = S >= 0 ? 4 * S : 7 * S;
+    int64_t X = run.X, Y = run.Y;
+    int64_t done = 0;
+    for (; done + kLanes <= count; done += kLanes, X += kLanes * C, Y += kLanes * S,
+                                   Xv = _mm256_add_epi32(Xv, stepX),
+                                   Yv = _mm256_add_epi32(Yv, stepY), pixel += kLanes * kBpp) {
+        const int64_t colA = X >> kPositionShift;
+        const int64_t colB = (X + 4 * C) >> kPositionShift;
+        if (colB > safeBlock)
+            break;
+        const int64_t lineA = (Y + topA) >> kPositionShift;
+        const int64_t lineB = (Y + topB) >> kPositionShift;
+        const auto below = [&](int64_t line, int64_t k) {
+            return lines[std::min<int64_t>(line + k, lastLine)];
+        };
+        const int64_t oA = colA * kBpp, oB = colB * kBpp;
+        Rows rows;
+        rows.R0 = Halves(lines[lineA] + oA, lines[lineB] + oB);
+        rows.R1 = Halves(lines[lineA + 1] + oA, lines[lineB + 1] + oB);
+        rows.R2 = Halves(below(lineA, 2) + oA, below(lineB, 2) + oB);
+        _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + oA), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + oB), _MM_HINT_T0);
+        const __m256i col = _mm256_srai_epi32(Xv, kPositionShift);
+        const __m256i d = _mm256_sub_epi32(col, _mm256_shuffle_epi32(col, 0x00));
+        rows.at = _mm256_add_epi32(d, _mm256_slli_epi32(d, 1));
+        const __m256i line = _mm256_srai_epi32(Yv, kPositionShift);
+        const __m256i top =
+            S >= 0 ? _mm256_shuffle_epi32(line, 0x00) : _mm256_shuffle_epi32(line, 0xFF);
+        const __m256i lower = _mm256_cmpgt_epi32(line, top);
+        rows.fromMiddle = _mm256_xor_si256(lower, bottomBytes);
+        rows.fromLast = _mm256_and_si256(lower, bottomBytes);
+        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(Xv, kWeightShift), weightMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Yv, kWeightShift), weightMask);
+        StorePacked<kBpp>(BlendRows<kBpp>(rows, fx, fy), pixel);
     }
     return done;
 }
@@ -426,7 +622,26 @@ __attribute__((target("avx2"))) int64_t RunWithDepth(const CdcTurnRun& run)
 
 int64_t cdcTurnRunAvx2(const CdcTurnRun& run)
 {
-    return run.bpp == 1 ? RunWithDepth<1>(run) : RunWithDepth<3>(run);
+    // Along the output row with the identity map, turned by at most 1
+    // column a point: grey below 16.6 degrees, colour below 19.4.
+    int64_t done = 0;
+    const int64_t rise = std::abs(run.S);
+    if (run.identityMap && run.du == run.bpp && run.C > 0 && run.C <= kPositionOne) {
+        if (run.bpp == 3 && 3 * rise < kPositionOne)
+            done = ColourAlongRow(run);
+        else if (run.bpp == 1 && 7 * rise < kPositionOne)
+            done = GreyAlongRow<false>(run);
+        else if (run.bpp == 1 && 7 * rise < 2 * kPositionOne)
+            done = GreyAlongRow<true>(run);
+    }
+    if (done == run.count)
+        return done;
+    CdcTurnRun rest = run;
+    rest.X += done * run.C;
+    rest.Y += done * run.S;
+    rest.count -= done;
+    rest.pixel += done * run.du;
+    return done + (run.bpp == 1 ? RunWithDepth<1>(rest) : RunWithDepth<3>(rest));
 }
 
 #else

@@ -2,7 +2,8 @@
 // noise strips at widths around the eight-point and 16-byte steps and one
 // wider than the renderer's tiles and taller than its bands, small and large
 // turns, grey and colour, the four output rotations, windows reaching past
-// the strip (fill on both sides), request lines below it, a bad-column
+// the strip (fill on both sides), lines carried above the strip and
+// request lines below it, a bad-column
 // map redirecting columns towards the last one, and black-and-white noise.
 // The strips' lines are packed without padding, so a read past a line's
 // pixels on the last line leaves the block.
@@ -44,7 +45,9 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
     };
     const Shape shapes[] = {{1, 5},   {2, 9},  {3, 4},   {7, 12},  {8, 8},    {9, 20},
                             {15, 31}, {16, 3}, {17, 17}, {33, 40}, {101, 57}, {263, 70}};
-    const double angles[] = {0.0, 0.3, -2.5, 5.0, -10.0, 10.0, 37.0};
+    // Around the turns up to which grey points along a row are drawn from
+    // two or three lines a half, and colour ones from two.
+    const double angles[] = {0.0, 0.3, -2.5, 5.0, 8.0, -8.5, -10.0, 10.0, 16.0, -19.0, 37.0};
     std::mt19937 rng(91);
     for (const Shape& shape : shapes) {
         for (int bytes : {1, 3}) {
@@ -65,9 +68,16 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
                         Pack(strip);
                         OutputScene scene(strip, kTurnDpi);
                         std::vector<uint16_t> map;
+                        std::vector<uint8_t> carried;
                         if (variant == 1) {
                             scene.Request(
                                 3, [&](int, int, int) { return static_cast<uint8_t>(rng()); });
+                            carried.resize(static_cast<size_t>(2) * strip.step);
+                            for (uint8_t& value : carried)
+                                value = static_cast<uint8_t>(rng());
+                            scene.in.pTopExImage[0] = carried.data();
+                            scene.in.nTopExImageLines[0] = 2;
+                            scene.in.nTopExImageStep[0] = strip.step;
                         } else if (variant == 2) {
                             // Guards of one column each side, inner columns
                             // redirected, some to the last column.
