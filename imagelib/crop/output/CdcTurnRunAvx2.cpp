@@ -420,6 +420,26 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
     return done;
 }
 
+// A step along the output row reads, for each of its halves (first point's
+// column colA or colB, top line lineA or lineB), 16 bytes of Count lines
+// from the top one down at the first point's pixel: line k in rows[k].
+// Lines past the top two are clamped to the last, as only points on them
+// use them, and the lines kAheadLines below are fetched ahead.
+template <int32_t Bpp, int32_t Count>
+CDC_AVX2_INLINE void ReadHalves(const uint8_t* const* lines, int32_t lastLine, int64_t colA,
+                                int64_t lineA, int64_t colB, int64_t lineB, __m256i* rows)
+{
+    const int64_t oA = colA * Bpp, oB = colB * Bpp;
+    const auto below = [&](int64_t line, int64_t k) {
+        return lines[k < 2 ? line + k : std::min<int64_t>(line + k, lastLine)];
+    };
+#pragma GCC unroll 4
+    for (int32_t k = 0; k < Count; ++k)
+        rows[k] = Halves(below(lineA, k) + oA, below(lineB, k) + oB);
+    _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + oA), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + oB), _MM_HINT_T0);
+}
+
 // Grey points along the output row, sixteen a step in 16-bit lanes, eight
 // in each half. With the identity map and a turn of at most 1 column a
 // point, a half's points and their right neighbours lie within 9 columns
@@ -477,16 +497,8 @@ __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
             break;
         const int64_t lineA = (Y + topA) >> kPositionShift;
         const int64_t lineB = (Y + topB) >> kPositionShift;
-        // A half's lines below the second exist where one of its points
-        // is on them.
-        const auto below = [&](int64_t line, int64_t k) {
-            return lines[std::min<int64_t>(line + k, lastLine)];
-        };
-        const __m256i R0 = Halves(lines[lineA] + colA, lines[lineB] + colB);
-        const __m256i R1 = Halves(lines[lineA + 1] + colA, lines[lineB + 1] + colB);
-        const __m256i R2 = Halves(below(lineA, 2) + colA, below(lineB, 2) + colB);
-        _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + colA), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + colB), _MM_HINT_T0);
+        __m256i R[4];
+        ReadHalves<1, ThreeLines ? 4 : 3>(lines, lastLine, colA, lineA, colB, lineB, R);
         // Columns and lines from the half's first and top points.
         const __m256i col = _mm256_srli_epi16(X16, kPositionShift);
         const __m256i at = _mm256_and_si256(
@@ -497,13 +509,12 @@ __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
         // Bytes (at, at + 1): the point's left and right neighbours.
         const __m256i index =
             _mm256_add_epi16(_mm256_or_si256(at, _mm256_slli_epi16(at, 8)), rightByte);
-        const __m256i s0 = _mm256_shuffle_epi8(R0, index);
-        const __m256i s1 = _mm256_shuffle_epi8(R1, index);
-        const __m256i s2 = _mm256_shuffle_epi8(R2, index);
+        const __m256i s0 = _mm256_shuffle_epi8(R[0], index);
+        const __m256i s1 = _mm256_shuffle_epi8(R[1], index);
+        const __m256i s2 = _mm256_shuffle_epi8(R[2], index);
         __m256i top, bottom;
         if constexpr (ThreeLines) {
-            const __m256i R3 = Halves(below(lineA, 3) + colA, below(lineB, 3) + colB);
-            const __m256i s3 = _mm256_shuffle_epi8(R3, index);
+            const __m256i s3 = _mm256_shuffle_epi8(R[3], index);
             const __m256i second = _mm256_cmpgt_epi16(down, zero);
             const __m256i third = _mm256_cmpgt_epi16(down, _mm256_set1_epi16(1));
             top = _mm256_blendv_epi8(_mm256_blendv_epi8(s0, s1, second), s2, third);
@@ -578,16 +589,12 @@ __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
             break;
         const int64_t lineA = (Y + topA) >> kPositionShift;
         const int64_t lineB = (Y + topB) >> kPositionShift;
-        const auto below = [&](int64_t line, int64_t k) {
-            return lines[std::min<int64_t>(line + k, lastLine)];
-        };
-        const int64_t oA = colA * kBpp, oB = colB * kBpp;
+        __m256i R[3];
+        ReadHalves<kBpp, 3>(lines, lastLine, colA, lineA, colB, lineB, R);
         Rows rows;
-        rows.R0 = Halves(lines[lineA] + oA, lines[lineB] + oB);
-        rows.R1 = Halves(lines[lineA + 1] + oA, lines[lineB + 1] + oB);
-        rows.R2 = Halves(below(lineA, 2) + oA, below(lineB, 2) + oB);
-        _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + oA), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + oB), _MM_HINT_T0);
+        rows.R0 = R[0];
+        rows.R1 = R[1];
+        rows.R2 = R[2];
         const __m256i col = _mm256_srai_epi32(Xv, kPositionShift);
         const __m256i d = _mm256_sub_epi32(col, _mm256_shuffle_epi32(col, 0x00));
         rows.at = _mm256_add_epi32(d, _mm256_slli_epi32(d, 1));
