@@ -2,9 +2,9 @@
 // noise strips at widths around the eight-point and 16-byte steps and one
 // wider than the renderer's tiles and taller than its bands, small and large
 // turns, grey and colour, the four output rotations, windows reaching past
-// the strip (fill on both sides), lines carried above the strip and
-// request lines below it, a bad-column
-// map redirecting columns towards the last one, and black-and-white noise.
+// the strip (fill on both sides), lines carried above the strip and request
+// lines below it, a bad-column map redirecting columns towards the last
+// one, and black-and-white noise.
 // The strips' lines are packed without padding, so a read past a line's
 // pixels on the last line leaves the block.
 #include "OutputScene.h"
