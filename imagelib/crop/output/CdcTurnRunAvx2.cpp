@@ -420,24 +420,41 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
     return done;
 }
 
-// A step along the output row reads, for each of its halves (first point's
-// column colA or colB, top line lineA or lineB), 16 bytes of Count lines
-// from the top one down at the first point's pixel: line k in rows[k].
-// Lines past the top two are clamped to the last, as only points on them
-// use them, and the lines kAheadLines below are fetched ahead.
-template <int32_t Bpp, int32_t Count>
-CDC_AVX2_INLINE void ReadHalves(const uint8_t* const* lines, int32_t lastLine, int64_t colA,
-                                int64_t lineA, int64_t colB, int64_t lineB, __m256i* rows)
+// What a step along the output row needs to find its reads.
+struct AlongRow {
+    const uint8_t* const* lines;
+    int32_t lastLine;
+    int32_t safeBlock;  // largest column a 16-byte read may start at
+    int64_t C, S;
+};
+
+// The reads of a step along the output row whose first point is at (X, Y)
+// and whose halves hold Half points each: for each half, 16 bytes of Count
+// lines from its top one down (its first point's line, or its last's where
+// lines rise) at its first point's pixel, line k in rows[k]. Lines past
+// the top two are clamped to the last, as only points on them use them,
+// and the lines kAheadLines below are fetched ahead. false (nothing read)
+// where the second half's read would pass the line's end.
+template <int32_t Bpp, int32_t Count, int32_t Half>
+CDC_AVX2_INLINE bool ReadHalves(const AlongRow& along, int64_t X, int64_t Y, __m256i* rows)
 {
+    const int64_t colA = X >> kPositionShift;
+    const int64_t colB = (X + Half * along.C) >> kPositionShift;
+    if (colB > along.safeBlock)
+        return false;
+    const int64_t rise = along.S >= 0 ? 0 : (Half - 1) * along.S;
+    const int64_t lineA = (Y + rise) >> kPositionShift;
+    const int64_t lineB = (Y + Half * along.S + rise) >> kPositionShift;
     const int64_t oA = colA * Bpp, oB = colB * Bpp;
     const auto below = [&](int64_t line, int64_t k) {
-        return lines[k < 2 ? line + k : std::min<int64_t>(line + k, lastLine)];
+        return along.lines[k < 2 ? line + k : std::min<int64_t>(line + k, along.lastLine)];
     };
 #pragma GCC unroll 4
     for (int32_t k = 0; k < Count; ++k)
         rows[k] = Halves(below(lineA, k) + oA, below(lineB, k) + oB);
     _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + oA), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + oB), _MM_HINT_T0);
+    return true;
 }
 
 // Grey points along the output row, sixteen a step in 16-bit lanes, eight
@@ -459,9 +476,7 @@ template <bool ThreeLines>
 __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
 {
     constexpr int32_t kStep = 16;
-    const uint8_t* const* const lines = run.lines;
-    const int32_t safeBlock = run.safeBlockColumn;
-    const int32_t lastLine = run.lastLine;
+    const AlongRow along{run.lines, run.lastLine, run.safeBlockColumn, run.C, run.S};
     const int64_t count = run.count;
     const int64_t C = run.C, S = run.S;
     uint8_t* pixel = run.pixel;
@@ -478,8 +493,6 @@ __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
     // Each half's first point and its top one (the last where lines rise).
     const __m256i firstOfHalf = _mm256_set1_epi16(0x0100);
     const __m256i topOfHalf = S >= 0 ? firstOfHalf : _mm256_set1_epi16(0x0F0E);
-    const int64_t topA = S >= 0 ? 0 : 7 * S;
-    const int64_t topB = S >= 0 ? 8 * S : 15 * S;
     const __m256i weightMask = _mm256_set1_epi16(kWeightOne - 1);
     const __m256i positionMask = _mm256_set1_epi16(31);
     const __m256i rightByte = _mm256_set1_epi16(0x0100);
@@ -491,14 +504,9 @@ __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
     for (; done + kStep <= count; done += kStep, X += kStep * C, Y += kStep * S,
                                   X16 = _mm256_add_epi16(X16, stepX),
                                   Y16 = _mm256_add_epi16(Y16, stepY)) {
-        const int64_t colA = X >> kPositionShift;
-        const int64_t colB = (X + 8 * C) >> kPositionShift;
-        if (colB > safeBlock)
-            break;
-        const int64_t lineA = (Y + topA) >> kPositionShift;
-        const int64_t lineB = (Y + topB) >> kPositionShift;
         __m256i R[4];
-        ReadHalves<1, ThreeLines ? 4 : 3>(lines, lastLine, colA, lineA, colB, lineB, R);
+        if (!ReadHalves < 1, ThreeLines ? 4 : 3, kStep / 2 > (along, X, Y, R))
+            break;
         // Columns and lines from the half's first and top points.
         const __m256i col = _mm256_srli_epi16(X16, kPositionShift);
         const __m256i at = _mm256_and_si256(
@@ -558,9 +566,7 @@ __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
 __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
 {
     constexpr int32_t kBpp = 3;
-    const uint8_t* const* const lines = run.lines;
-    const int32_t safeBlock = run.safeBlockColumn;
-    const int32_t lastLine = run.lastLine;
+    const AlongRow along{run.lines, run.lastLine, run.safeBlockColumn, run.C, run.S};
     const int64_t count = run.count;
     const int64_t C = run.C, S = run.S;
     uint8_t* pixel = run.pixel;
@@ -575,22 +581,14 @@ __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
     const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(kLanes * S));
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const __m256i bottomBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
-    // Each half's top point: its first, or its last where lines rise.
-    const int64_t topA = S >= 0 ? 0 : 3 * S;
-    const int64_t topB = S >= 0 ? 4 * S : 7 * S;
     int64_t X = run.X, Y = run.Y;
     int64_t done = 0;
     for (; done + kLanes <= count; done += kLanes, X += kLanes * C, Y += kLanes * S,
                                    Xv = _mm256_add_epi32(Xv, stepX),
                                    Yv = _mm256_add_epi32(Yv, stepY), pixel += kLanes * kBpp) {
-        const int64_t colA = X >> kPositionShift;
-        const int64_t colB = (X + 4 * C) >> kPositionShift;
-        if (colB > safeBlock)
-            break;
-        const int64_t lineA = (Y + topA) >> kPositionShift;
-        const int64_t lineB = (Y + topB) >> kPositionShift;
         __m256i R[3];
-        ReadHalves<kBpp, 3>(lines, lastLine, colA, lineA, colB, lineB, R);
+        if (!ReadHalves<kBpp, 3, kLanes / 2>(along, X, Y, R))
+            break;
         Rows rows;
         rows.R0 = R[0];
         rows.R1 = R[1];
