@@ -100,14 +100,38 @@ struct ColumnSearch {
         return x >= lowest && x < W ? line[x] : 0;
     }
 
+    // Adds a row's entries to counts kept in the order of their positions:
+    // count c is entry c of the left search, entry entries - 1 - c of the
+    // right one, so both read the line forward. Outside the map an entry
+    // is none.
+    void CountEntries(const uint8_t* line, int64_t d0, int32_t entries, int32_t* edges,
+                      int32_t* auxes) const
+    {
+        const int64_t lowest = m.right ? 0 : 1;
+        const int64_t shift = window - 1;
+        const int64_t base = m.right ? d0 + shift - entries + 1 : d0 - shift;
+        const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(lowest - base, 0));
+        const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(W - base, entries));
+        const uint8_t* p = line + base;
+        for (int32_t c = c0; c < c1; ++c) {
+            edges[c] += (p[c] & edgeMask) != 0;
+            auxes[c] += (p[c] & auxMask) != 0;
+        }
+    }
+
     // The figures of `count` columns from column i on, gathered a row at a
-    // time: the row's entries for all the columns' windows are read once
-    // and summed as running counts, so each window is a difference.
+    // time. A row that counts for every column of the batch and adds no
+    // profile only adds its entries to counts by entry, from which each
+    // column's figures follow at the end; any other row's entries are
+    // summed as running counts, so each window is a difference.
     void Gather(int32_t i, int32_t count, ColumnFigures& f) const
     {
         std::fill(f.total, f.total + count, 0);
         std::fill(f.aux, f.aux + count, 0);
         std::fill(f.profileSum, f.profileSum + count, 0);
+        const int32_t entries = count + window - 1;
+        int32_t entryEdges[kColumnBatch + kCdcColumnHistory] = {};
+        int32_t entryAuxes[kColumnBatch + kCdcColumnHistory] = {};
         // Entry k lies at d0 + (k - window + 1) x direction; column j's
         // window is entries j to j + window - 1, its own position the last.
         int32_t edges[kColumnBatch + kCdcColumnHistory];
@@ -119,6 +143,11 @@ struct ColumnSearch {
             if (from >= to)
                 continue;
             const uint8_t* line = map.origin + row * map.step;
+            const int32_t profile = sideProfile[row];
+            if (from == 0 && to == count && profile <= 0) {
+                CountEntries(line, d0, entries, entryEdges, entryAuxes);
+                continue;
+            }
             edges[from] = 0;
             auxes[from] = 0;
             for (int64_t k = from; k < to + window - 1; ++k) {
@@ -130,12 +159,20 @@ struct ColumnSearch {
                 f.total[j] += edges[j + window] - edges[j + window - 1];
                 f.aux[j] += auxes[j + window] - auxes[j];
             }
-            const int32_t profile = sideProfile[row];
             if (profile <= 0)
                 continue;
             for (int64_t j = from; j < to; ++j)
                 if (edges[j + window] != edges[j] && NearSide(d0 + j * m.direction))
                     f.profileSum[j] += profile;
+        }
+        if (m.right) {
+            std::reverse(entryEdges, entryEdges + entries);
+            std::reverse(entryAuxes, entryAuxes + entries);
+        }
+        for (int32_t j = 0; j < count; ++j) {
+            f.total[j] += entryEdges[j + window - 1];
+            for (int32_t s = 0; s < window; ++s)
+                f.aux[j] += entryAuxes[j + s];
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "crop/border/CdcBorderCorner.h"
 #include "crop/border/CdcBorderSearch.h"
+#include "crop/border/CdcEdgeRows.h"
 #include "crop/border/CdcShadowWidth.h"
 #include "crop/records/CdcAllocate.h"
 #include "crop/records/CdcLog.h"
@@ -105,6 +106,7 @@ struct RowScan {
     int32_t hits = 0;    // j: edge pixels on the turned row
     int32_t centre = 0;  // c: of those in the central inch
     int32_t listed = 0;  // n
+    int32_t firstListed = -1;
     int64_t profileSum = 0;
     int32_t profileCorrection = 0;  // pc
     int32_t leftRun = 0, rightRun = 0;
@@ -114,26 +116,20 @@ struct RowScan {
 
 constexpr int64_t kNoRow = INT64_MIN;
 
-// What a column's rows read so far hold, in rows counted along the scan
-// (t = row for the top search, -row for the bottom one): each row of the
-// map is read about once a column instead of once a window row.
-struct ColumnTrack {
-    int64_t behind;  // the nearest edge row at or behind the scan row, or kNoRow
-    int64_t ahead;   // the first edge row read ahead of an earlier scan row, or kNoRow
-    int64_t reach;   // the last row read ahead: ahead when there is one
-};
-
+// Each row's counts come from the rows passed as bits (CdcEdgeRows): edge
+// pixels and listed columns are popcounts of the newest row and of the
+// ring's union over the columns whose turned row lies in the searched
+// rows. Only the border row, met once, is walked column by column for its
+// list and its corner candidates.
 class RowSearch {
 public:
     RowSearch(const RowArguments& a, bool top, int32_t* list, int64_t listCapacity,
-              int32_t* columnOffsets, ColumnTrack* tracks)
+              int32_t* columnOffsets, uint64_t* words)
         : a_(a), info_(*a.info), map_(cdcEdgeMapOf(*a.info)), top_(top), dir_(top ? 1 : -1),
-          list_(list), capacity_(listCapacity), offsets_(columnOffsets), tracks_(tracks)
+          list_(list), capacity_(listCapacity), offsets_(PrepareOffsets(a, columnOffsets)),
+          rows_(map_, a.edgeMask, offsets_, dir_, a.windowRows, words), words_(rows_.WordCount())
     {
         const int32_t W = info_.SampleWidth;
-        const int32_t slope = cdcFixedSlope(a.tangent, a.fractionBits);
-        for (int32_t i = 0; i < W; ++i)
-            offsets_[i] = cdcFixedOffset(i - W / 2, slope, a.fractionBits);
         const int32_t inch = cdcRound(info_.SampleResolution);
         centreFrom_ = inch > W ? 0 : (W - inch) / 2;
         centreTo_ = inch > W ? W : centreFrom_ + inch;
@@ -141,6 +137,24 @@ public:
         lowest_ = top ? 0
                       : static_cast<int32_t>(cdcRefusalDistance(info_.SampleResolution)) +
                             std::max(info_.nDocPos_Top, 0);
+        uint64_t* masks = words + CdcEdgeRows::BlockWords(W, a.windowRows);
+        centre_ = masks;
+        profiled_ = centre_ + words_;
+        counted_ = profiled_ + words_;
+        near_ = counted_ + words_;
+        std::fill(centre_, centre_ + 4 * static_cast<uint64_t>(words_), uint64_t{0});
+        if (top)
+            SetColumns(centre_, centreFrom_, centreTo_);
+        for (int32_t i = 0; i < W; ++i)
+            if (a.profile[i] > 0)
+                profiled_[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+
+    // The words a search needs: the edge rows', then the central inch, the
+    // columns with a profile, and a row's searched and near-side columns.
+    static uint64_t BlockWords(int32_t width, int32_t windowRows)
+    {
+        return CdcEdgeRows::BlockWords(width, windowRows) + 4 * CdcEdgeRows::Words(width);
     }
 
     int32_t LowestRow() const { return lowest_; }
@@ -157,37 +171,61 @@ public:
         return count;
     }
 
-    // Rows are scanned one after the other (r one step further each call);
-    // a call out of that order starts the columns' tracks afresh.
-    RowScan Scan(int64_t r)
+    // Row r's counts, its first listed column and its profile; rows are
+    // met one after the other (r one step further each call). The list and
+    // the corner candidates are left to Scan.
+    RowScan Tally(int64_t r)
     {
         RowScan s;
-        const int32_t W = info_.SampleWidth;
-        const int32_t H = info_.SampleHeight;
-        const bool next = tracking_ && r == lastRow_ + dir_;
-        tracking_ = true;
-        lastRow_ = r;
-        for (int32_t i = 0; i < W; ++i) {
-            const int64_t rr = r + offsets_[i];
-            ColumnTrack& track = tracks_[i];
-            const int64_t t = int64_t{dir_} * rr;  // rows counted along the scan
-            if (next)
-                Follow(i, t, track);
-            else
-                Start(i, t, track);
-            if (rr < lowest_ || rr >= H)
+        rows_.Push(r);
+        std::fill(counted_, counted_ + 2 * static_cast<uint64_t>(words_), uint64_t{0});
+        for (int32_t k = 0; k < rows_.RunCount(); ++k) {
+            const int64_t rr = r + rows_.RunOffset(k);
+            if (!Searched(rr))
                 continue;
-            const int32_t k =
-                static_cast<int32_t>(std::min<int64_t>(a_.windowRows, top_ ? rr + 1 : H - rr));
-            if (track.behind == t) {
+            SetColumns(counted_, rows_.RunStart(k), rows_.RunStart(k + 1));
+            if (NearSide(rr))
+                SetColumns(near_, rows_.RunStart(k), rows_.RunStart(k + 1));
+        }
+        const uint64_t* newest = rows_.Newest();
+        const uint64_t* listed = rows_.Union();
+        int64_t listedCount = 0;
+        for (int32_t w = 0; w < words_; ++w) {
+            const uint64_t hits = newest[w] & counted_[w];
+            s.hits += __builtin_popcountll(hits);
+            s.centre += __builtin_popcountll(hits & centre_[w]);
+            const uint64_t on = listed[w] & counted_[w];
+            if (on == 0)
+                continue;
+            if (listedCount == 0)
+                s.firstListed = w * 64 + __builtin_ctzll(on);
+            listedCount += __builtin_popcountll(on);
+            for (uint64_t p = on & near_[w] & profiled_[w]; p != 0; p &= p - 1) {
+                const int32_t i = w * 64 + __builtin_ctzll(p);
+                s.profileSum += a_.profile[i];
+                s.profileCorrection = Reach(r + offsets_[i]) - 1;
+            }
+        }
+        s.listed = static_cast<int32_t>(std::min(listedCount, capacity_));
+        return s;
+    }
+
+    // Row r, the row last tallied, walked column by column: its counts,
+    // its list and its corner candidates.
+    RowScan Scan(int64_t r) const
+    {
+        RowScan s;
+        for (int32_t i = 0; i < info_.SampleWidth; ++i) {
+            const int64_t rr = r + offsets_[i];
+            if (!Searched(rr))
+                continue;
+            const int64_t t = int64_t{dir_} * rr;  // rows counted along the scan
+            const int32_t k = Reach(rr);
+            const int32_t hitOffset = rows_.Age(i);
+            if (hitOffset == 0) {
                 ++s.hits;
                 s.centre += top_ && i >= centreFrom_ && i < centreTo_;
             }
-            // The window's rows behind lie inside the map, where the
-            // nearest edge row behind is the first the window meets.
-            const int32_t hitOffset = track.behind != kNoRow && t - track.behind < a_.windowRows
-                                          ? static_cast<int32_t>(t - track.behind)
-                                          : -1;
             const bool listed = hitOffset >= 0;
             bool below = false;
             if (listed) {
@@ -198,18 +236,16 @@ public:
             } else if (a_.detectCorner) {
                 // The first edge row ahead counts when it lies within the
                 // window's k - 1 rows and not beyond the searched rows.
-                const int64_t ahead = Ahead(i, t, track);
+                const int64_t ahead = Ahead(i, t);
                 if (ahead != kNoRow && ahead - t < k) {
                     const int64_t row = int64_t{dir_} * ahead;
-                    if (row < H && row >= lowest_) {
+                    if (Searched(row)) {
                         below = true;
                         GrowRuns(s, i, row);
                     }
                 }
             }
-            const bool nearSide =
-                top_ ? rr - k + 1 < a_.profileRange : rr + k - 1 >= H - a_.profileRange;
-            if (listed && nearSide && a_.profile[i] > 0) {
+            if (listed && NearSide(rr) && a_.profile[i] > 0) {
                 s.profileSum += a_.profile[i];
                 s.profileCorrection = k - 1;
             }
@@ -224,6 +260,8 @@ public:
                 s.leftRun = s.rightRun = 0;
             }
         }
+        if (s.listed > 0)
+            s.firstListed = list_[0];
         return s;
     }
 
@@ -255,38 +293,53 @@ public:
     }
 
 private:
+    static const int32_t* PrepareOffsets(const RowArguments& a, int32_t* offsets)
+    {
+        const int32_t W = a.info->SampleWidth;
+        const int32_t slope = cdcFixedSlope(a.tangent, a.fractionBits);
+        for (int32_t i = 0; i < W; ++i)
+            offsets[i] = cdcFixedOffset(i - W / 2, slope, a.fractionBits);
+        return offsets;
+    }
+
+    static void SetColumns(uint64_t* bits, int32_t from, int32_t to)
+    {
+        for (int32_t i = from; i < to;) {
+            const int32_t w = i >> 6;
+            const int32_t end = std::min(to, (w + 1) * 64);
+            const int32_t n = end - i;
+            const uint64_t ones = n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1);
+            bits[w] |= ones << (i & 63);
+            i = end;
+        }
+    }
+
+    bool Searched(int64_t rr) const { return rr >= lowest_ && rr < info_.SampleHeight; }
+
+    // k: the rows of a column's window that lie in the map.
+    int32_t Reach(int64_t rr) const
+    {
+        return static_cast<int32_t>(
+            std::min<int64_t>(a_.windowRows, top_ ? rr + 1 : info_.SampleHeight - rr));
+    }
+
+    // Whether a column's window reaches the profile's rows by the image side.
+    bool NearSide(int64_t rr) const
+    {
+        const int32_t k = Reach(rr);
+        return top_ ? rr - k + 1 < a_.profileRange
+                    : rr + k - 1 >= info_.SampleHeight - a_.profileRange;
+    }
+
     bool EdgeAt(int32_t i, int64_t t) const { return map_.Edge(i, int64_t{dir_} * t, a_.edgeMask); }
 
-    void Start(int32_t i, int64_t t, ColumnTrack& track) const
+    // The first edge row after t within windowRows - 1 rows, or kNoRow.
+    int64_t Ahead(int32_t i, int64_t t) const
     {
-        track.behind = kNoRow;
-        for (int64_t u = t - a_.windowRows + 1; u <= t; ++u)
+        for (int64_t u = t + 1; u <= t + a_.windowRows - 1; ++u)
             if (EdgeAt(i, u))
-                track.behind = u;
-        track.ahead = kNoRow;
-        track.reach = t;
-    }
-
-    // The scan row moved one row on.
-    void Follow(int32_t i, int64_t t, ColumnTrack& track) const
-    {
-        if (EdgeAt(i, t))
-            track.behind = t;
-    }
-
-    // The first edge row after t within windowRows - 1 rows, or kNoRow;
-    // rows already read ahead are not read again.
-    int64_t Ahead(int32_t i, int64_t t, ColumnTrack& track) const
-    {
-        if (track.ahead != kNoRow && track.ahead > t)
-            return track.ahead;
-        const int64_t end = t + a_.windowRows - 1;
-        int64_t u = std::max(track.reach, t) + 1;
-        while (u <= end && !EdgeAt(i, u))
-            ++u;
-        track.ahead = u <= end ? u : kNoRow;
-        track.reach = std::max(track.reach, std::min(u, end));
-        return track.ahead;
+                return u;
+        return kNoRow;
     }
 
     void GrowRuns(RowScan& s, int32_t i, int64_t row) const
@@ -308,10 +361,13 @@ private:
     int dir_;
     int32_t* list_;
     int64_t capacity_;
-    int32_t* offsets_;
-    ColumnTrack* tracks_;
-    bool tracking_ = false;
-    int64_t lastRow_ = 0;
+    const int32_t* offsets_;
+    CdcEdgeRows rows_;
+    int32_t words_;
+    uint64_t* centre_ = nullptr;
+    uint64_t* profiled_ = nullptr;
+    uint64_t* counted_ = nullptr;
+    uint64_t* near_ = nullptr;
     int32_t centreFrom_ = 0, centreTo_ = 0;
     int32_t centreWeight_ = 0;
     int32_t lowest_ = 0;
@@ -344,22 +400,22 @@ int32_t FindBorder(const CdcLogSite& site, const RowArguments& a, bool top)
     a.shadows[index] = 0;
 
     const int64_t listCapacity = std::max(a.listSize, 0);
-    // One block: the columns' tracks first (8-byte aligned), then the ints.
-    const uint64_t trackInts = static_cast<uint64_t>(W) * (sizeof(ColumnTrack) / sizeof(int32_t));
-    const uint64_t ints = trackInts + static_cast<uint64_t>(listCapacity) + W + a.windowRows + H;
-    CdcScopedBlock<int32_t> block(ints);
+    // One block: the search's bit words first, then the ints.
+    const uint64_t words = RowSearch::BlockWords(W, a.windowRows);
+    const uint64_t ints = static_cast<uint64_t>(listCapacity) + W + a.windowRows + H;
+    const uint64_t size = words + (ints + 1) / 2;
+    CdcScopedBlock<uint64_t> block(size);
     if (!block) {
         cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
-                   static_cast<unsigned>(ints * sizeof(int32_t)));
+                   static_cast<unsigned>(size * sizeof(uint64_t)));
         return CDC_NO_MEMORY;
     }
-    auto* tracks = reinterpret_cast<ColumnTrack*>(block.get());
-    int32_t* list = block.get() + trackInts;
+    auto* list = reinterpret_cast<int32_t*>(block.get() + words);
     int32_t* columnOffsets = list + listCapacity;
     int32_t* positions = columnOffsets + W;
     int32_t* rowOffsets = positions + a.windowRows;
 
-    RowSearch search(a, top, list, listCapacity, columnOffsets, tracks);
+    RowSearch search(a, top, list, listCapacity, columnOffsets, block.get());
     RowHistory history(2 * a.shadowRows);
     bool armed = !(top && a.lookAbove && EdgesAbove(a, search, history));
 
@@ -372,11 +428,11 @@ int32_t FindBorder(const CdcLogSite& site, const RowArguments& a, bool top)
     int32_t lastListed = -1;  // first column of the latest row that listed any
     for (int64_t r = first; top ? r < limit : r > limit; r += top ? 1 : -1) {
         history.Shift();
-        const RowScan s = search.Scan(r);
+        RowScan s = search.Tally(r);
         history.weights[0] = search.Weight(s);
         history.hits[0] = s.hits;
         if (s.listed > 0)
-            lastListed = list[0];
+            lastListed = s.firstListed;
         const int64_t windowSum = s.profileSum + history.WindowSum(a.windowRows);
         if (!armed) {
             if (windowSum <= a.rowHits) {
@@ -389,6 +445,7 @@ int32_t FindBorder(const CdcLogSite& site, const RowArguments& a, bool top)
         const bool byTotal = !byWindow && history.Total() > a.totalHits;
         if (!byWindow && !byTotal)
             continue;
+        s = search.Scan(r);
 
         int32_t result = CDC_SUCCESS;
         if (byWindow && !a.keepShadow) {

@@ -95,10 +95,10 @@ double TangentOf(double angle)
     return std::tan(angle * -0.01745329);
 }
 
-int BorderScene::Left(double angle, int keepShadow, int window)
+int BorderScene::Left(double angle, int keepShadow, int window, uint32_t auxMask)
 {
     const CoreValues v(width, height);
-    return cdcCroppingLeft(240, 0, &info, &found[1], &shadows[1], keepShadow, angle,
+    return cdcCroppingLeft(240, auxMask, &info, &found[1], &shadows[1], keepShadow, angle,
                            TangentOf(angle), LeftProfile(), 12, 0.1f, kEopGap, 0.3, v.listRows, 0.6,
                            v.probe, v.minHits, 3, window, 24, v.inset, v.sideThreshold, 12, 2, 3, 2,
                            18, 16, 40);

@@ -45,7 +45,7 @@ struct BorderScene {
     bool MarginClear() const;
 
     // The crop core's calls (angle in degrees; tangent of -angle).
-    int Left(double angle, int keepShadow = 0, int window = 8);
+    int Left(double angle, int keepShadow = 0, int window = 8, uint32_t auxMask = 0);
     int Right(double angle, int keepShadow = 0);
     int Top(double angle, int detectCorner, int detectHorizontal = 0, int lookAbove = 0,
             int keepShadow = 0, int shadowRows = 24, double cosine = 1.0, int cornerTolerance = -1);

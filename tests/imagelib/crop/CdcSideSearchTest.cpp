@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using croptest::BorderScene;
 using croptest::CoreValues;
@@ -122,6 +123,29 @@ TEST(CdcCroppingSides, VerticalLinesAtAngleZero)
     EXPECT_EQ(s.info.nBorderPos_R_X, 250 + 2);
     EXPECT_EQ(s.info.nBorderPos_R_Y, 101);
     EXPECT_EQ(s.shadows[2], 0);
+}
+
+// Aux marks weigh three quarters in each window (here 32 columns) that
+// holds them, and the left search's windows end at column 1: marks on
+// column 0 move nothing, at any turn, while the same marks on column 1
+// give the border there (1 - 2 + 1).
+TEST(CdcCroppingSides, AuxMarksCountInsideTheWindowsOnly)
+{
+    const auto search = [](int auxColumn, double angle) {
+        BorderScene s(300, 240);
+        for (int y = 0; y < 240; ++y) {
+            s.Edge(60, y) = 0x80;
+            if (auxColumn >= 0)
+                s.Edge(auxColumn, y) = 0x04;
+        }
+        EXPECT_EQ(s.Left(angle, 1, 32, 0x04), CDC_SUCCESS);
+        return std::vector<int>{s.found[1], s.info.nBorderPos_L_X, s.info.nBorderPos_L_Y};
+    };
+    for (const double angle : {0.0, 9.0, -9.0, 14.0, -14.0}) {
+        SCOPED_TRACE(angle);
+        EXPECT_EQ(search(0, angle), search(-1, angle));
+    }
+    EXPECT_EQ(search(1, 0.0)[1], 0);
 }
 
 // Turned document sides, each drawn as the line x(y) = x0 - (y - y0) x tan
