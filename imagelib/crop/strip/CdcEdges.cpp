@@ -145,15 +145,16 @@ int MarkChroma(const CdcLogSite& site, const uint8_t* chroma, int32_t width, int
 }
 
 // Horizontal differences of one row: H3 terms at [x], H5 terms at
-// [width + x].
-CDC_PASS_INLINE void RowDifferences(const Plane& s, int32_t y, int32_t width, int32_t* out)
+// [width + x]. They lie in [-255, 255], as do the vertical ones, and sums
+// of three in [-765, 765]: the gradient pass works in 16-bit lanes.
+CDC_PASS_INLINE void RowDifferences(const Plane& s, int32_t y, int32_t width, int16_t* out)
 {
     // Read through a row pointer, so that the loops vectorise.
     const uint8_t* row = s.p + static_cast<size_t>(y) * s.step;
     for (int32_t x = 1; x + 1 < width; ++x)
-        out[x] = int32_t{row[x + 1]} - int32_t{row[x - 1]};
+        out[x] = static_cast<int16_t>(int16_t{row[x + 1]} - int16_t{row[x - 1]});
     for (int32_t x = 2; x + 2 < width; ++x)
-        out[width + x] = int32_t{row[x + 2]} - int32_t{row[x - 2]};
+        out[width + x] = static_cast<int16_t>(int16_t{row[x + 2]} - int16_t{row[x - 2]});
 }
 
 struct DocEdgeSettings {
@@ -163,13 +164,39 @@ struct DocEdgeSettings {
     bool horizontalSteps;
 };
 
+// A threshold as a 16-bit lane compares it: steps lie in [0, 765], so
+// clamping keeps every comparison's answer.
+inline int16_t LaneThreshold(int32_t t)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(t, INT16_MIN, INT16_MAX));
+}
+
+struct LaneThresholds {
+    int16_t strong, medium, low;
+    explicit LaneThresholds(const StepThresholds& k)
+        : strong(LaneThreshold(k.strong)), medium(LaneThreshold(k.medium)),
+          low(LaneThreshold(k.low))
+    {}
+};
+
 // Mark of a step g (with its wider twin g5) against the strong, medium and
 // low thresholds; written as selects so that the row loops vectorise.
-CDC_PASS_INLINE uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const StepThresholds& k)
+CDC_PASS_INLINE uint8_t StepMark(int16_t g, int16_t g5, const LaneThresholds& k)
 {
     const uint8_t medium = (g > k.medium) | (g5 > k.medium) ? kCdcEdgeMedium : 0;
-    const uint8_t mark = g > strong ? kCdcEdgeStrong : medium;
+    const uint8_t mark = g > k.strong ? kCdcEdgeStrong : medium;
     return g > k.low ? mark : 0;
+}
+
+CDC_PASS_INLINE int16_t Difference(const uint8_t* up, const uint8_t* down, int32_t x)
+{
+    return static_cast<int16_t>(int16_t{up[x]} - int16_t{down[x]});
+}
+
+CDC_PASS_INLINE int16_t Magnitude(int16_t a, int16_t b, int16_t c)
+{
+    const int16_t sum = static_cast<int16_t>(a + b + c);
+    return static_cast<int16_t>(sum < 0 ? -sum : sum);
 }
 
 // Columns [x0, x1) of the row between up and down; with Horizontal the
@@ -177,26 +204,24 @@ CDC_PASS_INLINE uint8_t StepMark(int32_t g, int32_t g5, int32_t strong, const St
 // ones leave unmarked.
 template <bool Horizontal>
 CDC_PASS_INLINE void
-MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* const* rows, int32_t width,
-                const DocEdgeSettings& k, int32_t x0, int32_t x1, uint8_t* edgeRow)
+MarkGradientRun(const uint8_t* up, const uint8_t* down, const int16_t* const* rows, int32_t width,
+                const LaneThresholds& vertical, const LaneThresholds& horizontal, int32_t x0,
+                int32_t x1, uint8_t* edgeRow)
 {
-    const int32_t m = k.vertical.strong;
-    const int32_t* r0 = rows[0];
-    const int32_t* r1 = rows[1];
-    const int32_t* r2 = rows[2];
+    const int16_t* r0 = rows[0];
+    const int16_t* r1 = rows[1];
+    const int16_t* r2 = rows[2];
     for (int32_t x = x0; x < x1; ++x) {
-        const int32_t left2 = int32_t{up[x - 2]} - int32_t{down[x - 2]};
-        const int32_t left = int32_t{up[x - 1]} - int32_t{down[x - 1]};
-        const int32_t centre = int32_t{up[x]} - int32_t{down[x]};
-        const int32_t right = int32_t{up[x + 1]} - int32_t{down[x + 1]};
-        const int32_t right2 = int32_t{up[x + 2]} - int32_t{down[x + 2]};
-        const int32_t g = std::abs(left + centre + right);
-        const int32_t g5 = std::abs(left2 + centre + right2);
-        uint8_t mark = StepMark(g, g5, m, k.vertical);
+        const int16_t centre = Difference(up, down, x);
+        const int16_t g =
+            Magnitude(Difference(up, down, x - 1), centre, Difference(up, down, x + 1));
+        const int16_t g5 =
+            Magnitude(Difference(up, down, x - 2), centre, Difference(up, down, x + 2));
+        uint8_t mark = StepMark(g, g5, vertical);
         if constexpr (Horizontal) {
-            const int32_t h = std::abs(r0[x] + r1[x] + r2[x]);
-            const int32_t h5 = std::abs(r0[width + x] + r1[width + x] + r2[width + x]);
-            const uint8_t markH = StepMark(h, h5, k.horizontal.strong, k.horizontal);
+            const int16_t h = Magnitude(r0[x], r1[x], r2[x]);
+            const int16_t h5 = Magnitude(r0[width + x], r1[width + x], r2[width + x]);
+            const uint8_t markH = StepMark(h, h5, horizontal);
             mark = mark != 0 ? mark : markH;
         }
         edgeRow[x] |= mark;
@@ -204,10 +229,11 @@ MarkGradientRun(const uint8_t* up, const uint8_t* down, const int32_t* const* ro
 }
 
 CDC_PASS_INLINE void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t width,
-                                      int32_t height, const DocEdgeSettings& k, int32_t* ring)
+                                      int32_t height, const DocEdgeSettings& k, int16_t* ring)
 {
     const int32_t m = k.vertical.strong;
-    int32_t* rows[3] = {ring, ring + 2 * width, ring + 4 * width};
+    const LaneThresholds vertical(k.vertical), horizontal(k.horizontal);
+    int16_t* rows[3] = {ring, ring + 2 * width, ring + 4 * width};
     RowDifferences(s, 0, width, rows[0]);
     if (height > 1)
         RowDifferences(s, 1, width, rows[1]);
@@ -238,12 +264,16 @@ CDC_PASS_INLINE void MarkDocGradients(const Plane& s, const EdgeMap& e, int32_t 
         const uint8_t* up = s.p + static_cast<size_t>(y - 1) * s.step;
         const uint8_t* down = s.p + static_cast<size_t>(y + 1) * s.step;
         uint8_t* edgeRow = &e.At(0, y);
-        MarkGradientRun<false>(up, down, rows, width, k, 2, middleBegin, edgeRow);
+        MarkGradientRun<false>(up, down, rows, width, vertical, horizontal, 2, middleBegin,
+                               edgeRow);
         if (k.horizontalSteps)
-            MarkGradientRun<true>(up, down, rows, width, k, middleBegin, middleEnd, edgeRow);
+            MarkGradientRun<true>(up, down, rows, width, vertical, horizontal, middleBegin,
+                                  middleEnd, edgeRow);
         else
-            MarkGradientRun<false>(up, down, rows, width, k, middleBegin, middleEnd, edgeRow);
-        MarkGradientRun<false>(up, down, rows, width, k, middleEnd, end, edgeRow);
+            MarkGradientRun<false>(up, down, rows, width, vertical, horizontal, middleBegin,
+                                   middleEnd, edgeRow);
+        MarkGradientRun<false>(up, down, rows, width, vertical, horizontal, middleEnd, end,
+                               edgeRow);
         std::rotate(rows, rows + 1, rows + 3);
     }
 }
@@ -336,7 +366,7 @@ CDC_PASS_INLINE void MarkLevelBackground(const CdcLogSite& site, const Plane& s,
 }
 
 void MarkDocGradientsBaseline(const Plane& s, const EdgeMap& e, int32_t width, int32_t height,
-                              const DocEdgeSettings& k, int32_t* ring)
+                              const DocEdgeSettings& k, int16_t* ring)
 {
     MarkDocGradients(s, e, width, height, k, ring);
 }
@@ -349,7 +379,7 @@ void MarkLevelBackgroundBaseline(const CdcLogSite& site, const Plane& s, const E
 }
 
 CDC_AVX2_PASS void MarkDocGradientsAvx2(const Plane& s, const EdgeMap& e, int32_t width,
-                                        int32_t height, const DocEdgeSettings& k, int32_t* ring)
+                                        int32_t height, const DocEdgeSettings& k, int16_t* ring)
 {
     MarkDocGradients(s, e, width, height, k, ring);
 }
@@ -377,14 +407,14 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
         (backgroundTest && IsLinePair != 0 &&
          (pnSmpLineBg == nullptr || pnSmpLineComBg == nullptr)))
         return WrongParameters(site);
-    const uint64_t ringBytes = 3 * 2 * static_cast<uint64_t>(width) * sizeof(int32_t);
-    CdcScopedBlock<int32_t> ring(3 * 2 * static_cast<uint64_t>(width));
+    const uint64_t ringBytes = 3 * 2 * static_cast<uint64_t>(width) * sizeof(int16_t);
+    CdcScopedBlock<int16_t> ring(3 * 2 * static_cast<uint64_t>(width));
     if (!ring) {
         cdcLogLine(site, kCdcLogError, "Error!! - Memory allocated. AllocatedSize=%u\n",
                    static_cast<unsigned>(ringBytes));
         return cdcLogResult(site, CDC_NO_MEMORY);
     }
-    std::fill(ring.get(), ring.get() + 6 * static_cast<size_t>(width), 0);
+    std::fill(ring.get(), ring.get() + 6 * static_cast<size_t>(width), int16_t{0});
 
     const Plane s{pSample, sampleStep};
     const EdgeMap e{pEdge, edgeStep};
@@ -397,7 +427,7 @@ int cdcGetDocEdges(int DoUseBackgroundLum, int DoDetectHorizontal, int nIsSideBg
     const bool avx2 = cdcVectorPathsOn();
     (avx2 ? MarkDocGradientsAvx2 : MarkDocGradientsBaseline)(s, e, width, height, settings,
                                                              ring.get());
-    // The gradients' ring (24 x width bytes) is free from here on and
+    // The gradients' ring (12 x width bytes) is free from here on and
     // serves the background test as its flag rows.
 
     if (backgroundTest) {
