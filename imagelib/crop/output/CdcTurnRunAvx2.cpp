@@ -233,11 +233,20 @@ CDC_AVX2_INLINE __m256i Pick(const Rows& rows, __m256i index)
                               rows.fromLast);
 }
 
+// Each lane's low byte in all four of its bytes (a shuffle where a
+// multiply by 0x01010101 would do the same for values below 256).
+CDC_AVX2_INLINE __m256i SpreadLowByte(__m256i v)
+{
+    const __m256i low = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0,
+                                         0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    return _mm256_shuffle_epi8(v, low);
+}
+
 // Per lane the bytes (f - 128, -f) twice: the weights (1 - f, f) negated,
 // as the signed bytes of a multiply-add of bytes.
 CDC_AVX2_INLINE __m256i NegatedBytePairs(__m256i f)
 {
-    const __m256i spread = _mm256_mullo_epi32(f, _mm256_set1_epi32(0x01010101));
+    const __m256i spread = SpreadLowByte(f);
     return _mm256_add_epi8(
         _mm256_sign_epi8(spread, _mm256_set1_epi32(static_cast<int32_t>(0xFF01FF01u))),
         _mm256_set1_epi32(0x00800080));
@@ -274,8 +283,7 @@ CDC_AVX2_INLINE __m256i BlendRows(const Rows& rows, __m256i fx, __m256i fy)
     // Bytes (at, at + Bpp, at, at + Bpp) per lane: each point's pixel and
     // the next one, twice.
     const __m256i index =
-        _mm256_add_epi32(_mm256_mullo_epi32(rows.at, _mm256_set1_epi32(0x01010101)),
-                         _mm256_set1_epi32(Bpp * 0x01000100));
+        _mm256_add_epi32(SpreadLowByte(rows.at), _mm256_set1_epi32(Bpp * 0x01000100));
     const __m256i wxNeg = NegatedBytePairs(fx);
     const __m256i wyNeg = NegatedWordPairs(fy);
     if constexpr (Bpp == 1)

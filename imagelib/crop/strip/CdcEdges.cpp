@@ -297,27 +297,34 @@ void MarkLinePairBackground(const Plane& s, const EdgeMap& e, int32_t width, int
 }
 
 // 1 where row y's pixel of columns [x0, x1) is off the background level,
-// else 0.
+// else 0. A pixel v is off where |level - v| > limit, that is below
+// level - limit or above level + limit (always, for a limit below 0); the
+// bounds clamped to [-1, 256] keep every answer and fit 16-bit lanes.
 CDC_PASS_INLINE void OffBackgroundRow(const Plane& s, int32_t y, int32_t x0, int32_t x1,
                                       const Background& b, uint8_t* flags)
 {
     const uint8_t* row = s.p + static_cast<size_t>(y) * s.step;
     const int32_t limit = b.diff + 8;
-    for (int32_t x = x0; x < x1; ++x)
-        flags[x] = std::abs(b.level - int32_t{row[x]}) > limit ? 1 : 0;
+    const int16_t below =
+        limit < 0 ? int16_t{256} : static_cast<int16_t>(std::clamp(b.level - limit, -1, 256));
+    const int16_t above = static_cast<int16_t>(std::clamp(b.level + limit, -1, 256));
+    for (int32_t x = x0; x < x1; ++x) {
+        const int16_t v = row[x];
+        flags[x] = (v < below) | (v > above) ? 1 : 0;
+    }
 }
 
 // Middle-zone pixels [x0, x1) of a row that are not yet edge points, off
 // the background and have enough off-background neighbours among the flags
-// of the rows above, own and below; written as selects so that the loop
-// vectorises.
+// of the rows above, own and below; written as selects in bytes (at most
+// eight neighbours) so that the loop vectorises.
 CDC_PASS_INLINE void MarkOffBackgroundRun(const uint8_t* above, const uint8_t* own,
                                           const uint8_t* below, int32_t x0, int32_t x1,
                                           uint8_t* edgeRow)
 {
     for (int32_t x = x0; x < x1; ++x) {
-        const int32_t n = above[x - 1] + above[x] + above[x + 1] + own[x - 1] + own[x + 1] +
-                          below[x - 1] + below[x] + below[x + 1];
+        const uint8_t n = static_cast<uint8_t>(above[x - 1] + above[x] + above[x + 1] + own[x - 1] +
+                                               own[x + 1] + below[x - 1] + below[x] + below[x + 1]);
         const bool mark =
             own[x] != 0 && n >= kOffBackgroundNeighbours && edgeRow[x] < kCdcEdgePoint;
         edgeRow[x] |= mark ? kCdcEdgeBackground : 0;

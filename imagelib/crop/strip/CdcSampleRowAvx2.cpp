@@ -13,6 +13,8 @@
 // colour kinds with chrominance take its near pixels from the luminance's reads.
 #include "crop/strip/CdcSampleRow.h"
 
+#include <algorithm>
+
 #include "crop/strip/CdcColourTables.h"
 #include "frame/VectorChoice.h"
 
@@ -24,6 +26,10 @@ namespace {
 constexpr int32_t kLanes = 8;
 constexpr int32_t kGatherBytes = 4;
 constexpr int32_t kPairBytes = 8;
+// How far ahead of a step's reads both lines are fetched: the lines are
+// read from start to end, and the fetch of the whole next lines before
+// each row does not arrive in time.
+constexpr int32_t kAheadBytes = 1024;
 
 // Mean Cb and Cr lie in [-128, 127]: Q at the largest cb^2 + cr^2 lies
 // inside the table.
@@ -147,6 +153,13 @@ __attribute__((target("avx2"))) inline Pixels PixelsAt(const uint8_t* line, cons
     }
 }
 
+__attribute__((target("avx2"))) inline void FetchAhead(const CdcSampleRowJob& job, int32_t j)
+{
+    const int32_t at = std::min(job.near[j] + kAheadBytes, job.lineBytes - 1);
+    _mm_prefetch(reinterpret_cast<const char*>(job.upper + at), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(job.lower + at), _MM_HINT_T0);
+}
+
 // The reads of samples j..j + 7 stay within lineBytes: with adjacent
 // pairs (then pairs is set), else as four-byte gathers at near and far.
 template <bool Colour, bool LinePair>
@@ -242,6 +255,7 @@ __attribute__((target("avx2"))) int32_t SampleRunAs(const CdcSampleRowJob& job)
     int32_t j = 0;
     bool pairs = false;
     for (; j + kLanes <= job.count && Readable<Colour, LinePair>(job, j, &pairs); j += kLanes) {
+        FetchAhead(job, j);
         __m256i upperNear, lowerNear;
         StoreBytes(job.out + j,
                    MeanLuminance<Colour, LinePair>(job, j, pairs, &upperNear, &lowerNear));
