@@ -13,10 +13,10 @@
 // colour kinds with chrominance take its near pixels from the luminance's reads.
 #include "crop/strip/CdcSampleRow.h"
 
-#include <algorithm>
-
 #include "crop/strip/CdcColourTables.h"
 #include "frame/VectorChoice.h"
+
+#include <algorithm>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
