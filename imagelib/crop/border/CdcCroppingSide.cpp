@@ -112,10 +112,10 @@ struct ColumnSearch {
         const int64_t base = m.right ? d0 + shift - entries + 1 : d0 - shift;
         const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(lowest - base, 0));
         const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(W - base, entries));
-        const uint8_t* p = line + base;
         for (int32_t c = c0; c < c1; ++c) {
-            edges[c] += (p[c] & edgeMask) != 0;
-            auxes[c] += (p[c] & auxMask) != 0;
+            const uint8_t v = line[base + c];
+            edges[c] += (v & edgeMask) != 0;
+            auxes[c] += (v & auxMask) != 0;
         }
     }
 

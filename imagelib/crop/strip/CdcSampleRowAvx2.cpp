@@ -26,9 +26,9 @@ namespace {
 constexpr int32_t kLanes = 8;
 constexpr int32_t kGatherBytes = 4;
 constexpr int32_t kPairBytes = 8;
-// How far ahead of a step's reads both lines are fetched: the lines are
-// read from start to end, and the fetch of the whole next lines before
-// each row does not arrive in time.
+// How far ahead of a step's reads both lines are fetched as well: the
+// lines are read from start to end, and the fetch of the whole next lines
+// before each row does not always arrive in time.
 constexpr int32_t kAheadBytes = 1024;
 
 // Mean Cb and Cr lie in [-128, 127]: Q at the largest cb^2 + cr^2 lies
