@@ -160,6 +160,29 @@ CDC_AVX2_INLINE __m256i Blend(__m256i p0, __m256i p1, __m256i q0, __m256i q1, __
                     BlendChannel<2>(p0, p1, q0, q1, wx, wy));
 }
 
+// Eight points' positions in 32-bit lanes, moved eight points on a step.
+struct LanePositions {
+    __m256i X, Y, stepX, stepY;
+};
+
+CDC_AVX2_INLINE LanePositions FirstPositions(const CdcTurnRun& run)
+{
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t C = static_cast<int32_t>(run.C);
+    const int32_t S = static_cast<int32_t>(run.S);
+    return {_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X)),
+                             _mm256_mullo_epi32(steps, _mm256_set1_epi32(C))),
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y)),
+                             _mm256_mullo_epi32(steps, _mm256_set1_epi32(S))),
+            _mm256_set1_epi32(kLanes * C), _mm256_set1_epi32(kLanes * S)};
+}
+
+CDC_AVX2_INLINE void Advance(LanePositions& p)
+{
+    p.X = _mm256_add_epi32(p.X, p.stepX);
+    p.Y = _mm256_add_epi32(p.Y, p.stepY);
+}
+
 // The source under eight points whose halves each lie within one 16-byte
 // read of three neighbouring lines: each half's reads start at its first
 // point's column and `at` holds each point's byte offset in them. A point
@@ -362,23 +385,14 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
     const int64_t count = run.count;
     const int64_t du = run.du;
     uint8_t* pixel = run.pixel;
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const __m256i safe = _mm256_set1_epi32(run.safeColumn);
     const __m256i safePair = _mm256_set1_epi32(run.safePairColumn);
     const __m256i one = _mm256_set1_epi32(1);
-    const int32_t C = static_cast<int32_t>(run.C);
-    const int32_t S = static_cast<int32_t>(run.S);
-    // Positions in 32-bit lanes, eight points further each step.
-    __m256i X = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X)),
-                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(C)));
-    __m256i Y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y)),
-                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(S)));
-    const __m256i stepX = _mm256_set1_epi32(kLanes * C);
-    const __m256i stepY = _mm256_set1_epi32(kLanes * S);
+    LanePositions at = FirstPositions(run);
     int64_t done = 0;
-    for (; done + kLanes <= count;
-         done += kLanes, X = _mm256_add_epi32(X, stepX), Y = _mm256_add_epi32(Y, stepY)) {
+    for (; done + kLanes <= count; done += kLanes, Advance(at)) {
+        const __m256i X = at.X, Y = at.Y;
         const __m256i col = _mm256_srai_epi32(X, kPositionShift);
         __m256i c0, c1;
         if constexpr (IdentityMap) {
@@ -578,22 +592,14 @@ __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
     const int64_t count = run.count;
     const int64_t C = run.C, S = run.S;
     uint8_t* pixel = run.pixel;
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i Xv =
-        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.X)),
-                         _mm256_mullo_epi32(steps, _mm256_set1_epi32(static_cast<int32_t>(C))));
-    __m256i Yv =
-        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(run.Y)),
-                         _mm256_mullo_epi32(steps, _mm256_set1_epi32(static_cast<int32_t>(S))));
-    const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(kLanes * C));
-    const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(kLanes * S));
+    LanePositions at = FirstPositions(run);
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const __m256i bottomBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
     int64_t X = run.X, Y = run.Y;
     int64_t done = 0;
-    for (; done + kLanes <= count; done += kLanes, X += kLanes * C, Y += kLanes * S,
-                                   Xv = _mm256_add_epi32(Xv, stepX),
-                                   Yv = _mm256_add_epi32(Yv, stepY), pixel += kLanes * kBpp) {
+    for (; done + kLanes <= count;
+         done += kLanes, X += kLanes * C, Y += kLanes * S, Advance(at), pixel += kLanes * kBpp) {
+        const __m256i Xv = at.X, Yv = at.Y;
         __m256i R[3];
         if (!ReadHalves<kBpp, 3, kLanes / 2>(along, X, Y, R))
             break;
