@@ -3,6 +3,7 @@
 #include "frame/Public.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,23 @@ void ZeroIfAsked(void* pBlock, uint32_t ulSize, uint16_t wFlags)
         std::memset(pBlock, 0, ulSize);
 }
 
+// Page-sized blocks ask for huge pages over the 2 MiB stretches they cover
+// whole: a page of image data then faults in a few hundred times fewer
+// steps, and a turned read of it misses the address cache less.
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+void* PreferHugePages(void* pBlock, uint32_t ulSize)
+{
+    if (pBlock == nullptr || ulSize < 2 * kHugePage)
+        return pBlock;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(pBlock);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (start + ulSize) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    return pBlock;
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,9 +60,11 @@ extern "C" {
 void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags)
 {
     if (pBlock == nullptr)
-        return (wFlags & LF_ALLOC_ZEROFILL) != 0 ? std::calloc(ulSize, 1) : std::malloc(ulSize);
+        return PreferHugePages(
+            (wFlags & LF_ALLOC_ZEROFILL) != 0 ? std::calloc(ulSize, 1) : std::malloc(ulSize),
+            ulSize);
     if (malloc_usable_size(pBlock) < ulSize)
-        pBlock = std::realloc(pBlock, ulSize);
+        pBlock = PreferHugePages(std::realloc(pBlock, ulSize), ulSize);
     ZeroIfAsked(pBlock, ulSize, wFlags);
     return pBlock;
 }

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,6 +94,68 @@ TEST(Allocator, CHeapZeroFillsGrowsAndKeeps)
     EXPECT_EQ(q[99], 7);
     EXPECT_EQ(FreeMemory(q), 0);
     EXPECT_EQ(FreeMemory(nullptr), 0);
+}
+
+// The flags of the mapping that holds `at`, from /proc/self/smaps; empty
+// when none does.
+std::string MappingFlags(const void* at)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(at);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t low = 0, high = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> low >> dash >> high && dash == '-') {
+            inside = low <= address && address < high;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+TEST(Allocator, PageSizedBlocksAskForHugePages)
+{
+    struct stat info {};
+    if (stat("/sys/kernel/mm/transparent_hugepage", &info) != 0)
+        GTEST_SKIP() << "the kernel has no huge pages";
+    constexpr uint32_t kBlock = 8u << 20;
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    // A new block, a zeroed one and one grown to page size.
+    struct Case {
+        const char* name;
+        uint32_t first;
+        uint32_t then;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"new", kBlock, 0, 0},
+        {"zeroed", kBlock, 0, LF_ALLOC_ZEROFILL},
+        {"grown", 100, kBlock, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = static_cast<uint8_t*>(AllocateMemory(nullptr, c.first, c.flags));
+        ASSERT_NE(p, nullptr);
+        if (c.then != 0) {
+            p = static_cast<uint8_t*>(AllocateMemory(p, c.then, c.flags));
+            ASSERT_NE(p, nullptr);
+        }
+        const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+        const auto* firstWhole = reinterpret_cast<const uint8_t*>((start + kHuge - 1) & ~(kHuge - 1));
+        const std::string flags = MappingFlags(firstWhole);
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+        if (c.flags == LF_ALLOC_ZEROFILL) {
+            for (uint32_t i = 0; i < kBlock; i += 4093)
+                ASSERT_EQ(p[i], 0) << "at " << i;
+        }
+        p[kBlock - 1] = 1;  // all of it usable
+        FreeMemory(p);
+    }
 }
 
 TEST_F(HookedAllocator, NewBlockZeroFilledOnlyWhenAsked)
