@@ -33,9 +33,10 @@ constexpr int32_t kWeightOne = 128;
 constexpr int kBlendShift = 14;  // two 7-bit weights
 // A tile's rows read a strip of the source that stays cached, its lines
 // fetched ahead; wider tiles spend less per row on setting up each run (a
-// multiple of the vector path's eight points).
-constexpr int64_t kTileColumns = 256;
-constexpr int64_t kBandRows = 64;
+// multiple of the vector path's eight points), and fewer rows a band keep
+// a wide tile's strip small.
+constexpr int64_t kTileColumns = 512;
+constexpr int64_t kBandRows = 32;
 // The strip's own bad-column map serves only a turned page or a partial
 // strip: an upright whole page keeps its columns as scanned.
 constexpr double kUprightAngle = 0.5;
