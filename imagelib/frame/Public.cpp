@@ -36,9 +36,10 @@ void ZeroIfAsked(void* pBlock, uint32_t ulSize, uint16_t wFlags)
         std::memset(pBlock, 0, ulSize);
 }
 
-// Page-sized blocks ask for huge pages over the 2 MiB stretches they cover
-// whole: a page of image data then faults in a few hundred times fewer
-// steps, and a turned read of it misses the address cache less.
+// Page-sized blocks (two huge pages or more, so that they cover at least
+// one whole) ask for huge pages over the 2 MiB stretches they cover whole:
+// a page of image data then faults in a few hundred times fewer steps, and
+// a turned read of it misses the address cache less.
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 void* PreferHugePages(void* pBlock, uint32_t ulSize)
@@ -48,8 +49,7 @@ void* PreferHugePages(void* pBlock, uint32_t ulSize)
     const uintptr_t start = reinterpret_cast<uintptr_t>(pBlock);
     const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (start + ulSize) & ~(kHugePage - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     return pBlock;
 }
 
