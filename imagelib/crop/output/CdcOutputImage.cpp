@@ -55,7 +55,7 @@ constexpr int32_t kSwitchWeightB = 233;
 constexpr int kSwitchWeightShift = 11;
 
 struct Source {
-    const uint8_t* const* lines;  // indexable from -first up to last
+    const uint8_t* const* lines;  // indexable from -first up to last + kCdcTurnGuardLines
     const uint16_t* map;          // indexable from -guards up to width - 1 + guards
     bool identityMap;             // map[c] = c over the columns 0 .. width - 1
     int32_t width;
@@ -246,9 +246,9 @@ void RenderAs(const Source& src, const Canvas& canvas, const Keep& keep)
                                        (tileEnd - tile) * Bpp);
                 for (int64_t i = begin; i < end; ++i, X += C, Y += S, pixel += du) {
                     if (vectors) {
-                        const int64_t done = cdcTurnRunAvx2(CdcTurnRun{
-                            src.lines, src.map, src.identityMap, Bpp, safeColumn, safePair,
-                            safeBlock, src.last, X, Y, C, S, end - i, pixel, du});
+                        const int64_t done = cdcTurnRunAvx2(
+                            CdcTurnRun{src.lines, src.map, src.identityMap, Bpp, safeColumn,
+                                       safePair, safeBlock, X, Y, C, S, end - i, pixel, du});
                         i += done;
                         X += done * C;
                         Y += done * S;
@@ -499,7 +499,8 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
     if (inPlace && aside == nullptr)
         return allocationFailed(outBytes);
     prepare();
-    const uint64_t entries = static_cast<uint64_t>(carried) + n + nextLines + 1;
+    const uint64_t entries =
+        static_cast<uint64_t>(carried) + n + nextLines + 1 + kCdcTurnGuardLines;
     const auto table = BlockOf<const uint8_t*>(entries);
     if (!table)
         return allocationFailed(entries * sizeof(const uint8_t*));
@@ -526,7 +527,9 @@ int RenderDocument(const CdcLogSite& site, const Call& call, Prepare prepare, Dr
         *lineAt++ = call.src + l * step;
     for (int32_t l = 0; l < nextLines; ++l)
         *lineAt++ = in.pTopImageNext[side] + l * step;
-    *lineAt = lineAt == table.get() ? nullptr : lineAt[-1];
+    const uint8_t* const lastLine = lineAt == table.get() ? nullptr : lineAt[-1];
+    for (int32_t g = 0; g <= kCdcTurnGuardLines; ++g)
+        *lineAt++ = lastLine;
 
     const Source source{table.get() + carried,
                         useBadColumns

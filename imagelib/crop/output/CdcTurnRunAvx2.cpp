@@ -46,7 +46,7 @@ constexpr int kWeightShift = 4;
 constexpr int32_t kWeightOne = 128;
 constexpr int kBlendShift = 14;
 constexpr int64_t kPositionOne = int64_t{1} << kPositionShift;
-constexpr int32_t kAheadLines = 8;
+constexpr int32_t kAheadLines = kCdcTurnGuardLines;
 
 inline int32_t Load4(const uint8_t* p)
 {
@@ -200,7 +200,7 @@ struct Rows {
 // `line`; false (nothing read) where the points spread too far.
 template <int32_t Bpp>
 CDC_AVX2_INLINE bool ReadRows(const uint8_t* const* lines, __m256i c0, __m256i line,
-                              int32_t safeBlock, int32_t lastLine, Rows* rows)
+                              int32_t safeBlock, Rows* rows)
 {
     // Columns from each half's first point: at most kSpread further, so
     // that the right neighbour's last byte is within the 16 bytes read.
@@ -231,12 +231,8 @@ CDC_AVX2_INLINE bool ReadRows(const uint8_t* const* lines, __m256i c0, __m256i l
     rows->R2 = Halves(lines[low[0] + third0] + o0, lines[low[4] + third4] + o4);
     // The tile's next rows read the lines below: fetched ahead, as the
     // hardware does not foresee reads that jump from line to line.
-    _mm_prefetch(
-        reinterpret_cast<const char*>(lines[std::min(low[0] + kAheadLines, lastLine)] + o0),
-        _MM_HINT_T0);
-    _mm_prefetch(
-        reinterpret_cast<const char*>(lines[std::min(low[4] + kAheadLines, lastLine)] + o4),
-        _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[low[0] + kAheadLines] + o0), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[low[4] + kAheadLines] + o4), _MM_HINT_T0);
     rows->at = Bpp == 1 ? d : _mm256_add_epi32(d, _mm256_slli_epi32(d, 1));
     // The bottom pair comes from R1 on the first line, the top pair on the
     // second; R2 gives the second line's bottom pair.
@@ -381,7 +377,6 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
     const uint8_t* const* const lines = run.lines;
     const uint8_t* const map = reinterpret_cast<const uint8_t*>(run.map);
     const int32_t safeBlock = run.safeBlockColumn;
-    const int32_t lastLine = run.lastLine;
     const int64_t count = run.count;
     const int64_t du = run.du;
     uint8_t* pixel = run.pixel;
@@ -422,7 +417,7 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
         const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kWeightShift), weightMask);
         __m256i value;
         Rows rows;
-        if (allAdjacent && ReadRows<Bpp>(lines, c0, lineOf, safeBlock, lastLine, &rows)) {
+        if (allAdjacent && ReadRows<Bpp>(lines, c0, lineOf, safeBlock, &rows)) {
             value = BlendRows<Bpp>(rows, fx, fy);
         } else {
             alignas(32) int32_t line[kLanes];
@@ -445,7 +440,6 @@ __attribute__((target("avx2"))) int64_t RunAs(const CdcTurnRun& run)
 // What a step along the output row needs to find its reads.
 struct AlongRow {
     const uint8_t* const* lines;
-    int32_t lastLine;
     int32_t safeBlock;  // largest column a 16-byte read may start at
     int64_t C, S;
 };
@@ -468,14 +462,13 @@ CDC_AVX2_INLINE bool ReadHalves(const AlongRow& along, int64_t X, int64_t Y, __m
     const int64_t lineA = (Y + rise) >> kPositionShift;
     const int64_t lineB = (Y + Half * along.S + rise) >> kPositionShift;
     const int64_t oA = colA * Bpp, oB = colB * Bpp;
-    const auto below = [&](int64_t line, int64_t k) {
-        return along.lines[k < 2 ? line + k : std::min<int64_t>(line + k, along.lastLine)];
-    };
+    const uint8_t* const* const linesA = along.lines + lineA;
+    const uint8_t* const* const linesB = along.lines + lineB;
 #pragma GCC unroll 4
     for (int32_t k = 0; k < Count; ++k)
-        rows[k] = Halves(below(lineA, k) + oA, below(lineB, k) + oB);
-    _mm_prefetch(reinterpret_cast<const char*>(below(lineA, kAheadLines) + oA), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(below(lineB, kAheadLines) + oB), _MM_HINT_T0);
+        rows[k] = Halves(linesA[k] + oA, linesB[k] + oB);
+    _mm_prefetch(reinterpret_cast<const char*>(linesA[kAheadLines] + oA), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(linesB[kAheadLines] + oB), _MM_HINT_T0);
     return true;
 }
 
@@ -498,7 +491,7 @@ template <bool ThreeLines>
 __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
 {
     constexpr int32_t kStep = 16;
-    const AlongRow along{run.lines, run.lastLine, run.safeBlockColumn, run.C, run.S};
+    const AlongRow along{run.lines, run.safeBlockColumn, run.C, run.S};
     const int64_t count = run.count;
     const int64_t C = run.C, S = run.S;
     uint8_t* pixel = run.pixel;
@@ -580,45 +573,122 @@ __attribute__((target("avx2"))) int64_t GreyAlongRow(const CdcTurnRun& run)
     return done;
 }
 
+// Channel K's sum from rows read whole, with vertical weights four times
+// the scalar loop's: its value in byte 2 of each lane.
+template <int K>
+CDC_AVX2_INLINE __m256i ScaledChannel(const Rows& rows, __m256i index, __m256i wxNeg,
+                                      __m256i wyNeg4)
+{
+    const __m256i channel = K == 0 ? index : _mm256_add_epi8(index, _mm256_set1_epi8(K));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(Pick(rows, channel), wxNeg), wyNeg4);
+}
+
 // Colour points along the output row, eight a step, with the identity map,
 // a turn of at most 1 column a point and 3 * |S| below 2048: each half's
 // four points lie within 15 bytes of its first point's pixel, on at most
 // two neighbouring lines from its top one, so the rows read whole always
 // hold them and nothing is checked per step but the line's end.
+//
+// Each lane holds the low 16 bits of its point's X and Y side by side: as
+// for grey, the point's offsets in column and line from its half's first
+// and top points, and its weights, follow from them. The vertical weights
+// are taken four times over, which puts the scalar loop's sum shifted
+// right by 14 in byte 2 of each lane, whence byte shuffles take the three
+// channels' values straight to their places in the output.
 __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
 {
     constexpr int32_t kBpp = 3;
-    const AlongRow along{run.lines, run.lastLine, run.safeBlockColumn, run.C, run.S};
+    const AlongRow along{run.lines, run.safeBlockColumn, run.C, run.S};
     const int64_t count = run.count;
     const int64_t C = run.C, S = run.S;
     uint8_t* pixel = run.pixel;
-    LanePositions at = FirstPositions(run);
-    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
-    const __m256i bottomBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+    alignas(32) uint16_t low[2 * kLanes];
+    for (int32_t i = 0; i < kLanes; ++i) {
+        low[2 * i] = static_cast<uint16_t>(run.X + i * C);
+        low[2 * i + 1] = static_cast<uint16_t>(run.Y + i * S);
+    }
+    __m256i XY = _mm256_load_si256(reinterpret_cast<const __m256i*>(low));
+    const __m256i step = _mm256_set1_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(kLanes * S)) << 16 |
+                             static_cast<uint16_t>(kLanes * C)));
+    // Each lane's bytes: its half's first point's column and the top
+    // point's line (the first's, or the last's where lines rise).
+    const __m256i firstOfHalf =
+        S >= 0 ? _mm256_set1_epi32(0x03020100) : _mm256_set1_epi32(0x0F0E0100);
+    const __m256i positionMask = _mm256_set1_epi16(31);
+    const __m256i weightMask = _mm256_set1_epi16(kWeightOne - 1);
+    // Byte 0 of each lane in all four bytes, and the 16-bit word 1 in both.
+    const __m256i spreadByte0 =
+        _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                         8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i spreadWord1 =
+        _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
+                         6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    const __m256i spreadByte2 =
+        _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2, 2, 6, 6,
+                         6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
+    const __m256i times3 =
+        _mm256_setr_epi8(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 0, 3, 6, 9, 12,
+                         15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
+    // A point's bytes (top left, top right, bottom left, bottom right) come
+    // from the second line read where these compare equal with the point's
+    // line offset, from the third where the others do.
+    const __m256i middleWhere = _mm256_set1_epi32(0x00000101);
+    const __m256i lastWhere = _mm256_set1_epi32(0x0101FFFF);
+    // Byte 2 of each lane's R, G and B sums to the half's 12 output bytes,
+    // then the halves' bytes side by side.
+    const __m256i pickR =
+        _mm256_setr_epi8(2, -1, -1, 6, -1, -1, 10, -1, -1, 14, -1, -1, -1, -1, -1, -1, 2, -1, -1, 6,
+                         -1, -1, 10, -1, -1, 14, -1, -1, -1, -1, -1, -1);
+    const __m256i pickG =
+        _mm256_setr_epi8(-1, 2, -1, -1, 6, -1, -1, 10, -1, -1, 14, -1, -1, -1, -1, -1, -1, 2, -1,
+                         -1, 6, -1, -1, 10, -1, -1, 14, -1, -1, -1, -1, -1);
+    const __m256i pickB =
+        _mm256_setr_epi8(-1, -1, 2, -1, -1, 6, -1, -1, 10, -1, -1, 14, -1, -1, -1, -1, -1, -1, 2,
+                         -1, -1, 6, -1, -1, 10, -1, -1, 14, -1, -1, -1, -1);
+    const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     int64_t X = run.X, Y = run.Y;
     int64_t done = 0;
-    for (; done + kLanes <= count;
-         done += kLanes, X += kLanes * C, Y += kLanes * S, Advance(at), pixel += kLanes * kBpp) {
-        const __m256i Xv = at.X, Yv = at.Y;
+    for (; done + kLanes <= count; done += kLanes, X += kLanes * C, Y += kLanes * S,
+                                   XY = _mm256_add_epi16(XY, step), pixel += kLanes * kBpp) {
+        Rows rows;
         __m256i R[3];
         if (!ReadHalves<kBpp, 3, kLanes / 2>(along, X, Y, R))
             break;
-        Rows rows;
         rows.R0 = R[0];
         rows.R1 = R[1];
         rows.R2 = R[2];
-        const __m256i col = _mm256_srai_epi32(Xv, kPositionShift);
-        const __m256i d = _mm256_sub_epi32(col, _mm256_shuffle_epi32(col, 0x00));
-        rows.at = _mm256_add_epi32(d, _mm256_slli_epi32(d, 1));
-        const __m256i line = _mm256_srai_epi32(Yv, kPositionShift);
-        const __m256i top =
-            S >= 0 ? _mm256_shuffle_epi32(line, 0x00) : _mm256_shuffle_epi32(line, 0xFF);
-        const __m256i lower = _mm256_cmpgt_epi32(line, top);
-        rows.fromMiddle = _mm256_xor_si256(lower, bottomBytes);
-        rows.fromLast = _mm256_and_si256(lower, bottomBytes);
-        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(Xv, kWeightShift), weightMask);
-        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Yv, kWeightShift), weightMask);
-        StorePacked<kBpp>(BlendRows<kBpp>(rows, fx, fy), pixel);
+        // (column, line) offsets from the half's first and top points.
+        const __m256i at = _mm256_srli_epi16(XY, kPositionShift);
+        const __m256i offsets = _mm256_and_si256(
+            _mm256_sub_epi16(at, _mm256_shuffle_epi8(at, firstOfHalf)), positionMask);
+        const __m256i down = _mm256_shuffle_epi8(offsets, spreadByte2);
+        rows.fromMiddle = _mm256_cmpeq_epi8(down, middleWhere);
+        rows.fromLast = _mm256_cmpeq_epi8(down, lastWhere);
+        // Bytes (3d, 3d + 3, 3d, 3d + 3): the point's pixel and the next.
+        const __m256i index =
+            _mm256_add_epi8(_mm256_shuffle_epi8(times3, _mm256_shuffle_epi8(offsets, spreadByte0)),
+                            _mm256_set1_epi32(kBpp * 0x01000100));
+        // (fx, fy), then the weights negated: bytes (fx - 128, -fx) and
+        // words (4 fy - 512, -4 fy).
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi16(XY, kWeightShift), weightMask);
+        const __m256i wxNeg =
+            _mm256_add_epi8(_mm256_sign_epi8(_mm256_shuffle_epi8(f, spreadByte0),
+                                             _mm256_set1_epi32(static_cast<int32_t>(0xFF01FF01u))),
+                            _mm256_set1_epi32(0x00800080));
+        const __m256i wyNeg = _mm256_add_epi16(
+            _mm256_sign_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(f, spreadWord1), 2),
+                              _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0001u))),
+            _mm256_set1_epi32(0x0000FE00));
+        const __m256i packed = _mm256_or_si256(
+            _mm256_or_si256(
+                _mm256_shuffle_epi8(ScaledChannel<0>(rows, index, wxNeg, wyNeg), pickR),
+                _mm256_shuffle_epi8(ScaledChannel<1>(rows, index, wxNeg, wyNeg), pickG)),
+            _mm256_shuffle_epi8(ScaledChannel<2>(rows, index, wxNeg, wyNeg), pickB));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(packed, together);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 16),
+                         _mm256_extracti128_si256(bytes, 1));
     }
     return done;
 }
