@@ -44,7 +44,7 @@ TEST(CdcTurnRun, VectorRunMatchesTheScalarReference)
         int width, lines;
     };
     const Shape shapes[] = {{1, 5},   {2, 9},  {3, 4},   {7, 12},  {8, 8},    {9, 20},
-                            {15, 31}, {16, 3}, {17, 17}, {33, 40}, {101, 57}, {263, 70}};
+                            {15, 31}, {16, 3}, {17, 17}, {33, 40}, {101, 57}, {520, 70}};
     // Around the turns up to which grey points along a row are drawn from
     // two or three lines a half, and colour ones from two.
     const double angles[] = {0.0, 0.3, -2.5, 5.0, 8.0, -8.5, -10.0, 10.0, 16.0, -19.0, 37.0};
