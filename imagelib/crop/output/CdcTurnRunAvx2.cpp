@@ -617,10 +617,7 @@ __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
         S >= 0 ? _mm256_set1_epi32(0x03020100) : _mm256_set1_epi32(0x0F0E0100);
     const __m256i positionMask = _mm256_set1_epi16(31);
     const __m256i weightMask = _mm256_set1_epi16(kWeightOne - 1);
-    // Byte 0 of each lane in all four bytes, and the 16-bit word 1 in both.
-    const __m256i spreadByte0 =
-        _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
-                         8, 8, 8, 8, 12, 12, 12, 12);
+    // The 16-bit word 1 of each lane in both words.
     const __m256i spreadWord1 =
         _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
                          6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
@@ -666,16 +663,12 @@ __attribute__((target("avx2"))) int64_t ColourAlongRow(const CdcTurnRun& run)
         rows.fromMiddle = _mm256_cmpeq_epi8(down, middleWhere);
         rows.fromLast = _mm256_cmpeq_epi8(down, lastWhere);
         // Bytes (3d, 3d + 3, 3d, 3d + 3): the point's pixel and the next.
-        const __m256i index =
-            _mm256_add_epi8(_mm256_shuffle_epi8(times3, _mm256_shuffle_epi8(offsets, spreadByte0)),
-                            _mm256_set1_epi32(kBpp * 0x01000100));
+        const __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(times3, SpreadLowByte(offsets)),
+                                              _mm256_set1_epi32(kBpp * 0x01000100));
         // (fx, fy), then the weights negated: bytes (fx - 128, -fx) and
         // words (4 fy - 512, -4 fy).
         const __m256i f = _mm256_and_si256(_mm256_srli_epi16(XY, kWeightShift), weightMask);
-        const __m256i wxNeg =
-            _mm256_add_epi8(_mm256_sign_epi8(_mm256_shuffle_epi8(f, spreadByte0),
-                                             _mm256_set1_epi32(static_cast<int32_t>(0xFF01FF01u))),
-                            _mm256_set1_epi32(0x00800080));
+        const __m256i wxNeg = NegatedBytePairs(f);
         const __m256i wyNeg = _mm256_add_epi16(
             _mm256_sign_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(f, spreadWord1), 2),
                               _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0001u))),

@@ -146,7 +146,8 @@ TEST(Allocator, PageSizedBlocksAskForHugePages)
             ASSERT_NE(p, nullptr);
         }
         const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-        const auto* firstWhole = reinterpret_cast<const uint8_t*>((start + kHuge - 1) & ~(kHuge - 1));
+        const auto* firstWhole =
+            reinterpret_cast<const uint8_t*>((start + kHuge - 1) & ~(kHuge - 1));
         const std::string flags = MappingFlags(firstWhole);
         EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
         if (c.flags == LF_ALLOC_ZEROFILL) {
