@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BackendDebug.h"
+#include "WatchedDriverCall.h"
 
 #include <kwdriver.h>
 
@@ -37,14 +38,16 @@ int LoadLLD(const char *modelToken);
 void FreeLLD();
 
 // Calls a bound driver function between the "=>Name()" and "<=Name(), ret"
-// debug lines. An unbound function answers -2999 (unknown error).
+// debug lines. An unbound function answers -2999 (unknown error). Inside a
+// page call the function runs watching for a cancel (WatchedDriverCall.h).
 template <typename Fn, typename... Args>
 KWLONG CallKW(const char *name, Fn fn, Args... args)
 {
     DBG(DBG_DETAIL, "=>%s()\n", name);
     KWLONG ret;
     if (fn != nullptr) {
-        ret = fn(args...);
+        Kwellan_Scanner *watched = WatchedHandle();
+        ret = watched != nullptr ? RunWatchingCancel(watched, [&] { return fn(args...); }) : fn(args...);
     } else {
         DBG(1, "%s is not bound\n", name);
         ret = -QUIB_UNKNOW_ERROR;

@@ -500,6 +500,7 @@ void BackendClose(SANE_Handle handle)
     while (!EnterPageCall(s))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     DoEndJob(s);
+    ClosePageCall();
     FreeDriverBuffer(s);
     ClosePageReadyPipe(s);
     TerminateLibraries(s);

@@ -2,15 +2,20 @@
 
 #include "BackendDebug.h"
 #include "JobEnd.h"
+#include "WatchedDriverCall.h"
 
 bool EnterPageCall(Kwellan_Scanner* s)
 {
-    return !s->bEntryBusy.exchange(true, std::memory_order_acq_rel);
+    if (s->bEntryBusy.exchange(true, std::memory_order_acq_rel))
+        return false;
+    SetWatchedHandle(s);
+    return true;
 }
 
 void LeavePageCall(Kwellan_Scanner* s)
 {
     for (;;) {
+        SetWatchedHandle(nullptr);
         s->bEntryBusy.store(false, std::memory_order_release);
         // A request raised after the holder last looked: served by whoever
         // takes the handle first, this thread or the next call.
@@ -35,6 +40,11 @@ bool TakeOwedCancel(Kwellan_Scanner* s)
     return s->bCancelOwed.exchange(false, std::memory_order_acq_rel);
 }
 
+void ClosePageCall()
+{
+    SetWatchedHandle(nullptr);
+}
+
 PageCallEntry::~PageCallEntry()
 {
     if (!entered_)
@@ -42,6 +52,7 @@ PageCallEntry::~PageCallEntry()
     try {
         LeavePageCall(s_);
     } catch (...) {
+        SetWatchedHandle(nullptr);
         s_->bEntryBusy.store(false, std::memory_order_release);
         DBG(1, "the job end of a cancel request failed\n");
     }

@@ -17,8 +17,13 @@ bool EnterPageCall(Kwellan_Scanner* s);
 // ends the page and the job here.
 void LeavePageCall(Kwellan_Scanner* s);
 
-// Async-signal-safe: raises the cancel request for the call under way.
+// Async-signal-safe: raises the cancel request for the call under way;
+// its driver calls pass it on to the driver (WatchedDriverCall.h).
 void RequestCancel(Kwellan_Scanner* s);
+
+// sane_close's page call, which never gives the handle back, ends here:
+// the driver calls after it no longer watch the handle.
+void ClosePageCall();
 
 // Takes the owed job end: true when a cancel request waited for it.
 bool TakeOwedCancel(Kwellan_Scanner* s);

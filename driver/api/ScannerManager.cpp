@@ -80,7 +80,7 @@ CScannerManagerScannerItem *CScannerManager::AddItem(IoObject *pIoObject, CScann
     if (pIoObject)
         pIoObject->SetCancelCheck(
             [](void* context) {
-                return static_cast<CScannerManagerScannerItem*>(context)->IsCancelled();
+                return static_cast<CScannerManagerScannerItem*>(context)->DeviceWaitsCancelled();
             },
             item);
     KwExclusiveLock lock(m_mapLock);

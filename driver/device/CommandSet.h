@@ -41,6 +41,10 @@ constexpr int kDataTimeoutMs = 120000;   // data phases (a feeder may pause betw
 // A transfer waits in slices of this length, looking at the job's cancel
 // between them; its timeout above is the total time without any byte.
 constexpr int kReadSliceMs = 1000;
+// A read of at most one packet (a status, a command's short answer) gets
+// all or nothing, so it can wait in shorter slices: a cancel ends a late
+// status within a fifth of a second.
+constexpr int kShortReadSliceMs = 200;
 
 // INQUIRY: byte 10 carries only 8 bits of the allocation length.
 constexpr uint32_t kInquiryMaxLength = 255;

@@ -300,7 +300,7 @@ bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, ui
     using Clock = std::chrono::steady_clock;
     const uint32_t packet = pHandle->nBulkInPacketSize > 0 ? pHandle->nBulkInPacketSize : 1;
     const auto total = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : kDataTimeoutMs);
-    const auto slice = std::chrono::milliseconds(kReadSliceMs);
+    const auto slice = std::chrono::milliseconds(length <= packet ? kShortReadSliceMs : kReadSliceMs);
     uint32_t& piece = pHandle->nReadPieceBytes;
     uint32_t done = 0;
     *pReceived = 0;

@@ -84,7 +84,8 @@ public:
     // nothing, timeoutMs without any byte, or a slice without any byte
     // after cancelSource (when given) was cancelled.
     //
-    // Each bulk read waits at most kReadSliceMs. libusb 0.1 answers a read
+    // Each bulk read waits at most kReadSliceMs (kShortReadSliceMs for a
+    // read of at most one packet). libusb 0.1 answers a read
     // that times out with an error and no count, so bytes that read had
     // already received would be lost: the reads ask for pieces the device
     // has lately delivered within a quarter of a slice (growing from one

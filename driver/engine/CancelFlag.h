@@ -1,6 +1,10 @@
 // CancelFlag: the cancel of a scan job. The application's cancel, the
 // read-out and the I/O thread set it; the worker threads poll it; the page
-// start and the job end clear it. The cancel section guards the flag and
+// start and the job end clear it. Apart from it, every application cancel
+// also cuts the transport's waits (DeviceWaitsCancelled), also one that
+// comes before the first page or while the job ends, so that a command
+// whose status is late cannot hold the application; a job reset and the
+// end of the job end that. The cancel section guards the flag and
 // dwAPEndPage, which the page ends and the I/O thread's loop control read
 // and write together with it. The scanner item derives from the flag, so
 // blCancel and CancelSection are plain members of the item.
@@ -9,6 +13,7 @@
 #include "support/DriverLine.h"
 #include "support/KwThread.h"
 
+#include <atomic>
 #include <new>
 #include <pthread.h>
 
@@ -54,4 +59,16 @@ public:
         KwSectionLock lock(&CancelSection);
         blCancel = false;
     }
+
+    // The transport gives up a wait for late data or a late status once
+    // either the job's cancel or this one is raised.
+    void CancelDeviceWaits() { m_deviceWaitsCancelled.store(true, std::memory_order_release); }
+    void ResumeDeviceWaits() { m_deviceWaitsCancelled.store(false, std::memory_order_release); }
+    bool DeviceWaitsCancelled()
+    {
+        return m_deviceWaitsCancelled.load(std::memory_order_acquire) || IsCancelled();
+    }
+
+private:
+    std::atomic<bool> m_deviceWaitsCancelled{false};
 };

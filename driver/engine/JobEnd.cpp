@@ -153,9 +153,12 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     DeleteObject(pItem->pRearImageProcess);
     DeleteObject(pItem->pIRUVImageProcess);
 
+    // The closing release still sees the cancel: its late status must not
+    // hold a cancelled job's end.
     IoObject* io = pItem->pIoObject;
     io->ReleaseUnit(kUnitJob);
     io->IoLockEnd();
     io->FinishReadImage();
+    pItem->ResumeDeviceWaits();
     return log.Return(result);
 }

@@ -20,6 +20,9 @@ void DoCancel(CScannerManagerScannerItem *pItem)
     EntryExitLog log("=> DoCancel", "<= DoCancel ");
     if (pItem->lPagesStarted != 0)
         pItem->SetCancel();
+    // Also before the first page and while the job ends: a late status of
+    // the job start or of the closing release gives way.
+    pItem->CancelDeviceWaits();
     // Posted, never waited for: the caller may be the read thread that the
     // I/O thread feeds.
     if (pItem->pScanner && IsPageModeScan(pItem))

@@ -9,7 +9,7 @@ struct CScannerManagerScannerItem;
 bool IsPageModeScan(const CScannerManagerScannerItem *pItem);
 
 // Raises the cancel flag (under the cancel section, when pages were
-// started in the job) and, in page mode, releases a waiting I/O thread so
+// started in the job), cuts the transport's waits and, in page mode, releases a waiting I/O thread so
 // that it sees the cancel. Returns at once: the engine ends the page and
 // the job, and the next KWStopScan(0) or KWStopJob collects the result.
 void DoCancel(CScannerManagerScannerItem *pItem);

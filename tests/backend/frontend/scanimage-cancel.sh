@@ -121,6 +121,60 @@ grep -qF "Operation was canceled" "$WORK/stderr" || fail "stalled device: not ca
 ((took <= 30)) || fail "stalled device: the cancel took $took s"
 echo "ok: a cancel against a stalled device ended after $took s"
 
+# Ctrl-C while a command's status is a minute late (the command itself has
+# taken effect): the cancel reaches the driver, whose wait gives way, and
+# scanimage ends within seconds instead of after the status timeout. The
+# command is the first of its kind, waited for behind <marker> (a command
+# the transcript shows once it has ended); the page is never read.
+# Transcript lines are the time, the device and the twelve command bytes:
+# E8 is MEDIA CHECK, E6 RESERVE UNIT and E7 RELEASE UNIT, whose last byte
+# is the unit (02 the job's, 00 a sheet's).
+wait_for_exchange() { # wait_for_exchange <extended regular expression>
+  for _ in $(seq 600); do
+    ! grep -qE "$1" "$WORK/transcript" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "no exchange $1 in the transcript"
+}
+late_status_cancel() { # late_status_cancel <name> <command> <nth> <marker>
+  start_scan "$(printf '[scanner]\nsheets = 2\n[fault]\ncommand = %s\nnth = %s\ndelay-ms = 60000\n' "$2" "$3")"
+  wait_for_exchange "$4"
+  sleep 1
+  local pid started
+  pid=$(descendant "$scan" scanimage) || fail "$1: no scanimage process"
+  started=$(date +%s%N)
+  kill -INT "$pid"
+  wait_scan "$SECONDS"
+  took=$((($(date +%s%N) - started) / 1000000))
+  [[ $rc != 0 ]] || fail "$1: the scan succeeded"
+  grep -qF "Operation was canceled" "$WORK/stderr" || fail "$1: not cancelled: $(tail -3 "$WORK/stderr")"
+  # Generous for sanitizer builds: the status timeout is 30 s.
+  ((took <= 4000)) || fail "$1: the cancel took $took ms"
+  echo "ok: Ctrl-C while the $1 status is late ends scanimage in $took ms"
+}
+late_status_cancel "feeder check's MEDIA CHECK" MEDIA-CHECK 1 " 001:005 "
+late_status_cancel "job's RESERVE UNIT" RESERVE 1 " 001:005 E8 "
+grep -qF "[job ends]" "$WORK/transcript" || fail "job's RESERVE UNIT: the job did not end"
+late_status_cancel "job's SET WINDOW" SET-WINDOW 1 " 001:005 E6 ([0-9A-F]{2} ){10}02 "
+grep -qF "[job ends]" "$WORK/transcript" || fail "job's SET WINDOW: the job did not end"
+
+# The same while the job's closing RELEASE UNIT is late, after the page
+# (scanimage's own sane_cancel waits for it): the page is whole, and the
+# client ends soon after the signal. RELEASE UNIT 00 ejects the sheet
+# first; the closing one is the second.
+start_scan $'[scanner]\nsheets = 1\n[fault]\ncommand = RELEASE\nnth = 2\ndelay-ms = 60000\n'
+wait_for_exchange " 001:005 E7 ([0-9A-F]{2} ){10}00 "
+sleep 1
+pid=$(descendant "$scan" scanimage) || fail "closing release: no scanimage process"
+started=$(date +%s%N)
+kill -INT "$pid"
+wait_scan "$SECONDS"
+took=$((($(date +%s%N) - started) / 1000000))
+((took <= 4000)) || fail "closing release: the cancel took $took ms"
+rm -rf "$WORK/pages" && mkdir "$WORK/pages" && cp "$WORK/page.pnm" "$WORK/pages/page1.pnm"
+check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "closing release: the page"
+echo "ok: Ctrl-C while the closing RELEASE UNIT's status is late ends scanimage in $took ms (exit $rc)"
+
 scan_case "scan after a cancel" $'[scanner]\nsheets = 1\n' 0 "Document feeder out of documents" \
   --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 -- --mode gray --size 50x50@100 --sides pattern:1F
 echo "Ctrl-C cancels a page in scanimage"
