@@ -1,10 +1,13 @@
 // Handing the converted page out: sane_read, sane_cancel and the two
 // entry points of non-blocking front-ends. A non-blocking read answers 0
 // bytes until the page has been delivered; the select descriptor is the
-// page-ready pipe (PageReadyPipe.h). Without that pipe (the legacy driver
-// interface, or a pipe that could not be made) only blocking reads are
-// offered, and a network daemon that puts a descriptor it was given into
-// an fd_set is told so rather than handed -1.
+// page-ready pipe (PageReadyPipe.h), offered only once the front-end has
+// asked for non-blocking reads of the page, as SANE's conventions have it:
+// it stays readable for the rest of the page, which a front-end selecting
+// on it while it cannot take data would see as work without end. Without
+// that pipe (the legacy driver interface, or a pipe that could not be
+// made) only blocking reads are offered, and a network daemon that puts a
+// descriptor it was given into an fd_set is told so rather than handed -1.
 #include "BackendDebug.h"
 #include "JobEnd.h"
 #include "PageAcquisition.h"
@@ -118,7 +121,7 @@ SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
     SANE_Status status = SANE_STATUS_INVAL;
     if (s != nullptr && fd != nullptr && s->scanning) {
         status = SANE_STATUS_UNSUPPORTED;
-        if (CanReadWithoutBlocking(s)) {
+        if (s->bNonBlocking && CanReadWithoutBlocking(s)) {
             *fd = s->pipe;
             status = SANE_STATUS_GOOD;
         }

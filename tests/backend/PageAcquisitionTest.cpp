@@ -728,7 +728,10 @@ TEST_F(PageTest, EmptyAreaIsRefusedBeforeTheJobStarts)
 // A network daemon reads without blocking and selects on the descriptor
 // sane_get_select_fd gives it, so that it answers its client while the page
 // is on its way: a non-blocking read gives 0 bytes until the page has been
-// delivered, and the descriptor becomes readable when it has.
+// delivered, and the descriptor becomes readable when it has. It stays
+// readable for the rest of the page, so only a front-end that asked for
+// non-blocking reads gets it: one that selects on it while it cannot take
+// data would find work without end.
 TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
 {
     Open("Gray", "Flatbed");
@@ -738,6 +741,7 @@ TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
 
     mockdrv::PushPage({});  // not delivered
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_UNSUPPORTED);
     ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
     ASSERT_GE(fd, 0);
@@ -759,8 +763,9 @@ TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
     ready = {fd, POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 20000), 1);
     EXPECT_EQ(ReadAll(), Decoded(d.data));
-    // Blocking mode is always there.
+    // Blocking mode is always there, and takes the descriptor back.
     EXPECT_EQ(BackendSetIoMode(handle_, SANE_FALSE), SANE_STATUS_GOOD);
+    EXPECT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_UNSUPPORTED);
 }
 
 // The older driver interface reads each page in pieces instead of a
