@@ -41,7 +41,9 @@ void *OpenFromLibraryFolders(const std::string &fileName, const char *label)
     // more than "not found" from the other folders.
     std::string loaderError = "no library folder holds it";
     bool errorOfPresentFile = false;
+    std::string foldersTried;
     for (const std::string &folder : ActiveBackendPaths().libraryFolders) {
+        foldersTried += (foldersTried.empty() ? "" : ", ") + folder;
         int length = std::snprintf(path, sizeof path, "%s%s", folder.c_str(), fileName.c_str());
         if (length < 0 || static_cast<size_t>(length) >= sizeof path)
             continue;  // a cut path would name another file
@@ -58,7 +60,8 @@ void *OpenFromLibraryFolders(const std::string &fileName, const char *label)
     }
     DBG(DBG_ENTRY, "%s Path = %s\n", label, path);
     if (handle == nullptr)
-        DBG(1, "cannot load the library %s: %s\n", fileName.c_str(), loaderError.c_str());
+        DBG(1, "cannot load the library %s (looked in %s): %s\n", fileName.c_str(), foldersTried.c_str(),
+            loaderError.c_str());
     return handle;
 }
 

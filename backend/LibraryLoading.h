@@ -44,7 +44,7 @@ bool FormatLibraryFileName(const char *token, std::string *fileName);
 
 // dlopen of the first library folder holding fileName (lazy binding); logs
 // "<label> Path = <last path tried>". NULL when none opens, with a level-1
-// line naming the file and the loader's error.
+// line naming the file, every folder tried in order and the loader's error.
 void *OpenFromLibraryFolders(const std::string &fileName, const char *label);
 
 // Closes *handle when one is held, logging "dlclose(<handleName><%p>),

@@ -31,7 +31,8 @@ open_case "no such scanner" $'[scanner]\n' mardosk_qtxseries:libusb:001:099 "Inv
 
 # A driver build the device list names but the library folders lack (or
 # hold broken): the device is still listed, the open fails, and level 1
-# names the library and the loader's error for the administrator.
+# names the library, every folder tried (first the one the installation
+# uses) and the loader's error for the administrator.
 missing_build_case() { # missing_build_case <name> <token> <loader error>
   local list=$WORK/usr-local/etc/sane.d/DeviceList.conf
   cp "$list" "$WORK/DeviceList.saved"
@@ -45,8 +46,9 @@ missing_build_case() { # missing_build_case <name> <token> <loader error>
   cp "$WORK/DeviceList.saved" "$list"
   [[ $rc == 1 ]] || fail "$1: scanimage exit code $rc, expected 1"
   grep -qF "open of device $device failed: Error during device I/O" "$WORK/stderr" || fail "$1: no I/O error"
-  grep -qF "cannot load the library $2.so: " "$WORK/stderr" || fail "$1: no level-1 line naming $2.so"
-  grep -F "cannot load the library $2.so: " "$WORK/stderr" | grep -qF "$3" || fail "$1: no '$3'"
+  local line="cannot load the library $2.so (looked in /usr/local/lib/sane/, /usr/lib/sane/): "
+  grep -qF "$line" "$WORK/stderr" || fail "$1: no level-1 line naming $2.so and both folders"
+  grep -F "$line" "$WORK/stderr" | grep -qF "$3" || fail "$1: no '$3'"
   echo "ok: $1"
 }
 missing_build_case "driver build missing" Gorm-qtx-missing "cannot open shared object file"
