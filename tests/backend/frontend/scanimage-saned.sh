@@ -54,8 +54,16 @@ while IFS='|' read -r out profile options; do
   kill -0 "$saned_pid" 2>/dev/null || { echo "saned ended after $out" >&2; rc=1; break; }
 done < "$WORK/net-cases"
 
-# saned's own children (a service announcement, say) and those of a client.
-children() { pgrep -P "$saned_pid" | sort | tr '\n' ' '; }
+# saned's own children (a service announcement, say) and those of a client:
+# the saned processes of this namespace but saned itself, by their process
+# ids outside it (/proc is the outer one's, where saned's own id means
+# nothing).
+children() {
+  namespace_processes "$(readlink /proc/self/ns/pid)" | while read -r pid; do
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == saned ]] || continue
+    [[ $(awk '/^NSpid:/ { print $NF }' "/proc/$pid/status" 2>/dev/null) == "$saned_pid" ]] || echo "$pid"
+  done | sort | tr '\n' ' '
+}
 own_children=$(children)
 # One client interrupted by <signal> once its page has started; the
 # seconds to its end, its exit code and the seconds until saned's child
