@@ -21,6 +21,40 @@ const char *get_error_string(SANE_Status status)
     return kNames[index];
 }
 
+namespace {
+
+// What a driver status that reaches the front-end as an I/O error says,
+// for its level-1 line; the sense key and code behind it are in the
+// driver's own log.
+const char *DriverFailureText(int32_t code)
+{
+    switch (code) {
+    case -QUIB_SYSTEM_ERROR:
+        return "no answer in time, or a failed transfer";
+    case -QUIB_PARAMETER_CHECK_ERROR:
+        return "the page's data or parameters were refused";
+    case -QUIB_UNKNOW_ERROR:
+        return "unknown error";
+    case KW_STATUS_END_OF_FILE:
+        return "end of file where a page was due";
+    case KW_STATUS_BLANK_PAGE:
+    case KW_STATUS_EOP_BLANK_PAGE:
+        return "blank page reported by the scanner";
+    case -QUIB_SKEW_ERROR:
+        return "skew";
+    case -QUIB_LAMP_ERROR:
+        return "lamp error";
+    case -QUIB_ULTRASONIC_ERROR:
+        return "ultrasonic sensor error";
+    case -QUIB_LOGICAL_UNIT_ERROR:
+        return "logical unit error";
+    default:
+        return "the scanner reported an error";
+    }
+}
+
+}  // namespace
+
 SANE_Status NewApiToSaneStatus(int32_t code)
 {
     switch (code) {
@@ -145,6 +179,8 @@ SANE_Status GetSaneStatus(int source, int32_t code)
         break;
     case ERR_TYPE_NEWAPI:
         status = LLDToSaneErrorCode(code);
+        if (status == SANE_STATUS_IO_ERROR)
+            DBG(1, "I/O error: driver status %ld, %s\n", static_cast<long>(code), DriverFailureText(code));
         break;
     default:
         status = SANE_STATUS_IO_ERROR;
