@@ -16,6 +16,9 @@ thread_local Kwellan_Scanner* t_watchedHandle = nullptr;
 // How often the watching thread looks at the cancel request: a signal
 // handler raises it with a plain store and cannot wake anyone.
 const std::chrono::milliseconds kWatchInterval(10);
+// A call that ends sooner waits on nothing: the cancel is left to the
+// page call, as for any call that returns at once.
+const std::chrono::milliseconds kWaitingCall(100);
 
 // The call's end, handed from its thread to the watching one.
 struct CallEnd {
@@ -59,9 +62,11 @@ KWLONG RunWatchingCancel(Kwellan_Scanner* s, const std::function<KWLONG()>& call
         return call();
     }
     bool cancelPassedOn = false;
+    const auto waiting = std::chrono::steady_clock::now() + kWaitingCall;
     std::unique_lock<std::mutex> hold(end.lock);
     while (!end.ended.wait_for(hold, kWatchInterval, [&end] { return end.done; })) {
-        if (!cancelPassedOn && s->bCancelRequested.load()) {
+        if (!cancelPassedOn && s->bCancelRequested.load() &&
+            std::chrono::steady_clock::now() >= waiting) {
             cancelPassedOn = true;
             hold.unlock();
             DBG(DBG_ENTRY, "a cancel while the driver waits: passed on to the driver\n");

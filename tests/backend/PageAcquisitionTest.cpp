@@ -673,6 +673,47 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
     }
 }
 
+// A driver call that waits on the device (here KWStopJob of scanimage's
+// closing sane_cancel, its release late) when a signal handler cancels:
+// the handler only raises the request, and the page call hands it to the
+// driver as its cancel (KWStopScan with control 1), which ends the wait.
+std::atomic<bool> g_driverCancelSeen{false};
+
+void WaitInStopJobUntilTheDriverCancel()
+{
+    pthread_kill(pthread_self(), SIGUSR1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limit) {
+        for (const std::string &call : mockdrv::Calls()) {
+            if (call.find("KWStopScan(") == 0 && call.find("ctrl=1)") != std::string::npos) {
+                g_driverCancelSeen = true;
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST_F(PageTest, ASignalCancelReachesTheDriverWhileACallWaits)
+{
+    Open("Gray", "ADF Front");
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    CancelHandlerScope handler(handle_);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ReadAll();
+    g_driverCancelSeen = false;
+    mockdrv::SetStopJobHook(WaitInStopJobUntilTheDriverCancel);
+    BackendCancel(handle_);
+    mockdrv::SetStopJobHook(nullptr);
+
+    EXPECT_TRUE(g_driverCancelSeen);
+    EXPECT_EQ(LastCalls(2), "KWStopJob KWStopScan=1 ");
+    EXPECT_FALSE(s_->start_scan_job);
+    mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll().size(), ScanPicture(2).pixels.size());
+}
+
 // A cancel from another thread while sane_read waits for the page: the
 // cancel returns at once, the read ends the page and the job.
 TEST_F(PageTest, CancelFromAnotherThreadEndsTheReadThatWaits)
