@@ -136,6 +136,47 @@ TEST(CdcCropDeskewPage, PaperAsLightAsTheBackgroundKeepsAllContent)
     }
 }
 
+// Light backings a few levels from the paper, the sheet's edges showing by
+// a slight shadow all round: the border search finds the sheet, and the
+// crop keeps to it, colour at 300 dpi (backing 232, paper 235) and at 200
+// dpi (backing 229, paper 237).
+TEST(CdcCropDeskewPage, LightBackingWithVisibleEdgesCropsToTheSheet)
+{
+    constexpr double kSheetIou = 0.985;
+    struct Case {
+        double dpi;
+        int backing, paper, shadowLevel;
+        double angle;
+    };
+    for (const Case& c : {Case{300, 232, 235, 220, 0.0}, Case{200, 229, 237, 215, 2.0}}) {
+        qtxtest::ScannerPageSpec spec;
+        spec.xDpi = spec.yDpi = c.dpi;
+        spec.components = 3;
+        spec.pageWidthInch = 6.0;
+        spec.pageHeightInch = 7.4;
+        spec.docWidthInch = 4.5;
+        spec.docHeightInch = 5.8;
+        spec.docCentreXInch = 3.0;
+        spec.docCentreYInch = 3.7;
+        spec.angleDeg = c.angle;
+        spec.backgroundLevel = c.backing;
+        spec.paperLevel = c.paper;
+        spec.shadowInch = 0.02;
+        spec.shadowLevel = c.shadowLevel;
+        spec.shadowAllRound = true;
+        spec.sensorNoise = 3;
+        spec.seed = 90;
+        const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+        const Measured m = Analyse(page, spec.xDpi);
+        std::printf("%s: angle %.2f IoU %.4f\n", spec.Describe().c_str(), m.angle, m.iou);
+        EXPECT_EQ(m.result, CDC_SUCCESS) << spec.Describe();
+        EXPECT_NEAR(m.angle, spec.angleDeg, kSkewTolerance) << spec.Describe();
+        // The whole scan would score 0.59; the border kept on the shadow's
+        // outer side a few pixels more than on the paper's edge.
+        EXPECT_GE(m.iou, kSheetIou) << spec.Describe();
+    }
+}
+
 TEST(CdcCropDeskewPage, DocumentOnTheLeftImageSideKeepsColumnZero)
 {
     const Background light{"light", 200, false};
@@ -178,3 +219,4 @@ TEST(CdcCropDeskewPage, LowerCornerPastTheStripEndAsksForLines)
 }
 
 }  // namespace
+
