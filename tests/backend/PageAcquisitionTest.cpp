@@ -425,14 +425,16 @@ TEST_F(PageTest, DuplexSidesAlternateAndTheRearSourceIsAlwaysRear)
 
 // A page not yet read to its end is not dropped by another sane_start:
 // that start is refused, the page reads on from where it stood, and the
-// next start after its end gives the next page.
-TEST_F(PageTest, StartBeforeThePageIsReadOutIsRefusedUntilItsEnd)
+// next start after its end gives the next page. After a cancel the next
+// start is taken: a new job.
+TEST_F(PageTest, StartBeforeThePageIsReadOutIsRefusedUntilItsEndOrACancel)
 {
     Open("Gray", "Flatbed");
-    mockdrv::Delivery first = JpegDelivery(ScanPicture(1));
-    mockdrv::Delivery second = JpegDelivery(ScanPicture(2));
-    mockdrv::PushPage({first});
-    mockdrv::PushPage({second});
+    std::vector<mockdrv::Delivery> pages;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        pages.push_back(JpegDelivery(ScanPicture(seed)));
+        mockdrv::PushPage({pages.back()});
+    }
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_DEVICE_BUSY);  // not even begun to be read
     SANE_Byte some[100];
@@ -443,27 +445,16 @@ TEST_F(PageTest, StartBeforeThePageIsReadOutIsRefusedUntilItsEnd)
     std::vector<uint8_t> page(some, some + n);
     const std::vector<uint8_t> rest = ReadAll();
     page.insert(page.end(), rest.begin(), rest.end());
-    EXPECT_EQ(page, Decoded(first.data));
+    EXPECT_EQ(page, Decoded(pages[0].data));
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    EXPECT_EQ(ReadAll(), Decoded(second.data));
+    EXPECT_EQ(ReadAll(), Decoded(pages[1].data));
     EXPECT_EQ(LastCalls(3), "KWStopScan=0 KWStartScan KWRequestImageInfo ");
-}
 
-// A cancel lets the next start through: a new job.
-TEST_F(PageTest, StartAfterACancelOfAnUnreadPageStartsANewJob)
-{
-    Open("Gray", "Flatbed");
-    mockdrv::Delivery first = JpegDelivery(ScanPicture(1));
-    mockdrv::Delivery second = JpegDelivery(ScanPicture(2));
-    mockdrv::PushPage({first});
-    mockdrv::PushPage({second});
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    SANE_Byte some[100];
-    SANE_Int n;
     ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
     BackendCancel(handle_);
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    EXPECT_EQ(ReadAll(), Decoded(second.data));
+    EXPECT_EQ(ReadAll(), Decoded(pages[3].data));
     const Names names = mockdrv::CallNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartJob"), 2);
 }
