@@ -4,8 +4,9 @@
 // (and the wait for the lamp) run on a thread of their own, so that no
 // sane_start waits for the device. The first sane_read waits for that
 // start and for the page callback to deliver the page into the page
-// buffer, converts it and applies the software tone tables. With the legacy driver interface the
-// page is read in pieces instead of delivered.
+// buffer, converts it and applies the software tone tables. With the
+// legacy driver interface the page is read in pieces instead of delivered,
+// and its job is started by sane_start.
 #pragma once
 
 #include "mardosk_qtxseries.h"
