@@ -118,6 +118,19 @@ protected:
             page->insert(page->end(), buffer.begin(), buffer.begin() + n);
         }
     }
+    // A non-blocking read of a page not yet delivered: nothing, and the
+    // select descriptor quiet; a cancel then ends the page.
+    void ExpectNothingYetThenCancel(SANE_Int fd)
+    {
+        SANE_Byte some[64];
+        SANE_Int n = -1;
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+        EXPECT_EQ(n, 0);
+        struct pollfd ready = {fd, POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 0), 0);
+        BackendCancel(handle_);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+    }
     std::string LastCalls(size_t n)
     {
         std::vector<std::string> calls = mockdrv::Calls();
@@ -607,14 +620,7 @@ TEST_F(PageTest, TheLampWaitRunsAfterSaneStartHasReturned)
     ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
     SANE_Int fd = -1;
     ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
-    SANE_Byte some[64];
-    SANE_Int n = -1;
-    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
-    EXPECT_EQ(n, 0);
-    struct pollfd ready = {fd, POLLIN, 0};
-    EXPECT_EQ(poll(&ready, 1, 0), 0);
-    BackendCancel(handle_);
-    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+    ExpectNothingYetThenCancel(fd);
     Names names = mockdrv::CallNames();
     EXPECT_GE(std::count(names.begin(), names.end(), "KWStartJob"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartScan"), 0);
@@ -628,8 +634,10 @@ TEST_F(PageTest, TheLampWaitRunsAfterSaneStartHasReturned)
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
-    ready = {fd, POLLIN, 0};
+    struct pollfd ready = {fd, POLLIN, 0};
     EXPECT_EQ(poll(&ready, 1, 20000), 1);
+    SANE_Byte some[64];
+    SANE_Int n = -1;
     EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_DEVICE_BUSY);
     EXPECT_EQ(n, 0);
     g_LampWaitLimit = std::chrono::seconds(60);
@@ -824,12 +832,7 @@ TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
     for (int i = 0; i < 2000 && !started(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(started());
-    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
-    EXPECT_EQ(n, 0);
-    struct pollfd ready = {fd, POLLIN, 0};
-    EXPECT_EQ(poll(&ready, 1, 0), 0);
-    BackendCancel(handle_);
-    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+    ExpectNothingYetThenCancel(fd);
 
     // A page that comes: readable, then the whole page without a wait.
     mockdrv::Delivery d = JpegDelivery(ScanPicture());
@@ -837,7 +840,7 @@ TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
-    ready = {fd, POLLIN, 0};
+    struct pollfd ready = {fd, POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 20000), 1);
     EXPECT_EQ(ReadAll(), Decoded(d.data));
     // Blocking mode is always there.
