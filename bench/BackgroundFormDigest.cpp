@@ -10,10 +10,15 @@
 // forms, colour and grey, 150 to 600 dpi, across the smoothing and removal
 // settings.
 //
-//     background_form_digest [forms|background|all]   (default all)
+//     background_form_digest [forms|background|all] [scalar]   (default all)
+//
+// scalar: the colour snap's vector path switched off, so that the lists of
+// the two paths can be compared too.
 #include "BenchPageRecord.h"
 #include "ColourPage.h"
 #include "JpegOracle.h"
+
+#include "background/BgpSnapRows.h"
 
 #include "lumenforge.h"
 
@@ -182,6 +187,8 @@ void Backgrounds()
 int main(int argc, char** argv)
 {
     const std::string what = argc > 1 ? argv[1] : "all";
+    if (argc > 2 && std::string(argv[2]) == "scalar")
+        bgpAllowVectorPaths(false);
     if (what == "forms" || what == "all")
         Forms();
     if (what == "background" || what == "all")
