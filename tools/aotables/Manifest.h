@@ -54,6 +54,11 @@
 //   curveLimit clamp|strict         the rule's curveLimit is held in its
 //                                   range (clamp, the default) or must lie
 //                                   in it (strict)
+//   halfturn keep|tighten           a record voting more often on text
+//                                   turned half a turn than on upright
+//                                   text (HalfTurn.h) keeps its bounds
+//                                   (keep, the default) or has them
+//                                   tightened until it does not (tighten)
 //   full G P                        a row given whole: the lines ft (16
 //     ft ... / ftNorm2 V / ...      values), ftNorm2, residualLimit, l1Limit,
 //   end                             whRatioMin, whRatioMax, distanceFn (128),
@@ -162,6 +167,7 @@ struct Manifest {
     std::vector<ManifestPair> uncompared;
     std::vector<ManifestFullRow> fullRows;
     bool curveLimitStrict = false;
+    bool halfTurnTighten = false;
 };
 
 // Reads a manifest from in. On success fills out and returns true; else
