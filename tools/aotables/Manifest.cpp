@@ -385,7 +385,7 @@ void CheckWhole(Manifest& m)
     for (ManifestFullRow& f : m.fullRows) {
         const ManifestRow& row = NeedRow(m, f.group, f.position, "full");
         if (!fullSeen.insert({f.group, f.position}).second)
-            FailLine("a row given whole twice");
+            FailLine("a full row twice");
         std::copy(row.name.begin(), row.name.end(), f.record.name);
         f.record.code = row.code;
         f.record.startDirFlag = row.startDirFlag;

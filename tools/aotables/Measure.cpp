@@ -681,7 +681,7 @@ private:
         const std::string head = RowName(*s.row) + ": ";
         switch (s.kind) {
         case RowKind::Full:
-            return head + "given whole" + Tightened(s);
+            return head + "full row of the manifest" + Tightened(s);
         case RowKind::Skeleton:
             return head + "not measured in this run";
         case RowKind::Alike:

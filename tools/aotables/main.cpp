@@ -10,7 +10,7 @@
 // tools/aotables/manifest/TABLE.txt, the recipes to
 // tools/aotables/recipes/TABLE.txt and DIR to imagelib/orientation/tables
 // of this source tree. --skeleton writes the records the manifest fixes by
-// itself: each row's name, code and startDirFlag, the rows given whole,
+// itself: each row's name, code and startDirFlag, the full rows,
 // every other value 0. measure writes every row measured from drawn
 // glyphs (Measure.h); with --rows only rows FIRST to LAST of group G, the
 // others as the skeleton has them. halfturn measures the table as measure
@@ -160,7 +160,7 @@ int Emit(int argc, char** argv)
         return 1;
     const std::string text =
         aot::EmitRecords(*file, aot::SkeletonRecords(m),
-                         {"Only the rows given whole carry values; every other record holds its",
+                         {"Only the full rows carry values; every other record holds its",
                           "name, code and start direction and zero elsewhere (a residual limit",
                           "of 0: it never matches)."});
     return Write(*file, o[1], text);
