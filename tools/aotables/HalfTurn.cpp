@@ -40,6 +40,9 @@ std::vector<qtxtest::ProseScript> ScriptsOf(const std::string& table)
     return {};
 }
 
+// The matcher's threshold that has it record its matches instead of voting.
+constexpr int32_t kRecordMatches = 60;
+
 // The nearest records by L1 distance the matcher tries.
 constexpr int32_t kNearL1 = 3;
 
@@ -146,7 +149,7 @@ void HalfTurnCounter::Match(Shape& shape)
     candidate.holeCount = shape.holes;
     std::vector<int32_t> score(AO_DEGREES, 0);
     AOWcharDistanceMatchViaFT(slots, 0, 0, &candidate, 1, AO_HOLE_GROUPS - 1, kMinSamplePoints,
-                              AO_NO_LINE_ANGLE, score.data(), 60);
+                              AO_NO_LINE_ANGLE, score.data(), kRecordMatches);
     const AOLangResult& r = slots[slot_].result;
     if (r.matchCount < 1 || !AnswersUpright(r.angle[0]))
         return;
