@@ -2,9 +2,10 @@
 // table or template was measured from: sixteen faces, each page turned by
 // the four quarters (64 pages), at least 63 answered with their turn; a
 // report of the answers per script and of every miss, printed and written
-// beside the test program ("orientation-heldout-report.txt"), with the
-// same 64 pages at 200 dpi and skewed by 1.5 and 3 degrees either way
-// beside it (printed, not held to a bound). Then automatic
+// beside the test program ("orientation-heldout-report.txt"); the same 64
+// pages at 200 dpi and skewed by 1.5 and 3 degrees either way, their
+// figures printed beside the straight one ("orientation-heldout-wider.txt"),
+// each call answering but no bound on the figures. Then automatic
 // orientation through the hooks InitializeLib binds on each script's first
 // page turned both ways, and one page asked twice around other pages.
 #include "HeldOutPages.h"
@@ -44,6 +45,7 @@ constexpr int kTurns[] = {0, 90, 180, 270};
 constexpr int kGoal = 63;  // of 64 pages
 constexpr size_t kLeastPassage = 600;
 constexpr const char* kReportFile = "orientation-heldout-report.txt";
+constexpr const char* kWiderReportFile = "orientation-heldout-wider.txt";
 
 struct Answer {
     int32_t code = 0;
@@ -174,8 +176,9 @@ constexpr Condition kWider[] = {{"straight, 200 dpi", 200, 0.0},
                                 {"skewed +3 degrees, 300 dpi", kDpi, 3.0},
                                 {"skewed -3 degrees, 300 dpi", kDpi, -3.0}};
 
-// Per condition of kWider its right answers and its misses.
-std::string WiderReport(const Survey& straight)
+// Per condition of kWider its right answers and its misses; failedCalls
+// counts the calls that gave no answer.
+std::string WiderReport(const Survey& straight, int& failedCalls)
 {
     const auto& faces = HeldOutFaces();
     int right = 0;
@@ -201,6 +204,7 @@ std::string WiderReport(const Survey& straight)
                     page = Skewed(page, condition.skew, look.paper);
                 const Answer a = Detect(page, kQuarters, condition.dpi);
                 ++pages[k];
+                failedCalls += a.code != 0 ? 1 : 0;
                 if (a.code == 0 && a.angle == turn * kUnitsPerDegree) {
                     ++conditionRight[k];
                     continue;
@@ -293,7 +297,7 @@ TEST(HeldOutPages, AtLeastSixtyThreeOfSixtyFourPagesAnsweredWithTheirTurn)
     const Survey& s = TheSurvey();
     ASSERT_TRUE(s.failure.empty()) << s.failure;
     ASSERT_EQ(s.answers.size(), 64u);
-    const std::string report = Report(s) + WiderReport(s);
+    const std::string report = Report(s);
     std::cout << report;
     std::ofstream(ProgramFolder() + "/" + kReportFile) << report;
     int right = 0;
@@ -302,6 +306,20 @@ TEST(HeldOutPages, AtLeastSixtyThreeOfSixtyFourPagesAnsweredWithTheirTurn)
         right += a.Right() ? 1 : 0;
     }
     EXPECT_GE(right, kGoal) << report;
+}
+
+// The 64 pages at 200 dpi and skewed, as scanned pages come when no crop
+// runs first: their figures printed beside the straight one with no bound
+// on them; only a call that gives no answer fails.
+TEST(HeldOutPages, TheSamePagesAt200DpiAndSkewedPrintedBesideTheStraightFigure)
+{
+    const Survey& s = TheSurvey();
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    int failedCalls = 0;
+    const std::string report = WiderReport(s, failedCalls);
+    std::cout << report;
+    std::ofstream(ProgramFolder() + "/" + kWiderReportFile) << report;
+    EXPECT_EQ(failedCalls, 0) << report;
 }
 
 // AutoOrientation through the bound hooks: its status and output follow
