@@ -47,6 +47,20 @@ constexpr size_t kLeastPassage = 600;
 constexpr const char* kReportFile = "orientation-heldout-report.txt";
 constexpr const char* kWiderReportFile = "orientation-heldout-wider.txt";
 
+// Sanitized builds leave the 320 further pages to the plain build: they
+// add minutes there and no path the straight pages do not take.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Answer {
     int32_t code = 0;
     int32_t angle = -1;
@@ -310,9 +324,11 @@ TEST(HeldOutPages, AtLeastSixtyThreeOfSixtyFourPagesAnsweredWithTheirTurn)
 
 // The 64 pages at 200 dpi and skewed, as scanned pages come when no crop
 // runs first: their figures printed beside the straight one with no bound
-// on them; only a call that gives no answer fails.
+// on them; only a call that gives no answer fails. Not in sanitized builds.
 TEST(HeldOutPages, TheSamePagesAt200DpiAndSkewedPrintedBesideTheStraightFigure)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "the plain build prints these figures";
     const Survey& s = TheSurvey();
     ASSERT_TRUE(s.failure.empty()) << s.failure;
     int failedCalls = 0;
