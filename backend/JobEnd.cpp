@@ -4,6 +4,7 @@
 #include "DriverBinding.h"
 #include "LegacyDriver.h"
 #include "LegacyCall.h"
+#include "PageAcquisition.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,12 @@
 void DoEndJob(Kwellan_Scanner *s)
 {
     DBG(DBG_ENTRY, "=>DoEndJob()\n");
+    if (s->deviceStart.joinable()) {
+        // The job ends while its start still runs: the start gives up at
+        // its next look at the request, and nothing is sent beside it.
+        s->bCancelRequested.store(true);
+        FinishDeviceStart(s);
+    }
     long ret = 0;
     if (s->start_scan) {
         bool cancel = s->window_remain_size != 0;

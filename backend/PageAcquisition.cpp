@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 std::chrono::milliseconds g_PageWaitLimit = std::chrono::minutes(5);
@@ -391,7 +392,63 @@ void RewindForNewPage(Kwellan_Scanner *s)
     s->driver_buffer.dwDataSize = 0;
 }
 
-int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
+// The job's first commands, on the device-start thread: the job, the
+// request and the identity tables, then the page. Its status goes to
+// deviceStartStatus; a failure also wakes a non-blocking reader.
+SANE_Status StartJobOnDevice(Kwellan_Scanner *s)
+{
+    KWLONG ret = WhileLampWarmsUp(s, [] { return CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice); });
+    if (ret != 0)
+        return KwStatus(ret);
+    s->start_scan_job = SANE_TRUE;
+    LogScanParameter(s->newScanParam);
+    ret = WhileLampWarmsUp(s, [s] {
+        return CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
+                      static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
+    });
+    uint8_t identity[4][256];
+    FillIdentity(identity);
+    for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
+        ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
+                     static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
+    if (ret != 0)
+        return KwStatus(ret);
+    if (s->bCancelRequested)
+        return SANE_STATUS_CANCELLED;
+    ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
+    if (ret != 0)
+        return KwStatus(ret);
+    s->start_scan = SANE_TRUE;
+    return SANE_STATUS_GOOD;
+}
+
+void RunDeviceStart(Kwellan_Scanner *s)
+{
+    SANE_Status status = StartJobOnDevice(s);
+    s->deviceStartStatus = status;
+    if (status != SANE_STATUS_GOOD) {
+        s->bDeviceStartFailed.store(true, std::memory_order_release);
+        SignalPageReady(s);
+    }
+}
+
+bool LaunchDeviceStart(Kwellan_Scanner *s)
+{
+    s->deviceStartStatus = SANE_STATUS_GOOD;
+    s->bDeviceStartFailed.store(false, std::memory_order_relaxed);
+    try {
+        s->deviceStart = std::thread(RunDeviceStart, s);
+    } catch (const std::system_error &e) {
+        DBG(1, "sane_start: no thread to start the job: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+// The page on the device: from the second page of the job on, the previous
+// page is stopped and the page started here; the first page's job start is
+// left to the device-start thread.
+int StartKwPage(Kwellan_Scanner *s, SANE_Status *status)
 {
     KWLONG ret;
     if (s->bDoubleFeedInPage) {
@@ -424,34 +481,26 @@ int StartKwPage(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status 
         }
     }
 
-    if (s->page == 0) {
-        if (!AllocFirstPageBuffer(s, status))
-            return 0;
-        LogScanParameter(s->newScanParam);
-        ret = WhileLampWarmsUp(s, [s] {
-            return CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
-                          static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
-        });
-        for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
-            ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
-                         static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
-    }
-
+    if (s->page == 0 && !AllocFirstPageBuffer(s, status))
+        return 0;
     RewindForNewPage(s);
     s->lXferStatus = 0;
     s->bXferDone.store(0, std::memory_order_release);
     OpenPageReadyPipe(s);
     ClearPageReady(s);
-    ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
-    if (ret != 0) {
-        *status = KwStatus(ret);
-        return 0;
+    if (!s->start_scan_job) {
+        if (!LaunchDeviceStart(s)) {
+            *status = SANE_STATUS_NO_MEM;
+            return 0;
+        }
+    } else {
+        ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
+        if (ret != 0) {
+            *status = KwStatus(ret);
+            return 0;
+        }
+        s->start_scan = SANE_TRUE;
     }
-    s->start_scan = SANE_TRUE;
     s->scanning = SANE_TRUE;
     *status = SANE_STATUS_GOOD;
     return 1;
@@ -602,8 +651,8 @@ uint8_t KindOfBits(uint16_t bitsPerPixel)
     return bitsPerPixel == 1 ? kOutputLineArt : bitsPerPixel == 8 ? kOutputGrey : kOutputColour;
 }
 
-// First page of a job: parameters, request, tables, KWStartJob.
-SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
+// First page of a job: parameters, request, tables (and the legacy job).
+SANE_Status PrepareJob(Kwellan_Scanner *s, uint8_t identity[4][256])
 {
     SANE_Status status = ComputeSaneParameters(s);
     if (status != SANE_STATUS_GOOD)
@@ -629,15 +678,12 @@ SANE_Status StartJob(Kwellan_Scanner *s, uint8_t identity[4][256])
     }
     BuildJobToneTables(s, identity);
 
-    if (g_bNewKwApi) {
-        KWLONG ret =
-            WhileLampWarmsUp(s, [] { return CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice); });
-        if (ret != 0)
-            return KwStatus(ret);
-    } else if (!CallLegacy("StartScanJob", pfnStartScanJob)) {
-        return LegacyStatus();
+    // The KW job is asked for by the first page's device start.
+    if (!g_bNewKwApi) {
+        if (!CallLegacy("StartScanJob", pfnStartScanJob))
+            return LegacyStatus();
+        s->start_scan_job = SANE_TRUE;
     }
-    s->start_scan_job = SANE_TRUE;
     s->bDoubleFeedInPage = false;
     s->page = 0;
     s->bFrontScan = s->source_mode != KW_ADF_REAR;
@@ -711,7 +757,7 @@ SANE_Status BeginPage(Kwellan_Scanner *s)
     FillIdentity(identity);
     SANE_Status status;
     if (!s->start_scan_job) {
-        status = StartJob(s, identity);
+        status = PrepareJob(s, identity);
         if (status != SANE_STATUS_GOOD)
             return status;
     }
@@ -791,13 +837,23 @@ SANE_Status TakePage(Kwellan_Scanner *s)
 
 int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status)
 {
-    return g_bNewKwApi ? StartKwPage(s, identity, status) : StartLegacyPage(s, identity, status);
+    return g_bNewKwApi ? StartKwPage(s, status) : StartLegacyPage(s, identity, status);
+}
+
+SANE_Status FinishDeviceStart(Kwellan_Scanner *s)
+{
+    if (!s->deviceStart.joinable())
+        return SANE_STATUS_GOOD;
+    s->deviceStart.join();
+    return s->deviceStartStatus;
 }
 
 SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
 {
     DBG(DBG_ENTRY, "=>GetDataFromScanner()\n");
-    SANE_Status status = WaitForPage(s);
+    SANE_Status status = FinishDeviceStart(s);
+    if (status == SANE_STATUS_GOOD)
+        status = WaitForPage(s);
     DBG(DBG_ENTRY, "<=GetDataFromScanner(), status = %s\n", get_error_string(status));
     return status;
 }
@@ -837,6 +893,11 @@ SANE_Status BackendStart(SANE_Handle handle)
         if (!entry.Entered()) {
             // A cancel on another thread is ending the job.
             status = SANE_STATUS_CANCELLED;
+        } else if (s->scanning && (s->bPageArriving || s->window_remain_size != 0)) {
+            // The page under way would be lost: it is read out or cancelled
+            // first.
+            DBG(1, "sane_start: the page under way has not been read to its end\n");
+            status = SANE_STATUS_DEVICE_BUSY;
         } else {
             s->bCancelRequested = false;
             s->bPageArriving = false;

@@ -1,9 +1,12 @@
-// Page acquisition: sane_start starts the job on its first call, then asks
-// the driver for one page per call and returns once the page has begun,
-// with the page's geometry announced. The first sane_read waits for the
-// page callback to deliver it into the page buffer, converts it and
-// applies the software tone tables. With the legacy driver interface the
-// page is read in pieces instead of delivered.
+// Page acquisition: sane_start prepares the job on its first call, then
+// asks the driver for one page per call and returns once the page has
+// begun, with the page's geometry announced; the job's first commands
+// (and the wait for the lamp) run on a thread of their own, so that no
+// sane_start waits for the device. The first sane_read waits for that
+// start and for the page callback to deliver the page into the page
+// buffer, converts it and applies the software tone tables. With the
+// legacy driver interface the page is read in pieces instead of delivered,
+// and its job is started by sane_start.
 #pragma once
 
 #include "mardosk_qtxseries.h"
@@ -15,9 +18,9 @@
 // Tests of the give-up path shorten it.
 extern std::chrono::milliseconds g_PageWaitLimit;
 
-// How long sane_start repeats a request while the driver answers that the
-// lamp is off (being switched on) or warming up; then DEVICE_BUSY. Tests
-// shorten it.
+// How long the job's start repeats a request while the driver answers that
+// the lamp is off (being switched on) or warming up; then the first
+// sane_read answers DEVICE_BUSY. Tests shorten it.
 extern std::chrono::milliseconds g_LampWaitLimit;
 
 // The largest page buffer the backend allocates.
@@ -46,7 +49,12 @@ int AllocDriverBuffer(Kwellan_Scanner *s, const Image_Info &info, SANE_Status *s
 // status.
 int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status);
 
-// Waits for the page (restarting it after an end of file).
+// Joins the first page's device start, if one runs or ran: its status
+// (GOOD when there was none).
+SANE_Status FinishDeviceStart(Kwellan_Scanner *s);
+
+// Waits for the job's device start, then for the page (restarting it after
+// an end of file).
 SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &info);
 
 // The first sane_read of a begun page: waits for it, reduces, converts and

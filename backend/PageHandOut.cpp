@@ -58,7 +58,8 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
         status = SANE_STATUS_GOOD;
         if (!entry.Entered() || !s->scanning)
             status = SANE_STATUS_CANCELLED;  // a cancel ended the page or is ending it
-        else if (s->bPageArriving && s->bNonBlocking && s->bXferDone.load(std::memory_order_acquire) == 0)
+        else if (s->bPageArriving && s->bNonBlocking && s->bXferDone.load(std::memory_order_acquire) == 0 &&
+                 !s->bDeviceStartFailed.load(std::memory_order_acquire))
             n = 0;  // not delivered yet: the select descriptor becomes readable when it is
         else if (s->bPageArriving)
             status = CompleteBegunPage(s);

@@ -23,8 +23,11 @@ const double kMillimetresPerInch = 25.4;
 const uint32_t kScanModeGrey = 0x06000002;   // line-art is scanned as grey
 const uint32_t kScanModeColour = 0x05000004;
 const uint16_t kCompressionJpeg = 0x84;
+// Bit 0 is page mode: the driver feeds each sheet only once its page is
+// started, so a front-end that stops after a page leaves the next sheet in
+// the feeder instead of having it scanned and dropped.
 const uint16_t kCtrlModeDefault = 2;
-const uint16_t kCtrlModePreview = 0x0001;
+const uint16_t kCtrlModePageMode = 0x0001;
 const uint32_t kExtParamUltrasonic = 0x08;
 
 // Legacy request constants.
@@ -262,11 +265,9 @@ int BuildNewScanParameter(Kwellan_Scanner *s, SCANPARAMETER_VER200 *parameter, c
     p.Compression = kCompressionJpeg;
     p.BitsPerPixel = colour ? 24 : 8;
     p.Highlight = 255;
-    p.CtrlMode = kCtrlModeDefault;
-    if (s->val[OPT_PREVIEW].w) {
+    p.CtrlMode = kCtrlModeDefault | kCtrlModePageMode;
+    if (s->val[OPT_PREVIEW].w)
         DBG(DBG_DETAIL, "preview scan\n");
-        p.CtrlMode = static_cast<WORD>(p.CtrlMode | kCtrlModePreview);
-    }
     p.Threshold = 128;
     if (UltrasonicEnabled(s)) {
         DBG(DBG_DETAIL, "enable ultrasonic\n");

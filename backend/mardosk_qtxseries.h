@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 // The fixed application id passed first to every driver call.
 const uint32_t kApplicationId = 0x5154A001;
@@ -160,6 +161,13 @@ struct Kwellan_Scanner {
     // sane_start began the page; the first sane_read waits for it and
     // converts it.
     bool bPageArriving;
+    // The first page of a job asks the device for the job on a thread of
+    // its own (the lamp wait, the job's first commands), so that sane_start
+    // returns at once. The first sane_read (or the job's end) joins it and
+    // takes its status; a failure is published for non-blocking reads.
+    std::thread deviceStart;
+    SANE_Status deviceStartStatus;
+    std::atomic<bool> bDeviceStartFailed;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;

@@ -2,7 +2,8 @@
 // (DeskewCropCont, GetDeskewCropContImage) as a user sees them, on the
 // fixture kit's pages: A4 and Letter, grey and colour, 200 and 300 dpi,
 // dark, grey and light backgrounds, a background as light as the paper,
-// skews across +-10 degrees, and a duplex feeder sequence whose rears take
+// light backings a few levels from the paper with the sheet's edges
+// showing, skews across +-10 degrees, and a duplex feeder sequence whose rears take
 // their front's crop. Every output is located on its flat document by its
 // picture alone, and per page and in total the report prints:
 //
@@ -157,8 +158,7 @@ void Measure(Figures& f, const RawImage& out, const RawImage& flat, const Scanne
 
 RawImage FlatOf(const ScannerPageSpec& spec)
 {
-    return qtxtest::PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi, spec.yDpi,
-                                  spec.components, spec.content, spec.paperMarginInch, spec.seed);
+    return qtxtest::FlatDocument(spec);
 }
 
 NIDATA Record(const RawImage& image, int dpi, uint8_t scanType, uint16_t curPages)
@@ -364,6 +364,27 @@ int main(int argc, char** argv)
         const ScannerPageSpec spec = PageSpec(8.5, 11.0, skew, 238, 200, 1, 90);
         whole.push_back(
             WholePage("Letter 200 grey paper-light " + std::to_string(skew).substr(0, 3), spec));
+        Print(whole.back());
+    }
+
+    // Light backings a few levels from the paper, the sheet's edges showing
+    // by a slight shadow all round.
+    struct LightBacking {
+        int dpi, backing, paper, shadowLevel;
+        double skew;
+    };
+    for (const LightBacking& b : {LightBacking{300, 232, 235, 220, 0.0},
+                                  LightBacking{200, 229, 237, 215, 2.0}}) {
+        if (quick && b.dpi != 200)
+            continue;
+        ScannerPageSpec spec = PageSpec(8.27, 11.69, b.skew, b.backing, b.dpi, 3, 91);
+        spec.paperLevel = b.paper;
+        spec.shadowInch = 0.02;
+        spec.shadowLevel = b.shadowLevel;
+        spec.shadowAllRound = true;
+        whole.push_back(WholePage("A4 " + std::to_string(b.dpi) + " colour light backing " +
+                                      std::to_string(b.backing) + "/" + std::to_string(b.paper),
+                                  spec));
         Print(whole.back());
     }
 

@@ -1,10 +1,13 @@
-// FormLinesRemoval on a 1-bit A4 form at 300 dpi (2480 x 3508): a grid of
-// ruled lines 1 to 3 pixels thick with the text of the fixture's document
-// pattern in its cells. The road reports the median thread CPU time per
-// page (cpu_ms) and the most it held at once in blocks of the library's
-// allocator (peak_MiB). With Leptonica installed, the usual morphological
-// line extraction runs on the same page beside it: openings with 141 x 1
-// and 1 x 141 bricks, the two line images subtracted from the page.
+// FormLinesRemoval on a 1-bit A4 form at 150, 300 and 600 dpi (2480 x 3508
+// at 300): a grid of ruled lines 1 to 3 pixels thick at 300 dpi, spacing
+// and thickness scaled with the resolution, with the text of the fixture's
+// document pattern in its cells. The road reports the median thread CPU
+// time per page (cpu_ms), per million pixels (cpu_ms_per_Mpx, the same at
+// every resolution when the work is linear in pixels) and the most it held
+// at once in blocks of the library's allocator (peak_MiB). With Leptonica
+// installed, the usual morphological line extraction runs on the 300-dpi
+// page beside it: openings with 141 x 1 and 1 x 141 bricks, the two line
+// images subtracted from the page.
 #include "BenchPageRecord.h"
 #include "JpegOracle.h"
 #include "RoadMeasure.h"
@@ -18,70 +21,88 @@
 #endif
 
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kWidth = 2480, kHeight = 3508, kRowBytes = kWidth / 8;
-constexpr int kDpi = 300;
+// The A4 page at 300 dpi; other resolutions scale it.
+constexpr uint32_t kWidth300 = 2480, kHeight300 = 3508;
 
-bool Black(const std::vector<uint8_t>& grey, uint32_t x, uint32_t y)
+struct Form {
+    uint32_t width, height, rowBytes;
+    int dpi;
+    std::vector<uint8_t> bits;  // bit 1 for white
+};
+
+// Rules at 300 dpi: a column every 400 pixels and a row every 300, 1 to 3
+// thick, between x 100 and 2300 and y 150 and 3450; all of it scaled to dpi.
+bool Black(const std::vector<uint8_t>& grey, const Form& f, uint32_t x, uint32_t y)
 {
-    if (grey[size_t(y) * kWidth + x] < 128)
+    if (grey[size_t(y) * f.width + x] < 128)
         return true;
-    // Rules: a column every 400 pixels and a row every 300, 1 to 3 thick.
-    const uint32_t column = x % 400, row = y % 300;
-    const bool inside = x >= 100 && x < 2300 && y >= 150 && y < 3450;
-    return inside && (column < 1 + (x / 400) % 3 || row < 1 + (y / 300) % 3);
+    const uint32_t dpi = uint32_t(f.dpi), thickness = dpi / 300 > 0 ? dpi / 300 : 1;
+    const uint32_t columns = 400 * dpi / 300, rows = dpi;
+    const bool inside = x >= 100 * dpi / 300 && x < 2300 * dpi / 300 && y >= 150 * dpi / 300 &&
+                        y < 3450 * dpi / 300;
+    return inside && (x % columns < (1 + (x / columns) % 3) * thickness ||
+                      y % rows < (1 + (y / rows) % 3) * thickness);
 }
 
-// The form packed with bit 1 for white.
-const std::vector<uint8_t>& Form()
+const Form& FormAt(int dpi)
 {
-    static const std::vector<uint8_t> form = [] {
-        const qtxtest::RawImage grey = qtxtest::DocumentPattern(kWidth, kHeight, 1);
-        std::vector<uint8_t> bits(size_t(kRowBytes) * kHeight, 0xFF);
-        for (uint32_t y = 0; y < kHeight; ++y)
-            for (uint32_t x = 0; x < kWidth; ++x)
-                if (Black(grey.pixels, x, y))
-                    bits[size_t(y) * kRowBytes + x / 8] &=
-                        static_cast<uint8_t>(~(0x80u >> (x % 8)));
-        return bits;
-    }();
-    return form;
+    static std::deque<Form> forms;  // references stay valid as it grows
+    for (const Form& f : forms)
+        if (f.dpi == dpi)
+            return f;
+    Form f;
+    f.dpi = dpi;
+    f.width = kWidth300 * uint32_t(dpi) / 300;
+    f.height = kHeight300 * uint32_t(dpi) / 300;
+    f.rowBytes = (f.width + 7) / 8;
+    const qtxtest::RawImage grey = qtxtest::DocumentPattern(int(f.width), int(f.height), 1);
+    f.bits.assign(size_t(f.rowBytes) * f.height, 0xFF);
+    for (uint32_t y = 0; y < f.height; ++y)
+        for (uint32_t x = 0; x < f.width; ++x)
+            if (Black(grey.pixels, f, x, y))
+                f.bits[size_t(y) * f.rowBytes + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+    forms.push_back(std::move(f));
+    return forms.back();
 }
 
 void RemoveFormLines(benchmark::State& state)
 {
-    const std::vector<uint8_t>& form = Form();
+    const Form& form = FormAt(int(state.range(0)));
     ReportRoadMedian(state, [&] {
-        NIDATA ni = BenchPageRecord(1, kWidth, kHeight, kDpi);
+        NIDATA ni = BenchPageRecord(1, form.width, form.height, uint16_t(form.dpi));
         ni.InImage.ScanMode = 1;
         ni.InImage.BitsPerPixel = 1;
-        ni.InImage.BytesPerLine = kRowBytes;
+        ni.InImage.BytesPerLine = form.rowBytes;
         ni.InImage.CurPages = 1;
         void* out = nullptr;
         LF_STATUS status = 0;
-        if (FormLinesRemoval(const_cast<uint8_t*>(form.data()), &out, &ni, nullptr, &status) !=
+        if (FormLinesRemoval(const_cast<uint8_t*>(form.bits.data()), &out, &ni, nullptr, &status) !=
             ERR_SUCCESS)
             throw std::runtime_error("FormLinesRemoval failed");
         benchmark::DoNotOptimize(out);
         FreeMemory(out);
     });
+    state.counters["cpu_ms_per_Mpx"] =
+        state.counters["cpu_ms"] / (double(form.width) * form.height / 1e6);
 }
-BENCHMARK(RemoveFormLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveFormLines)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
 // Leptonica's 1-bit images have 1 for black.
 PIX* LeptonicaForm()
 {
-    const std::vector<uint8_t>& form = Form();
-    PIX* pix = pixCreate(kWidth, kHeight, 1);
-    for (uint32_t y = 0; y < kHeight; ++y) {
+    const Form& form = FormAt(300);
+    PIX* pix = pixCreate(form.width, form.height, 1);
+    for (uint32_t y = 0; y < form.height; ++y) {
         l_uint32* line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
-        for (uint32_t x = 0; x < kWidth; ++x)
-            if ((form[size_t(y) * kRowBytes + x / 8] & (0x80u >> (x % 8))) == 0)
+        for (uint32_t x = 0; x < form.width; ++x)
+            if ((form.bits[size_t(y) * form.rowBytes + x / 8] & (0x80u >> (x % 8))) == 0)
                 SET_DATA_BIT(line, x);
     }
     return pix;

@@ -17,8 +17,10 @@
 //
 // --write-pages=DIR writes, instead of timing, the pages the comparison
 // with another detector reads (bench/orientation-vs-osd.sh) into DIR as
-// PBM, PGM or PPM: the 64 pages and, per script, its first face's page at
-// 200 and 600 dpi, in one bit and in colour, three lines long, in light
+// PBM, PGM or PPM: the 64 pages, the same at 200 dpi and skewed (after
+// their quarter turn, nearest-neighbour) by 1.5 and 3 degrees either way,
+// and, per script, its first face's page at 600 dpi, in one bit and in
+// colour, three lines long, in light
 // letters on dark bands and (Chinese, Japanese, Korean) with Latin words
 // mixed in, each in the four turns; and DIR/pages.txt, one line per page:
 // file, script, face, set, turn, dpi, this detector's answer in degrees
@@ -218,6 +220,7 @@ struct PageSet {
     const char* name;
     aoheldout::PageLook look;
     bool mixed;
+    double skew = 0.0;  // degrees clockwise, after the quarter turn
 };
 
 void WritePages(const std::string& dir)
@@ -233,11 +236,12 @@ void WritePages(const std::string& dir)
     colour.inkColour = {20, 30, 110};
     threeLines.maxLines = 3;
     bands.darkBands = true;
-    const PageSet everyFace{"grey", grey, false};
-    const PageSet firstFace[] = {
-        {"grey200", dpi200, false}, {"grey600", dpi600, false},        {"bw", oneBit, false},
-        {"colour", colour, false},  {"threelines", threeLines, false}, {"bands", bands, false},
-        {"mixed", grey, true}};
+    const PageSet everyFace[] = {{"grey", grey, false},          {"grey200", dpi200, false},
+                                 {"skew+1.5", grey, false, 1.5}, {"skew-1.5", grey, false, -1.5},
+                                 {"skew+3", grey, false, 3.0},   {"skew-3", grey, false, -3.0}};
+    const PageSet firstFace[] = {{"grey600", dpi600, false}, {"bw", oneBit, false},
+                                 {"colour", colour, false},  {"threelines", threeLines, false},
+                                 {"bands", bands, false},    {"mixed", grey, true}};
 
     FILE* manifest = std::fopen((dir + "/pages.txt").c_str(), "w");
     if (manifest == nullptr)
@@ -250,7 +254,9 @@ void WritePages(const std::string& dir)
                             face, WithLatinWords(aoheldout::HeldOutPassage(face).text), set.look)
                       : aoheldout::LayOutHeldOutPage(face, set.look);
         for (int turn : {0, 90, 180, 270}) {
-            const Page page = Turned(laid, turn);
+            Page page = Turned(laid, turn);
+            if (set.skew != 0.0)
+                page.image = aoheldout::Skewed(page.image, set.skew, set.look.paper);
             std::string file = std::string(aoheldout::ScriptName(face.script)) + "-" +
                                std::to_string(f) + "-" + set.name + "-" + std::to_string(turn);
             file += page.bits == 1 ? ".pbm" : page.bits == 8 ? ".pgm" : ".ppm";
@@ -280,8 +286,9 @@ void WritePages(const std::string& dir)
             std::fflush(manifest);
         }
     };
-    for (size_t f = 0; f < faces.size(); ++f)
-        write(f, everyFace);
+    for (const PageSet& set : everyFace)
+        for (size_t f = 0; f < faces.size(); ++f)
+            write(f, set);
     std::map<aoheldout::Script, bool> done;
     for (size_t f = 0; f < faces.size(); ++f) {
         if (done[faces[f].script])

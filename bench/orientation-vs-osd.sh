@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The orientation detector beside Tesseract's orientation and script
-# detection, on the same pages: the 64 held-out pages and the wider set
+# detection, on the same pages: the 64 held-out pages, the same at 200 dpi
+# and skewed by 1.5 and 3 degrees either way, and the wider set
 # orientation_bench --write-pages writes (PBM, PGM, PPM in a temporary
 # folder). Prints per script a confusion table turn x answer for each tool
 # (pages without an answer under "none", counted wrong), the accuracy and
@@ -125,5 +126,17 @@ def report(title, rows):
               f"{p['ours'] if p['ours'] is not None else 'none'} ({p['degrees']} in whole degrees)")
 
 report("the 64 held-out pages", [p for p in pages if p["set"] == "grey"])
+SETS = (("grey200", "at 200 dpi"), ("skew+1.5", "skewed +1.5 degrees"),
+        ("skew-1.5", "skewed -1.5 degrees"), ("skew+3", "skewed +3 degrees"),
+        ("skew-3", "skewed -3 degrees"))
+for name, title in SETS:
+    report(f"the 64 held-out pages {title}", [p for p in pages if p["set"] == name])
 report("the wider set", pages)
+
+print("\n== the 64 held-out pages, right answers (this detector / Tesseract OSD)")
+for name, title in (("grey", "straight, 300 dpi"),) + SETS:
+    rows = [p for p in pages if p["set"] == name]
+    ours = sum(p["ours"] == p["turn"] for p in rows)
+    osd = sum(p["osd"] == p["turn"] for p in rows)
+    print(f"  {title:22s} {ours:2d}/{len(rows)}  {osd:2d}/{len(rows)}")
 EOF

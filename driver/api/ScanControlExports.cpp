@@ -49,7 +49,7 @@ void JoinReadThread(CScannerManagerScannerItem &item)
     item.blStopRead = false;
 }
 
-// KWStartScan step 6: in page mode the I/O thread waits before every page
+// KWStartScan's page-mode release: in page mode the I/O thread waits before every page
 // after the first; this page's start releases it by the gate's release
 // rule. The start that goes on with a page cut by an end of file releases
 // nothing: a pending release would feed the next sheet before it is asked

@@ -266,7 +266,7 @@ int32_t ColourSearch::Run()
     return kBgpOk;
 }
 
-// Steps 1 to 9 for colour k: kStepOk when record k is written.
+// The search for colour k: kStepOk when record k is written.
 int32_t ColourSearch::FindColour(int32_t k)
 {
     level_ = (unassigned_ < largeArea_ ? 1 : 0) + (colours_ > 2 ? 1 : 0);

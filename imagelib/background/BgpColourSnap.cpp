@@ -2,13 +2,16 @@
 //
 // Each output row starts as the source row. A row that maps to the same
 // 150-dpi row as the one above repeats that row's snapped pixels (those
-// that are background here); any other row is decided afresh, where a
-// pixel that maps to the same 150-dpi column as its left neighbour
-// repeats that neighbour's decision.
+// that are background here; BgpSnapRows, with an AVX2 path); any other row
+// is decided afresh, one decision for each run of pixels in one 150-dpi
+// column, which its pixels repeat up to the first foreground pixel. A
+// decision depends only on the sample's bytes, the label and the border,
+// so each distinct one is made once per call and remembered.
 #include "background/BgpColourSnap.h"
 
 #include "background/BgpColourSpace.h"
 #include "background/BgpCommon.h"
+#include "background/BgpSnapRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +175,96 @@ uint8_t Byte(int32_t v)
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
+// The record a 150-dpi sample takes is a function of its bytes, the
+// pixel's label and whether it lies near the border: each such decision is
+// made once per call and remembered, grey levels in a full table, colours
+// in a direct-mapped cache of kColourSlots keys.
+constexpr int32_t kColourSlotBits = 12;
+constexpr uint32_t kKnown = 0x80000000u;
+
+class Decisions {
+public:
+    Decisions(const Rules& rules, uint32_t* colourSlots) : rules_(rules), slots_(colourSlots)
+    {
+        std::memset(grey_, -1, sizeof grey_);
+        std::memset(slots_, 0, 2 * sizeof(uint32_t) << kColourSlotBits);
+    }
+
+    int32_t Grey(const uint8_t* sample, int32_t label, bool border)
+    {
+        int8_t& known = grey_[border][label][sample[0]];
+        if (known < 0)
+            known = static_cast<int8_t>(
+                GreyChoice(sample[0], label, border ? rules_.border : rules_.inner, rules_));
+        return known;
+    }
+
+    int32_t Colour(const uint8_t* sample, int32_t label, bool border)
+    {
+        const uint32_t key = kKnown | uint32_t(sample[0]) << 16 | uint32_t(sample[1]) << 8 |
+                             sample[2] | uint32_t(label) << 24 | uint32_t(border) << 30;
+        uint32_t* slot = slots_ + 2 * ((key * 2654435761u) >> (32 - kColourSlotBits));
+        if (slot[0] != key) {
+            slot[0] = key;
+            slot[1] = uint32_t(ColourChoice(ColourSample(sample, rules_), label,
+                                            border ? rules_.border : rules_.inner, rules_));
+        }
+        return int32_t(slot[1]);
+    }
+
+private:
+    const Rules& rules_;
+    int8_t grey_[2][kBgpMaxColours + 1][256];
+    uint32_t* slots_;
+};
+
+// What a row decided afresh needs besides its pixels.
+struct FreshRow {
+    const uint8_t* mask;    // the page mask's value for each pixel
+    const uint8_t* plane;   // the row's 150-dpi samples
+    const uint8_t* labels;  // the row's 50-dpi labels
+    const BgpPositionTable& col150;
+    const BgpPositionTable& col50;
+    const int32_t* runs;  // first columns of the runs of one 150-dpi column, then width
+    int32_t runCount;
+    bool borderRow;
+    int64_t borderX;  // clamped to -1 .. width + 1
+};
+
+// Each run of pixels in one 150-dpi column is decided at its first pixel;
+// the pixels after it repeat that decision up to the first foreground
+// pixel, and the rest of the run keeps its source.
+template <int Channels>
+void DecideRow(const FreshRow& row, const Rules& rules, Decisions& decisions, uint8_t* marks,
+               uint8_t* out, int32_t width)
+{
+    for (int32_t r = 0; r < row.runCount; ++r) {
+        const int32_t first = row.runs[r], end = row.runs[r + 1];
+        int32_t x = first;
+        if (row.mask[first] != 0) {
+            const bool border =
+                row.borderRow || first < row.borderX || first >= width - row.borderX;
+            // A label names a colour only while it is one of the records.
+            int32_t label = row.labels[row.col50[first]];
+            if (label > rules.count || label > kBgpMaxColours)
+                label = 0;
+            const uint8_t* sample = row.plane + int64_t{row.col150[first]} * Channels;
+            const int32_t i = Channels == 1 ? decisions.Grey(sample, label, border)
+                                            : decisions.Colour(sample, label, border);
+            if (i != 0) {
+                const BGPCOIRecord& record = rules.records[i];
+                const uint8_t colour[3] = {Byte(record.lR), Byte(record.lG), Byte(record.lB)};
+                for (; x < end && row.mask[x] != 0; ++x) {
+                    std::memcpy(out + int64_t{x} * Channels, colour, Channels);
+                    marks[x] = 1;
+                }
+            }
+        }
+        for (; x < end; ++x)
+            marks[x] = 0;
+    }
+}
+
 }  // namespace
 
 int32_t bgpColorSnap(int32_t count, const BGPCOIRecord* pRecords, int32_t bits, int32_t channels,
@@ -213,9 +306,16 @@ int32_t bgpColorSnap(int32_t count, const BGPCOIRecord* pRecords, int32_t bits, 
         if (result != kBgpOk)
             return result;
     }
-    BgpBlock<uint8_t> snapped{uint64_t(width)};
+    // The snapped marks, then the row's page-mask values.
+    BgpBlock<uint8_t> snapped{2 * uint64_t(width)};
     if (!snapped)
         return log.NoMemory(__LINE__, snapped.bytes());
+    BgpBlock<int32_t> runs{uint64_t(width) + 1};
+    if (!runs)
+        return log.NoMemory(__LINE__, runs.bytes());
+    BgpBlock<uint32_t> colourSlots{uint64_t{2} << kColourSlotBits};
+    if (!colourSlots)
+        return log.NoMemory(__LINE__, colourSlots.bytes());
 
     Rules rules;
     rules.count = count;
@@ -229,63 +329,49 @@ int32_t bgpColorSnap(int32_t count, const BGPCOIRecord* pRecords, int32_t bits, 
     rules.border = borderTolerance;
     const double borderX = std::trunc(xRes * borderInches + 0.5);
     const double borderY = std::trunc(yRes * borderInches + 0.5);
+    Decisions decisions(rules, colourSlots.get());
+    int32_t runCount = 0;
+    for (int32_t x = 0; x < width; ++x)
+        if (x == 0 || col150[x] != col150[x - 1])
+            runs.get()[runCount++] = x;
+    runs.get()[runCount] = width;
 
     uint8_t* marks = snapped.get();
+    uint8_t* pixelMask = marks + width;
     std::memset(marks, 0, size_t(width));
+    bool maskByPixel = true;  // the mask has the page's columns
+    for (int32_t x = 0; x < width && maskByPixel; ++x)
+        maskByPixel = colMask[x] == x;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* src = pSrc + int64_t{y} * srcStride;
         uint8_t* out = pDst + int64_t{y} * dstStride;
         const uint8_t* mask = pPageMask + int64_t{rowMask[y]} * maskStride;
         if (out != src)
             std::memmove(out, src, size_t(rowBytes));
+        if (!maskByPixel) {
+            for (int32_t x = 0; x < width; ++x)
+                pixelMask[x] = mask[colMask[x]];
+            mask = pixelMask;
+        }
 
         if (y > 0 && row150[y] == row150[y - 1]) {
-            const uint8_t* previous = out - dstStride;
-            for (int32_t x = 0; x < width; ++x) {
-                if (mask[colMask[x]] == 0)
-                    marks[x] = 0;
-                else if (marks[x] != 0)
-                    std::memcpy(out + int64_t{x} * channels, previous + int64_t{x} * channels,
-                                size_t(channels));
-            }
+            bgpSnapRepeatRow(mask, marks, out, out - dstStride, width, channels);
             continue;
         }
 
-        const uint8_t* plane = pPlane150 + int64_t{row150[y]} * stride150;
-        const uint8_t* labels = pLabelMask + int64_t{row50[y]} * stride50;
-        const bool borderRow = y < borderY || y >= height - borderY;
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = out + int64_t{x} * channels;
-            marks[x] = 0;
-            if (mask[colMask[x]] == 0)
-                continue;
-            if (x > 0 && col150[x] == col150[x - 1]) {
-                if (marks[x - 1] != 0) {
-                    std::memcpy(p, p - channels, size_t(channels));
-                    marks[x] = 1;
-                }
-                continue;
-            }
-            const bool border = borderRow || x < borderX || x >= width - borderX;
-            const BgpTolerance& t = border ? borderTolerance : innerTolerance;
-            // A label names a colour only while it is one of the records.
-            int32_t label = labels[col50[x]];
-            if (label > count || label > kBgpMaxColours)
-                label = 0;
-            const uint8_t* sample = plane + int64_t{col150[x]} * channels;
-            if (channels == 1) {
-                if (const int32_t i = GreyChoice(sample[0], label, t, rules)) {
-                    p[0] = Byte(pRecords[i].lR);
-                    marks[x] = 1;
-                }
-            } else if (const int32_t i =
-                           ColourChoice(ColourSample(sample, rules), label, t, rules)) {
-                p[0] = Byte(pRecords[i].lR);
-                p[1] = Byte(pRecords[i].lG);
-                p[2] = Byte(pRecords[i].lB);
-                marks[x] = 1;
-            }
-        }
+        const FreshRow row = {mask,
+                              pPlane150 + int64_t{row150[y]} * stride150,
+                              pLabelMask + int64_t{row50[y]} * stride50,
+                              col150,
+                              col50,
+                              runs.get(),
+                              runCount,
+                              y < borderY || y >= height - borderY,
+                              static_cast<int64_t>(std::clamp(borderX, -1.0, width + 1.0))};
+        if (channels == 1)
+            DecideRow<1>(row, rules, decisions, marks, out, width);
+        else
+            DecideRow<3>(row, rules, decisions, marks, out, width);
     }
     return log.Return(__LINE__, kBgpOk);
 }

@@ -2,6 +2,7 @@
 // analysis that whitens the thin parts of long lines.
 #include "background/FLRFormLines.h"
 
+#include "frame/CreateBuffer.h"
 #include "frame/ZTresources.h"
 
 #include <algorithm>
@@ -93,9 +94,10 @@ int32_t FlrTypicalWidth(const uint16_t* bins, int32_t widest)
     return mode;
 }
 
+// pRemoved, when given, is set at every position whose pixels were whitened.
 void FlrAnalyseLine(const FlrLine& line, const uint8_t* labels, const uint8_t* widths, int32_t n,
                     int32_t mm2, int32_t mm12, int32_t mm4, int32_t mm3, uint8_t removal,
-                    uint8_t neighbour)
+                    uint8_t neighbour, uint8_t* pRemoved = nullptr)
 {
     uint16_t bins[kFlrWidthBins] = {};
     int32_t widest = 0;
@@ -143,8 +145,11 @@ void FlrAnalyseLine(const FlrLine& line, const uint8_t* labels, const uint8_t* w
         if (total > mm12) {
             const int32_t limit = FlrTypicalWidth(bins, widest) + 2;
             for (int32_t k = first; k <= last; ++k)
-                if (labels[k] == kFlrLineThin && widths[k] <= limit)
+                if (labels[k] == kFlrLineThin && widths[k] <= limit) {
                     FlrRemoveAcross(line, k, mm2, removal, neighbour);
+                    if (pRemoved != nullptr)
+                        pRemoved[k] = 1;
+                }
         }
         std::fill(bins, bins + widest + 1, uint16_t{0});
         widest = 0;
@@ -187,19 +192,30 @@ int32_t FlrMeasureAcrossColumn(uint8_t* p, int32_t left, int32_t right, int32_t 
     return width;
 }
 
+// What a measurement across a row found beside its width: how far the run
+// reached up and down, whether both of its ends were found (a pixel that
+// stops it, or the page's edge) and whether it met black pixels.
+struct FlrRowRun {
+    int32_t up = 0, down = 0;
+    bool closed = true;
+    bool metBlack = false;
+};
+
 // The same for the vertical run through a candidate row's pixel, rows
 // `stride` bytes apart; black pixels labelled by the vertical pass count
 // and take the run's bits as well.
 int32_t FlrMeasureAcrossRow(uint8_t* p, ptrdiff_t stride, int32_t above, int32_t below, int32_t mm2,
-                            uint8_t* pLabel)
+                            uint8_t* pLabel, FlrRowRun* pRun)
 {
     constexpr uint8_t kVertical = kFlrVerThick | kFlrVerThin;
     int32_t width = 1;
-    auto walk = [&](ptrdiff_t step, int32_t reach) {
-        for (int32_t k = 1; k <= reach; ++k) {
+    auto walk = [&](ptrdiff_t step, int32_t reach, int32_t edge) {
+        int32_t k = 1;
+        for (; k <= reach; ++k) {
             uint8_t& v = p[k * step];
             if (v == kFlrBlack) {
                 v = kFlrHorRun;
+                pRun->metBlack = true;
             } else if (v & kFlrHorThick) {
                 width = mm2 + 1;
                 break;
@@ -210,10 +226,13 @@ int32_t FlrMeasureAcrossRow(uint8_t* p, ptrdiff_t stride, int32_t above, int32_t
             }
             ++width;
         }
+        if (k > reach && reach < edge)
+            pRun->closed = false;  // ended by the reach, not by its end
+        return k - 1;
     };
     const int32_t reachUp = std::min(mm2, above), reachDown = std::min(mm2, below);
-    walk(-stride, reachUp);
-    walk(stride, reachDown);
+    pRun->up = walk(-stride, reachUp, above);
+    pRun->down = walk(stride, reachDown, below);
     const bool thick = width > mm2;
     // A thick run clears its thin bit while both run bits are set; a thin
     // one clears its thick bit while the thin bit is set.
@@ -331,6 +350,25 @@ int32_t FLRremoveHorLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
     uint8_t* widths = pRecord + width;
     const FLRDistances d = FLRGetDistances(dpi);
     constexpr uint8_t kVertical = kFlrVerThick | kFlrVerThin;
+
+    // A thin run of pixels labelled by the vertical pass, both ends found,
+    // measured again from another of its pixels within mm2 of both ends,
+    // finds the same width and leaves the map and the record as they are:
+    // each column remembers its last such run [top, bottom] until its
+    // pixels are whitened, and the run is not walked again. Without this
+    // a run is walked once for each of its rows.
+    // Per column the rows top, bottom of that run (none while bottom <
+    // top), and a mark set where the analysis whitened the column's pixels.
+    int* known = nullptr;
+    unsigned char* removed = nullptr;
+    if (MICreateArray(2 * width, &known) == 0)
+        return FLR_NO_MEMORY;
+    if (MUCCreateArray(width, &removed) == 0) {
+        MIDeleteArray(&known);
+        return FLR_NO_MEMORY;
+    }
+    for (int32_t x = 0; x < width; ++x)
+        known[2 * x + 1] = -1;
     for (int32_t y = 0, rows = std::min(height, flagCount); y < rows; ++y) {
         if (pFlags[y] == 0)
             continue;
@@ -342,17 +380,35 @@ int32_t FLRremoveHorLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
                 widths[x] = 0;
                 continue;
             }
-            if (v == kFlrBlack)
+            int& top = known[2 * x];
+            int& bottom = known[2 * x + 1];
+            if (removed[x] != 0) {
+                bottom = top - 1;
+                removed[x] = 0;
+            }
+            if (v == kFlrBlack) {
                 v = kFlrHorRun;
-            else if (v & kVertical)
+            } else if (v & kVertical) {
+                if (y >= top && y <= bottom && y - top <= mm2 && bottom - y <= mm2)
+                    continue;  // the record holds this run's label and width
                 v |= kFlrHorRun;
-            else
+            } else {
                 continue;  // removed, or labelled by an earlier row: its values stay
+            }
+            const bool wasBlack = (v & kVertical) == 0;
+            FlrRowRun walked;
             widths[x] = static_cast<uint8_t>(
-                FlrMeasureAcrossRow(&v, width, y, height - 1 - y, mm2, &labels[x]));
+                FlrMeasureAcrossRow(&v, width, y, height - 1 - y, mm2, &labels[x], &walked));
+            const bool keep =
+                !wasBlack && !walked.metBlack && walked.closed && labels[x] == kFlrLineThin;
+            top = keep ? y - walked.up : 0;
+            bottom = keep ? y + walked.down : -1;
         }
-        FLRremoveHorLineAccordingGrayMap(pMap, width, height, mm2, y, pRecord, width, mm12, d.mm4,
-                                         mm12 / 4);
+        const FlrLine line{pRow, 1, width, y, height};
+        FlrAnalyseLine(line, labels, widths, width, mm2, mm12, d.mm4, mm12 / 4, kFlrRemovedHor,
+                       kFlrHorThin, removed);
     }
+    MIDeleteArray(&known);
+    MUCDeleteArray(&removed);
     return FLR_OK;
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr int32_t kGrowBefore = 5;
 constexpr int32_t kGrowAfter = 7;
 constexpr int32_t kBrightSample = 240;    // a line with a sample above this is not counted
+constexpr int32_t kBrightAbovePaper = 10;  // on paper above 230: that far above the paper level
 constexpr int32_t kLeastStepsInLine = 4;  // more than 3 steps
 constexpr int32_t kEdgeContrast = 10;     // outside and inside differ by more than this
 constexpr int32_t kPaperNear = 9;         // inside this near the paper level
@@ -117,16 +118,25 @@ struct LineCounts {
     bool rows;
 };
 
+// The level a line's samples must not pass. Paper at 230 keeps 10 levels
+// of noise below 240; brighter paper keeps the same above its own level,
+// or most of its lines would hold a paper sample above 240.
+int32_t BrightLevel(const BpCall& call)
+{
+    return std::max(kBrightSample, call.levels.PaperLevel + kBrightAbovePaper);
+}
+
 LineCounts CountLines(const BpCall& call, const Samples& s, const Box& b)
 {
     const int32_t th = call.thresholds.TransitionTH;
+    const int32_t brightLevel = BrightLevel(call);
     int32_t rows = 0;
     for (int32_t y = b.top; y < b.bottom; ++y) {
         int32_t steps = 0;
         bool bright = false;
         for (int32_t x = b.left; x < b.right; ++x) {
             const int32_t v = s.At(x, y);
-            bright |= v > kBrightSample;
+            bright |= v > brightLevel;
             steps += std::abs(v - s.At(x + 1, y)) > th;
         }
         rows += !bright && steps >= kLeastStepsInLine;
@@ -137,7 +147,7 @@ LineCounts CountLines(const BpCall& call, const Samples& s, const Box& b)
         bool bright = false;
         for (int32_t y = b.top; y < b.bottom; ++y) {
             const int32_t v = s.At(x, y);
-            bright |= v > kBrightSample;
+            bright |= v > brightLevel;
             steps += std::abs(v - s.At(x, y + 1)) > th;
         }
         columns += !bright && steps >= kLeastStepsInLine;

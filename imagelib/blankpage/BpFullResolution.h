@@ -5,9 +5,10 @@
 // grown by 5 before and 7 after, kept EdgeMargin x scale inside the page).
 // Samples are the source bytes at offset (y x width + x) x p + 1: for grey
 // pages (p 1) the next pixel, for colour pages (p 3) the green byte. A row
-// of the box counts when none of its samples is above 240 and more than
-// three of them step by more than TransitionTH to the right neighbour; a
-// column likewise downwards. The counts pass when a quarter of the columns
+// of the box counts when none of its samples is bright and more than three
+// of them step by more than TransitionTH to the right neighbour; a column
+// likewise downwards. Bright is above 240, or on paper above 230 more than
+// 10 above the paper level the first stage found. The counts pass when a quarter of the columns
 // (or of the rows) count and that quarter is at least a millimetre.
 //
 // Edge lines: a thin tall box within 10 mm of the left or right edge whose

@@ -30,6 +30,7 @@ struct BplGrey {
     static constexpr int16_t kMode = 8;
     static constexpr const char* kAnalysisUnit = "BPgray";
     static constexpr const char* kCountUnit = "BPCountTransitionNumber";
+    static constexpr const char* kCountName = "GrayCountTransitionNumber";
     static int32_t Brightness(const unsigned char* p) { return p[0]; }
     static bool Exceeds(const unsigned char* p, int32_t level) { return p[0] > level; }
     static bool Below(const unsigned char* p, int32_t level) { return p[0] < level; }
@@ -44,6 +45,7 @@ struct BplColour {
     static constexpr int16_t kMode = 24;
     static constexpr const char* kAnalysisUnit = "BPcolor";
     static constexpr const char* kCountUnit = "BPColorCountTransitionNumber";
+    static constexpr const char* kCountName = "ColorCountTransitionNumber";
     static int32_t Brightness(const unsigned char* p) { return p[0] + p[1] + p[2]; }
     static bool Exceeds(const unsigned char* p, int32_t level)
     {
@@ -370,7 +372,7 @@ int32_t bplQuadrant(const unsigned char* vec, uint32_t width, uint32_t high, int
         bplReleaseView<Px>();
         if (Px::kBytes == 1)
             BPL_LOG(kBplExitLevel, Px::kCountUnit,
-                    "<--[%s:%d] %s out(Not to do GrayCountTransitionNumber)\n", __func__);
+                    "<--[%s:%d] %s out(Not to do GrayCountTransitionNumber)\n", Px::kCountName);
         return 1;
     }
     if (cordMode == 1 || pvec == nullptr) {
@@ -384,7 +386,7 @@ int32_t bplQuadrant(const unsigned char* vec, uint32_t width, uint32_t high, int
             BPL_LOG(kBplExitLevel, Px::kCountUnit,
                     Px::kBytes == 1 ? "<--[%s:%d] %s out(out of memory)\n"
                                     : "<--[%s:%d] %s out(OutofMemory)\n",
-                    __func__);
+                    Px::kCountName);
             return 2;
         }
     }
@@ -407,17 +409,19 @@ int32_t bplQuadrant(const unsigned char* vec, uint32_t width, uint32_t high, int
                 bplReleaseView<Px>();
             BPL_LOG(kBplExitLevel, Px::kCountUnit,
                     Px::kBytes == 1 ? "<--[%s:%d] %s out(Blank page)\n" : "<--[%s:%d] %s out\n",
-                    __func__);
+                    Px::kCountName);
         } else {
             BPL_LOG(kBplExitLevel, Px::kCountUnit,
                     Px::kBytes == 1 ? "<--[%s:%d] %s out(Not blank page)\n"
                                     : "<--[%s:%d] %s out(false)\n",
-                    __func__);
+                    Px::kCountName);
         }
         return result;
     };
     if (Hq <= 0 || Wq <= 0)
         return finish(1);
+    // The last row and column placed: the quadrant's start, then each
+    // level's, half the remaining way towards the outer corner.
     int64_t row = 0;
     int64_t col = 0;
     switch (cordMode) {
@@ -445,6 +449,8 @@ int32_t bplQuadrant(const unsigned char* vec, uint32_t width, uint32_t high, int
         const int64_t colStep = J * Wq / (int64_t{1} << k);
         const int64_t prevRow = s.bottom ? Hq - 2 * rowStep : 2 * rowStep;
         const int64_t prevCol = s.right ? Wq - 2 * colStep : 2 * colStep;
+        row = s.bottom ? Hq - rowStep : rowStep;
+        col = s.right ? Wq - colStep : colStep;
         const bool firstLevel = k == 3;
         // Columns of this level: one, or user_define of them where J / 2^(k-2) = 1.
         const bool spread = J == (int64_t{1} << (k - 2));

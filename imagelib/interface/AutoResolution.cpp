@@ -3,7 +3,8 @@
 // and white after its analysis) and produces the page at it in
 // OutImage.OutMode. On success the chosen dpi is written through pStatus
 // instead of a status code, and OutImage.ImageWidth/ImageHeight hold the
-// output size.
+// output size. A status code the module hands up (the resampler's, or its
+// own refusal of a size) goes out as the status beside a message.
 //
 // It logs at level 1 (not the frame's lines) and dumps "AutoResolution_in.tif"
 // and "AutoResolution_out.tif". A missing record or output-pointer address
@@ -31,6 +32,27 @@ void DumpInput(const void* pSrc, const NIDATA_INIMAGE& in)
         return;
     MDBG_IMG(pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
              in.BitsPerPixel == 8 ? LF_DUMP_GRAY : LF_DUMP_COLOR, in.XRes, "AutoResolution_in.tif");
+}
+
+// The module answers with message codes (ERR_..., -4000 and below) or
+// passes a status code up; this is the message such a status goes with.
+bool IsStatusCode(int32_t result)
+{
+    return result < 0 && result > ERR_UNKNOWN;
+}
+
+LF_MSG MessageOfStatus(int32_t status)
+{
+    switch (status) {
+    case SS_LOWMEMORY:
+        return ERR_LOWMEMORY;
+    case SS_ILLEGALINPUTBUFFER:
+        return ERR_ILLEGALINPUTBUFFER;
+    case SS_BADSCANMODE:
+        return ERR_NOTSUPPORT;
+    default:
+        return ERR_ILLEGALDATA;
+    }
 }
 
 void Resolve(LFPageCall& call)
@@ -78,7 +100,10 @@ void Resolve(LFPageCall& call)
         call.msg = ERR_LOWMEMORY;
     } else {
         call.Log(kLogLevel, __LINE__, " AutoResolution out(Error code: %id)\n", result);
-        call.msg = result;
+        if (IsStatusCode(result))
+            call.Fail(MessageOfStatus(result), result);
+        else
+            call.msg = result;
     }
 }
 

@@ -46,7 +46,7 @@ void EraseEarlierDumps()
     close(folder);
 }
 
-// Step 2 of the call: housekeeping on page 1, then the source's dump.
+// Before the analysis: housekeeping on page 1, then the source's dump.
 void DumpSource(const void* pSrc, const NIDATA_INIMAGE& in)
 {
     if ((nDebugLevel & LF_DEBUG_DUMPS) == 0)

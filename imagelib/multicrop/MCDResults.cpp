@@ -4,8 +4,7 @@
 // The lists are process-wide and unguarded, like all of the library's
 // per-page state: one page at a time goes through crop and hand-out. The
 // accessors check nothing; the caller keeps the index inside the lists.
-// The result access logs under the grey conversion's unit name, the unit
-// it has always been part of.
+// The result access logs under the grey conversion's unit name.
 #include "multicrop/MultiCrop.h"
 
 #include "multicrop/McdLog.h"

@@ -3,7 +3,7 @@
 // Set B first holds the straightened canvas or a copy of the page; the
 // work lists receive its turned copy and then become set B. Options 6, 7
 // and 11 also hold a one-entry angle list, the hook's slot in 6 and 7 and
-// unused in 11, so the memory count matches theirs.
+// unused in 11, so the three options allocate the same blocks.
 #include "multicrop/McdPageTurns.h"
 
 #include "multicrop/McdTurnLists.h"

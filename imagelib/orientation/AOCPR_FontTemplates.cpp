@@ -8,7 +8,7 @@
 //   LiberationSans-Regular.ttf: fonts-liberation2 2.1.5-1, sha256 8d91388f1d3604b3b8ae0e3ee2d140e50cd6122f9214514f4aca772540a4076d
 //   LiberationSerif-Regular.ttf: fonts-liberation2 2.1.5-1, sha256 29d12439831b7f59194efec85872f24f54eff05738933f9a860220d2abff88ba
 // The MICR digits are drawn by hand (tools/orientation/micr-digits.txt);
-// records 0, 2, 3, 11, 29 and 43 are the published outlines.
+// records 0, 2, 3, 11, 29 and 43 keep the generator's listed outlines.
 #include "orientation/AOCPR_FontTemplates.h"
 
 const AOCPRFontTemplate aocprFontTemplates[AOCPR_FONT_COUNT] = {

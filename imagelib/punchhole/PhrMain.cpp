@@ -119,7 +119,7 @@ void LogCount(int line, const char* kind, int32_t count)
              kind);
 }
 
-// Steps 7 to 12: outlines, lists, templates and detection. 0 or
+// The hole search: outlines, lists, templates and detection. 0 or
 // ERR_LOWMEMORY.
 int32_t FindHoles(Pipeline& p, uint8_t bgColor, const PhrSensitivity& sensitivity)
 {

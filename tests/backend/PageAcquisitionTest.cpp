@@ -118,6 +118,19 @@ protected:
             page->insert(page->end(), buffer.begin(), buffer.begin() + n);
         }
     }
+    // A non-blocking read of a page not yet delivered: nothing, and the
+    // select descriptor quiet; a cancel then ends the page.
+    void ExpectNothingYetThenCancel(SANE_Int fd)
+    {
+        SANE_Byte some[64];
+        SANE_Int n = -1;
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+        EXPECT_EQ(n, 0);
+        struct pollfd ready = {fd, POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 0), 0);
+        BackendCancel(handle_);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+    }
     std::string LastCalls(size_t n)
     {
         std::vector<std::string> calls = mockdrv::Calls();
@@ -188,8 +201,9 @@ TEST_F(PageTest, FeederJobOfThreePagesThenAnEmptyFeeder)
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_NO_DOCS);
     EXPECT_EQ(mockdrv::CallNames(),
               (Names{"KWInitializeDriver", "KWInitializeDevice", "KWGetDeviceAbility",
-                     // page 1
-                     "KWStartJob", "KWSensorStatus", "KWSetParameter", "KWSetGamma", "KWSetGamma", "KWSetGamma",
+                     // page 1: the feeder is checked by sane_start, the job's
+                     // commands follow on the job's start thread
+                     "KWSensorStatus", "KWStartJob", "KWSetParameter", "KWSetGamma", "KWSetGamma", "KWSetGamma",
                      "KWStartScan", "KWRequestImageInfo",
                      // pages 2 and 3
                      "KWStopScan", "KWSensorStatus", "KWStartScan", "KWRequestImageInfo", "KWStopScan",
@@ -422,20 +436,40 @@ TEST_F(PageTest, DuplexSidesAlternateAndTheRearSourceIsAlwaysRear)
     }
 }
 
-TEST_F(PageTest, StartBeforeThePageIsReadOutGoesOnWithTheNextPageFromItsStart)
+// A page not yet read to its end is not dropped by another sane_start:
+// that start is refused, the page reads on from where it stood, and the
+// next start after its end gives the next page. After a cancel the next
+// start is taken: a new job.
+TEST_F(PageTest, StartBeforeThePageIsReadOutIsRefusedUntilItsEndOrACancel)
 {
     Open("Gray", "Flatbed");
-    mockdrv::Delivery first = JpegDelivery(ScanPicture(1));
-    mockdrv::Delivery second = JpegDelivery(ScanPicture(2));
-    mockdrv::PushPage({first});
-    mockdrv::PushPage({second});
+    std::vector<mockdrv::Delivery> pages;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        pages.push_back(JpegDelivery(ScanPicture(seed)));
+        mockdrv::PushPage({pages.back()});
+    }
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_DEVICE_BUSY);  // not even begun to be read
     SANE_Byte some[100];
     SANE_Int n;
     ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+    ASSERT_EQ(n, 100);
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_DEVICE_BUSY);
+    std::vector<uint8_t> page(some, some + n);
+    const std::vector<uint8_t> rest = ReadAll();
+    page.insert(page.end(), rest.begin(), rest.end());
+    EXPECT_EQ(page, Decoded(pages[0].data));
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
-    EXPECT_EQ(ReadAll(), Decoded(second.data));
+    EXPECT_EQ(ReadAll(), Decoded(pages[1].data));
     EXPECT_EQ(LastCalls(3), "KWStopScan=0 KWStartScan KWRequestImageInfo ");
+
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
+    BackendCancel(handle_);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll(), Decoded(pages[3].data));
+    const Names names = mockdrv::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartJob"), 2);
 }
 
 TEST_F(PageTest, TinyAreaAndOversizedDeliveriesStayInsideThePageBuffer)
@@ -523,9 +557,10 @@ TEST_F(PageTest, PageThatNeverArrivesIsGivenUpAfterTheReadThreadEnded)
 }
 
 // The driver answers lamp-off (-2041, it switches the lamp on) or
-// warming-up (-2009) until the lamp is ready: sane_start repeats the
+// warming-up (-2009) until the lamp is ready: the job's start repeats the
 // request until another answer comes, and gives up with DEVICE_BUSY (the
-// stock front-ends know no WARMING_UP) and a level-1 line.
+// stock front-ends know no WARMING_UP), from the page's first read, and a
+// level-1 line.
 TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
 {
     const struct {
@@ -551,7 +586,10 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         const int level = g_DebugLevel;
         g_DebugLevel = 1;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(BackendStart(handle_), c.status);
+        // sane_start does not wait for the lamp: the page's first read does.
+        EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        std::vector<uint8_t> page;
+        EXPECT_EQ(ReadPage(&page), c.status);
         const std::string log = ::testing::internal::GetCapturedStderr();
         const std::string line = "[mardosk_qtxseries] the lamp is not ready after " +
                                  std::to_string(c.limit.count()) + " ms\n";
@@ -565,6 +603,47 @@ TEST_F(PageTest, RequestsAreRepeatedWhileTheLampWarmsUp)
         CloseAndForget();
         g_DebugLevel = level;
     }
+}
+
+// The job's start runs beside the front-end: sane_start returns while the
+// lamp warms up, a network daemon's non-blocking read finds nothing and
+// its descriptor stays quiet; a cancel then ends the wait and nothing is
+// scanned. A start that gives up wakes the descriptor, and the read gets
+// its status.
+TEST_F(PageTest, TheLampWaitRunsAfterSaneStartHasReturned)
+{
+    Open("Gray", "Flatbed");
+    for (int i = 0; i < 1000; ++i)
+        mockdrv::PushResult("KWStartJob", -2041);
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    SANE_Int fd = -1;
+    ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    ExpectNothingYetThenCancel(fd);
+    Names names = mockdrv::CallNames();
+    EXPECT_GE(std::count(names.begin(), names.end(), "KWStartJob"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartScan"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStopJob"), 0);  // no job was started
+    CloseAndForget();
+
+    Open("Gray", "Flatbed");
+    g_LampWaitLimit = std::chrono::milliseconds(0);
+    mockdrv::PushResult("KWSetParameter", -2009);
+    mockdrv::PushPage({JpegDelivery(ScanPicture())});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
+    struct pollfd ready = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 20000), 1);
+    SANE_Byte some[64];
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(n, 0);
+    g_LampWaitLimit = std::chrono::seconds(60);
+    EXPECT_EQ(LastCalls(2), "KWSetParameter KWStopJob ");
+    names = mockdrv::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartScan"), 0);
 }
 
 std::atomic<SANE_Handle> g_cancelHandle{nullptr};
@@ -790,10 +869,15 @@ TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
     SANE_Int n = -1;
     EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
     EXPECT_EQ(n, 0);
-    struct pollfd ready = {fd, POLLIN, 0};
-    EXPECT_EQ(poll(&ready, 1, 0), 0);
-    BackendCancel(handle_);
-    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+    // Also once the page has started on the device.
+    const auto started = [] {
+        const Names names = mockdrv::CallNames();
+        return std::find(names.begin(), names.end(), "KWStartScan") != names.end();
+    };
+    for (int i = 0; i < 2000 && !started(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(started());
+    ExpectNothingYetThenCancel(fd);
 
     // A page that comes: readable, then the whole page without a wait.
     mockdrv::Delivery d = JpegDelivery(ScanPicture());
@@ -801,7 +885,7 @@ TEST_F(PageTest, NonBlockingReadsWaitOnTheSelectDescriptor)
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
     ASSERT_EQ(BackendGetSelectFd(handle_, &fd), SANE_STATUS_GOOD);
-    ready = {fd, POLLIN, 0};
+    struct pollfd ready = {fd, POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 20000), 1);
     EXPECT_EQ(ReadAll(), Decoded(d.data));
     // Blocking mode is always there, and takes the descriptor back.

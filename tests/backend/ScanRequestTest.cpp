@@ -54,7 +54,7 @@ SCANPARAMETER_VER200 Expected()
     p.BaseRes = 300;
     p.Compression = 0x84;
     p.Highlight = 255;
-    p.CtrlMode = 2;
+    p.CtrlMode = 3;  // page mode: a sheet is fed only when its page starts
     p.Threshold = 128;
     return p;
 }
@@ -156,7 +156,6 @@ TEST_F(ScanRequest, BelowTheMinimumResolutionScansAtTheMinimum)
     e.ScanMode = 0x06000002;
     e.ScanMethod = 4;
     e.BitsPerPixel = 8;
-    e.CtrlMode = 3;
     e.ExtParam0 = 0x08;
     ExpectSameRecord(Build(), e);
 

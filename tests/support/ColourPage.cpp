@@ -52,17 +52,18 @@ public:
     }
 
     // Glyph-like strokes: words of vertical bars with a cross stroke.
-    void TextLine(int element, int x0, int x1, int y0, int height, FixtureRandom& rng)
+    void TextLine(int element, int x0, int x1, int y0, int height, FixtureRandom& rng,
+                  int stroke = 2)
     {
         for (int x = x0; x + height < x1;) {
             const int letters = rng.Uniform(2, 6);
             for (int l = 0; l < letters && x + height < x1; ++l) {
-                const int w = std::max(3, height * 2 / 3);
-                Rect(element, x, y0, x + 2, y0 + height);
+                const int w = std::max(stroke + 1, height * 2 / 3);
+                Rect(element, x, y0, x + stroke, y0 + height);
                 if (rng.Uniform(0, 1) != 0)
-                    Rect(element, x + w - 2, y0 + height / 3, x + w, y0 + height);
-                Rect(element, x, y0 + height / 2, x + w, y0 + height / 2 + 2);
-                x += w + 2;
+                    Rect(element, x + w - stroke, y0 + height / 3, x + w, y0 + height);
+                Rect(element, x, y0 + height / 2, x + w, y0 + height / 2 + stroke);
+                x += w + stroke;
             }
             x += height;
         }
@@ -98,6 +99,14 @@ private:
 int Px(double inch, double dpi)
 {
     return static_cast<int>(inch * dpi + 0.5);
+}
+
+Rgb Overprinted(Rgb ink, Rgb under)
+{
+    const auto times = [](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>((a * b + 127) / 255);
+    };
+    return {times(ink.r, under.r), times(ink.g, under.g), times(ink.b, under.b)};
 }
 
 void RoundTripIfAsked(ColourPage& page, bool ask)
@@ -199,6 +208,63 @@ ColourPage MakeColourForm(const ColourFormSpec& spec)
             y += Px(0.1, d);
         }
     }
+
+    ColourPage page = canvas.Finish();
+    page.description = spec.Describe();
+    RoundTripIfAsked(page, spec.jpegRoundTrip);
+    return page;
+}
+
+std::string EntryFormSpec::Describe() const
+{
+    std::ostringstream s;
+    s << "entry form " << widthInch << "x" << heightInch << " in at " << dpi << " dpi, ruled in "
+      << (hue == DropHue::Red ? "red" : (hue == DropHue::Green ? "green" : "blue"))
+      << (jpegRoundTrip ? ", JPEG round trip" : "") << ", seed " << seed;
+    return s.str();
+}
+
+ColourPage MakeEntryForm(const EntryFormSpec& spec)
+{
+    const double d = spec.dpi;
+    const int w = Px(spec.widthInch, d), h = Px(spec.heightInch, d);
+    const int left = Px(kMarginInch, d), top = Px(kMarginInch, d);
+    const int cellWidth = Px(1.0, d), cellHeight = Px(0.3, d);
+    const int columns = std::max(1, (w - 2 * left) / cellWidth);
+    const int rows = (h - 2 * top) / cellHeight;
+    if (rows < 2)
+        throw std::invalid_argument("too small for two rows of cells: " + spec.Describe());
+    const int hue = static_cast<int>(spec.hue);
+    Canvas canvas(w, h, paper_colour::kWhite);
+    FixtureRandom rng(spec.seed);
+
+    // Ink written over a tint lets the tint through, as printed ink does.
+    const Rgb tinted = Overprinted(spec.ink, kPastels[hue]);
+    const int onPaper = canvas.Add(ElementKind::Text, spec.ink);
+    const int onTint = canvas.Add(ElementKind::Text, tinted);
+    const int tint = canvas.Add(ElementKind::Fill, kPastels[hue]);
+    const int ruling = canvas.Add(ElementKind::FormLine, kBoxColours[hue]);
+    const int thick = std::max(2, Px(0.01, d));
+    const int textHeight = Px(0.12, d);
+    const int pen = std::max(2, Px(0.02, d));  // a 0.5 mm pen
+    for (int row = 0; row < rows; ++row) {
+        const int y0 = top + row * cellHeight;
+        const bool tintedRow = row % 2 == 1;
+        if (tintedRow)
+            canvas.Rect(tint, left, y0, left + columns * cellWidth, y0 + cellHeight);
+        for (int column = 0; column < columns; ++column) {
+            const int x0 = left + column * cellWidth;
+            canvas.TextLine(tintedRow ? onTint : onPaper, x0 + Px(0.08, d),
+                            x0 + cellWidth - Px(0.08, d), y0 + (cellHeight - textHeight) / 2,
+                            textHeight, rng, pen);
+        }
+    }
+    for (int row = 0; row <= rows; ++row)
+        canvas.Rect(ruling, left, top + row * cellHeight - thick / 2, left + columns * cellWidth,
+                    top + row * cellHeight - thick / 2 + thick);
+    for (int column = 0; column <= columns; ++column)
+        canvas.Rect(ruling, left + column * cellWidth - thick / 2, top,
+                    left + column * cellWidth - thick / 2 + thick, top + rows * cellHeight);
 
     ColourPage page = canvas.Finish();
     page.description = spec.Describe();

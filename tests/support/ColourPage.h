@@ -61,6 +61,23 @@ struct ColourFormSpec {
 // (3 x 3.2 inches).
 ColourPage MakeColourForm(const ColourFormSpec& spec);
 
+// A filled-in table form: a grid of cells ruled in one hue, every other
+// row of cells tinted with that hue's pastel, and black entries written in
+// every cell.
+struct EntryFormSpec {
+    double widthInch = 3.0, heightInch = 2.0, dpi = 200.0;
+    DropHue hue = DropHue::Green;
+    Rgb ink{56, 56, 56};  // black ink as scanned
+    bool jpegRoundTrip = true;
+    uint64_t seed = 1;
+    std::string Describe() const;
+};
+// Elements in this order: the entries on the paper (Text), the entries in
+// the tinted cells (Text), the tints (Fill), the ruling (FormLine).
+// Throws std::invalid_argument when the page holds fewer than two rows of
+// cells.
+ColourPage MakeEntryForm(const EntryFormSpec& spec);
+
 struct GreyDocumentSpec {
     double widthInch = 3.0, heightInch = 2.0, dpi = 150.0;
     bool cream = false;

@@ -14,11 +14,13 @@ constexpr int kSamples = 4;  // per axis
 struct Frame {
     const SceneLayer* layer = nullptr;
     double cx = 0.0, cy = 0.0, c = 1.0, s = 0.0, w = 0.0, h = 0.0, sh = 0.0;
+    double shBelow = 0.0;  // the band's reach below the bottom edge
 
     explicit Frame(const SceneLayer& l)
         : layer(&l), cx(l.where.centreX), cy(l.where.centreY),
           c(std::cos(l.where.angleDeg * kPi / 180.0)), s(std::sin(l.where.angleDeg * kPi / 180.0)),
-          w(l.where.width), h(l.where.height), sh(l.shadowInch)
+          w(l.where.width), h(l.where.height), sh(l.shadowInch),
+          shBelow(l.shadowAllRound ? l.shadowInch : 0.0)
     {}
 
     // Inverse of the turn that places the rectangle (see TurnPoint).
@@ -34,7 +36,8 @@ struct Frame {
 
     bool InShadow(double u, double v) const
     {
-        return sh > 0.0 && u >= -sh && u < w + sh && v >= -sh && v < h && !Inside(u, v);
+        return sh > 0.0 && u >= -sh && u < w + sh && v >= -sh && v < h + shBelow &&
+               !Inside(u, v);
     }
 
     // True when a circle of radius r about (u, v) may hold more than one
@@ -44,7 +47,8 @@ struct Frame {
         const auto near = [r](double a, double b) { return std::fabs(a - b) < r; };
         if (near(u, 0.0) || near(u, w) || near(v, 0.0) || near(v, h))
             return true;
-        return sh > 0.0 && (near(u, -sh) || near(u, w + sh) || near(v, -sh));
+        return sh > 0.0 && (near(u, -sh) || near(u, w + sh) || near(v, -sh) ||
+                            (shBelow > 0.0 && near(v, h + shBelow)));
     }
 };
 

@@ -40,9 +40,11 @@ struct SceneLayer {
     Placement where;
     std::function<Colour(double u, double v)> fill;
     // A darker band on the background side along the top and both side
-    // edges, this many inches wide (0: none).
+    // edges, this many inches wide (0: none); along the bottom edge too
+    // when shadowAllRound.
     double shadowInch = 0.0;
     Colour shadow;
+    bool shadowAllRound = false;
 };
 
 struct Scene {

@@ -246,6 +246,8 @@ std::string ScannerPageSpec::Describe() const
       << docCentreYInch << ") turned " << angleDeg << " deg, content " << content << ", shadow "
       << shadowInch << " in at " << shadowLevel << ", noise " << sensorNoise << ", dust "
       << dustSpecks << ", stuck column " << stuckColumn;
+    if (shadowAllRound)
+        s << " all round";
     if (paperLevel >= 0)
         s << ", paper " << paperLevel << " ink " << inkLevel;
     if (noiseSigma > 0.0)
@@ -298,14 +300,10 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
 
     SceneLayer layer;
     layer.where = where;
-    layer.fill = RasterFill(spec.paperLevel >= 0
-                                ? LevelledPaper(spec)
-                                : PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi,
-                                                spec.yDpi, spec.components, spec.content,
-                                                spec.paperMarginInch, spec.seed),
-                            spec.xDpi, spec.yDpi);
+    layer.fill = RasterFill(FlatDocument(spec), spec.xDpi, spec.yDpi);
     layer.shadowInch = spec.shadowInch;
     layer.shadow = Grey(spec.shadowLevel);
+    layer.shadowAllRound = spec.shadowAllRound;
     scene.layers.push_back(layer);
 
     RenderedScene r = RenderScene(scene, spec.wantCoverage ? 0 : -1);
@@ -328,6 +326,14 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec)
     page.image = std::move(r.image);
     page.coverage = std::move(r.coverage);
     return page;
+}
+
+RawImage FlatDocument(const ScannerPageSpec& spec)
+{
+    if (spec.paperLevel >= 0)
+        return LevelledPaper(spec);
+    return PaperDocument(spec.docWidthInch, spec.docHeightInch, spec.xDpi, spec.yDpi,
+                         spec.components, spec.content, spec.paperMarginInch, spec.seed);
 }
 
 void PlaceDocumentInside(ScannerPageSpec& spec, const BackingBands& bands)

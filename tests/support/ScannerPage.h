@@ -71,6 +71,7 @@ struct ScannerPageSpec {
 
     double shadowInch = 0.0;  // band width on the leading and side edges
     int shadowLevel = 0;      // its grey level (darker than the background)
+    bool shadowAllRound = false;  // the band along the trailing edge too
     int sensorNoise = 0;      // every pixel and channel +- this much
     int dustSpecks = 0;       // 2 x 2 specks on bare background
     int stuckColumn = -1;     // column of constant 128, or -1
@@ -153,5 +154,9 @@ ScannerPage MakeScannerPage(const ScannerPageSpec& spec);
 // a blank margin of marginInch.
 RawImage PaperDocument(double widthInch, double heightInch, double xDpi, double yDpi,
                        int components, bool content, double marginInch, uint64_t seed);
+
+// The document of a spec as it lies flat: PaperDocument, or with a
+// paperLevel the flat paper with the pattern's strokes at the ink level.
+RawImage FlatDocument(const ScannerPageSpec& spec);
 
 }  // namespace qtxtest

@@ -188,6 +188,11 @@ public:
             if (t[1] != "clamp" && t[1] != "strict")
                 FailLine("curveLimit clamp or strict");
             m_.curveLimitStrict = t[1] == "strict";
+        } else if (d == "halfturn") {
+            Arity(t, 2);
+            if (t[1] != "keep" && t[1] != "tighten")
+                FailLine("halfturn keep or tighten");
+            m_.halfTurnTighten = t[1] == "tighten";
         } else if (d == "full") {
             Arity(t, 3);
             m_.fullRows.emplace_back();
@@ -380,7 +385,7 @@ void CheckWhole(Manifest& m)
     for (ManifestFullRow& f : m.fullRows) {
         const ManifestRow& row = NeedRow(m, f.group, f.position, "full");
         if (!fullSeen.insert({f.group, f.position}).second)
-            FailLine("a row given whole twice");
+            FailLine("a full row twice");
         std::copy(row.name.begin(), row.name.end(), f.record.name);
         f.record.code = row.code;
         f.record.startDirFlag = row.startDirFlag;

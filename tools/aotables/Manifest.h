@@ -54,9 +54,15 @@
 //   curveLimit clamp|strict         the rule's curveLimit is held in its
 //                                   range (clamp, the default) or must lie
 //                                   in it (strict)
-//   full G P                        a row given whole: the lines ft (16
-//     ft ... / ftNorm2 V / ...      values), ftNorm2, residualLimit, l1Limit,
-//   end                             whRatioMin, whRatioMax, distanceFn (128),
+//   halfturn keep|tighten           a record voting more often on text
+//                                   turned half a turn than on upright
+//                                   text (HalfTurn.h) keeps its bounds
+//                                   (keep, the default) or has them
+//                                   tightened until it does not (tighten)
+//   full G P                        a full row, every value in the
+//     ft ... / ftNorm2 V / ...      manifest: the lines ft (16 values),
+//   end                             ftNorm2, residualLimit, l1Limit,
+//                                   whRatioMin, whRatioMax, distanceFn (128),
 //                                   curve (64) and curveLimit, each once;
 //                                   name, code and flag are the row's
 //
@@ -108,8 +114,8 @@ struct ManifestPair {
     int32_t second = 0;
 };
 
-// A row given whole: record holds every field, name, code and flag from
-// the row.
+// A full row: record holds every field, name, code and flag from the
+// row.
 // Rows first..last of one group.
 struct ManifestRowSpan {
     int32_t group = 0;
@@ -162,6 +168,7 @@ struct Manifest {
     std::vector<ManifestPair> uncompared;
     std::vector<ManifestFullRow> fullRows;
     bool curveLimitStrict = false;
+    bool halfTurnTighten = false;
 };
 
 // Reads a manifest from in. On success fills out and returns true; else

@@ -5,6 +5,8 @@
 // strict table may ask for a row's next one.
 #include "Measure.h"
 
+#include "HalfTurn.h"
+
 #include "Features.h"
 #include "Provenance.h"
 #include "QuarterTurns.h"
@@ -14,6 +16,7 @@
 #include "orientation/AOanalysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -100,6 +103,7 @@ struct RowState {
     size_t chosen = 0;
     std::vector<std::string> failures;  // why each recipe gave nothing
     AOCharRecord record{};              // the row's values as they stand
+    int32_t tightened = 0;              // bounds halved against half-turn votes
 };
 
 std::string Hex4(int32_t code)
@@ -157,6 +161,8 @@ public:
             CurveLimits();
             Margins();
         } while (MoveOnDuplicateBounds());
+        if (m_.halfTurnTighten && in_.rows.group < 0)
+            TightenHalfTurns();
         Output(out);
     }
 
@@ -600,6 +606,74 @@ private:
         }
     }
 
+    // --- Half turns -------------------------------------------------------------
+
+    GroupRecords Records() const
+    {
+        GroupRecords groups(AO_HOLE_GROUPS);
+        for (const RowState& s : rows_)
+            groups[s.row->group].push_back(s.record);
+        return groups;
+    }
+
+    // One step down: residualLimit halved and l1Limit divided by the square
+    // root of 2, held in their ranges and l1Limit in the band; false when
+    // both stand at their least already.
+    bool TightenOnce(RowState& s)
+    {
+        const int32_t g = s.row->group;
+        const ValueRange residualRange = RangeOf("residualLimit", g);
+        const ValueRange l1Range = RangeOf("l1Limit", g);
+        const auto residual = static_cast<int64_t>(s.record.residualLimit);
+        const int64_t l1 = s.record.l1Limit;
+        if (residual <= residualRange.low && l1 <= l1Range.low)
+            return false;
+        const int64_t newResidual = std::max(residualRange.low, residual / 2);
+        int64_t newL1 = static_cast<int64_t>(std::floor(static_cast<double>(l1) / std::sqrt(2.0)));
+        const MarginRule& rule = in_.margins;
+        const auto bandLow = static_cast<int64_t>(
+            std::ceil(std::sqrt(static_cast<double>(rule.bandLowTenths * newResidual) / 10.0)));
+        const auto bandHigh = static_cast<int64_t>(
+            std::floor(std::sqrt(static_cast<double>(rule.bandHighTenths * newResidual) / 10.0)));
+        newL1 = std::min(std::max(newL1, bandLow), bandHigh);
+        newL1 = std::min(std::max(newL1, l1Range.low), l1Range.high);
+        if (newResidual == residual && newL1 == l1)
+            return false;
+        s.record.residualLimit = static_cast<double>(newResidual);
+        s.record.l1Limit = static_cast<int32_t>(newL1);
+        ++s.tightened;
+        return true;
+    }
+
+    // Every record voting more often on the text turned half a turn than
+    // on the upright text, in table order, has its bounds tightened a step
+    // at a time until it does not; a pinned bound or the ranges' least
+    // values reached first stop the run.
+    void TightenHalfTurns()
+    {
+        HalfTurnCounter counter(in_.recipes, HalfTurnTextOf(in_.file->table),
+                                SlotOf(in_.file->table));
+        std::vector<HalfTurnCount> counts = counter.Count(Records());
+        for (;;) {
+            const auto failing = std::find_if(counts.begin(), counts.end(),
+                                              [](const HalfTurnCount& c) { return c.Fails(); });
+            if (failing == counts.end())
+                return;
+            const int32_t index = Index(failing->group, failing->position);
+            RowState& s = rows_[index];
+            int64_t pinned;
+            if (Pinned(s, "residualLimit", pinned) || Pinned(s, "l1Limit", pinned))
+                throw Failure("row " + RowName(*s.row) +
+                              ": votes more often on text turned half a turn, and its bounds "
+                              "are pinned");
+            if (!TightenOnce(s))
+                throw Failure("row " + RowName(*s.row) +
+                              ": votes more often on text turned half a turn even at its least "
+                              "bounds");
+            counts = counter.Recount(Records(), failing->group, failing->position);
+        }
+    }
+
     // --- Output -------------------------------------------------------------------
 
     std::string RecordLine(const RowState& s) const
@@ -607,11 +681,11 @@ private:
         const std::string head = RowName(*s.row) + ": ";
         switch (s.kind) {
         case RowKind::Full:
-            return head + "given whole";
+            return head + "full row of the manifest" + Tightened(s);
         case RowKind::Skeleton:
             return head + "not measured in this run";
         case RowKind::Alike:
-            return head + "the values of row " + RowName(*rows_[s.alikeSource].row);
+            return head + "the values of row " + RowName(*rows_[s.alikeSource].row) + Tightened(s);
         case RowKind::Measured:
             break;
         }
@@ -619,7 +693,15 @@ private:
         return head + "recipe " + std::to_string(c.recipe + 1) + " (" +
                DescribeRecipe(in_.recipes, s.recipes[c.recipe]) + "), face " +
                in_.recipes.fonts[c.face].name + ", crossing " + std::to_string(c.crossing) +
-               (c.joined ? ", the glyph one contour" : "");
+               (c.joined ? ", the glyph one contour" : "") + Tightened(s);
+    }
+
+    static std::string Tightened(const RowState& s)
+    {
+        if (s.tightened == 0)
+            return "";
+        return ", bounds halved " + std::to_string(s.tightened) + " time" +
+               (s.tightened == 1 ? "" : "s") + " against half-turn votes";
     }
 
     void Output(MeasureOutput& out)
@@ -641,6 +723,15 @@ private:
             "Glyphs drawn hinted by their faces, on a white 8-bit block traced as a page's.");
         for (const std::string& line : in_.margins.Describe())
             h.push_back(line);
+        if (m_.halfTurnTighten) {
+            h.push_back("Half turns: a record answering upright more often on the " +
+                        std::to_string(kHalfTurnCharacters) + " most frequent characters of");
+            h.push_back("its script turned 180 degrees than upright (each font file below, " +
+                        std::to_string(kHalfTurnSizes[0]) + " and " +
+                        std::to_string(kHalfTurnSizes[1]) + " px) has");
+            h.push_back("residualLimit halved and l1Limit divided by the square root of 2, in");
+            h.push_back("their ranges and the band, until it does not.");
+        }
         h.push_back("Font files:");
         for (const int32_t f : drawer_.OpenedFonts()) {
             const RecipeFont& font = in_.recipes.fonts[f];

@@ -7,17 +7,21 @@
 //   aot::MeasureInput   manifest, recipes and their bytes, selection
 //   aot::MeasureTable   the records and the head-comment lines
 //
-// Each row not given whole takes the first recipe of its label, and in it
-// the first start crossing (Features.h), whose sample keeps every rule of
-// the row (Rules.h); a row no recipe satisfies stops the run, naming the
-// rule each recipe broke. Rows given whole are copied. Of an "alike" pair
-// the second row is measured and the first holds its values. Then the
-// bounds: curveLimit by the group rule (held in the range, or, with
+// Each row that is not a full row takes the first recipe of its label, and
+// in it the first start crossing (Features.h), whose sample keeps every
+// rule of the row (Rules.h); a row no recipe satisfies stops the run,
+// naming the rule each recipe broke. Full rows are copied. Of an "alike"
+// pair the second row is measured and the first holds its values. Then
+// the bounds: curveLimit by the group rule (held in the range, or, with
 // "curveLimit strict" in the manifest, sending a record out of its range
 // and then its nearest to further recipes), residualLimit and l1Limit by
 // the margin rule over the row's positives (Limits.h); pinned bounds are
-// copied. One thread, a fixed order and no time or path in the output: a
-// rerun writes the same bytes.
+// copied. With "halfturn tighten" in the manifest and every row measured,
+// a record that answers upright more often on text turned half a turn
+// than on upright text (HalfTurn.h), full rows included, then has its
+// residualLimit and l1Limit lowered a step at a time until it does not; a
+// pinned bound, or both at their least, stops the run. One thread, a fixed
+// order and no time or path in the output: a rerun writes the same bytes.
 #pragma once
 
 #include "Emit.h"

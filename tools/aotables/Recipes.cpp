@@ -70,7 +70,7 @@ double Scale(const std::string& token)
     return v;
 }
 
-// A label as written: text, or hex:BYTES.
+// A label as the file spells it: text, or hex:BYTES.
 std::string Label(const std::string& token)
 {
     const std::string label =

@@ -62,7 +62,7 @@ struct Recipe {
     int32_t embolden = 0;  // 1/64 px
     int32_t threshold = 128;
     double scale = 1.0;
-    std::string scaleText;  // as written, for the provenance lines
+    std::string scaleText;  // as the recipe file spells it, for the provenance lines
 };
 
 struct RecipeVariant {

@@ -4,19 +4,24 @@
 //   aotables emit --skeleton TABLE [--out DIR] [--manifest FILE]
 //   aotables measure TABLE [--out DIR] [--rows G:FIRST-LAST]
 //                          [--manifest FILE] [--recipes FILE]
+//   aotables halfturn TABLE [--manifest FILE] [--recipes FILE]
 //
 // TABLE is latin, chinese, japanese or korean. The manifest defaults to
 // tools/aotables/manifest/TABLE.txt, the recipes to
 // tools/aotables/recipes/TABLE.txt and DIR to imagelib/orientation/tables
 // of this source tree. --skeleton writes the records the manifest fixes by
-// itself: each row's name, code and startDirFlag, the rows given whole,
+// itself: each row's name, code and startDirFlag, the full rows,
 // every other value 0. measure writes every row measured from drawn
 // glyphs (Measure.h); with --rows only rows FIRST to LAST of group G, the
-// others as the skeleton has them.
+// others as the skeleton has them. halfturn measures the table as measure
+// does, writes nothing and prints which records vote for text turned half a
+// turn (HalfTurn.h).
 //
-// Exit status: 0 written, 1 an input, a measurement or the output failed,
-// 2 usage.
+// Exit status: 0 written (halfturn: no record votes more often on the
+// turned text than on the upright), 1 an input, a measurement or the
+// output failed (halfturn: a record does), 2 usage.
 #include "Emit.h"
+#include "HalfTurn.h"
 #include "Manifest.h"
 #include "Measure.h"
 #include "Recipes.h"
@@ -33,6 +38,7 @@ namespace {
 const char kUsage[] = "usage: aotables emit --skeleton TABLE [--out DIR] [--manifest FILE]\n"
                       "       aotables measure TABLE [--out DIR] [--rows G:FIRST-LAST]\n"
                       "                              [--manifest FILE] [--recipes FILE]\n"
+                      "       aotables halfturn TABLE [--manifest FILE] [--recipes FILE]\n"
                       "  TABLE: latin, chinese, japanese or korean\n";
 
 int Usage()
@@ -154,7 +160,7 @@ int Emit(int argc, char** argv)
         return 1;
     const std::string text =
         aot::EmitRecords(*file, aot::SkeletonRecords(m),
-                         {"Only the rows given whole carry values; every other record holds its",
+                         {"Only the full rows carry values; every other record holds its",
                           "name, code and start direction and zero elsewhere (a residual limit",
                           "of 0: it never matches)."});
     return Write(*file, o[1], text);
@@ -172,33 +178,73 @@ bool ParseRows(const std::string& text, const aot::Manifest& m, aot::RowSelectio
     return true;
 }
 
-int Measure(int argc, char** argv)
+// The table measured by the command line's options; 0, or the exit status.
+int MeasureFromOptions(int argc, char** argv, bool withOutput, aot::MeasureInput& input,
+                       aot::MeasureOutput& output, std::string& out)
 {
     if (argc < 1)
         return Usage();
     const std::string table = argv[0];
     const aot::TableFile* file = aot::FindTableFile(table);
-    std::vector<std::string> o;  // --out, --rows, --manifest, --recipes
-    if (file == nullptr ||
-        !Options(argc - 1, argv + 1, {"--out", "--rows", "--manifest", "--recipes"}, o))
+    std::vector<std::string> o;  // --manifest, --recipes, --out, --rows
+    if (file == nullptr)
         return Usage();
-    aot::MeasureInput input;
+    if (withOutput ? !Options(argc - 1, argv + 1, {"--manifest", "--recipes", "--out", "--rows"}, o)
+                   : !Options(argc - 1, argv + 1, {"--manifest", "--recipes"}, o))
+        return Usage();
+    o.resize(4);
     input.file = file;
-    if (!LoadTableFile("manifest", table, o[2], input.manifest, input.manifestBytes,
+    if (!LoadTableFile("manifest", table, o[0], input.manifest, input.manifestBytes,
                        aot::ReadManifest) ||
-        !LoadTableFile("recipes", table, o[3], input.recipes, input.recipesBytes, aot::ReadRecipes))
+        !LoadTableFile("recipes", table, o[1], input.recipes, input.recipesBytes, aot::ReadRecipes))
         return 1;
-    if (!o[1].empty() && !ParseRows(o[1], input.manifest, input.rows)) {
-        std::cerr << "aotables: --rows " << o[1] << ": not G:FIRST-LAST of the table's rows\n";
+    if (!o[3].empty() && !ParseRows(o[3], input.manifest, input.rows)) {
+        std::cerr << "aotables: --rows " << o[3] << ": not G:FIRST-LAST of the table's rows\n";
         return 2;
     }
-    aot::MeasureOutput output;
     std::string error;
     if (!aot::MeasureTable(input, output, error)) {
         std::cerr << "aotables: " << table << ": " << error << "\n";
         return 1;
     }
-    return Write(*file, o[0], aot::EmitRecords(*file, output.groups, output.headLines));
+    out = o[2];
+    return 0;
+}
+
+int Measure(int argc, char** argv)
+{
+    aot::MeasureInput input;
+    aot::MeasureOutput output;
+    std::string out;
+    if (const int status = MeasureFromOptions(argc, argv, true, input, output, out))
+        return status;
+    return Write(*input.file, out, aot::EmitRecords(*input.file, output.groups, output.headLines));
+}
+
+int HalfTurn(int argc, char** argv)
+{
+    aot::MeasureInput input;
+    aot::MeasureOutput output;
+    std::string out;
+    if (const int status = MeasureFromOptions(argc, argv, false, input, output, out))
+        return status;
+    const std::string table = input.file->table;
+    aot::HalfTurnText text;
+    try {
+        text = aot::HalfTurnTextOf(table);
+    } catch (const std::exception& e) {
+        std::cerr << "aotables: " << e.what() << "\n";
+        return 1;
+    }
+    const std::vector<aot::HalfTurnCount> counts =
+        aot::CountHalfTurns(output.groups, aot::SlotOf(table), input.recipes, text);
+    std::cout << table << ": matches answering upright on the " << text.characters.size()
+              << " most frequent characters, drawn upright and turned 180 degrees\n"
+              << aot::HalfTurnReport(output.groups, counts);
+    for (const aot::HalfTurnCount& c : counts)
+        if (c.Fails())
+            return 1;
+    return 0;
 }
 
 }  // namespace
@@ -209,5 +255,7 @@ int main(int argc, char** argv)
         return Emit(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "measure") == 0)
         return Measure(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "halfturn") == 0)
+        return HalfTurn(argc - 2, argv + 2);
     return Usage();
 }

@@ -17,7 +17,7 @@ namespace ftg {
 
 namespace {
 
-// The outlines published with the table, stored as given.
+// The six fixed outlines, copied point for point into their records.
 struct Listed {
     int32_t index;
     TemplatePoints points;
@@ -246,7 +246,7 @@ Generated Generate(const Inputs& inputs)
         << FaceLine(inputs.sansPath, inputs.statusFile)
         << FaceLine(inputs.serifPath, inputs.statusFile)
         << "// The MICR digits are drawn by hand (tools/orientation/micr-digits.txt);\n"
-           "// records 0, 2, 3, 11, 29 and 43 are the published outlines.\n"
+           "// records 0, 2, 3, 11, 29 and 43 keep the generator's listed outlines.\n"
            "#include \"orientation/AOCPR_FontTemplates.h\"\n"
            "\n"
            "const AOCPRFontTemplate aocprFontTemplates[AOCPR_FONT_COUNT] = {\n"

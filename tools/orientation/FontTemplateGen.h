@@ -3,8 +3,8 @@
 // engine's contour finder and chained onto the character square with the
 // recognition's own chain builder; its 20 points are samples of that
 // chain, evenly spaced from the leftmost sample on the top row. The MICR
-// digits are drawn by hand (an input file of points); the six published
-// outlines are copied as given. Emit writes the data unit
+// digits are drawn by hand (an input file of points); six fixed outlines
+// are copied point for point. Emit writes the data unit
 // imagelib/orientation/AOCPR_FontTemplates.cpp.
 //
 //   ftg::TemplatePoints      20 points, in the templates' order

@@ -58,6 +58,13 @@ constexpr int32_t kOtherOvertaken = 5;  // a hue this close to class 6's area
 constexpr int32_t kSelectChannel = 80;  // first selection pass
 constexpr int32_t kFallbackChannel = 60;
 constexpr int32_t kFallbackLead = 20;  // a channel ahead of both others by more
+// A dark colour whose channels part by at most a fifth of the largest is
+// black ink: ink seen through a pastel tint keeps the tint's channel
+// ratios, and pastels part by less than that. Black ink found at the
+// detection's resolution, its strokes' edges blurred in, stays below this
+// level; a mid grey does not.
+constexpr int32_t kDarkNeutralLevel = 120;
+constexpr int32_t kNeutralCastParts = 5;
 
 bool NearGrey(int32_t c1, int32_t c2, int32_t ratio)
 {
@@ -139,6 +146,14 @@ bool OnLineTowardBlack(const PaperColour& p, int32_t r, int32_t g, int32_t b)
 uint8_t GreyOf(int32_t r, int32_t g, int32_t b)
 {
     return static_cast<uint8_t>((r + g + b) / 3);
+}
+
+// Dark ink with at most a cast. Dropping such a colour would fade the black
+// entries on a form, so it is never a drop colour.
+bool IsDarkNeutral(int32_t r, int32_t g, int32_t b)
+{
+    const int32_t high = std::max({r, g, b}), low = std::min({r, g, b});
+    return (high - low) * kNeutralCastParts <= high && GreyOf(r, g, b) < kDarkNeutralLevel;
 }
 
 // A colour's chroma box, inclusive.
@@ -327,6 +342,11 @@ DetectedJudgement JudgeDetectedColours(BGPColorOfInterest* colours, int32_t coun
         const int32_t r = c.byR, g = c.byG, b = c.byB;
         ACDColorClass cls = kClassNone;
         bool fromRegion = false;
+        if (IsDarkNeutral(r, g, b)) {
+            if (c.lType != kClassGrey)
+                c.lType = kClassNone;
+            continue;
+        }
         if (NearGrey(c.lC1, c.lC2, c.lHueRatio)) {
             const bool nearPaper = std::abs(r - paper.r) < kPaperNear &&
                                    std::abs(g - paper.g) < kPaperNear &&

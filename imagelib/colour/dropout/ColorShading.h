@@ -94,7 +94,8 @@ struct DetectedJudgement {
 
 // Shades the first count detected colours (largest area first), then
 // classifies them up to the first with an area below 2, writing each
-// class into its kind word.
+// class into its kind word. A dark neutral colour (black ink, even with a
+// cast) gets no class, so it is never dropped.
 DetectedJudgement JudgeDetectedColours(BGPColorOfInterest* colours, int32_t count,
                                        const PaperColour& paper);
 

@@ -17,6 +17,14 @@ namespace {
 constexpr double kTrimInch = 0.02;
 // A side point this near (sample pixels) the image side has no shadow to measure.
 constexpr int32_t kSideShadowReach = 4;
+// The band inside a found border where a sheet has its blank margin
+// (inch from the border), past the edge and its shadow; ink there is
+// darker than the paper by this step, and a band with no more than one
+// pixel in this many of it is blank.
+constexpr double kMarginBandNear = 0.05;
+constexpr double kMarginBandFar = 0.15;
+constexpr int kMarginInkStep = 40;
+constexpr int64_t kMarginInkShare = 200;
 
 int32_t Trunc(double x)
 {
@@ -169,7 +177,8 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
     return true;
 }
 
-bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV)
+bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV,
+                            double angle)
 {
     const int32_t W = info.SampleWidth;
     const int32_t H = info.SampleHeight;
@@ -208,9 +217,50 @@ bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff,
     // The least step the edge map marks across a border: over three
     // columns (or rows) above the medium threshold, or in the plain
     // vertical test a single difference above its medium threshold.
-    if (edgesV)
-        return step <= cdcRound((lumDiff + 1) * 0.9);
-    return 3 * step <= cdcRound((lumDiff + 1) * 1.8);
+    const bool unmarked = edgesV ? step <= cdcRound((lumDiff + 1) * 0.9)
+                                 : 3 * step <= cdcRound((lumDiff + 1) * 1.8);
+    return unmarked && !cdcBorderOnPaperEdges(info, paper, angle);
+}
+
+bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle)
+{
+    const int32_t W = info.SampleWidth;
+    const int32_t H = info.SampleHeight;
+    const int32_t R = info.SampleResolution;
+    if (info.pSmpImage == nullptr || W < 1 || H < 1 || R < 1)
+        return false;
+    // The border as a box in the deskewed frame: u = x c + y s, v = y c - x s.
+    const double turn = cdcRadians(-angle);
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double uL = info.nBorderPos_L_X * c + info.nBorderPos_L_Y * s;
+    const double uR = info.nBorderPos_R_X * c + info.nBorderPos_R_Y * s;
+    const double vT = info.nBorderPos_T_Y * c - info.nBorderPos_T_X * s;
+    const double vB = info.nBorderPos_B_Y * c - info.nBorderPos_B_X * s;
+    const double bandNear = kMarginBandNear * R, bandFar = kMarginBandFar * R;
+    if (uR - uL <= 2 * bandFar || vB - vT <= 2 * bandFar)
+        return false;
+    const int ink = paper - kMarginInkStep;
+    // The band inside one side: from (u0, v0) on the border, inward along
+    // (du, dv), over the side's middle half. Blank when it holds no more
+    // dark pixels than noise does.
+    const auto blank = [&](double u0, double v0, double du, double dv) {
+        const double length = du != 0 ? vB - vT : uR - uL;
+        int64_t pixels = 0, dark = 0;
+        for (double depth = bandNear; depth < bandFar; depth += 1.0)
+            for (double along = length / 4; along < 3 * length / 4; along += 1.0) {
+                const double u = u0 + du * depth + (du != 0 ? 0 : along);
+                const double v = v0 + dv * depth + (du != 0 ? along : 0);
+                const int32_t x = cdcRound(u * c - v * s);
+                const int32_t y = cdcRound(u * s + v * c);
+                if (x < 0 || x >= W || y < 0 || y >= H)
+                    continue;
+                ++pixels;
+                dark += info.pSmpImage[int64_t{y} * info.nSmpWidthStep + x] < ink;
+            }
+        return pixels > 0 && dark * kMarginInkShare <= pixels;
+    };
+    return blank(uL, vT, 1, 0) && blank(uR, vT, -1, 0) && blank(uL, vT, 0, 1) &&
+           blank(uL, vB, 0, -1);
 }
 
 void cdcKeepPaper(CDCInfo& info, int32_t* shadows)

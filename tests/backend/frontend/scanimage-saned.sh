@@ -5,7 +5,9 @@
 # a grey page, a colour page and a two-sheet duplex batch. Each batch's
 # pages are byte for byte those of the same scan made directly, and saned
 # still serves the next client after each one. A client interrupted with
-# Ctrl-C, or killed, mid-page leaves no saned child behind. saned runs in a
+# Ctrl-C, or killed, mid-page leaves no saned child behind; so does one
+# signalled while the job's start waits for the lamp or a late command,
+# and it ends within seconds. saned runs in a
 # process-id namespace of its own, so nothing it starts outlives the test.
 #   scanimage-saned.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
@@ -65,21 +67,27 @@ children() {
   done | sort | tr '\n' ' '
 }
 own_children=$(children)
-# One client interrupted by <signal> once its page has started; the
-# seconds to its end, its exit code and the seconds until saned's child
-# of that client has ended go to $WORK/<name>.took, .rc and .child.
-interrupted_client() { # interrupted_client <name> <signal>
-  printf 'transcript = %s\nrate = 50000\n[scanner]\nsheets = 3\n' "$WORK/$1.transcript" > "$QTX_VSCAN_PROFILE"
+# One client interrupted by <signal> once its page has started, or with
+# <profile> <seconds> after its start; the seconds to its end, its exit
+# code and the seconds until saned's child of that client has ended go to
+# $WORK/<name>.took, .rc and .child.
+interrupted_client() { # interrupted_client <name> <signal> [<profile> <seconds>]
+  printf 'transcript = %s\n%b' "$WORK/$1.transcript" "${3:-rate = 50000\n[scanner]\nsheets = 3\n}" \
+    > "$QTX_VSCAN_PROFILE"
   mkdir -p "$WORK/$1"
   (cd "$WORK/$1" && SANE_CONFIG_DIR="$WORK/net.d" exec scanimage -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 \
      --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 --format=pnm \
      --batch="$WORK/$1/page%d.pnm") >"$WORK/$1.stdout" 2>"$WORK/$1.stderr" &
   local client=$!
-  for _ in $(seq 600); do
-    ! grep -qF "[window " "$WORK/$1.transcript" 2>/dev/null || break
-    sleep 0.1
-  done
-  sleep 0.3
+  if [[ -n ${4:-} ]]; then
+    sleep "$4"
+  else
+    for _ in $(seq 600); do
+      ! grep -qF "[window " "$WORK/$1.transcript" 2>/dev/null || break
+      sleep 0.1
+    done
+    sleep 0.3
+  fi
   local signalled=$SECONDS
   kill "-$2" "$client"
   # A client that has not ended after two minutes hangs: ended here.
@@ -100,6 +108,13 @@ interrupted_client() { # interrupted_client <name> <signal>
 }
 interrupted_client ctrl-c INT
 interrupted_client killed KILL
+# Clients signalled 3 s after their start, while the job's start waits
+# for the device (a lamp warming up, a late command).
+lamp='[scanner]\nsheets = 3\nlamp = not-ready\nlamp-ready-after-ms = 10000\n'
+late_reserve='[scanner]\nsheets = 3\n[fault]\ncommand = RESERVE\nnth = 1\ndelay-ms = 60000\n'
+interrupted_client lamp-int INT "$lamp" 3
+interrupted_client lamp-kill KILL "$lamp" 3
+interrupted_client reserve-term TERM "$late_reserve" 3
 # The device was released: the next client scans.
 printf '[scanner]\nsheets = 1\n' > "$QTX_VSCAN_PROFILE"
 mkdir -p "$WORK/after"
@@ -191,6 +206,22 @@ grep -qF "trying to stop scanner" "$WORK/ctrl-c.stderr" || fail "Ctrl-C: $(cat "
 [[ -s $WORK/ctrl-c.child ]] || fail "Ctrl-C: saned's child of the client did not end"
 [[ -s $WORK/killed.child ]] || fail "killed client: saned's child of the client did not end"
 [[ $(cat "$WORK/after.rc") == 0 ]] || fail "the client after them: exit $(cat "$WORK/after.rc")"
+# A signal while the job's start waits for the device: the client ends
+# within 5 s (its sane_start has long returned), so does saned's child, and
+# the scanner saw the job end (or never saw it begin); no sheet is fed. A
+# late command's status is waited for up to the driver's own time-out
+# (about 27 s), which a cancel does not cut short yet: that case is bound
+# by the time-out.
+declare -A bound=([lamp-int]=5 [lamp-kill]=5 [reserve-term]=35)
+for name in lamp-int lamp-kill reserve-term; do
+  [[ $(cat "$WORK/$name.rc") != 137 || $name == *-kill ]] || fail "$name: the client hung: $(cat "$WORK/$name.stderr")"
+  (($(cat "$WORK/$name.took") <= ${bound[$name]})) || fail "$name: the client took $(cat "$WORK/$name.took") s to end"
+  [[ -s $WORK/$name.child ]] || fail "$name: saned's child of the client did not end"
+  ! grep -qF "[job starts]" "$WORK/$name.transcript" || grep -qF "[job ends]" "$WORK/$name.transcript" ||
+    fail "$name: the job was not ended"
+  ! grep -qE "\[sheet [0-9]+ fed" "$WORK/$name.transcript" || fail "$name: a sheet was fed"
+  echo "ok: $name: the client ends in $(cat "$WORK/$name.took") s, its saned child in $(cat "$WORK/$name.child") s"
+done
 echo "ok: Ctrl-C ends the client in $(cat "$WORK/ctrl-c.took") s (exit $(cat "$WORK/ctrl-c.rc")," \
   "$(grep -F "scanimage: sane_" "$WORK/ctrl-c.stderr" | tail -1)), its saned child in $(cat "$WORK/ctrl-c.child") s"
 echo "ok: a killed client's saned child ends in $(cat "$WORK/killed.child") s"

@@ -267,6 +267,12 @@ TEST(BgpDetectDocThreshold, LowestAcceptedLeftEdge)
             EXPECT_EQ(DocThreshold(BandedPage(bits, 200, c.bands), c.lowestPeak, c.lowestEdge),
                       c.expected)
                 << c.what << ", " << int{bits} << " bits";
+
+    // A colour page is sampled by its lightness (R + 2G + B) / 4: paper of
+    // 160, 250, 220 lies at 880 / 4 = 220 as in the first case above.
+    lftest::TestPage colour = BandedPage(24, 200, {{30, 20}, {220, 180}});
+    colour.FillColour({0, 20, 200, 200}, 160, 250, 220);
+    EXPECT_EQ(DocThreshold(colour), 211);
 }
 
 TEST(BgpDetectDocThreshold, RefusesEachBadArgument)

@@ -3,8 +3,10 @@
 // the mask dilation, the padding colours, the colour snap, and the
 // pipeline's own refusals.
 #include "background/BgpColourSnap.h"
+#include "background/BgpColourSpace.h"
 #include "background/BgpPipeline.h"
 #include "background/BgpRecords.h"
+#include "background/BgpSnapRows.h"
 
 #include "AllocatorHooks.h"
 
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -95,7 +98,7 @@ TEST(BgpScaleRGB, HatchAveragingSamplesKApart)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << ", channels " << channels);
             StepReduction r(c.resolution == 2700 ? 90 : 64, c.resolution == 2700 ? 90 : 48,
-                        c.resolution, channels);
+                            c.resolution, channels);
             r.Black(c.x, c.y);
             ASSERT_EQ(r.Run(c.nearestOnly), 1);
             EXPECT_EQ(r.Marks(), c.marks);
@@ -443,6 +446,91 @@ TEST(BgpColorSnap, ColourPixelsTakeTheirClassesRecord)
     grey.lC1Min = grey.lC2Min = 124, grey.lC1Max = grey.lC2Max = 133;
     ASSERT_EQ(s.Run(), 1);
     EXPECT_EQ(s.dst, (Bytes{250, 245, 215, 180, 180, 180, 30, 60, 200}));
+}
+
+// A repeated row, against the rule itself: a pixel whose mask is 0 loses
+// its mark and keeps its bytes, a marked one takes the row above's bytes.
+// The scalar reference and the chosen path (AVX2 where the processor has
+// it) on widths around the vector step, both channel counts.
+TEST(BgpColorSnap, RepeatedRowPathsMatchTheRule)
+{
+    std::mt19937 random(163);
+    for (const int32_t channels : {1, 3})
+        for (const int32_t width : {1, 31, 32, 33, 64, 95, 257}) {
+            const size_t bytes = size_t(width * channels);
+            Bytes mask(static_cast<size_t>(width)), marks(static_cast<size_t>(width));
+            Bytes out(bytes), previous(bytes);
+            for (auto& m : mask)
+                m = random() % 4 == 0 ? 0 : uint8_t(1 + random() % 255);
+            for (auto& k : marks)
+                k = uint8_t(random() % 2);
+            for (auto& v : out)
+                v = uint8_t(random());
+            for (auto& v : previous)
+                v = uint8_t(random());
+            Bytes expectedMarks = marks, expectedOut = out;
+            for (int32_t x = 0; x < width; ++x) {
+                if (mask[size_t(x)] == 0)
+                    expectedMarks[size_t(x)] = 0;
+                for (int32_t c = 0; c < channels && expectedMarks[size_t(x)] != 0; ++c)
+                    expectedOut[size_t(x * channels + c)] = previous[size_t(x * channels + c)];
+            }
+            Bytes scalarMarks = marks, scalarOut = out;
+            bgpSnapRepeatRowScalar(mask.data(), scalarMarks.data(), scalarOut.data(),
+                                   previous.data(), width, channels);
+            EXPECT_EQ(scalarMarks, expectedMarks) << width << " x " << channels;
+            EXPECT_EQ(scalarOut, expectedOut) << width << " x " << channels;
+            bgpSnapRepeatRow(mask.data(), marks.data(), out.data(), previous.data(), width,
+                             channels);
+            EXPECT_EQ(marks, expectedMarks) << width << " x " << channels;
+            EXPECT_EQ(out, expectedOut) << width << " x " << channels;
+        }
+}
+
+// A 300-dpi page over a 150-dpi plane of grey samples near two records, with
+// foreground pixels and labels scattered: the output with the vector path
+// and with the scalar reference is the same, byte for byte, and holds both
+// snapped and kept pixels.
+TEST(BgpColorSnap, VectorPathGivesTheScalarBytes)
+{
+    for (const int32_t channels : {1, 3}) {
+        std::mt19937 random(7 + uint32_t(channels));
+        Snap s(333, 40, 300, channels, 0);
+        s.width150 = 167, s.height150 = 20, s.res150 = 150;
+        for (auto& v : s.src)
+            v = uint8_t(random());
+        // Near-neutral samples: each channel within 1 of the sample's level.
+        s.plane.resize(size_t(s.width150 * s.height150 * channels));
+        for (size_t i = 0; i < s.plane.size(); i += size_t(channels)) {
+            const int level = 190 + int(random() % 30);
+            for (int32_t c = 0; c < channels; ++c)
+                s.plane[i + size_t(c)] = uint8_t(level - 1 + int(random() % 3));
+        }
+        for (auto& m : s.mask)
+            m = random() % 9 == 0 ? 0 : 255;
+        for (auto& l : s.labels)
+            l = uint8_t(random() % 3);
+        // Weak records around the LCC of grey levels 200 and 212.
+        for (const int32_t level : {200, 212}) {
+            int32_t l = 0, c1 = 0, c2 = 0;
+            bgpConvertRGBToLCC_INT(level, level, level, &l, &c1, &c2);
+            BGPCOIRecord& r = s.Add(l, l - 30, l + 30, {level + 20, level + 10, level});
+            r.lC1 = c1, r.lC2 = c2, r.lHueRatio = 100, r.lType = 0;
+            r.lC1Min = c1 - 10, r.lC1Max = c1 + 10, r.lC2Min = c2 - 10, r.lC2Max = c2 + 10;
+        }
+        bgpAllowVectorPaths(false);
+        ASSERT_EQ(s.Run(), 1);
+        const Bytes scalar = s.dst;
+        bgpAllowVectorPaths(true);
+        s.dst.assign(s.dst.size(), 7);
+        ASSERT_EQ(s.Run(), 1);
+        EXPECT_EQ(s.dst, scalar) << channels << " channels";
+        size_t kept = 0;
+        for (size_t i = 0; i < s.dst.size(); ++i)
+            kept += s.dst[i] == s.src[i];
+        EXPECT_GT(kept, 0u);
+        EXPECT_LT(kept, s.dst.size() / 2) << "most background pixels are snapped, " << channels;
+    }
 }
 
 TEST(BgpColorSnap, NoColourOrBadArguments)

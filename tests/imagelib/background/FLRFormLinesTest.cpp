@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -131,6 +132,9 @@ TEST(FormLineRemoval, WhichLinesGo)
         {"a bar 25 wide: the column past 2 mm is thick by its neighbour",
          {},
          {{1000, 500, 1025, 800}}},
+        {"a bulge of the typical width + 2 goes",
+         {{1000, 500, 1002, 650}, {999, 650, 1003, 651}, {1000, 651, 1002, 800}},
+         {}},
         {"a bulge wider than the typical width + 2 stays",
          {{1000, 500, 1002, 650}, {1000, 651, 1002, 800}},
          {{999, 650, 1004, 651}}},
@@ -371,6 +375,115 @@ TEST_F(FormLineChart, BarsFromTheBottomOrFromTheLeft)
     const int32_t values[] = {1, 2};
     EXPECT_EQ(FLRGetHistoGraphIntAD(values, 2, 2, 150, 3, "other.tif"), FLR_BAD_ARGUMENT);
     EXPECT_FALSE(Exists("other.tif"));
+}
+
+// The horizontal pass measured the plain way: every candidate pixel walks
+// its vertical run afresh, row after row, and each row's segments are
+// analysed by the call that takes a work record.
+void PlainHorizontalPass(std::vector<uint8_t>& map, int32_t width, int32_t height, int32_t mm2,
+                         const std::vector<uint8_t>& flags, int32_t mm12, int32_t mm4)
+{
+    constexpr uint8_t kVertical = kFlrVerThick | kFlrVerThin;
+    std::vector<uint8_t> record(2 * size_t(width), 0);
+    uint8_t* labels = record.data();
+    uint8_t* widths = labels + width;
+    for (int32_t y = 0; y < height; ++y) {
+        if (flags[size_t(y)] == 0)
+            continue;
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = &map[size_t(y * width + x)];
+            if (*p == kFlrWhite) {
+                labels[x] = kFlrLineWhite;
+                widths[x] = 0;
+                continue;
+            }
+            if (*p == kFlrBlack)
+                *p = kFlrHorRun;
+            else if (*p & kVertical)
+                *p |= kFlrHorRun;
+            else
+                continue;
+            int32_t run = 1;
+            const int32_t reach[2] = {std::min(mm2, y), std::min(mm2, height - 1 - y)};
+            for (int32_t side = 0; side < 2; ++side) {
+                const int32_t step = side == 0 ? -width : width;
+                for (int32_t k = 1; k <= reach[side]; ++k) {
+                    uint8_t& v = p[k * step];
+                    if (v == kFlrBlack) {
+                        v = kFlrHorRun;
+                    } else if (v & kFlrHorThick) {
+                        run = mm2 + 1;
+                        break;
+                    } else if (v & kVertical) {
+                        v |= kFlrHorRun;
+                    } else {
+                        break;
+                    }
+                    ++run;
+                }
+            }
+            const bool thick = run > mm2;
+            const uint8_t drop = thick ? kFlrHorThin : kFlrHorThick;
+            const uint8_t keepWhile = thick ? kFlrHorRun : kFlrHorThin;
+            *p &= static_cast<uint8_t>(~drop);
+            for (int32_t side = 0; side < 2; ++side) {
+                const int32_t step = side == 0 ? -width : width;
+                for (int32_t k = 1; k <= reach[side] && (p[k * step] & keepWhile) == keepWhile; ++k)
+                    p[k * step] &= static_cast<uint8_t>(~drop);
+            }
+            labels[x] = thick ? kFlrLineThick : kFlrLineThin;
+            widths[x] = static_cast<uint8_t>(run);
+        }
+        ASSERT_EQ(FLRremoveHorLineAccordingGrayMap(map.data(), width, height, mm2, y, record.data(),
+                                                   width, mm12, mm4, mm12 / 4),
+                  FLR_OK);
+    }
+}
+
+// The pass walks a thin run of vertically labelled pixels once and lets
+// its other rows keep the record: on maps of short vertical runs (black
+// mixed with pixels labelled thin or thick by the vertical pass, between
+// white or removed pixels), mostly aligned from column to column so that
+// rows hold long thin segments that are removed, and with runs longer
+// than the reach as well, the map comes out as the plain pass leaves it.
+TEST(FLRFormLines, HorizontalPassMatchesThePlainWalk)
+{
+    std::mt19937 random(163);
+    const uint8_t inRun[] = {kFlrBlack, kFlrVerThin, kFlrVerThin, kFlrVerThin, kFlrVerThick};
+    const uint8_t between[] = {kFlrWhite, kFlrWhite, kFlrRemovedVer};
+    const int32_t width = 160, height = 64, dpi = 150;
+    const FLRDistances d = FLRGetDistances(dpi);
+    for (int round = 0; round < 300; ++round) {
+        // Rows inside a run (1) or between runs (0), shared by most columns.
+        std::vector<uint8_t> rows(static_cast<size_t>(height));
+        for (int32_t y = 0; y < height;) {
+            const bool run = y == 0 || rows[size_t(y - 1)] == 0;
+            const int32_t length =
+                run ? 1 + int32_t(random() % (round % 3 == 0 ? 8 : 4)) : 1 + int32_t(random() % 2);
+            for (int32_t n = 0; n < length && y < height; ++n, ++y)
+                rows[size_t(y)] = run;
+        }
+        std::vector<uint8_t> map(size_t(width * height));
+        for (int32_t x = 0; x < width; ++x) {
+            const bool own = random() % 8 == 0;
+            for (int32_t y = 0; y < height; ++y) {
+                const bool run = own ? random() % 3 != 0 : rows[size_t(y)] != 0;
+                map[size_t(y * width + x)] = run ? inRun[random() % 5] : between[random() % 3];
+            }
+        }
+        std::vector<uint8_t> flags(static_cast<size_t>(height));
+        for (auto& f : flags)
+            f = random() % 6 != 0;
+        std::vector<uint8_t> expected = map;
+        PlainHorizontalPass(expected, width, height, d.mm2, flags, d.mm12, d.mm4);
+        std::vector<uint8_t> work(2 * size_t(width));
+        int32_t workLength = int32_t(work.size());
+        ASSERT_EQ(FLRremoveHorLinesMain(map.data(), width, height, dpi, d.mm2, flags.data(), height,
+                                        work.data(), &workLength, FLR_CALLER_BUFFER, d.mm12,
+                                        nullptr),
+                  FLR_OK);
+        ASSERT_EQ(map, expected) << "round " << round;
+    }
 }
 
 }  // namespace

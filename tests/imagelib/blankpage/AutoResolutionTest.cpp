@@ -395,6 +395,27 @@ TEST(AutoResolutionCall, ChecksStatusAndSizes)
     }
 }
 
+// A page 1 pixel wide and 2000 lines (169 mm) long goes to 200 dpi, 0
+// pixels wide: the resampler refuses that size. A page 0 pixels wide the
+// module refuses itself. Either way the call answers with a message code
+// and the refusal's status.
+TEST(AutoResolutionCall, ARefusedSizeIsAStatusBesideAMessage)
+{
+    const std::vector<uint8_t> page = Flat(1, 2000, 1, 180);
+    for (const uint32_t width : {1u, 0u}) {
+        for (const uint16_t mode : {kBW, kGrey}) {
+            NIDATA ni = Record(8, width, 2000, mode, false);
+            void* out = nullptr;
+            LF_STATUS status = 12345;
+            EXPECT_EQ(AutoResolution(const_cast<uint8_t*>(page.data()), &out, &ni, nullptr, &status),
+                      ERR_ILLEGALDATA)
+                << width << " wide, mode " << mode;
+            EXPECT_EQ(status, SS_ILLEGALDATA) << width << " wide, mode " << mode;
+            EXPECT_EQ(out, nullptr);
+        }
+    }
+}
+
 class AutoResolutionMemory : public FailingAllocator {};
 
 TEST_F(AutoResolutionMemory, EachAllocationFailingInTurn)
@@ -417,8 +438,7 @@ TEST_F(AutoResolutionMemory, EachAllocationFailingInTurn)
                 break;
             }
             ++failures;
-            EXPECT_TRUE(msg == ERR_LOWMEMORY || msg == SS_LOWMEMORY)
-                << mode << " " << n << " " << msg;
+            EXPECT_EQ(msg, ERR_LOWMEMORY) << mode << " " << n;
             EXPECT_EQ(out, nullptr) << n;
             EXPECT_EQ(LiveBlocks(), 0u) << mode << " " << n;
             ASSERT_LT(n, 40);

@@ -115,6 +115,52 @@ TEST(BlankPageDetection, AMissingRecordIsRefusedAndAMissingStatusAccepted)
     EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, static_cast<uint32_t>(pages.text.height));
 }
 
+// Office paper scanned with a white calibration: the paper peaks near 240
+// and most rows and columns of a content box hold a paper sample above
+// 240. A short line of six characters (grey, paper 240) and a page number
+// alone (colour, paper 234) are content; the same paper empty or with
+// specks is blank. 2 x 3 inches at 300 dpi, noise sigma 4.
+TEST(BlankPageDetection, BrightPaperKeepsItsFewWords)
+{
+    struct Case {
+        const char* name;
+        int components, paper;
+        bool words, specks;
+        LF_STATUS status;
+    };
+    const Case cases[] = {
+        {"short line, grey, paper 240", 1, 240, true, false, SS_SUCCESS},
+        {"page number, colour, paper 234", 3, 234, true, false, SS_SUCCESS},
+        {"empty, grey, paper 240", 1, 240, false, false, SS_BLANKPAGE},
+        {"empty, colour, paper 234", 3, 234, false, false, SS_BLANKPAGE},
+        {"specks, grey, paper 240", 1, 240, false, true, SS_BLANKPAGE},
+        {"specks, colour, paper 234", 3, 234, false, true, SS_BLANKPAGE},
+    };
+    for (const Case& c : cases) {
+        qtxtest::ScannerPageSpec spec =
+            bptest::PaperOnBackingSpec(2, 3, 300, c.components, c.paper, 40, 4.0, {}, 33);
+        if (c.words && c.components == 1)
+            spec.text.push_back(bptest::Paragraph(1, 6, 12, 300, 180, 300, 30, 4));
+        if (c.words && c.components == 3) {
+            qtxtest::TextBlockSpec number = bptest::Paragraph(1, 2, 10, 300, 280, 790, 40, 4);
+            number.lines = {"17"};
+            spec.text.push_back(number);
+        }
+        if (c.specks) {
+            spec.paperSpecks = 12;
+            spec.speckSize = 3;
+            spec.speckLevel = 50;
+            spec.speckSpacingInch = 0.3;
+        }
+        const qtxtest::RawImage page = qtxtest::MakeScannerPage(spec).image;
+        NIDATA ni = lftest::MakePageRecord(c.components == 3 ? 24 : 8,
+                                           static_cast<uint32_t>(page.width),
+                                           static_cast<uint32_t>(page.height), 300);
+        ni.OutImage.BlankThreshold = 50;
+        EXPECT_EQ(Detect(page, ni).status, c.status) << c.name;
+    }
+}
+
 class BlankPageDetectionMemory : public FailingAllocator {};
 
 TEST_F(BlankPageDetectionMemory, AModuleOutOfMemoryIsReportedWithStatus0)

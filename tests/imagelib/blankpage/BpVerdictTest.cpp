@@ -241,6 +241,69 @@ TEST(BpDarkRoute, DarkPaperIsJudgedOnTheStretchedPage)
     }
 }
 
+// The count's bound on the normal route, on a hand-made 60 x 40 working
+// page of level 200 (reference level 200) with dark pixels 15 apart: each
+// leaves three points (the pixel above it and the one to its left step
+// down, the pixel itself steps right), so 5 pixels give exactly 15 points.
+// Fewer than 15 decide at once; 15 are grouped, one small group a pixel.
+TEST(BpVerdict, FifteenPointsAreGroupedFewerDecideAtOnce)
+{
+    struct Case {
+        int pixels;
+        int32_t points, groups;
+    };
+    const Case cases[] = {{4, 12, 0}, {5, 15, 5}};
+    const int spots[][2] = {{10, 10}, {25, 10}, {40, 10}, {10, 25}, {25, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        std::vector<uint8_t> G(60 * 40, 200);
+        for (int i = 0; i < c.pixels; ++i)
+            G[spots[i][1] * 60 + spots[i][0]] = 100;
+        BpCall call;
+        bptest::HandMadeCall(G, 60, 40, 9, &call);
+        call.levels.nMaxHistIndex = 200;
+        EXPECT_EQ(bpJudgeWorkingPage(&call), 1);
+        EXPECT_EQ(call.verdict.NumInfo, c.points);
+        EXPECT_EQ(call.verdict.nGroups, c.groups);
+        EXPECT_EQ(call.verdict.InfoDataClassNumMax, c.groups == 0 ? 0 : 3);
+    }
+}
+
+// The dark route's line count on a hand-made 60 x 40 working page of level
+// 60 (reference level 60: ink below 43 after the stretch) with ink of level
+// 20 over rows 10 to 29, all one group (distance 30). Two bars, columns 20
+// and 21 and columns 24 and 25, give every row of the box four steps: the
+// 20 rows reach the bound of 25 / 4 + 1 = 7 and the page is not blank. A
+// bar at 44 and 45 and ink from column 48 to the page's edge give three
+// steps a row inside the box, which ends at the interior's last column:
+// no row counts, no column has more than its top and bottom steps, blank.
+TEST(BpDarkRoute, ARowCountsWithFourStepsNotThree)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> inkColumns;  // first, last
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"two bars", {{20, 21}, {24, 25}}, 0},
+        {"a bar and ink to the edge", {{44, 45}, {48, 59}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> G(60 * 40, 60);
+        for (int y = 10; y <= 29; ++y)
+            for (const auto& run : c.inkColumns)
+                for (int x = run.first; x <= run.second; ++x)
+                    G[y * 60 + x] = 20;
+        BpCall call;
+        bptest::HandMadeCall(G, 60, 40, 30, &call);
+        call.levels.nMaxHistIndex = 60;
+        EXPECT_EQ(bpJudgeWorkingPage(&call), c.expected);
+        EXPECT_EQ(call.verdict.nGroups, 1);
+        EXPECT_GE(call.verdict.InfoDataClassNumMax, 15);
+    }
+}
+
 // A grey page with a paragraph, binarised by the library itself (a set bit
 // white): the paper is light to the verdict whatever the backing setting.
 TEST(BpVerdict, ALibraryOneBitTextPageIsNotBlankAndItsClearedCopyIs)

@@ -7,6 +7,7 @@
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
 #include "JpegOracle.h"
+#include "PenStrokes.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,32 @@ TEST_F(BplLog, LowUserSelectsTheFixedSet)
     EXPECT_EQ(Text("DebugLog.Log").find("line2=0.040000"), std::string::npos);
     EXPECT_EQ(blank_page(flat.data(), 300, 300, 200, 300, 8, 0.005, 1.0), 1);
     EXPECT_NE(Text("DebugLog.Log").find("line2=0.040000"), std::string::npos);
+}
+
+// A patch of strokes in the lower right, off the centre row and column
+// and off the first level's scan lines: each level of the quadrant search
+// moves half the remaining way to the corner, and quadrant 1's second
+// level scans row 1104 (lines 1072..1135) rightwards from column 472.
+TEST_F(BplLog, TheQuadrantSearchMovesTowardsTheCorner)
+{
+    const uint32_t w = 1200, h = 1600;
+    qtxtest::RawImage page{int(w), int(h), 1, FlatPage(w, h, 200)};
+    qtxtest::StrokeGroupSpec strokes;
+    strokes.left = 560;
+    strokes.top = 1080;
+    strokes.width = 70;
+    strokes.height = 50;
+    strokes.penWidth = 3.0;
+    strokes.inkLevel = 30;
+    strokes.seed = 5;
+    qtxtest::DrawStrokeGroup(page, strokes);
+    nDebugLevel = kBplExitLevel;
+    EXPECT_EQ(blank_page(page.pixels.data(), w, w, h, 300, 8, 0.5, 2.2), 0);
+    // The search's exit lines name the counting function.
+    const std::string log = Text("DebugLog.Log");
+    EXPECT_NE(log.find("GrayCountTransitionNumber out(Not blank page)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("operator()"), std::string::npos);
+    EXPECT_EQ(log.find("bplQuadrant"), std::string::npos);
 }
 
 class BplMemory : public FailingAllocator {

@@ -1,10 +1,13 @@
 // AdvColorDrop2: its checks and its road table by the chosen output's
 // AdvDrop (the plain drop, the dropout's fast and quality modes), the
-// output size through the packed record, and its log lines.
+// output size through the packed record, its log lines, and the black
+// entries of filled-in colour forms (drawn by the fixture kit).
 #include "colour/Colour.h"
 
 #include "AllocatorHooks.h"
+#include "ColourPage.h"
 #include "DebugFixture.h"
+#include "PicturesOnFailure.h"
 
 #include "lumenforge.h"
 
@@ -215,6 +218,85 @@ TEST(AdvColorDrop2, ListedColoursReachTheDropout)
     EXPECT_EQ(AdvColorDrop2(page.rgb.data(), &block, &page.ni, const_cast<uint8_t*>(six), &status),
               ERR_BADVALUE);
     EXPECT_EQ(block, nullptr);
+}
+
+// The share of an element's pixels that a grey drop leaves black: a pixel
+// is lost when it comes out more than 40 levels lighter than its ink.
+double BlackKept(const uint8_t* grey, const qtxtest::ColourElement& entries)
+{
+    const int ink = (entries.colour.r + entries.colour.g + entries.colour.b) / 3;
+    int64_t all = 0, kept = 0;
+    for (size_t i = 0; i < entries.mask.size(); ++i)
+        if (entries.mask[i] != 0) {
+            ++all;
+            kept += grey[i] <= ink + 40;
+        }
+    return all > 0 ? double(kept) / double(all) : 0;
+}
+
+double MeanLevel(const uint8_t* grey, const qtxtest::ColourElement& element)
+{
+    double sum = 0;
+    int64_t n = 0;
+    for (size_t i = 0; i < element.mask.size(); ++i)
+        if (element.mask[i] != 0) {
+            sum += grey[i];
+            ++n;
+        }
+    return n > 0 ? sum / double(n) : 0;
+}
+
+// Filled-in forms ruled and tinted in green and in blue (200 dpi, scanned
+// through JPEG, the black entries in the tinted cells taking the tint's
+// cast), dropped into grey by the hue's own filter and by the
+// dominant-colour filter, quality and fast: the entries stay black, on the
+// paper and in the tinted cells, and quality mode still drops the ruling
+// and the tint.
+TEST(AdvColorDrop2, EntriesOnTintedFormsStayBlack)
+{
+    for (const qtxtest::DropHue hue : {qtxtest::DropHue::Green, qtxtest::DropHue::Blue}) {
+        qtxtest::EntryFormSpec spec;
+        spec.hue = hue;
+        const qtxtest::ColourPage form = qtxtest::MakeEntryForm(spec);
+        const qtxtest::ColourElement& onPaper = form.elements[0];
+        const qtxtest::ColourElement& onTint = form.elements[1];
+        const qtxtest::ColourElement& tint = form.elements[2];
+        const qtxtest::ColourElement& ruling = form.elements[3];
+        const int32_t w = form.image.width, h = form.image.height;
+        const uint8_t hueFilter = hue == qtxtest::DropHue::Green ? 2 : 3;
+        for (const uint8_t filter : {hueFilter, uint8_t{5}})
+            for (const uint8_t advDrop : {uint8_t{0x81}, uint8_t{0x41}}) {
+                const std::string name = form.description + ", filter " + std::to_string(filter) +
+                                         (advDrop == 0x81 ? ", quality" : ", fast");
+                SCOPED_TRACE(name);
+                Page page(kOutModeGray, advDrop, filter);
+                page.rgb = form.image.pixels;
+                NIDATA_INIMAGE& in = page.ni.InImage;
+                in.Pixel = uint32_t(w);
+                in.Line = uint32_t(h);
+                in.BytesPerLine = uint32_t(3 * w);
+                in.XRes = in.YRes = uint16_t(spec.dpi);
+                void* block = nullptr;
+                LF_STATUS status = 12345;
+                ASSERT_EQ(AdvColorDrop2(page.rgb.data(), &block, &page.ni, nullptr, &status),
+                          ERR_SUCCESS);
+                const auto* grey = static_cast<const uint8_t*>(block);
+                lftest::PicturesOnFailure pictures;
+                pictures.Add("form", form.image);
+                pictures.Add("output", grey, uint32_t(w), uint32_t(h), 1);
+                const double keptOnPaper = BlackKept(grey, onPaper);
+                const double keptOnTint = BlackKept(grey, onTint);
+                testing::Test::RecordProperty(name, std::to_string(keptOnPaper) + " " +
+                                                        std::to_string(keptOnTint));
+                EXPECT_GE(keptOnPaper, 0.95);
+                EXPECT_GE(keptOnTint, 0.95);
+                if (advDrop == 0x81) {
+                    EXPECT_GE(MeanLevel(grey, ruling), 230);
+                    EXPECT_GE(MeanLevel(grey, tint), 230);
+                }
+                FreeMemory(block);
+            }
+    }
 }
 
 }  // namespace

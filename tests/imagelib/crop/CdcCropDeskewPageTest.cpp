@@ -70,6 +70,24 @@ void Check(const qtxtest::ScannerPageSpec& spec)
     EXPECT_EQ(m.requests, 0) << "the document ends inside the page";
 }
 
+// A 4.5 x 5.8 inch sheet in the middle of a 6 x 7.4 inch scan.
+qtxtest::ScannerPageSpec SmallSheet(double dpi, double angle, int backing)
+{
+    qtxtest::ScannerPageSpec spec;
+    spec.xDpi = spec.yDpi = dpi;
+    spec.pageWidthInch = 6.0;
+    spec.pageHeightInch = 7.4;
+    spec.docWidthInch = 4.5;
+    spec.docHeightInch = 5.8;
+    spec.docCentreXInch = 3.0;
+    spec.docCentreYInch = 3.7;
+    spec.angleDeg = angle;
+    spec.backgroundLevel = backing;
+    spec.sensorNoise = 3;
+    spec.seed = 90;
+    return spec;
+}
+
 class CdcCropDeskewA4 : public ::testing::TestWithParam<Background> {};
 
 TEST_P(CdcCropDeskewA4, GreyAt150DpiWithinOneBinAndTheCropGoal)
@@ -104,18 +122,7 @@ TEST(CdcCropDeskewPage, ColourAndThreeHundredDpi)
 TEST(CdcCropDeskewPage, PaperAsLightAsTheBackgroundKeepsAllContent)
 {
     for (const double angle : {0.0, 2.5}) {
-        qtxtest::ScannerPageSpec spec;
-        spec.xDpi = spec.yDpi = 100;
-        spec.pageWidthInch = 6.0;
-        spec.pageHeightInch = 7.4;
-        spec.docWidthInch = 4.5;
-        spec.docHeightInch = 5.8;
-        spec.docCentreXInch = 3.0;
-        spec.docCentreYInch = 3.7;
-        spec.angleDeg = angle;
-        spec.backgroundLevel = 238;
-        spec.sensorNoise = 3;
-        spec.seed = 90;
+        const qtxtest::ScannerPageSpec spec = SmallSheet(100, angle, 238);
         SCOPED_TRACE(spec.Describe());
         const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
         CorePage core(page.image, spec.xDpi);
@@ -133,6 +140,39 @@ TEST(CdcCropDeskewPage, PaperAsLightAsTheBackgroundKeepsAllContent)
         const double c = std::fabs(qtxtest::SignedArea(content));
         const double inter = iou * (b + c) / (1.0 + iou);
         EXPECT_GE(inter / c, 0.999) << "printed content outside the border";
+        // Not the sheet the search could not find, but the whole scan.
+        const double sheet = std::fabs(qtxtest::SignedArea(croptest::InsetDocument(page, 0, 0)));
+        EXPECT_GT(b, 1.3 * sheet) << "the whole scan is kept";
+    }
+}
+
+// Light backings a few levels from the paper, the sheet's edges showing by
+// a slight shadow all round: the border search finds the sheet, and the
+// crop keeps to it, colour at 300 dpi (backing 232, paper 235) and at 200
+// dpi (backing 229, paper 237).
+TEST(CdcCropDeskewPage, LightBackingWithVisibleEdgesCropsToTheSheet)
+{
+    constexpr double kSheetIou = 0.985;
+    struct Case {
+        double dpi;
+        int backing, paper, shadowLevel;
+        double angle;
+    };
+    for (const Case& c : {Case{300, 232, 235, 220, 0.0}, Case{200, 229, 237, 215, 2.0}}) {
+        qtxtest::ScannerPageSpec spec = SmallSheet(c.dpi, c.angle, c.backing);
+        spec.components = 3;
+        spec.paperLevel = c.paper;
+        spec.shadowInch = 0.02;
+        spec.shadowLevel = c.shadowLevel;
+        spec.shadowAllRound = true;
+        const qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+        const Measured m = Analyse(page, spec.xDpi);
+        std::printf("%s: angle %.2f IoU %.4f\n", spec.Describe().c_str(), m.angle, m.iou);
+        EXPECT_EQ(m.result, CDC_SUCCESS) << spec.Describe();
+        EXPECT_NEAR(m.angle, spec.angleDeg, kSkewTolerance) << spec.Describe();
+        // The whole scan would score 0.59; the border kept on the shadow's
+        // outer side a few pixels more than on the paper's edge.
+        EXPECT_GE(m.iou, kSheetIou) << spec.Describe();
     }
 }
 
@@ -178,3 +218,4 @@ TEST(CdcCropDeskewPage, LowerCornerPastTheStripEndAsksForLines)
 }
 
 }  // namespace
+

@@ -144,7 +144,7 @@ TEST(CdcGetDocEdges, OffBackgroundPatchesAreMarked)
     EXPECT_EQ(q.E(15, 9), 0);
 }
 
-// The middle zone's background rule pixel by pixel, as written: a pixel
+// The middle zone's background rule, checked pixel by pixel: a pixel
 // not yet an edge point is marked when it and at least four of its eight
 // neighbours differ from the level by more than D + 8. Drawn blobs of
 // several levels with speckle, at widths around the side bands, both

@@ -249,7 +249,7 @@ TEST_F(CdcsCropInSheetLog, SideEdgesLeftOfTheHeaderEndsAreSearchedAgain)
         SheetSide side;
         side.info().nSidePosBottom_L_X = c.sideLeft;
         side.info().nSidePosBottom_R_X = c.sideRight;
-        side.info().nBorderPos_B_Y = 1190;  // inside the sheet: no step 13 search
+        side.info().nBorderPos_B_Y = 1190;  // ends inside the sheet: bottom kept
         const std::string log = Run(side, 0, 0, c.pass, c.dark);
         EXPECT_EQ(result, CDC_SUCCESS);
         EXPECT_TRUE(Has(log, c.left ? "Out: nDoCropLeft=1\n" : "Out: nDoCropLeft=0\n"));

@@ -49,7 +49,7 @@ Results Box(int left, int top, int right, int bottom)
 TEST(DetectInfoRegion, WhiteDocumentOnDarkBackground)
 {
     const Page p = Document(160, 120, 8, 20, 230, 40, 30, 119, 89, false);
-    // Step 4: the first grid positions inside the document are 40 and 32,
+    // The first grid positions inside the document are 40 and 32,
     // the last 116 and 88.
     EXPECT_EQ(Detect(p, 2, 0), Box(40, 32, 116, 88));
 }

@@ -37,7 +37,7 @@ struct Entry {
     uint32_t count, value;
 };
 
-// The eleven entries as written.
+// The header and the eleven directory entries, in file order.
 void ExpectDirectory(const Bytes& f, const Entry (&expected)[11])
 {
     ASSERT_GE(f.size(), 168u);

@@ -118,6 +118,11 @@ TEST(McdAngleChoice, RulesChooseTheSidesAndTheAngle)
          0.0,
          {0, 0, 0, 0},
          Lines::Box},
+        {"sides 0.0072 apart do not agree: the box",
+         {{0.05, 0.0572, 0.2, 0.3}, {8, 9, 10, 11}, {kSq, kSq, kSq, kSq}},
+         0.0,
+         {0, 0, 0, 0},
+         Lines::Box},
         // Square: strictly between -1.21 and -0.79.
         {"corners of -0.7901 are square",
          {{0.002, -0.002, 0.001, -0.001}, {2, 3, 4, 5}, {-0.7901, -0.7901, -0.7901, -0.7901}},

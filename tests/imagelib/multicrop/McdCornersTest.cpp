@@ -260,6 +260,8 @@ TEST(McdCorners, ExtentRule)
         {"(a, d) close, (b, c) apart, a below b", 10.0, 320.0, 300.0, 13.0, 11.5, 320.0},
         {"(a, d) close, (b, c) apart, a above b", 310.0, 10.0, 30.0, 313.0, 10.0, 311.5},
         {"no pairs: inner values within 15", 0.0, 14.0, 285.0, 300.0, 14.0, 285.0},
+        // 15.9 apart truncates to 15, within the tolerance at both ends.
+        {"no pairs: inner values 15.9 in", 0.0, 15.9, 284.1, 300.0, 15.9, 284.1},
         {"no pairs: outer values beyond 15", 0.0, 40.0, 80.0, 300.0, 0.0, 300.0},
     };
     for (const Case& c : cases) {

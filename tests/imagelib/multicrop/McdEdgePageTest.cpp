@@ -77,6 +77,13 @@ TEST(McdEdgeRefinement, PointsMoveOntoTheDocumentEdgeWithinOneMillimetre)
     }
     speck[901 * 1000 + 445] = 200;
     speck[901 * 1000 + 446] = 200;
+    // Below the bottom edge nine bright pixels two columns apart in rows
+    // 899 and 900: row 900 has nine edge positions, exactly the target.
+    std::vector<uint8_t> nine = rowsPage;
+    for (int32_t x = 441; x <= 457; x += 2) {
+        nine[899 * 1000 + x] = 200;
+        nine[900 * 1000 + x] = 200;
+    }
 
     struct Case {
         const char* name;
@@ -100,6 +107,7 @@ TEST(McdEdgeRefinement, PointsMoveOntoTheDocumentEdgeWithinOneMillimetre)
         {"pt0 on a document of 50", &dark50, true, kMcdPt0, 450, 300, 450, 300},
         {"pt0 on a document of 51", &dark51, true, kMcdPt0, 450, 300, 444, 303},
         {"pt2_2 below a speck", &speck, true, kMcdPt2_2, 450, 900, 445, 900},
+        {"pt2_2 on nine scattered edge positions", &nine, true, kMcdPt2_2, 450, 900, 441, 900},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

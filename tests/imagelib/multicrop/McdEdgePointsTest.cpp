@@ -107,15 +107,33 @@ TEST(McdEdgeArcs, EachSideTakesTheArcItsShapeOffers)
         int codes[4];
         S sampling[4];
     };
+    // The region where inside(x, y) holds.
+    const auto region = [](std::function<bool(int32_t, int32_t)> inside) {
+        return [inside](EdgeBench& b) { b.Draw(inside); };
+    };
     // A box whose top-right corner is cut by a 45-degree line reaching the
     // right column 80 rows down; the top run is 20 or 70 pixels.
-    const auto cutCorner = [](int32_t topRun) {
-        return [topRun](EdgeBench& b) {
-            b.Draw([topRun](int32_t x, int32_t y) {
-                return y >= 10 && y <= 159 && x >= 10 &&
-                       x <= std::min(10 + topRun + 80, 10 + topRun + (y - 10));
-            });
-        };
+    const auto cutCorner = [&](int32_t topRun) {
+        return region([topRun](int32_t x, int32_t y) {
+            return y >= 10 && y <= 159 && x >= 10 &&
+                   x <= std::min(10 + topRun + 80, 10 + topRun + (y - 10));
+        });
+    };
+    // A box of rows 10 to yc + 80 whose bottom-right corner is cut by a
+    // 45-degree line from row yc of the right column 160 down to the bottom
+    // row, which ends at column 80: 80 across, 80 down.
+    const auto cutBottomRight = [&](int32_t yc) {
+        return region([yc](int32_t x, int32_t y) {
+            return y >= 10 && y <= yc + 80 && x >= 10 && x <= std::min(160, 160 - (y - yc));
+        });
+    };
+    // A box of rows 10 to 159 and columns 10 to right whose bottom-left
+    // corner is cut from row 79 of the left column 10 down to the bottom
+    // row, which starts at column 90: 80 across, 80 down.
+    const auto cutBottomLeft = [&](int32_t right) {
+        return region([right](int32_t x, int32_t y) {
+            return y >= 10 && y <= 159 && x <= right && x >= std::max(10, 10 + (y - 79));
+        });
     };
     const Case cases[] = {
         // Each side has its own long run.
@@ -158,6 +176,30 @@ TEST(McdEdgeArcs, EachSideTakesTheArcItsShapeOffers)
          cutCorner(70),
          {2, 3, 7, 9},
          {S::Columns, S::Columns, S::Columns, S::Rows}},
+        // Right run 31: side 1 takes the bottom-right arc, code 6 on the
+        // tie (w[6] = w[7] = 80).
+        {"bottom-right arc on the right side",
+         cutBottomRight(40),
+         {2, 6, 7, 9},
+         {S::Columns, S::Columns, S::Columns, S::Rows}},
+        // Right run 70: side 1 keeps to it and side 2 takes the arc, code 5
+        // on the tie.
+        {"bottom-right arc on the bottom side",
+         cutBottomRight(79),
+         {2, 4, 5, 9},
+         {S::Columns, S::Rows, S::Rows, S::Rows}},
+        // Bottom run 31: side 2 takes the bottom-left arc, by rows on the tie
+        // (w[9] = w[10] = 80).
+        {"bottom-left arc on the bottom side",
+         cutBottomLeft(120),
+         {2, 4, 8, 9},
+         {S::Columns, S::Rows, S::Rows, S::Rows}},
+        // Bottom run 71: side 2 keeps to it and side 3 takes the arc, by
+        // columns on the tie.
+        {"bottom-left arc on the left side",
+         cutBottomLeft(160),
+         {2, 4, 7, 8},
+         {S::Columns, S::Rows, S::Columns, S::Columns}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,6 +116,7 @@ TEST(McdMergePieces, NormalModeTests)
         {"cut card side by side, right piece first", Lower(Row(1003, 59, 141, 425)), 12.7, 1},
         // With 5 mm and the whole below 46 mm only the cut-card test holds.
         {"cut card alone", Column(1003, 25, 114, 397), 5.0, 1},
+        {"cut card alone, thick piece first", Column(1003, 397, 114, 25), 5.0, 1},
         {"cut card alone, 76 mm wide", Column(900, 25, 114, 397), 5.0, 2},
         {"cut card alone, gap 112", Column(1003, 25, 112, 397), 5.0, 2},
         {"cut card alone, thick piece 395", Column(1003, 25, 114, 395), 5.0, 2},

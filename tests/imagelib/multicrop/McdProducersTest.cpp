@@ -78,6 +78,17 @@ TEST(McdProducers, DeskewBlendsInElevenBitFixedPoint)
     EXPECT_EQ(out[1], 223);
     EXPECT_EQ(out[2], 77);
     EXPECT_EQ(out[3], 101);
+
+    // theta 0.0004: A = 2047, C = 0. Output (0, 1) lies at (0, 2047): a
+    // column fraction of 0 still blends row 1, 2047 / 2048 of it: on a page
+    // whose row 0 is 0 and the rest 255, (255 x 2048 x 2047) >> 22 = 254.
+    ASSERT_EQ(static_cast<int32_t>(2048 * std::cos(0.0004)), 2047);
+    ASSERT_EQ(static_cast<int32_t>(2048 * std::sin(0.0004)), 0);
+    const std::vector<uint8_t> rows =
+        MakePage(3, 3, 1, [](int32_t, int32_t y, int32_t) { return y == 0 ? 0 : 255; });
+    MCDDeskew(rows.data(), 3, 3, 0, 0, 2, 2, 1, 0.0004, out.data(), 0, 1, 0, 0, 0, 77);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2], 254);
 }
 
 TEST(McdProducers, AQuarterTurnMapsFrameColumnsToPageRows)

@@ -1,6 +1,6 @@
 // Angle-function routines: the function of a circle and of a C, points on
 // the centre, the change of base with its wrap offsets, and resampling and
-// quantisation to signed bytes with both wrap branches as written.
+// quantisation to signed bytes through both of its wrap branches.
 // Expected values are worked by hand from the method.
 #include "orientation/AOanalysis.h"
 

@@ -1,5 +1,5 @@
 // Chain decisions: the walk through a template set (bounds, start sample,
-// the return to P0) and through the published templates' own outlines,
+// the return to P0) and through the fixed templates' own outlines,
 // and the s-shape tests upright and turned.
 #include "orientation/AOCPR_FontTemplates.h"
 #include "orientation/AOContourPositionRecognition.h"
@@ -122,7 +122,7 @@ TEST(AOCPRWalk, OutlineThatDoesNotReturnToItsStartFails)
     EXPECT_EQ(Walk(open, table[0].bounds[0]), 0);
 }
 
-TEST(AOCPRWalk, PublishedOutlinesWalkTheirOwnSets)
+TEST(AOCPRWalk, FixedOutlinesWalkTheirOwnSets)
 {
     const BuiltTable table;
     ASSERT_EQ(table.status(), 0);

@@ -24,7 +24,7 @@ using aotest::Corner;
 using aotest::Outline;
 using aotest::TemplateSet;
 
-TEST(AOCPRFontTable, FirstRecordHoldsThePublishedColumns)
+TEST(AOCPRFontTable, FirstRecordHoldsItsBoundsColumns)
 {
     const BuiltTable table;
     ASSERT_EQ(table.status(), 0);
@@ -144,7 +144,7 @@ TEST(AOCPRFontTable, EveryOutlinedRecordKeepsTheRulesInBothSets)
     EXPECT_EQ(outlined, AOCPR_FONT_COUNT);
 }
 
-TEST(AOCPRFontTable, PublishedOutlinesAreStoredAsPublished)
+TEST(AOCPRFontTable, FixedOutlinesAreStoredPointForPoint)
 {
     const BuiltTable table;
     ASSERT_EQ(table.status(), 0);
@@ -161,7 +161,7 @@ TEST(AOCPRFontTable, PublishedOutlinesAreStoredAsPublished)
     EXPECT_EQ(ShoelaceSum(aotest::ListedTemplates()[0].points), 7026);
 }
 
-// The table's order, names and scores as published, one group a line.
+// The table's order, names and scores, one group a line.
 const struct {
     int32_t first;
     const char* kind;

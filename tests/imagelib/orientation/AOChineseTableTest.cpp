@@ -21,9 +21,9 @@ namespace {
 
 using aotest::kChinese;
 
-// The rows given whole (group, position): their features agree with their
+// The full rows (group, position): their features agree with their
 // own profile closely.
-bool GivenWholeChinese(int32_t g, int32_t p)
+bool FullRowChinese(int32_t g, int32_t p)
 {
     return (g == 0 && p == 0) || (g == 2 && p == 7) || (g == 5 && p == 0) || (g == 7 && p == 0);
 }
@@ -49,7 +49,7 @@ TEST(AOChineseTable, EveryRecordKeepsTheTableRules)
         for (size_t p = 0; p < group.size(); ++p, ++records) {
             const int32_t position = static_cast<int32_t>(p);
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-            const double tolerance = GivenWholeChinese(g, position) ? 15.0 : 36.0;
+            const double tolerance = FullRowChinese(g, position) ? 15.0 : 36.0;
             EXPECT_EQ(JoinedChinese(aotest::RecordFaults(group[p])), "");
             EXPECT_EQ(JoinedChinese(aotest::ChineseRecordFaults(group[p], g, position, tolerance)), "");
             otherWay += group[p].startDirFlag == 0;
@@ -102,7 +102,7 @@ TEST(AOChineseTable, SpecialRowsHoldTheirValues)
 // floor(9 D / 10), D the least sum of squared curve differences to a
 // record of the group with another code and the same start direction,
 // held in the group's range; rows 46 and 97 keep the rule's 0 (their
-// curves are equal), the rows given whole their own values.
+// curves are equal), the full rows their own values.
 TEST(AOChineseTable, CurveLimitsFollowTheGroupRule)
 {
     struct Clamp {
@@ -119,7 +119,7 @@ TEST(AOChineseTable, CurveLimitsFollowTheGroupRule)
         const std::vector<AOCharRecord> group = built.Group(g);
         for (size_t i = 0; i < group.size(); ++i) {
             const int32_t p = static_cast<int32_t>(i);
-            if (GivenWholeChinese(g, p))
+            if (FullRowChinese(g, p))
                 continue;
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << i);
             int64_t least = INT64_MAX;
@@ -145,7 +145,7 @@ TEST(AOChineseTable, CurveLimitsFollowTheGroupRule)
     EXPECT_EQ(checked, 217);
 }
 
-// Each Chinese rule on a record that keeps them all (丁, given whole),
+// Each Chinese rule on a record that keeps them all (丁, a full row),
 // broken one at a time.
 TEST(AOChineseTable, ChineseChecksFindBrokenRules)
 {

@@ -12,6 +12,7 @@
 
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
+#include "RecognitionKit.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,48 @@ TEST_F(DetectorLog, TheDriverLogsItsCallAndTracesItsThresholds)
     EXPECT_TRUE(std::regex_search(trace, std::regex("\\[AO_P\\]\tline: \\d+: 2: 60\n"))) << trace;
     EXPECT_TRUE(std::regex_search(trace, std::regex("\\[AO_P\\]\tline: \\d+: 1: 10000000\n")))
         << trace;
+}
+
+// The contour-position votes as the driver reads them. Solid squares of
+// side 40 in one row give the text-line degree 0 (a0 = 0, a180 = 180); the
+// walk is scripted to match MICR 3 (score 15) both ways up, so each square
+// records a hit for a0 and one for a180 and the group vote adds 15 a
+// square to both. Four squares bring both to 60: not above the decision
+// threshold, so neither the contour positions nor the character matching
+// (window sum 60) decide, and the page ends on the score table's best
+// window. Five bring both to 75: both pass, and a0, tested first, wins.
+TEST_F(DetectorLog, ContourPositionVotesDecideAboveTheThresholdA0First)
+{
+    const struct {
+        int squares, score;
+        bool decided;
+    } cases[] = {{4, 60, false}, {5, 75, true}};
+    AOCPR_FontPosition* table = AOCPR_FontsDataManager(0);
+    ASSERT_NE(table, nullptr);
+    constexpr int32_t kMicrThree = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.squares);
+        ClearLogs();
+        PlainPage page(8, 700, 300);
+        for (int k = 0; k < c.squares; ++k)
+            for (int y = 100; y < 140; ++y)
+                for (int x = 100 + 60 * k; x < 140 + 60 * k; ++x)
+                    page.bytes[static_cast<size_t>(y) * 700 + x] = 0;
+        aotest::WalkRecorder walks(table, aotest::Matching({{kMicrThree, 0}, {kMicrThree, 1}}));
+        double degree = -3;
+        ASSERT_EQ(AOP_Main(page.bytes.data(), 700, 300, 300, 8, 700, 0, 0, 0, 699, 299, 0, 0, 0, 0,
+                           &degree),
+                  0);
+        EXPECT_EQ(degree, 0.0);
+        const std::string trace = Text(kTraceLog);
+        const std::string score = std::to_string(c.score);
+        // score[a0], score[a180], then the decision's own line or none.
+        const std::string line = "\\[AO_P\\]\tline: \\d+";
+        const std::string votes = line + ": " + score + "\n" + line + ": " + score + "\n";
+        EXPECT_TRUE(std::regex_search(trace, std::regex(votes + (c.decided ? line + "\n" : ""))))
+            << trace;
+        EXPECT_EQ(std::regex_search(trace, std::regex(line + "\n")), c.decided) << trace;
+    }
 }
 
 TEST_F(DetectorLog, NullPointersAreRefusedWithoutARun)

@@ -2,7 +2,10 @@
 // table or template was measured from: sixteen faces, each page turned by
 // the four quarters (64 pages), at least 63 answered with their turn; a
 // report of the answers per script and of every miss, printed and written
-// beside the test program ("orientation-heldout-report.txt"). Then automatic
+// beside the test program ("orientation-heldout-report.txt"); the same 64
+// pages at 200 dpi and skewed by 1.5 and 3 degrees either way, their
+// figures printed beside the straight one ("orientation-heldout-wider.txt"),
+// each call answering but no bound on the figures. Then automatic
 // orientation through the hooks InitializeLib binds on each script's first
 // page turned both ways, and one page asked twice around other pages.
 #include "HeldOutPages.h"
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,18 +45,33 @@ constexpr int kTurns[] = {0, 90, 180, 270};
 constexpr int kGoal = 63;  // of 64 pages
 constexpr size_t kLeastPassage = 600;
 constexpr const char* kReportFile = "orientation-heldout-report.txt";
+constexpr const char* kWiderReportFile = "orientation-heldout-wider.txt";
+
+// Sanitized builds leave the 320 further pages to the plain build: they
+// add minutes there and no path the straight pages do not take.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 struct Answer {
     int32_t code = 0;
     int32_t angle = -1;
 };
 
-Answer Detect(const qtxtest::RawImage& page, int32_t angleType)
+Answer Detect(const qtxtest::RawImage& page, int32_t angleType, int dpi = kDpi)
 {
     Answer a;
     a.code =
         KWDetectAngle(const_cast<uint8_t*>(page.pixels.data()), &a.angle, 8, page.width,
-                      page.height, page.width, kDpi, nullptr, nullptr, angleType, 0, 0, 0, 0, 0);
+                      page.height, page.width, dpi, nullptr, nullptr, angleType, 0, 0, 0, 0, 0);
     return a;
 }
 
@@ -158,6 +177,71 @@ std::string Report(const Survey& s)
     return out.str();
 }
 
+// The 64 pages another way: at another resolution, or skewed after their
+// quarter turn as a scanner skews a page fed without a crop first.
+struct Condition {
+    const char* name;
+    int dpi;
+    double skew;  // degrees clockwise
+};
+constexpr Condition kWider[] = {{"straight, 200 dpi", 200, 0.0},
+                                {"skewed +1.5 degrees, 300 dpi", kDpi, 1.5},
+                                {"skewed -1.5 degrees, 300 dpi", kDpi, -1.5},
+                                {"skewed +3 degrees, 300 dpi", kDpi, 3.0},
+                                {"skewed -3 degrees, 300 dpi", kDpi, -3.0}};
+
+// Per condition of kWider its right answers and its misses; failedCalls
+// counts the calls that gave no answer.
+std::string WiderReport(const Survey& straight, int& failedCalls)
+{
+    const auto& faces = HeldOutFaces();
+    int right = 0;
+    for (const PageAnswer& a : straight.answers)
+        right += a.Right() ? 1 : 0;
+    std::ostringstream out;
+    out << "\nThe same pages beside the straight 300-dpi figure (" << right << " of "
+        << straight.answers.size() << "), printed only:\n";
+    constexpr size_t kConditions = std::size(kWider);
+    std::vector<std::string> misses[kConditions];
+    int conditionRight[kConditions] = {}, pages[kConditions] = {};
+    for (size_t f = 0; f < faces.size(); ++f) {
+        std::map<int, qtxtest::ProsePage> laid;  // by dpi
+        for (size_t k = 0; k < kConditions; ++k) {
+            const Condition& condition = kWider[k];
+            PageLook look;
+            look.dpi = condition.dpi;
+            if (laid.count(look.dpi) == 0)
+                laid.emplace(look.dpi, LayOutHeldOutPage(faces[f], look));
+            for (int turn : kTurns) {
+                qtxtest::RawImage page = qtxtest::TurnClockwise(laid.at(look.dpi).image, turn);
+                if (condition.skew != 0.0)
+                    page = Skewed(page, condition.skew, look.paper);
+                const Answer a = Detect(page, kQuarters, condition.dpi);
+                ++pages[k];
+                failedCalls += a.code != 0 ? 1 : 0;
+                if (a.code == 0 && a.angle == turn * kUnitsPerDegree) {
+                    ++conditionRight[k];
+                    continue;
+                }
+                std::ostringstream miss;
+                miss << ScriptName(faces[f].script) << ", " << faces[f].label << " "
+                     << faces[f].pointSize << " pt, turned " << turn << ": answered "
+                     << AnswerText(a);
+                misses[k].push_back(miss.str());
+            }
+        }
+    }
+    for (size_t k = 0; k < kConditions; ++k) {
+        char line[120];
+        std::snprintf(line, sizeof line, "  %-30s %2d of %d\n", kWider[k].name, conditionRight[k],
+                      pages[k]);
+        out << line;
+        for (const std::string& miss : misses[k])
+            out << "    miss: " << miss << "\n";
+    }
+    return out.str();
+}
+
 // The test program's own folder in the build, wherever it is run from.
 std::string ProgramFolder()
 {
@@ -236,6 +320,22 @@ TEST(HeldOutPages, AtLeastSixtyThreeOfSixtyFourPagesAnsweredWithTheirTurn)
         right += a.Right() ? 1 : 0;
     }
     EXPECT_GE(right, kGoal) << report;
+}
+
+// The 64 pages at 200 dpi and skewed, as scanned pages come when no crop
+// runs first: their figures printed beside the straight one with no bound
+// on them; only a call that gives no answer fails. Not in sanitized builds.
+TEST(HeldOutPages, TheSamePagesAt200DpiAndSkewedPrintedBesideTheStraightFigure)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the plain build prints these figures";
+    const Survey& s = TheSurvey();
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    int failedCalls = 0;
+    const std::string report = WiderReport(s, failedCalls);
+    std::cout << report;
+    std::ofstream(ProgramFolder() + "/" + kWiderReportFile) << report;
+    EXPECT_EQ(failedCalls, 0) << report;
 }
 
 // AutoOrientation through the bound hooks: its status and output follow

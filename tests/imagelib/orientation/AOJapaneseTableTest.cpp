@@ -18,8 +18,8 @@ namespace {
 
 using aotest::kJapanese;
 
-// The rows given whole (group, position).
-bool GivenWholeJapanese(int32_t g, int32_t p)
+// The full rows (group, position).
+bool FullRowJapanese(int32_t g, int32_t p)
 {
     return (g == 0 && p == 0) || (g == 2 && (p == 0 || p == 1));
 }
@@ -34,8 +34,7 @@ std::string JoinedJapanese(const std::vector<std::string>& parts)
 
 // Every record keeps the shared rules and the Japanese table's own; 111
 // rows (83, 26 and 2), 9 of them starting the other way round. The
-// table's extremes the measurement need not reproduce are printed beside
-// the figures the table's description gives.
+// table's extremes are printed beside its curveLimit range.
 TEST(AOJapaneseTable, EveryRecordKeepsTheTableRules)
 {
     aotest::BuiltLanguageTable built(kJapanese);
@@ -47,22 +46,22 @@ TEST(AOJapaneseTable, EveryRecordKeepsTheTableRules)
         aotest::CheckEveryRecord(groups, [](const AOCharRecord& r, int32_t g, int32_t p) {
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
             EXPECT_EQ(JoinedJapanese(aotest::RecordFaults(r)), "");
-            EXPECT_EQ(JoinedJapanese(aotest::JapaneseRecordFaults(r, g, p, GivenWholeJapanese(g, p) ? 19.0 : 36.0)),
+            EXPECT_EQ(JoinedJapanese(aotest::JapaneseRecordFaults(r, g, p, FullRowJapanese(g, p) ? 19.0 : 36.0)),
                       "");
         });
     EXPECT_EQ(t.records, 111);
     EXPECT_EQ(t.otherWay, 9);
     std::cout << "Japanese: curveLimit " << t.leastLimit << ".." << t.mostLimit
-              << " (described 88 at group 0 rows 3 and 82 (now " << built.At(0, 3).curveLimit
-              << ", " << built.At(0, 82).curveLimit << "), 10773 at row 77 (now "
-              << built.At(0, 77).curveLimit << ")); largest distanceFn 128/127 in " << t.largest128
-              << "/" << t.largest127 << " records (described 100/11)\n";
+              << " (range 88..10773; group 0 rows 3, 82 and 77 hold " << built.At(0, 3).curveLimit
+              << ", " << built.At(0, 82).curveLimit << ", " << built.At(0, 77).curveLimit
+              << "); largest distanceFn 128/127 in " << t.largest128 << "/" << t.largest127
+              << " records\n";
 }
 
 // floor(9 D / 10), D the least sum of squared curve differences to a
 // record of the group with another code and the same start direction;
 // 2147483647 where no record is compared (group 2, one code). The first
-// row, given whole, keeps its own value.
+// row, a full row, keeps its own value.
 TEST(AOJapaneseTable, CurveLimitsFollowTheGroupRule)
 {
     aotest::BuiltLanguageTable built(kJapanese);

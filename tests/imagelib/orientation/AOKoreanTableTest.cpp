@@ -18,8 +18,8 @@ namespace {
 
 using aotest::kKorean;
 
-// The rows given whole (group, position).
-bool GivenWholeKorean(int32_t g, int32_t p)
+// The full rows (group, position).
+bool FullRowKorean(int32_t g, int32_t p)
 {
     return (g == 0 && p == 0) || (g == 1 && p == 18) || (g == 2 && p == 0);
 }
@@ -34,8 +34,7 @@ std::string JoinedKorean(const std::vector<std::string>& parts)
 
 // Every record keeps the shared rules and the Korean table's own; 153
 // rows (113, 32 and 8), 13 of them starting the other way round. The
-// table's extremes the measurement need not reproduce are printed beside
-// the figures the table's description gives.
+// table's extremes are printed beside its curveLimit range.
 TEST(AOKoreanTable, EveryRecordKeepsTheTableRules)
 {
     aotest::BuiltLanguageTable built(kKorean);
@@ -47,27 +46,27 @@ TEST(AOKoreanTable, EveryRecordKeepsTheTableRules)
                                                                      int32_t g, int32_t p) {
         SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
         EXPECT_EQ(JoinedKorean(aotest::RecordFaults(r)), "");
-        EXPECT_EQ(JoinedKorean(aotest::KoreanRecordFaults(r, g, p, GivenWholeKorean(g, p) ? 19.0 : 36.0)), "");
+        EXPECT_EQ(JoinedKorean(aotest::KoreanRecordFaults(r, g, p, FullRowKorean(g, p) ? 19.0 : 36.0)), "");
     });
     EXPECT_EQ(t.records, 153);
     EXPECT_EQ(t.otherWay, 13);
     const AOCharRecord& ring = built.At(1, 5);
     std::cout
-        << "Korean: curveLimit " << t.leastLimit << ".." << t.mostLimit << " (described 311.."
+        << "Korean: curveLimit " << t.leastLimit << ".." << t.mostLimit << " (range 311.."
         << 27503 << "); largest distanceFn 128/127 in " << t.largest128 << "/" << t.largest127
-        << " records (described 138/15); group 0 rows 30 and 72 least distanceFn "
+        << " records; group 0 rows 30 and 72 least distanceFn "
         << int{*std::min_element(built.At(0, 30).distanceFn, built.At(0, 30).distanceFn + 128)}
         << ", "
         << int{*std::min_element(built.At(0, 72).distanceFn, built.At(0, 72).distanceFn + 128)}
-        << " (described 0, 0); ring row 5 curve reaches "
-        << int{*std::max_element(ring.curve, ring.curve + 64)} << " (described 64)\n";
+        << "; ring row 5 curve reaches "
+        << int{*std::max_element(ring.curve, ring.curve + 64)} << "\n";
 }
 
 // floor(9 D / 10), D the least sum of squared curve differences to a
 // record of the group with another code and the same start direction,
 // the seven pairs of code points not compared; 2147483647 where no record
 // is compared (group 1 row 18, the only one of its direction). The rows
-// of groups 0 and 2 given whole keep their own values.
+// of groups 0 and 2 that are full rows keep their own values.
 TEST(AOKoreanTable, CurveLimitsFollowTheGroupRule)
 {
     struct Pair {

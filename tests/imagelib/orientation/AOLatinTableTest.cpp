@@ -16,7 +16,7 @@ namespace {
 
 using aotest::kLatin;
 
-// The rows given whole: group, position and their curveLimit.
+// The full rows: group, position and their curveLimit.
 struct GivenRow {
     int32_t group;
     int32_t position;
@@ -49,7 +49,7 @@ TEST(AOLatinTable, EveryRecordKeepsTheTableRules)
         const std::vector<AOCharRecord> group = built.Group(g);
         for (size_t p = 0; p < group.size(); ++p, ++records) {
             SCOPED_TRACE(testing::Message() << "group " << g << " row " << p);
-            // The rows given whole agree with their own profile closely.
+            // The full rows agree with their own profile closely.
             const double tolerance = Given(g, static_cast<int32_t>(p)) != nullptr ? 8.0 : 36.0;
             EXPECT_EQ(JoinedLatin(aotest::RecordFaults(group[p])), "");
             EXPECT_EQ(JoinedLatin(aotest::LatinRecordFaults(group[p], tolerance)), "");
@@ -60,7 +60,7 @@ TEST(AOLatinTable, EveryRecordKeepsTheTableRules)
 
 // floor(9 D / 10), D the least sum of squared curve differences to a
 // record of the group with another letter and the same start direction,
-// held in 105..39142; the rows given whole keep their own values and count
+// held in 105..39142; the full rows keep their own values and count
 // as neighbours.
 TEST(AOLatinTable, CurveLimitsFollowTheGroupRule)
 {
@@ -91,8 +91,8 @@ TEST(AOLatinTable, CurveLimitsFollowTheGroupRule)
     }
 }
 
-// Each Latin rule on a record that keeps them all (u in Arial, given
-// whole), broken one at a time.
+// Each Latin rule on a record that keeps them all (u in Arial, a full
+// row), broken one at a time.
 TEST(AOLatinTable, LatinChecksFindBrokenRules)
 {
     aotest::BuiltLanguageTable built(kLatin);

@@ -1,7 +1,7 @@
 // The four table initialisers' build: the groups each fills, the blocks
 // it asks for, what a failed allocation leaves, and the tables' life
 // through AOFourier and TerminateLib. The group counts are those the
-// tables are described with.
+// manifests give.
 #include "orientation/AOdatabase.h"
 #include "orientation/tables/AOdatabaseBuild.h"
 

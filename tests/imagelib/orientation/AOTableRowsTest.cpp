@@ -1,7 +1,7 @@
 // The rows of the four built tables: code points, labels and names,
 // start directions, each table's order recomputed from the stored rows,
 // and the code points that stand in several groups. The expected values
-// are typed in from the tables' descriptions.
+// are listed here, apart from the manifests the tables are generated from.
 #include "TableChecks.h"
 #include "TableKit.h"
 
@@ -466,7 +466,7 @@ TEST(AOTableRows, LatinLettersAndSets)
 
 // --- Start directions ---------------------------------------------------------
 
-TEST(AOTableRows, StartBelowTheCentreExactlyWhereDescribed)
+TEST(AOTableRows, StartBelowTheCentreExactlyWhereListed)
 {
     std::set<std::pair<int32_t, int32_t>> chinese = InGroup(0, Span(142, 149));
     chinese.insert({0, 9});

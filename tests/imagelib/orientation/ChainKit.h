@@ -1,7 +1,7 @@
 // ChainKit - character chains for the orientation tests: outlines given as
 // corner lists, joined into closed unit-step chains on the character
 // square, turned, reversed and started anywhere; the six template outlines
-// whose points are published, typed in as published; a font-position
+// the table holds point for point; a font-position
 // table of the test's own and a walk through one of its sets.
 #pragma once
 
@@ -88,7 +88,7 @@ inline Outline Shifted(const Outline& corners, int32_t dy)
     return out;
 }
 
-// The published template outlines: P0..P19 of six records.
+// The fixed template outlines: P0..P19 of six records.
 struct ListedTemplate {
     int32_t index;
     const char* name;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -133,7 +134,7 @@ struct StrokeAnswer {
     std::array<int32_t, 4> votes;
 };
 struct StrokeCall {
-    int32_t index, charW, charH, windowW, windowH, stride;
+    int32_t index, charW, charH, depth, windowW, windowH, stride;
     size_t liveBlocks;
     std::vector<uint8_t> cells;  // the cut-out, charW x charH
 };
@@ -141,12 +142,12 @@ std::vector<StrokeAnswer> g_strokeScript;
 std::vector<StrokeCall> g_strokeCalls;
 
 int32_t ScriptedStroke(uint8_t* pCanvas, uint8_t*, uint8_t*, int32_t lCharW, int32_t lCharH,
-                       int32_t, int32_t, int32_t lWindowW, int32_t lWindowH, int32_t lStride,
+                       int32_t, int32_t lDepth, int32_t lWindowW, int32_t lWindowH, int32_t lStride,
                        AOWord*, int32_t* pVotes, int32_t lIndex)
 {
-    StrokeCall call{
-        lIndex, lCharW, lCharH, lWindowW, lWindowH, lStride, lftest::AllocatorHooks::LiveBlocks(),
-        {}};
+    StrokeCall call{lIndex,   lCharW,   lCharH,  lDepth,
+                    lWindowW, lWindowH, lStride, lftest::AllocatorHooks::LiveBlocks(),
+                    {}};
     for (int32_t i = 0; i < lCharH; ++i)
         for (int32_t j = 0; j < lCharW; ++j)
             call.cells.push_back(pCanvas[size_t(i) * lStride + j]);
@@ -373,6 +374,9 @@ TEST(ChineseSources, BitImageNarrowerThanItsBytes)
         for (int32_t j = 2; j < call.charW; ++j)
             EXPECT_EQ(call.cells[size_t(i) * call.charW + j], 128) << i << "," << j;
     }
+    // Three lone ink cells: every run either way is 1 long, and so is the
+    // stroke depth the analysis is given.
+    EXPECT_EQ(call.depth, 1);
 }
 
 // --- from a drawn picture to the counters -----------------------------------------
@@ -447,6 +451,60 @@ TEST_F(ChineseAllocation, DrawnCharactersVoteOnlyAtTheFourAngles)
                 EXPECT_TRUE(added >= 0 && added % 3 == 0) << i << ": " << added;
         }
         EXPECT_EQ(LiveBlocks(), 0u);
+    }
+}
+
+// A left-falling and a right-falling stroke, 3 pixels thick, parting
+// downwards at 45 degrees from (60, 44) over 33 rows, on a 120 x 120 grey
+// page turned q quarter turns clockwise. The decomposition traces both edges
+// of each stroke, each within a pixel of its chord. Of the four orientations
+// the analysis matches, only the upright one passes the pair rule: the
+// widest pair's first points lie together, its last points some 66 columns
+// apart, nothing is joined and both first points lie in the upper half, so
+// the angle is 180, and no veto applies. On its side a pair spans the whole
+// box between its ends in rows and columns; upside down its last points
+// meet. The analysis turns the strokes anticlockwise, so it meets the
+// upright character after q turns: the character adds 3 to
+// WideAngleArr[(180 + 90 q) mod 360] alone and the result is that turn's
+// rotation code (0, 3, 2, 1) + 1. The window (73 x 40 upright) is far from
+// square, so a turn that mixes up width and height misplaces the strokes.
+TEST(ChineseStrokeProc, TurnedPageVotesByThePairRule)
+{
+    constexpr int32_t side = 120;
+    aotest::Canvas ink;
+    Stroke(ink, 60, 44, 27, 77);
+    Stroke(ink, 60, 44, 93, 77);
+    struct Turn {
+        int32_t quarterTurns, entry, result;
+    };
+    const Turn turns[] = {{0, 180, 1}, {1, 270, 4}, {2, 0, 3}, {3, 90, 2}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.quarterTurns << " quarter turns");
+        std::vector<uint8_t> page(size_t(side) * side, 255);
+        int32_t left = side, right = -1, top = side, bottom = -1;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x) {
+                if (ink.at(x, y) != aotest::kInk)
+                    continue;
+                int32_t px = x, py = y;
+                for (int32_t k = 0; k < t.quarterTurns; ++k) {  // clockwise
+                    const int32_t turnedX = side - 1 - py;
+                    py = px;
+                    px = turnedX;
+                }
+                page[size_t(py) * side + px] = 0;
+                left = std::min(left, px);
+                right = std::max(right, px);
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+        HandTable table({Corners(left, top, right, bottom)});
+        std::vector<int32_t> counters(360, 0);
+        EXPECT_EQ(AOChineseProc(page.data(), 0, 0, 0, table.get(), side, side, 0, 8, 0, 0.0,
+                                counters.data()),
+                  t.result);
+        for (const int32_t entry : {0, 90, 180, 270})
+            EXPECT_EQ(counters[entry], entry == t.entry ? 3 : 0) << entry;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "ProseSources.h"
 #include "TempDir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -153,6 +155,33 @@ const qtxtest::GlyphFace& OpenFace(const HeldOutFace& face)
     if (!glyphs)
         glyphs = std::make_unique<qtxtest::GlyphFace>(face.file, face.family);
     return *glyphs;
+}
+
+qtxtest::RawImage Skewed(const qtxtest::RawImage& page, double degrees, uint8_t paper)
+{
+    const double radians = degrees * std::acos(-1.0) / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double cx = (page.width - 1) / 2.0, cy = (page.height - 1) / 2.0;
+    const size_t n = static_cast<size_t>(page.components);
+    qtxtest::RawImage out = page;
+    std::fill(out.pixels.begin(), out.pixels.end(), paper);
+    // The point that a clockwise turn brings to (x, y), rows growing
+    // downwards, is (cx + dx c + dy s, cy - dx s + dy c), dx = x - cx and
+    // dy = y - cy: along a row both move by (c, -s) a pixel.
+    for (int y = 0; y < page.height; ++y) {
+        const double dy = y - cy;
+        double fx = cx - cx * c + dy * s + 0.5, fy = cy + cx * s + dy * c + 0.5;
+        uint8_t* to = out.pixels.data() + static_cast<size_t>(y) * page.width * n;
+        for (int x = 0; x < page.width; ++x, fx += c, fy -= s, to += n) {
+            const auto sx = static_cast<long>(std::floor(fx));
+            const auto sy = static_cast<long>(std::floor(fy));
+            if (sx < 0 || sy < 0 || sx >= page.width || sy >= page.height)
+                continue;
+            std::copy_n(page.pixels.data() + (static_cast<size_t>(sy) * page.width + sx) * n, n,
+                        to);
+        }
+    }
+    return out;
 }
 
 qtxtest::ProsePage LayOutHeldOutPage(const HeldOutFace& face, const PageLook& look)

@@ -11,6 +11,7 @@
 //   HeldOutPassage     the passage a face sets: where it starts, its text
 //   LayOutHeldOutPage  the upright page of a face (any depth, resolution
 //                      or paper for the benchmark's wider set)
+//   Skewed             a page turned by a small angle, as a scanner skews it
 //   TableFaceDigests   the sha256 of every face the tables and templates
 //                      name in their provenance headers
 //
@@ -73,6 +74,11 @@ qtxtest::ProsePage LayOutHeldOutPage(const HeldOutFace& face, const PageLook& lo
 // The same with another text.
 qtxtest::ProsePage LayOutHeldOutText(const HeldOutFace& face, const std::u32string& text,
                                      const PageLook& look = {});
+
+// The page turned clockwise by `degrees` about its centre, its size kept:
+// each pixel the source's nearest (no smoothing), paper where the source
+// lies beyond the edges.
+qtxtest::RawImage Skewed(const qtxtest::RawImage& page, double degrees, uint8_t paper);
 
 // The face's GlyphFace, opened once per process.
 const qtxtest::GlyphFace& OpenFace(const HeldOutFace& face);

@@ -463,6 +463,10 @@ TEST(CrossMatching, RuleSetEndings)
         {"X: long horizontal, one right-falling top left",
          jTop().Longest(kHo, 15, 2, 16).Zone(0, 0, RF, 1).Zone(0, 1, V, 1), 20, 20, 1, 90},
         {"X: the longest stroke slanted", jTop().Zone(0, 0, RF, 1), 20, 20, 1, 90},
+        // As many right-falling strokes bottom middle as top left: on to
+        // rule Z, where M (rows 2 to 7) does not clear S (row 2).
+        {"X: right-falling top left and bottom middle alike",
+         jTop().Zone(0, 0, RF, 1).Zone(2, 1, RF, 1), 20, 20, 1, 0},
         // Rule X, three left- and two right-falling strokes.
         {"X: long horizontal, top frame", jThree().Longest(kHo, 15, 2, 12).Frame(), 20, 20, 1, 180},
         {"X: long horizontal, no top frame", jThree().Longest(kHo, 15, 2, 12), 20, 20, 1, 0},

@@ -10,8 +10,8 @@
 // or 1 and curve[0] is 0 for 1 and 32 for 0; curve lies in -82..108; the
 // largest distanceFn sample is 127 or 128; some ratio R gives whRatioMin
 // = 0.8 R - 1000 and whRatioMax = 1.2 R + 1000, each rounded to the
-// nearest integer; whRatioMax is 1.59 to 5.1 times whRatioMin (the rounded
-// "1.6" of the record's description: one Chinese record has 1.5998).
+// nearest integer; whRatioMax is 1.59 to 5.1 times whRatioMin (1.6
+// rounded: one Chinese record has 1.5998).
 // Each table's own rules are checked beside these; LatinRecordFaults holds
 // the Latin table's, ChineseRecordFaults the Chinese table's,
 // JapaneseRecordFaults and KoreanRecordFaults those of the other two.

@@ -14,7 +14,7 @@
 
 namespace {
 
-// A table of two groups: group 0 with three rows (the second given whole),
+// A table of two groups: group 0 with three rows (the second a full row),
 // group 2 with one whose name is not ASCII; group 1 empty.
 const char kGood[] = R"(# a comment line
 table latin
@@ -113,7 +113,7 @@ TEST(AotablesManifest, ReadsEveryLineForm)
 }
 
 // The emitted text: the head, one array a used group in order with the
-// row given whole spelt out, the other row one line, octal escapes for
+// full row spelt out, the other row one line, octal escapes for
 // bytes outside ASCII, NULL for the empty groups; the same bytes again.
 TEST(AotablesManifest, EmitsTheSkeleton)
 {
@@ -199,7 +199,7 @@ TEST(AotablesManifest, NamesEachFault)
     }
 }
 
-// The curve rule's mode, a line of its own outside the rows given whole
+// The curve rule's mode, a line of its own outside the full rows
 // (where curveLimit is a field): clamp by default, strict when asked.
 TEST(AotablesManifest, ReadsTheCurveLimitMode)
 {

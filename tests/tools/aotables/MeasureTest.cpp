@@ -1,6 +1,6 @@
 // The measuring side of aotables: start points on drawn shapes traced by
 // the library, the ratio window, the curve and margin rules, the recipe
-// reader, and the generator's features against the Latin rows given whole
+// reader, and the generator's features against the Latin full rows
 // (Liberation Sans), through the real matcher.
 #include "MeasureKit.h"
 
@@ -344,7 +344,7 @@ TEST(AotablesProvenance, InstalledVersionReadsOnlyInstalledStanzas)
     EXPECT_EQ(aot::BaseName("/a/b/c.ttf"), "c.ttf");
 }
 
-// --- Against the Latin rows given whole -----------------------------------------------
+// --- Against the Latin full rows ----------------------------------------------------
 
 const aot::Manifest& Latin()
 {
@@ -386,7 +386,7 @@ void ExpectRatioInWindow(const std::vector<AOPContourPoint>& points, const AOCha
     EXPECT_GE(int64_t{row.whRatioMax} * h, 10000 * w) << w << " x " << h;
 }
 
-TEST(AotablesCalibration, LiberationSansMeetsTheLatinRowsGivenWhole)
+TEST(AotablesCalibration, LiberationSansMeetsTheLatinFullRows)
 {
     // c and u: the rule's crossing passes the row's curve test, the
     // other is far off.
@@ -470,7 +470,7 @@ TEST(AotablesMatcher, LatinBFindsLiberationSansBInEveryQuarter)
         const Measured b = MeasureLiberation(U'B', 2, 1, turn);
         ASSERT_FALSE(b.points.empty());
         const int32_t given = MatchedAngle(kLatinSlot, LatinFullRow(2, 0), b.points, 2);
-        ASSERT_GE(given, 0) << "the row given whole";
+        ASSERT_GE(given, 0) << "the full row";
         EXPECT_LE(CircularGap(given, turn), 10) << given;
         const int32_t measured = MatchedAngle(kLatinSlot, generated, b.points, 2);
         ASSERT_GE(measured, 0) << "the generated record";

@@ -1,4 +1,4 @@
-// Needs generation fonts (label regen): the Korean row given whole for
+// Needs generation fonts (label regen): the Korean full row for
 // 며 (group 2, record 0) finds the glyph drawn in Baekmuk Batang, measured
 // as the generator measures a row, in all four quarter turns; the Chinese
 // rows with the smallest bounds never answer for their own sample.

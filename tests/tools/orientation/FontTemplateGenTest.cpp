@@ -1,7 +1,7 @@
 // FontTemplateGen: the template points of a chained contour (start rule
 // and spacing on a square), the hand-drawn digits' reader, and the
 // calibration on Liberation Sans: its 2, 4, 5, T and a, traced at the
-// generator's size and chained at angle 0, walk the published upright sets.
+// generator's size and chained at angle 0, walk the table's upright sets.
 #include "FontTemplateGen.h"
 
 #include "orientation/AOCPR_Recognition.h"
@@ -110,7 +110,7 @@ TEST(FontTemplateGen, ReadsHandDrawnDigits)
     EXPECT_THROW(ftg::ReadMicrDigits("/nonexistent/micr.txt"), std::runtime_error);
 }
 
-TEST(FontTemplateGen, LiberationSansWalksThePublishedUprightSets)
+TEST(FontTemplateGen, LiberationSansWalksTheTablesUprightSets)
 {
     const qtxtest::GlyphFace sans(qtxtest::font_files::kLiberationSans);
     AOCPR_FontPosition* table = nullptr;
