@@ -24,6 +24,7 @@
 #include "ScanRequest.h"
 #include "Status.h"
 #include "ToneTables.h"
+#include "WatchedDriverCall.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -424,7 +425,12 @@ SANE_Status StartJobOnDevice(Kwellan_Scanner *s)
 
 void RunDeviceStart(Kwellan_Scanner *s)
 {
+    // The start's driver calls watch the cancel request as a page call's
+    // do: a job ended meanwhile cuts a late command's wait instead of
+    // waiting for it.
+    SetWatchedHandle(s);
     SANE_Status status = StartJobOnDevice(s);
+    SetWatchedHandle(nullptr);
     s->deviceStartStatus = status;
     if (status != SANE_STATUS_GOOD) {
         s->bDeviceStartFailed.store(true, std::memory_order_release);

@@ -67,6 +67,14 @@ children() {
   done | sort | tr '\n' ' '
 }
 own_children=$(children)
+# saned's children that were not there at the start: a client's. One of its
+# own that ended meanwhile is no client's.
+client_children() {
+  local pid
+  for pid in $(children); do
+    [[ " $own_children " == *" $pid "* ]] || echo "$pid"
+  done
+}
 # One client interrupted by <signal> once its page has started, or with
 # <profile> <seconds> after its start; the seconds to its end, its exit
 # code and the seconds until saned's child of that client has ended go to
@@ -100,10 +108,10 @@ interrupted_client() { # interrupted_client <name> <signal> [<profile> <seconds>
   echo $? > "$WORK/$1.rc"
   echo $((SECONDS - signalled)) > "$WORK/$1.took"
   for _ in $(seq 1200); do
-    [[ $(children) != "$own_children" ]] || break
+    [[ -n $(client_children) ]] || break
     sleep 0.1
   done
-  [[ $(children) == "$own_children" ]] && echo $((SECONDS - signalled)) > "$WORK/$1.child"
+  [[ -z $(client_children) ]] && echo $((SECONDS - signalled)) > "$WORK/$1.child"
   return 0
 }
 interrupted_client ctrl-c INT
@@ -208,11 +216,9 @@ grep -qF "trying to stop scanner" "$WORK/ctrl-c.stderr" || fail "Ctrl-C: $(cat "
 [[ $(cat "$WORK/after.rc") == 0 ]] || fail "the client after them: exit $(cat "$WORK/after.rc")"
 # A signal while the job's start waits for the device: the client ends
 # within 5 s (its sane_start has long returned), so does saned's child, and
-# the scanner saw the job end (or never saw it begin); no sheet is fed. A
-# late command's status is waited for up to the driver's own time-out
-# (about 27 s), which a cancel does not cut short yet: that case is bound
-# by the time-out.
-declare -A bound=([lamp-int]=5 [lamp-kill]=5 [reserve-term]=35)
+# the scanner saw the job end (or never saw it begin); no sheet is fed,
+# also when the start waits for a late command's status.
+declare -A bound=([lamp-int]=5 [lamp-kill]=5 [reserve-term]=5)
 for name in lamp-int lamp-kill reserve-term; do
   [[ $(cat "$WORK/$name.rc") != 137 || $name == *-kill ]] || fail "$name: the client hung: $(cat "$WORK/$name.stderr")"
   (($(cat "$WORK/$name.took") <= ${bound[$name]})) || fail "$name: the client took $(cat "$WORK/$name.took") s to end"
