@@ -150,8 +150,8 @@ extern "C" LF_MSG BackgroundProcess(void* pSrc, void** ppDes, NIDATA* pNi, void*
                 const uint8_t fillB = grey ? out.Gray.BackgroundColor : out.Color.BackgroundColorB;
                 c.msg = bgpBackgroundProcess(
                     c.pSrc, c.ppDes, page.BitsPerPixel, LFClampToInt32(page.Pixel),
-                    LFClampToInt32(page.Line), LFClampToInt32(page.BytesPerLine), page.XRes,
-                    page.YRes, s.mode, s.removeAll, s.padWithBackground, s.disableHatchRemoval,
+                    LFClampToInt32(page.Line), LFSourceBytesPerLine(page), page.XRes, page.YRes,
+                    s.mode, s.removeAll, s.padWithBackground, s.disableHatchRemoval,
                     s.performanceMode, kThreshold, kRegionSize100In2, s.foregroundSensitivity,
                     s.backgroundSensitivity, fillR, fillG, fillB, &c.status);
                 c.pNi->OutImage.ImageWidth = page.Pixel;
