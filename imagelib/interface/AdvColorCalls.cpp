@@ -56,7 +56,7 @@ void KeepSettings(Record& record)
 // bits; the input dumped first.
 bool AcceptsColourPage(LFPageCall& c, const char* inputDump)
 {
-    if (c.pSrc != nullptr && c.pNi != nullptr && LFRecordRefusal(c.pNi->InImage) == SS_SUCCESS) {
+    if (c.pSrc != nullptr && c.pNi != nullptr && LFSourceDumpable(c.pNi->InImage)) {
         const NIDATA_INIMAGE& in = c.pNi->InImage;
         MDBG_IMG(c.pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
                  in.ScanMode & kLFScanModeBits, in.XRes, inputDump);

@@ -43,8 +43,7 @@ void Resolve(LFPageCall& call)
     }
     NIDATA& ni = *call.pNi;
     const NIDATA_INIMAGE& in = ni.InImage;
-    const bool readable = LFRecordRefusal(in) == SS_SUCCESS;
-    if (call.pSrc != nullptr && readable)
+    if (call.pSrc != nullptr && LFSourceDumpable(in))
         DumpInput(call.pSrc, in);
     if (in.XRes != kScanDpi) {
         call.Fail(ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED);

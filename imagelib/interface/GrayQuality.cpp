@@ -22,7 +22,7 @@ bool Accepts(LFPageCall& call)
     if (call.pNi == nullptr)
         return call.Fail(ERR_BADVALUE, SS_BADNIDATA);
     const NIDATA_INIMAGE& in = call.pNi->InImage;
-    if (call.pSrc != nullptr && LFRecordRefusal(in) == SS_SUCCESS)
+    if (call.pSrc != nullptr && LFSourceDumpable(in))
         MDBG_IMG(call.pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
                  in.ScanMode & kLFScanModeBits, in.XRes, "gray_in.tif");
     if (call.pSrc == nullptr || call.ppDes == nullptr || *call.ppDes == nullptr)

@@ -281,7 +281,7 @@ bool RunAnalysis(LFPageCall& c, AnalysisOutput& out)
 void AnalyseStrip(LFPageCall& c, float* pfSkewedAngle, int32_t* plSrcRequestLines)
 {
     NIDATA& ni = *c.pNi;
-    if (c.pSrc != nullptr && LFRecordRefusal(ni.InImage) == SS_SUCCESS)
+    if (c.pSrc != nullptr && LFSourceDumpable(ni.InImage))
         c.DumpNamed(kDumpName, c.pSrc, ni.InImage.Pixel, ni.InImage.Line, "pSrc");
     c.LogSourceDetails();
     s_strip.nImageNum = ni.InImage.CurPages < 2 ? 1 : s_strip.nImageNum + 1;

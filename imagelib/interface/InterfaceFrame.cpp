@@ -136,9 +136,8 @@ bool LFPageCall::Enter(const LFPageChecks& checks)
     if (!CheckNidata())
         return false;
     // A record that breaks the record rule is refused after the checks
-    // with codes of their own, and never dumped.
-    const bool readable = LFRecordRefusal(pNi->InImage) == SS_SUCCESS;
-    if (pSrc != nullptr && readable)
+    // with codes of their own.
+    if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
         DumpSource(pSrc);
     if (!CheckBuffers(checks.needSource, checks.needDestination))
         return false;
@@ -146,7 +145,7 @@ bool LFPageCall::Enter(const LFPageChecks& checks)
         return false;
     if (checks.depth8or24 && !CheckDepth8or24())
         return false;
-    return CheckRecord();
+    return !checks.record || CheckRecord();
 }
 
 void LFPageCall::LogResults() const

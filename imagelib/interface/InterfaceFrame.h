@@ -48,6 +48,14 @@ constexpr uint8_t kLFColourScanMode = 4;
 // depth; SS_SUCCESS for a readable record.
 LF_STATUS LFRecordRefusal(const NIDATA_INIMAGE& in);
 
+// Whether a source dump (Pixel x Line packed at the depth ScanMode names)
+// stays inside the block the record promises: not when the mode names a
+// deeper pixel than BitsPerPixel.
+inline bool LFSourceDumpable(const NIDATA_INIMAGE& in)
+{
+    return LFScanModeDepth(in.ScanMode) <= in.BitsPerPixel;
+}
+
 // The source of a call as packed rows, for a module that reads rows only
 // packed: InImage.BytesPerLine names the packed row while the object lives
 // and gets the caller's value back after. Data() is NULL when the copy of
@@ -75,6 +83,7 @@ struct LFPageChecks {
     bool needDestination = true;  // missing ppDes: -1018 / -4007
     bool grayOrColour = false;    // ScanMode & 7 at most 1: -1006 / -4003
     bool depth8or24 = false;      // BitsPerPixel not 8 or 24: -1008 / -4003
+    bool record = true;           // the page record rule: -1007 or -1008 / -4003
 };
 
 class LFPageCall {

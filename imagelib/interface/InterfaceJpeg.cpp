@@ -202,7 +202,7 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
             c.Fail(ERR_BADVALUE, SS_BADNIDATA);
             return;
         }
-        if (pSrc != nullptr && LFRecordRefusal(pNi->InImage) == SS_SUCCESS)
+        if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
             c.DumpSource(pSrc);
         uint32_t size = 0;
         if (c.CheckBuffers(true, true) && c.CheckGrayOrColour() && c.CheckRecord()) {

@@ -202,7 +202,7 @@ void MergeSides(LFPageCall& c, void* pSrc2)
 {
     NIDATA& ni = *c.pNi;
     const NIDATA_INIMAGE& in = ni.InImage;
-    if (LFRecordRefusal(in) == SS_SUCCESS) {
+    if (LFSourceDumpable(in)) {
         c.DumpSource(c.pSrc, "pSrc1");
         c.Dump(pSrc2, in.Pixel, in.Line, "pSrc2");
     }

@@ -59,7 +59,7 @@ extern "C" LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCr
               static_cast<void*>(ppDes), static_cast<void*>(pNi), static_cast<void*>(plCreateType));
         if (!c.CheckNidata())
             return;
-        if (pSrc != nullptr && LFRecordRefusal(pNi->InImage) == SS_SUCCESS)
+        if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
             c.DumpSource(pSrc);
         const bool create = plCreateType != nullptr && *plCreateType >= kPatchTypeFirst &&
                             *plCreateType <= kPatchTypeLast;

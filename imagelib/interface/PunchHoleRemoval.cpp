@@ -58,7 +58,7 @@ LF_MSG Run(LFPageCall& call)
     NIDATA_INIMAGE& in = call.pNi->InImage;
     NIDATA_OUTIMAGE& out = call.pNi->OutImage;
     call.Log(LF_LV_INTERFACE, __LINE__, " In: BackgroundColor=%d\n", in.BackgroundColor);
-    if (LFRecordRefusal(in) == SS_SUCCESS)
+    if (LFSourceDumpable(in))
         call.DumpSource(call.pSrc);
     if (!Accepts(call)) {
         *call.pStatus = call.status;

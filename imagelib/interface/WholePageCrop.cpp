@@ -264,7 +264,7 @@ bool Accepts(LFPageCall& c, const WholePageRoad& road)
     if (c.pSrc == nullptr)
         return c.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
     const NIDATA_INIMAGE& in = c.pNi->InImage;
-    if (LFRecordRefusal(in) == SS_SUCCESS)
+    if (LFSourceDumpable(in))
         MDBG_IMG(c.pSrc, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line),
                  in.ScanMode & kLFScanModeBits, in.XRes, road.pDumpName);
     if ((in.ScanMode & kLFScanModeBits) <= kLFBlackAndWhiteScanMode)
