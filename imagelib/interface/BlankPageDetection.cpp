@@ -30,17 +30,8 @@ constexpr int32_t kNotBlank = 0;
 // as they are, and the module refuses them.
 uint8_t ModuleDepth(uint8_t ScanMode)
 {
-    const uint8_t mode = ScanMode & kLFScanModeBits;
-    switch (mode) {
-    case 1:
-        return 1;
-    case 2:
-        return 8;
-    case 4:
-        return 24;
-    default:
-        return mode;
-    }
+    const uint32_t depth = LFScanModeDepth(ScanMode);
+    return depth != 0 ? static_cast<uint8_t>(depth) : ScanMode & kLFScanModeBits;
 }
 
 // Only a page of a depth the module reads is dumped; 1-bit rows whole, so

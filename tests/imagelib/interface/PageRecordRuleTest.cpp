@@ -134,9 +134,31 @@ uint64_t PackedRow(const NIDATA_INIMAGE& in)
 }
 
 // The caller's stride of the record (0: the packed row).
-uint64_t InputStride(const NIDATA_INIMAGE& in)
+uint64_t InputStride(const NIDATA& ni)
 {
-    return in.BytesPerLine == 0 ? PackedRow(in) : in.BytesPerLine;
+    return ni.InImage.BytesPerLine == 0 ? PackedRow(ni.InImage) : ni.InImage.BytesPerLine;
+}
+uint64_t PackedStride(const NIDATA& ni)
+{
+    return PackedRow(ni.InImage);
+}
+uint64_t OneBitOutputStride(const NIDATA& ni)
+{
+    return ni.OutImage.BW.BytesPerLine;
+}
+
+// A call that hands back a new block of the page's size and depth, rows
+// stride(record) apart.
+Answer RunIntoNewBlock(LF_PAGE_FUNC call, CallerPage& page, uint64_t (*stride)(const NIDATA&))
+{
+    void* out = nullptr;
+    Answer a;
+    a.msg = call(page.data(), &out, &page.ni, nullptr, &a.status);
+    const NIDATA_INIMAGE& in = page.ni.InImage;
+    if (a.msg == ERR_SUCCESS)
+        a.bytes = lftest::PackedRows(out, PackedRow(in), stride(page.ni), in.Line);
+    Free(out);
+    return a;
 }
 
 // ---- Binarisation, grey and streams -------------------------------------------
@@ -216,14 +238,7 @@ Answer RunFilter(CallerPage& page)
 {
     page.ni.OutImage.Filter = 2;  // sharpen
     page.ni.OutImage.Mask.FilterMaskSize = 8;
-    void* out = nullptr;
-    Answer a;
-    a.msg = DoFilter(page.data(), &out, &page.ni, nullptr, &a.status);
-    const NIDATA_INIMAGE& in = page.ni.InImage;
-    if (a.msg == ERR_SUCCESS)
-        a.bytes = lftest::PackedRows(out, PackedRow(in), InputStride(in), in.Line);
-    Free(out);
-    return a;
+    return RunIntoNewBlock(DoFilter, page, InputStride);
 }
 
 Answer RunBackgroundProcess(CallerPage& page)
@@ -231,14 +246,7 @@ Answer RunBackgroundProcess(CallerPage& page)
     page.ni.OutImage.BackgroundSmooth = 0x40;  // replace the dominant background
     page.ni.OutImage.Mask.BackgroundSensitivity = 10;
     page.ni.OutImage.Color.BackgroundColorR = 250;
-    void* out = nullptr;
-    Answer a;
-    a.msg = BackgroundProcess(page.data(), &out, &page.ni, nullptr, &a.status);
-    const NIDATA_INIMAGE& in = page.ni.InImage;
-    if (a.msg == ERR_SUCCESS)
-        a.bytes = lftest::PackedRows(out, PackedRow(in), InputStride(in), in.Line);
-    Free(out);
-    return a;
+    return RunIntoNewBlock(BackgroundProcess, page, InputStride);
 }
 
 TEST(PageRecordRule, Filters)
@@ -255,30 +263,14 @@ TEST(PageRecordRule, Filters)
 
 Answer RunFormLines(CallerPage& page)
 {
-    void* out = nullptr;
-    Answer a;
-    a.msg = FormLinesRemoval(page.data(), &out, &page.ni, nullptr, &a.status);
-    const NIDATA_INIMAGE& in = page.ni.InImage;
-    if (a.msg == ERR_SUCCESS)
-        a.bytes = lftest::PackedRows(out, (uint64_t{in.Pixel} + 7) / 8,
-                                     page.ni.OutImage.BW.BytesPerLine, in.Line);
-    Free(out);
-    return a;
+    return RunIntoNewBlock(FormLinesRemoval, page, OneBitOutputStride);
 }
 
 Answer RunDespeckle(CallerPage& page)
 {
     page.ni.OutImage.Noise.ratio = 1;
     page.ni.OutImage.Noise.dotsNumber = 2;
-    void* out = nullptr;
-    Answer a;
-    a.msg = DoDespeckle(page.data(), &out, &page.ni, nullptr, &a.status);
-    const NIDATA_INIMAGE& in = page.ni.InImage;
-    const uint64_t row = (uint64_t{in.Pixel} + 7) / 8;
-    if (a.msg == ERR_SUCCESS)
-        a.bytes = lftest::PackedRows(out, row, row, in.Line);
-    Free(out);
-    return a;
+    return RunIntoNewBlock(DoDespeckle, page, PackedStride);
 }
 
 // At 50 dpi: the detector works at that resolution and needs 41 x 23
@@ -362,14 +354,7 @@ Answer RunAutoResolution(CallerPage& page)
 
 Answer RunPunchHoles(CallerPage& page)
 {
-    void* out = nullptr;
-    Answer a;
-    a.msg = PunchHoleRemoval(page.data(), &out, &page.ni, nullptr, &a.status);
-    const NIDATA_INIMAGE& in = page.ni.InImage;
-    if (a.msg == ERR_SUCCESS)
-        a.bytes = lftest::PackedRows(out, PackedRow(in), PackedRow(in), in.Line);
-    Free(out);
-    return a;
+    return RunIntoNewBlock(PunchHoleRemoval, page, PackedStride);
 }
 
 TEST(PageRecordRule, PageAnalysis)
