@@ -439,8 +439,9 @@ LF_API void BuildGammaTable(uint8_t abTable[256], int32_t lBrightness, int32_t l
                             uint8_t bHighlight, uint8_t bShadow, uint16_t wGamma,
                             const void* pInvert);
 /* Quarter turns counter-clockwise, lAngle in 1/128 degree (11520, 23040,
- * 34560; 0 copies). *ppDes == pSrc turns in place, else *ppDes is grown
- * with AllocateMemory. 0, or SS_LOWMEMORY with *ppDes unchanged. */
+ * 34560; 0 copies). Source rows lie lBytesPerLine apart; 8- and 24-bit
+ * output rows are packed. *ppDes == pSrc turns in place, else *ppDes is
+ * grown with AllocateMemory. 0, or SS_LOWMEMORY with *ppDes unchanged. */
 LF_API int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t lWidth,
                            int32_t lHeight, int32_t lBytesPerLine, int32_t* plOutBytesPerLine,
                            int32_t* plOutWidth, int32_t* plOutHeight, int32_t lAngle);

@@ -11,6 +11,7 @@
 
 #include "frame/CreateBuffer.h"
 #include "frame/ImageConvert.h"
+#include "frame/PackedPage.h"
 #include "frame/Public.h"
 
 #include <algorithm>
@@ -288,6 +289,20 @@ uint8_t blank_page(const unsigned char* vec, uint32_t bytesPerLine, uint32_t wid
     MGetTickCount(&call.start);
     ++nPage;
     BPL_LOG(kBplExitLevel, kMainUnit, "=>[%s:%d] %s in\n", "blank_page");
+    // One-bit rows must fit their stride (0: packed rows); every route but
+    // one reads them packed, so padded rows are packed once for all.
+    LFPackedPage packed;
+    if (mode == 1) {
+        const LFConstImageView page{vec, width, high, 0, 1};
+        if (!LFStrideFits(page.RowBytes(), static_cast<int32_t>(bytesPerLine)))
+            return call.Out(3, "(BytesPerLine Err)");
+        LFConstImageView view = page;
+        view.stride = LFRowStride(page.RowBytes(), bytesPerLine);
+        if (!packed.Pack(view))
+            return call.Out(2, "(OutofMemory)");
+        vec = packed.Data();
+        bytesPerLine = static_cast<uint32_t>(page.RowBytes());
+    }
     const uint64_t bytes = bplPageBytes(bytesPerLine, width, high, mode);
     if (bytes != 0) {
         const int32_t dumpType = mode == 1 ? LF_DUMP_BW : mode == 8 ? LF_DUMP_GRAY : LF_DUMP_COLOR;

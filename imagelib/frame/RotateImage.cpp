@@ -2,11 +2,12 @@
 //
 // Angles are in 1/128 degree and turn counter-clockwise: at 90 degrees the
 // pixel at column x, row y moves to column y, row width-1-x. 8- and 24-bit
-// rows are read tightly packed (width or 3 * width bytes); 1-bit rows are
-// bytesPerLine bytes, most significant bit first, and count as
-// 8 * bytesPerLine pixels. A quarter turn of a 1-bit image keeps whole
-// output bytes only: the rows that do not fill the last byte are dropped
-// (the last height mod 8 rows at 90 degrees, the first at 270).
+// rows are read bytesPerLine apart (width or 3 * width bytes of pixels)
+// and written packed; 1-bit rows are bytesPerLine bytes, most significant
+// bit first, and count as 8 * bytesPerLine pixels. A quarter turn of a
+// 1-bit image keeps whole output bytes only: the rows that do not fill the
+// last byte are dropped (the last height mod 8 rows at 90 degrees, the
+// first at 270).
 //
 // The output goes to *ppDes, grown with AllocateMemory; when *ppDes is the
 // source the turn goes through a work block and is copied back. The view
@@ -43,13 +44,14 @@ inline void SetBit(uint8_t* row, size_t x)
     row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
 }
 
-// Pixel turns of packed 8- and 24-bit rows; Bytes is the pixel size.
+// Pixel turns of 8- and 24-bit rows into packed rows; Bytes is the pixel
+// size.
 template <size_t Bytes>
 void TurnPixels(const uint8_t* src, uint8_t* dst, const Geometry& g, int32_t angle)
 {
     const size_t w = g.width, h = g.height;
     for (size_t y = 0; y < h; ++y) {
-        const uint8_t* s = src + y * w * Bytes;
+        const uint8_t* s = src + y * g.bytesPerLine;
         for (size_t x = 0; x < w; ++x, s += Bytes) {
             size_t to;
             if (angle == kQuarter)
@@ -148,9 +150,14 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
     auto* dst = static_cast<uint8_t*>(out);
 
     int32_t outBpl = lBytesPerLine, outWidth = lWidth, outHeight = lHeight;
-    if (lAngle == 0) {
+    if (lAngle == 0 && lBits == 1) {
         if (!inPlace)
             std::memcpy(dst, src, n);
+    } else if (lAngle == 0) {
+        // Copied packed, as the turns write.
+        for (size_t y = 0; y < g.height; ++y)
+            std::memcpy(dst + y * static_cast<size_t>(rowBytes), src + y * g.bytesPerLine,
+                        static_cast<size_t>(rowBytes));
     } else if (lBits == 1) {
         TurnBits(src, dst, g, lAngle);
     } else if (lBits == 8) {
@@ -158,6 +165,8 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
     } else {
         TurnPixels<3>(src, dst, g, lAngle);
     }
+    if ((lAngle == 0 || lAngle == kHalf) && lBits != 1)
+        outBpl = static_cast<int32_t>(rowBytes);
     if (quarterTurn) {
         if (lBits == 1) {
             outBpl = lHeight / 8;

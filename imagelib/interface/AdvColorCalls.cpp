@@ -56,7 +56,7 @@ void KeepSettings(Record& record)
 // bits; the input dumped first.
 bool AcceptsColourPage(LFPageCall& c, const char* inputDump)
 {
-    if (c.pSrc != nullptr && c.pNi != nullptr) {
+    if (c.pSrc != nullptr && c.pNi != nullptr && LFSourceDumpable(c.pNi->InImage)) {
         const NIDATA_INIMAGE& in = c.pNi->InImage;
         MDBG_IMG(c.pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
                  in.ScanMode & kLFScanModeBits, in.XRes, inputDump);
@@ -76,7 +76,7 @@ bool AcceptsColourPage(LFPageCall& c, const char* inputDump)
     c.status = SS_SUCCESS;
     if (c.pNi->InImage.BitsPerPixel != 24)
         return c.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
-    return true;
+    return c.CheckRecord();
 }
 
 // The grey or black-and-white output of a colour call, when there is one.
@@ -102,8 +102,12 @@ LF_MSG RunColourCall(const ColourCall& kind, const char* pFunction, void* pSrc, 
             KeepSettings(out.BW);
         else if (kind.keep && out.OutMode == kOutModeGray)
             KeepSettings(out.Gray);
+        // The converters read rows packed.
+        const LFPackedSource source(c.pNi->InImage, c.pSrc);
+        if (!c.Packed(source))
+            return;
         void* block = c.ppDes != nullptr ? *c.ppDes : nullptr;
-        c.msg = kind.run(c.pSrc, block, c.pNi, &c.status);
+        c.msg = kind.run(source.Data(), block, c.pNi, &c.status);
         ran = true;
     });
     if (!ran)
@@ -161,10 +165,13 @@ extern "C" LF_MSG AdvColorDrop2(void* pSrc, void** ppDes, NIDATA* pNi, void* pCo
         const bool bw = out.OutMode == kOutModeBlackAndWhite;
         const uint8_t advDrop = bw ? out.BW.AdvDrop : out.Gray.AdvDrop;
         MDBG(kLogLevel, "", "", "[%s:%d] %s in: \n", kUnit, __LINE__, road);
+        const LFPackedSource source(c.pNi->InImage, c.pSrc);
+        if (!c.Packed(source))
+            return;
         ran = true;
         if (advDrop == kPlainDrop) {
-            c.msg =
-                DoAdvColorDrop(c.pSrc, c.ppDes != nullptr ? *c.ppDes : nullptr, c.pNi, &c.status);
+            c.msg = DoAdvColorDrop(source.Data(), c.ppDes != nullptr ? *c.ppDes : nullptr, c.pNi,
+                                   &c.status);
             return;
         }
         const uint8_t filter = bw ? out.BW.ColorFilter : out.Gray.ColorFilter;
@@ -179,9 +186,8 @@ extern "C" LF_MSG AdvColorDrop2(void* pSrc, void** ppDes, NIDATA* pNi, void* pCo
         uint8_t* block = static_cast<uint8_t*>(*c.ppDes);
         const NIDATA_INIMAGE& in = c.pNi->InImage;
         c.msg = AutoColorDropout(
-            static_cast<const uint8_t*>(c.pSrc), static_cast<int32_t>(in.Pixel),
-            static_cast<int32_t>(in.Line), in.XRes, filter,
-            advDrop == kAutoDropFast ? kDropoutFastMode : kDropoutQualityMode,
+            source.Data(), static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line), in.XRes,
+            filter, advDrop == kAutoDropFast ? kDropoutFastMode : kDropoutQualityMode,
             static_cast<const uint8_t*>(pColorList), &block, &width, &height, c.pNi, &c.status);
         *c.ppDes = block;
         out.ImageWidth = width;

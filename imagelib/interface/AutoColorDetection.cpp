@@ -27,18 +27,22 @@ bool Accepts(LFPageCall& call)
     call.Log(LF_LV_INTERFACE, __LINE__, " ACThreshold=%d\n", call.pNi->OutImage.ACThreshold);
     if (call.pNi->InImage.BitsPerPixel != 24)
         return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
-    return true;
+    return call.CheckRecord();
 }
 
 void Detect(LFPageCall& call)
 {
     const NIDATA_INIMAGE& in = call.pNi->InImage;
+    const LFPackedSource source(call.pNi->InImage, call.pSrc);
+    if (!call.Packed(source))
+        return;
     void* block = call.ppDes != nullptr ? *call.ppDes : nullptr;
-    call.msg = AutoColor(call.pSrc, block, call.pNi, call.pNi->OutImage.ACThreshold, &call.status);
+    call.msg =
+        AutoColor(source.Data(), block, call.pNi, call.pNi->OutImage.ACThreshold, &call.status);
     if (call.msg < 0)
         call.msg = ERR_ILLEGALDATA;
     else if (call.status == SS_COLORPAGE && block != nullptr && block != call.pSrc)
-        std::memcpy(block, call.pSrc, uint64_t{in.Line} * in.BytesPerLine);
+        std::memcpy(block, source.Data(), uint64_t{in.Line} * in.BytesPerLine);
 }
 
 }  // namespace

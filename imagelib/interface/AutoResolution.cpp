@@ -65,7 +65,7 @@ void Resolve(LFPageCall& call)
     }
     NIDATA& ni = *call.pNi;
     const NIDATA_INIMAGE& in = ni.InImage;
-    if (call.pSrc != nullptr)
+    if (call.pSrc != nullptr && LFSourceDumpable(in))
         DumpInput(call.pSrc, in);
     if (in.XRes != kScanDpi) {
         call.Fail(ERR_NOTSUPPORT, SS_FUNCTIONUNSPPORTED);
@@ -75,6 +75,11 @@ void Resolve(LFPageCall& call)
         call.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
         return;
     }
+    if (!call.CheckRecord())
+        return;
+    const LFPackedSource source(ni.InImage, call.pSrc);
+    if (!call.Packed(source))
+        return;
     call.status = SS_SUCCESS;
 
     // The packed record's fields are copied in and out, never pointed at.
@@ -83,9 +88,9 @@ void Resolve(LFPageCall& call)
     int32_t dpi = call.status;
     // Sides past 2^31 - 1 arrive negative, and the module refuses them.
     const int32_t result =
-        ARMain(call.pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line), kScanDpi,
-               in.BitsPerPixel, in.CurPages, call.ppDes, &outWidth, &outHeight, ni.OutImage.OutMode,
-               &ni, &dpi);
+        ARMain(source.Data(), static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
+               kScanDpi, in.BitsPerPixel, in.CurPages, call.ppDes, &outWidth, &outHeight,
+               ni.OutImage.OutMode, &ni, &dpi);
     ni.OutImage.ImageWidth = static_cast<uint32_t>(outWidth);
     ni.OutImage.ImageHeight = static_cast<uint32_t>(outHeight);
     call.status = dpi;

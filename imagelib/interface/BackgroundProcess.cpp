@@ -132,13 +132,14 @@ extern "C" LF_MSG BackgroundProcess(void* pSrc, void** ppDes, NIDATA* pNi, void*
     const BusyMark busy;
     LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
     LFPageChecks checks;  // the modes are checked below, with this call's texts
+    checks.record = false;
     if (call.Enter(checks)) {
         const NIDATA_INIMAGE& in = pNi->InImage;
         if ((in.ScanMode & kLFScanModeBits) <= kLFBlackAndWhiteScanMode) {
             call.Log(LF_LV_INTERFACE, __LINE__, " Error!!Bad value: pNi->InImage.ScanMode=0x%d\n",
                      in.ScanMode);
             call.Fail(ERR_BADVALUE, SS_BADSCANMODE);
-        } else if (call.CheckDepth8or24()) {
+        } else if (call.CheckDepth8or24() && call.CheckRecord()) {
             call.Guard([](LFPageCall& c) {
                 const NIDATA_INIMAGE& page = c.pNi->InImage;
                 const NIDATA_OUTIMAGE& out = c.pNi->OutImage;
@@ -150,8 +151,8 @@ extern "C" LF_MSG BackgroundProcess(void* pSrc, void** ppDes, NIDATA* pNi, void*
                 const uint8_t fillB = grey ? out.Gray.BackgroundColor : out.Color.BackgroundColorB;
                 c.msg = bgpBackgroundProcess(
                     c.pSrc, c.ppDes, page.BitsPerPixel, LFClampToInt32(page.Pixel),
-                    LFClampToInt32(page.Line), LFClampToInt32(page.BytesPerLine), page.XRes,
-                    page.YRes, s.mode, s.removeAll, s.padWithBackground, s.disableHatchRemoval,
+                    LFClampToInt32(page.Line), LFSourceBytesPerLine(page), page.XRes, page.YRes,
+                    s.mode, s.removeAll, s.padWithBackground, s.disableHatchRemoval,
                     s.performanceMode, kThreshold, kRegionSize100In2, s.foregroundSensitivity,
                     s.backgroundSensitivity, fillR, fillG, fillB, &c.status);
                 c.pNi->OutImage.ImageWidth = page.Pixel;

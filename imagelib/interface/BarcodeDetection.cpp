@@ -40,12 +40,17 @@ LF_MSG Detect(void* pSrc, void** ppResult, NIDATA* pNi, BarcodeRegion* pRegion, 
         status = SS_BITSUNSUPPORTED;
         return ERR_BADVALUE;
     }
-    if (in.BytesPerLine < (uint64_t{in.BitsPerPixel} * in.Pixel + 7) / 8) {
-        status = SS_ILLEGALDATA;
+    if (const LF_STATUS refusal = LFRecordRefusal(in); refusal != SS_SUCCESS) {
+        status = refusal;
         return ERR_BADVALUE;
     }
+    const LFPackedSource source(pNi->InImage, pSrc);
+    if (source.Data() == nullptr) {
+        status = SS_LOWMEMORY;
+        return ERR_LOWMEMORY;
+    }
     status = SS_SUCCESS;
-    const LF_MSG msg = Barcode(pSrc, ppResult, pNi, pRegion, &status);
+    const LF_MSG msg = Barcode(source.Data(), ppResult, pNi, pRegion, &status);
     if (msg == ERR_LOWMEMORY)
         status = SS_LOWMEMORY;
     return msg;

@@ -6,9 +6,9 @@
 //
 // It logs at level 1 (not the frame's lines) and dumps its input as
 // "Blank_in.tif". The depth comes from the mode bits of InImage.ScanMode
-// alone: a grey page decoded from JPEG keeps bit 7 and is still read one
-// byte a pixel. A missing record is refused before anything is read; a
-// missing pStatus is accepted.
+// (a grey page decoded from JPEG keeps bit 7 and is still read one byte a
+// pixel), and BitsPerPixel must agree with it. A missing record is refused before anything is read;
+// a missing pStatus is accepted.
 #include "blankpage/BlankPage.h"
 
 #include "interface/InterfaceFrame.h"
@@ -30,17 +30,8 @@ constexpr int32_t kNotBlank = 0;
 // as they are, and the module refuses them.
 uint8_t ModuleDepth(uint8_t ScanMode)
 {
-    const uint8_t mode = ScanMode & kLFScanModeBits;
-    switch (mode) {
-    case 1:
-        return 1;
-    case 2:
-        return 8;
-    case 4:
-        return 24;
-    default:
-        return mode;
-    }
+    const uint32_t depth = LFScanModeDepth(ScanMode);
+    return depth != 0 ? static_cast<uint8_t>(depth) : ScanMode & kLFScanModeBits;
 }
 
 // Only a page of a depth the module reads is dumped; 1-bit rows whole, so
@@ -78,7 +69,13 @@ void Detect(LFPageCall& call)
         call.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
         return;
     }
-    DumpInput(call.pSrc, in, depth);
+    // The mode's depth is the record's own: one that disagrees is refused.
+    if (!call.CheckRecord())
+        return;
+    const LFPackedSource source(ni.InImage, call.pSrc);
+    if (!call.Packed(source))
+        return;
+    DumpInput(source.Data(), in, depth);
     call.status = SS_SUCCESS;
     MDBG(kLogLevel, "", nullptr,
          "[%s:%d]  pNi->InImage.BytesPerLine=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d, "
@@ -87,7 +84,7 @@ void Detect(LFPageCall& call)
          static_cast<int>(in.Line), in.XRes, depth);
     // Sides past 2^31 - 1 arrive negative, and the module refuses them.
     const int32_t result =
-        blank_page2(call.pSrc, static_cast<int32_t>(in.BytesPerLine),
+        blank_page2(source.Data(), static_cast<int32_t>(in.BytesPerLine),
                     static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line), in.XRes, depth,
                     ni.OutImage.BlankThreshold, kUnusedArgument, &ni);
     ni.OutImage.ImageWidth = in.Pixel;

@@ -12,6 +12,7 @@
 #include "interface/InterfaceFrame.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -30,14 +31,27 @@ void Despeckle(LFPageCall& call)
         return;
     }
     NIDATA& ni = *call.pNi;
-    // The whole byte: a mode with higher bits set is refused too.
-    if (ni.InImage.ScanMode > kLFBlackAndWhiteScanMode) {
+    // The whole byte: a mode with higher bits set is refused too. The rows
+    // are read as one bit a pixel, whatever a mode of 0 leaves open.
+    if (ni.InImage.ScanMode > kLFBlackAndWhiteScanMode || ni.InImage.BitsPerPixel != 1) {
         call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
         return;
     }
-    const int32_t result = noiseRemoval(call.pSrc, call.ppDes, ni.InImage.Pixel, ni.InImage.Line,
-                                        ni.OutImage.Noise.ratio, ni.OutImage.Noise.dotsNumber,
-                                        kDespeckleMode, ni.OutImage.Noise.isZeroBlack != 0 ? 1 : 0);
+    if (!call.CheckRecord())
+        return;
+    const LFPackedSource source(ni.InImage, call.pSrc);
+    if (!call.Packed(source))
+        return;
+    // In place on a padded page: the packed copy is despeckled in place
+    // and its rows land in the caller's block, which is never grown.
+    void* copy = source.Data();
+    const bool inPlace = source.Copied() && *call.ppDes == call.pSrc;
+    const int32_t result =
+        noiseRemoval(source.Data(), inPlace ? &copy : call.ppDes, ni.InImage.Pixel, ni.InImage.Line,
+                     ni.OutImage.Noise.ratio, ni.OutImage.Noise.dotsNumber, kDespeckleMode,
+                     ni.OutImage.Noise.isZeroBlack != 0 ? 1 : 0);
+    if (inPlace && result == 0)
+        std::memcpy(call.pSrc, copy, (uint64_t{ni.InImage.Pixel} + 7) / 8 * ni.InImage.Line);
     ni.OutImage.BW.BytesPerLine = static_cast<uint16_t>((uint64_t{ni.InImage.Pixel} + 7) / 8);
     ni.OutImage.ImageWidth = ni.InImage.Pixel;
     ni.OutImage.ImageHeight = ni.InImage.Line;

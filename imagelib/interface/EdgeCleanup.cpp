@@ -22,7 +22,7 @@ bool Accepts(LFPageCall& call)
     const uint8_t bits = call.pNi->InImage.BitsPerPixel;
     if (bits != 1 && bits != 8 && bits != 24)
         return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
-    return true;
+    return call.CheckRecord();
 }
 
 }  // namespace

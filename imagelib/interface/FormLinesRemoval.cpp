@@ -72,10 +72,21 @@ extern "C" LF_MSG FormLinesRemoval(void* pSrc, void** ppDes, NIDATA* pNi, void*,
             MDBG(kRflLevel, "", nullptr, "[RFL] (%d): SS_BITSUNSUPPORTED: OUT  <=== \n", __LINE__);
             return Finish(pStatus, SS_BITSUNSUPPORTED, ERR_BADVALUE);
         }
+        if (const LF_STATUS refusal = LFRecordRefusal(in); refusal != SS_SUCCESS) {
+            MDBG(kRflLevel, "", nullptr, "[RFL] (%d): Bad record %d: OUT  <=== \n", __LINE__,
+                 refusal);
+            return Finish(pStatus, refusal, ERR_BADVALUE);
+        }
+        // The module reads packed rows.
+        const LFPackedSource source(pNi->InImage, pSrc);
+        if (source.Data() == nullptr) {
+            MDBG(kRflLevel, "", nullptr, "[RFL] (%d): SS_LOWMEMORY: OUT  <=== \n", __LINE__);
+            return Finish(pStatus, SS_LOWMEMORY, ERR_LOWMEMORY);
+        }
         if (DumpsOn()) {
             if (in.CurPages == 1)
                 DeleteEarlierDumps();
-            DumpPage(pSrc, in, "IN");
+            DumpPage(source.Data(), in, "IN");
         }
         const int32_t width = LFClampToInt32(in.Pixel);
         const int32_t height = LFClampToInt32(in.Line);
@@ -87,8 +98,8 @@ extern "C" LF_MSG FormLinesRemoval(void* pSrc, void** ppDes, NIDATA* pNi, void*,
              in.XRes);
 
         uint16_t outBytesPerLine = pNi->OutImage.BW.BytesPerLine;
-        const int32_t result = FLRmain(static_cast<const uint8_t*>(pSrc), width, height,
-                                       bytesPerLine, in.XRes, ppDes, &outBytesPerLine);
+        const int32_t result =
+            FLRmain(source.Data(), width, height, bytesPerLine, in.XRes, ppDes, &outBytesPerLine);
         pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
         pNi->OutImage.ImageWidth = in.Pixel;
         pNi->OutImage.ImageHeight = in.Line;

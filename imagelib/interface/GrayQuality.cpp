@@ -22,7 +22,7 @@ bool Accepts(LFPageCall& call)
     if (call.pNi == nullptr)
         return call.Fail(ERR_BADVALUE, SS_BADNIDATA);
     const NIDATA_INIMAGE& in = call.pNi->InImage;
-    if (call.pSrc != nullptr)
+    if (call.pSrc != nullptr && LFSourceDumpable(in))
         MDBG_IMG(call.pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line),
                  in.ScanMode & kLFScanModeBits, in.XRes, "gray_in.tif");
     if (call.pSrc == nullptr || call.ppDes == nullptr || *call.ppDes == nullptr)
@@ -31,7 +31,7 @@ bool Accepts(LFPageCall& call)
         return call.Fail(ERR_BADVALUE, SS_BADSCANMODE);
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24)
         return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
-    return true;
+    return call.CheckRecord();
 }
 
 }  // namespace
@@ -41,6 +41,8 @@ extern "C" LF_MSG GrayQuality(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_S
     LFPageCall call(__func__, pSrc, ppDes, pNi, pStatus);
     call.Log(kLogLevel, __LINE__, " in \n");
     return LFRunChecked(call, Accepts, [](LFPageCall& c) {
-        c.msg = GrayQualityConvert(c.pSrc, *c.ppDes, c.pNi, &c.status);
+        const LFPackedSource source(c.pNi->InImage, c.pSrc);
+        if (c.Packed(source))
+            c.msg = GrayQualityConvert(source.Data(), *c.ppDes, c.pNi, &c.status);
     });
 }

@@ -4,6 +4,11 @@
 // status tells the turn: -1019 none, -1022 a quarter, -1021 a half, -1020
 // three quarters (counter-clockwise).
 //
+// A record that breaks the page record rule (frame/ImageView.h) is refused
+// with -4003 before anything is read; the page is read at its stride, and
+// the turned page has packed rows. A turn that hands back nothing (an
+// angle a foreign detector made up) answers -4000 / -1015, never 0.
+//
 // Both hooks must be set, though RotateAngle is never called through. The
 // call keeps no state and takes no lock. It logs at level 1: a start line,
 // and an end line on every path that reaches the detection; the early
@@ -110,6 +115,17 @@ Outcome Orient(void* pSrc, void** ppDes, NIDATA* pNi)
 
     NIDATA& ni = *pNi;
     const NIDATA_INIMAGE& in = ni.InImage;
+    // A record whose rows do not fit their stride, or whose mode names
+    // another depth, is never read; sides past the turn's int32_t neither.
+    if (const LF_STATUS refusal = LFRecordRefusal(in); refusal != SS_SUCCESS) {
+        LogEnd();
+        return {ERR_BADVALUE, refusal};
+    }
+    const int32_t stride = LFSourceBytesPerLine(in);
+    if (in.Pixel > INT32_MAX || in.Line > INT32_MAX || stride == INT32_MAX) {
+        LogEnd();
+        return {ERR_BADVALUE, SS_ILLEGALDATA};
+    }
     DumpSource(pSrc, in);
 
     // The detector reads no other depth and the turn would write nothing:
@@ -121,11 +137,10 @@ Outcome Orient(void* pSrc, void** ppDes, NIDATA* pNi)
 
     const NIDATA_AO& ao = ni.OutImage.AO;
     int32_t angle = 0;
-    const LF_MSG found =
-        DetectAngle(pSrc, &angle, in.BitsPerPixel, LFClampToInt32(in.Pixel),
-                    LFClampToInt32(in.Line), LFClampToInt32(in.BytesPerLine), in.XRes, nullptr,
-                    nullptr, kQuantisedAngle, uint32_t{ao.AOMode}, int32_t{ao.AreaLeft},
-                    int32_t{ao.AreaTop}, int32_t{ao.AreaRight}, int32_t{ao.AreaBottom});
+    const LF_MSG found = DetectAngle(
+        pSrc, &angle, in.BitsPerPixel, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line), stride,
+        in.XRes, nullptr, nullptr, kQuantisedAngle, uint32_t{ao.AOMode}, int32_t{ao.AreaLeft},
+        int32_t{ao.AreaTop}, int32_t{ao.AreaRight}, int32_t{ao.AreaBottom});
     if (found != ERR_SUCCESS) {
         LF_STATUS status = SS_SUCCESS;
         if (found == ERR_ILLEGALDATA)  // no orientation found
@@ -136,14 +151,21 @@ Outcome Orient(void* pSrc, void** ppDes, NIDATA* pNi)
         return {found, status};
     }
 
-    // Outputs the turn leaves unwritten keep the source's values.
-    int32_t bytesPerLine = LFClampToInt32(in.BytesPerLine);
-    int32_t width = LFClampToInt32(in.Pixel);
-    int32_t height = LFClampToInt32(in.Line);
-    const int32_t turned = RotateImage(pSrc, ppDes, in.BitsPerPixel, width, height, bytesPerLine,
-                                       &bytesPerLine, &width, &height, angle);
+    // The turn writes its outputs only when it turned: an angle it does
+    // not know (a foreign detector's) leaves them, and is no success.
+    constexpr int32_t kUnwritten = -1;
+    int32_t bytesPerLine = kUnwritten;
+    int32_t width = kUnwritten;
+    int32_t height = kUnwritten;
+    const int32_t turned =
+        RotateImage(pSrc, ppDes, in.BitsPerPixel, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line),
+                    stride, &bytesPerLine, &width, &height, angle);
     if (turned == SS_LOWMEMORY)
         return {ERR_LOWMEMORY, SS_LOWMEMORY};
+    if (turned != 0 || width == kUnwritten) {
+        LogEnd();
+        return {ERR_UNKNOWN, SS_PROCESSFAIL};
+    }
     ni.OutImage.ImageWidth = static_cast<uint32_t>(width);
     ni.OutImage.ImageHeight = static_cast<uint32_t>(height);
     if (in.BitsPerPixel == 1)

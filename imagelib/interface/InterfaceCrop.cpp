@@ -130,7 +130,7 @@ Orientation OrientationOf(const NIDATA& ni, void* pSrc)
         int32_t angle = 0;
         const int32_t found =
             DetectAngle(pSrc, &angle, in.BitsPerPixel, LFClampToInt32(in.Pixel),
-                        LFClampToInt32(in.Line), LFClampToInt32(in.BytesPerLine), in.XRes, nullptr,
+                        LFClampToInt32(in.Line), LFSourceBytesPerLine(in), in.XRes, nullptr,
                         nullptr, kDetectWholeDegrees, kDetectWholePage, 0, 0, 0, 0);
         if (found < 0 || angle < 0)
             return {0, 1};
@@ -281,7 +281,7 @@ bool RunAnalysis(LFPageCall& c, AnalysisOutput& out)
 void AnalyseStrip(LFPageCall& c, float* pfSkewedAngle, int32_t* plSrcRequestLines)
 {
     NIDATA& ni = *c.pNi;
-    if (c.pSrc != nullptr)
+    if (c.pSrc != nullptr && LFSourceDumpable(ni.InImage))
         c.DumpNamed(kDumpName, c.pSrc, ni.InImage.Pixel, ni.InImage.Line, "pSrc");
     c.LogSourceDetails();
     s_strip.nImageNum = ni.InImage.CurPages < 2 ? 1 : s_strip.nImageNum + 1;
@@ -290,7 +290,7 @@ void AnalyseStrip(LFPageCall& c, float* pfSkewedAngle, int32_t* plSrcRequestLine
     AnalysisOutput out;
     if (c.CheckBuffers(true, false) && c.CheckGrayOrColour()) {
         ReadCarrierSheetTypeOnce(ni.Model);
-        if (c.CheckDepth8or24() && RunAnalysis(c, out)) {
+        if (c.CheckDepth8or24() && c.CheckRecord() && RunAnalysis(c, out)) {
             if (pfSkewedAngle != nullptr)
                 *pfSkewedAngle = out.angle;
             *plSrcRequestLines = out.lines;
@@ -338,7 +338,7 @@ void ReadStrip(LFPageCall& c, void* pSrcRequest, int32_t lSrcRequestLines)
     const NIDATA_INIMAGE& in = ni.InImage;
     Reader reader = Reader::Plain;
     if (!c.CheckBuffers(true, true) || !c.CheckGrayOrColour() || !c.CheckDepth8or24() ||
-        !ChooseReader(c, reader))
+        !c.CheckRecord() || !ChooseReader(c, reader))
         return;
 
     const int32_t lines = std::max(lSrcRequestLines, 0);

@@ -104,6 +104,12 @@ bool LFPageCall::CheckBuffers(bool needSource, bool needDestination)
     return Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
 }
 
+bool LFPageCall::CheckRecord()
+{
+    const LF_STATUS refusal = LFRecordRefusal(pNi->InImage);
+    return refusal == SS_SUCCESS || Fail(ERR_BADVALUE, refusal);
+}
+
 bool LFPageCall::CheckGrayOrColour()
 {
     const unsigned mode = pNi->InImage.ScanMode & kLFScanModeBits;
@@ -129,13 +135,17 @@ bool LFPageCall::Enter(const LFPageChecks& checks)
     LogPointers();
     if (!CheckNidata())
         return false;
-    if (pSrc != nullptr)
+    // A record that breaks the record rule is refused after the checks
+    // with codes of their own.
+    if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
         DumpSource(pSrc);
     if (!CheckBuffers(checks.needSource, checks.needDestination))
         return false;
     if (checks.grayOrColour && !CheckGrayOrColour())
         return false;
-    return !checks.depth8or24 || CheckDepth8or24();
+    if (checks.depth8or24 && !CheckDepth8or24())
+        return false;
+    return !checks.record || CheckRecord();
 }
 
 void LFPageCall::LogResults() const
@@ -170,6 +180,30 @@ LF_MSG LFPageCall::Exit()
         LogDestination();
     }
     return Finish();
+}
+
+LF_STATUS LFRecordRefusal(const NIDATA_INIMAGE& in)
+{
+    switch (LFCheckPageRecord(in)) {
+    case LFRecordFault::kStride:
+        return SS_ILLEGALDATA;
+    case LFRecordFault::kDepth:
+        return SS_BITSUNSUPPORTED;
+    case LFRecordFault::kNone:
+        break;
+    }
+    return SS_SUCCESS;
+}
+
+LFPackedSource::LFPackedSource(NIDATA_INIMAGE& in, const void* pSrc)
+    : in_(in), savedBytesPerLine_(in.BytesPerLine)
+{
+    // Only a readable record is read; another leaves Data() NULL.
+    if (pSrc == nullptr || LFCheckPageRecord(in) != LFRecordFault::kNone)
+        return;
+    const LFConstImageView page = LFViewOf(in, static_cast<const uint8_t*>(pSrc));
+    if (page_.Pack(page) && page.RowBytes() <= UINT32_MAX)
+        in_.BytesPerLine = static_cast<uint32_t>(page.RowBytes());
 }
 
 bool LFEraseRegularFileAt(int folder, const char* pName)

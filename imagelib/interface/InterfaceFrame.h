@@ -26,6 +26,7 @@
 #pragma once
 
 #include "frame/ImageView.h"
+#include "frame/PackedPage.h"
 #include "frame/debug.h"
 
 #include "lumenforge.h"
@@ -41,11 +42,48 @@ constexpr uint8_t kLFScanModeBits = 7;
 constexpr uint8_t kLFBlackAndWhiteScanMode = 1;
 constexpr uint8_t kLFColourScanMode = 4;
 
+// The status a page record that breaks the record rule (frame/ImageView.h)
+// is refused with, ERR_BADVALUE beside it: SS_ILLEGALDATA for rows that do
+// not fit their stride, SS_BITSUNSUPPORTED for a ScanMode naming another
+// depth; SS_SUCCESS for a readable record.
+LF_STATUS LFRecordRefusal(const NIDATA_INIMAGE& in);
+
+// Whether a source dump (Pixel x Line packed at the depth ScanMode names)
+// stays inside the block the record promises: not when the mode names a
+// deeper pixel than BitsPerPixel.
+inline bool LFSourceDumpable(const NIDATA_INIMAGE& in)
+{
+    return LFScanModeDepth(in.ScanMode) <= in.BitsPerPixel;
+}
+
+// The source of a call as packed rows, for a module that reads rows only
+// packed: InImage.BytesPerLine names the packed row while the object lives
+// and gets the caller's value back after. Data() is NULL when the copy of
+// a padded page could not be had (the call answers the low-memory codes);
+// build it only after the record passed CheckRecord.
+class LFPackedSource {
+public:
+    LFPackedSource(NIDATA_INIMAGE& in, const void* pSrc);
+    ~LFPackedSource() { in_.BytesPerLine = savedBytesPerLine_; }
+    LFPackedSource(const LFPackedSource&) = delete;
+    LFPackedSource& operator=(const LFPackedSource&) = delete;
+
+    uint8_t* Data() const { return page_.Data(); }
+    // Whether Data() is a copy rather than the caller's block.
+    bool Copied() const { return page_.Copied(); }
+
+private:
+    NIDATA_INIMAGE& in_;
+    const uint32_t savedBytesPerLine_;
+    LFPackedPage page_;
+};
+
 struct LFPageChecks {
     bool needSource = true;       // missing pSrc: -1018 / -4007
     bool needDestination = true;  // missing ppDes: -1018 / -4007
     bool grayOrColour = false;    // ScanMode & 7 at most 1: -1006 / -4003
     bool depth8or24 = false;      // BitsPerPixel not 8 or 24: -1008 / -4003
+    bool record = true;           // the page record rule: -1007 or -1008 / -4003
 };
 
 class LFPageCall {
@@ -71,11 +109,18 @@ public:
     void DumpNamed(const char* pName, const void* pData, uint32_t width, uint32_t height,
                    const char* pSuffix) const;
     bool CheckBuffers(bool needSource, bool needDestination);
+    // The page record rule: LFRecordRefusal's status with -4003.
+    bool CheckRecord();
+    // Whether the packed source was had; the low-memory codes when not.
+    bool Packed(const LFPackedSource& source)
+    {
+        return source.Data() != nullptr || Fail(ERR_LOWMEMORY, SS_LOWMEMORY);
+    }
     bool CheckGrayOrColour();
     bool CheckDepth8or24();
     // What every page call starts with: the "In" lines, the record, the
-    // source's dump, the buffers, then scan mode and depth where asked;
-    // false when a check failed.
+    // source's dump, the buffers, scan mode and depth where asked, then the
+    // record rule; false when a check failed.
     bool Enter(const LFPageChecks& checks);
 
     void LogResults() const;      // "Out: OutImage.ImageWidth=..., OutImage.ImageHeight=..."

@@ -202,10 +202,10 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
             c.Fail(ERR_BADVALUE, SS_BADNIDATA);
             return;
         }
-        if (pSrc != nullptr)
+        if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
             c.DumpSource(pSrc);
         uint32_t size = 0;
-        if (c.CheckBuffers(true, true) && c.CheckGrayOrColour()) {
+        if (c.CheckBuffers(true, true) && c.CheckGrayOrColour() && c.CheckRecord()) {
             *pulJFIFSize = 0;
             const NIDATA_INIMAGE& in = pNi->InImage;
             int32_t quality = -1;

@@ -18,8 +18,6 @@
 #include "interface/InterfaceFrame.h"
 #include "interface/ModelIdentity.h"
 
-#include <algorithm>
-
 LFMergeTwoSidesFunc g_lfMergeTwoSides = m2sMergeTwoSides;
 LFDefaultSettingFunc g_lfMergeJobDefaults = GetIPDefaultSetting;
 
@@ -160,8 +158,8 @@ bool DetectTurn(void* pImage, const NIDATA_INIMAGE& in, int* pTurn)
     int32_t angle = 0;
     const int32_t result =
         DetectAngle(pImage, &angle, in.BitsPerPixel, LFClampToInt32(in.Pixel),
-                    LFClampToInt32(in.Line), LFClampToInt32(in.BytesPerLine), in.XRes, nullptr,
-                    nullptr, kWholeDegreesAngle, kWholePageArea, 0, 0, 0, 0);
+                    LFClampToInt32(in.Line), LFSourceBytesPerLine(in), in.XRes, nullptr, nullptr,
+                    kWholeDegreesAngle, kWholePageArea, 0, 0, 0, 0);
     if (result < 0 || angle < 0)
         return false;
     *pTurn = -(LFAngle::FromUnits(angle).WholeDegrees() % 360);
@@ -204,8 +202,10 @@ void MergeSides(LFPageCall& c, void* pSrc2)
 {
     NIDATA& ni = *c.pNi;
     const NIDATA_INIMAGE& in = ni.InImage;
-    c.DumpSource(c.pSrc, "pSrc1");
-    c.Dump(pSrc2, in.Pixel, in.Line, "pSrc2");
+    if (LFSourceDumpable(in)) {
+        c.DumpSource(c.pSrc, "pSrc1");
+        c.Dump(pSrc2, in.Pixel, in.Line, "pSrc2");
+    }
     if (!c.CheckBuffers(true, true))
         return;
     if ((in.ScanMode & kLFScanModeBits) <= kLFBlackAndWhiteScanMode) {
@@ -223,6 +223,8 @@ void MergeSides(LFPageCall& c, void* pSrc2)
         c.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
         return;
     }
+    if (!c.CheckRecord())
+        return;
 
     const LFDeviceIdentity id = LFIdentityFromModel(ni.Model);
     const CropFlags crop = CropFlagsOf(ni.OutImage.AutoCrop);
@@ -242,8 +244,6 @@ void MergeSides(LFPageCall& c, void* pSrc2)
     const bool colour = in.BitsPerPixel == 24;
     const NIDATA_COLOR& fill = ni.OutImage.Color;
     const uint8_t gray = ni.OutImage.Gray.BackgroundColor;
-    const int64_t packed = (static_cast<int64_t>(in.BitsPerPixel) * in.Pixel + 7) / 8;
-    const int64_t given = static_cast<int32_t>(in.BytesPerLine);
     int32_t width = 0, height = 0, bytesPerLine = 0;
     LF_STATUS status = SS_SUCCESS;
     auto* pOut = static_cast<uint8_t*>(*c.ppDes);
@@ -257,8 +257,8 @@ void MergeSides(LFPageCall& c, void* pSrc2)
         turns.nGetRotateAngle, turns.nRotateAngle, job.front.top, job.front.bottom, job.front.left,
         job.front.right, job.rear.top, job.rear.bottom, job.rear.left, job.rear.right,
         in.BitsPerPixel, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line),
-        LFClampToInt32(static_cast<uint64_t>(std::max(packed, given))), in.XRes, in.YRes,
-        kLFEngineLengthUnit, LFExtraCrop(adj.Top, in.YRes), LFExtraCrop(adj.Bottom, in.YRes),
+        LFSourceBytesPerLine(in), in.XRes, in.YRes, kLFEngineLengthUnit,
+        LFExtraCrop(adj.Top, in.YRes), LFExtraCrop(adj.Bottom, in.YRes),
         LFExtraCrop(adj.Left, in.XRes), LFExtraCrop(adj.Right, in.XRes),
         colour ? fill.BackgroundColorR : gray, colour ? fill.BackgroundColorG : gray,
         colour ? fill.BackgroundColorB : gray, &width, &height, &bytesPerLine, &status);

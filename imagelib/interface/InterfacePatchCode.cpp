@@ -59,7 +59,7 @@ extern "C" LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCr
               static_cast<void*>(ppDes), static_cast<void*>(pNi), static_cast<void*>(plCreateType));
         if (!c.CheckNidata())
             return;
-        if (pSrc != nullptr)
+        if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
             c.DumpSource(pSrc);
         const bool create = plCreateType != nullptr && *plCreateType >= kPatchTypeFirst &&
                             *plCreateType <= kPatchTypeLast;
@@ -77,6 +77,8 @@ extern "C" LF_MSG PatchCode(void* pSrc, void** ppDes, NIDATA* pNi, int32_t* plCr
             c.Log(LF_LV_INTERFACE, __LINE__, " Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n",
                   bits);
             ready = c.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
+        } else if (!create) {
+            ready = c.CheckRecord();
         }
         if (ready) {
             if (create)

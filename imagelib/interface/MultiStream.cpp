@@ -199,7 +199,7 @@ bool Accepts(LFPageCall& call)
         return call.Fail(ERR_BADVALUE, SS_NOMOREIMAGE);
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24)
         return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
-    return true;
+    return call.CheckRecord();
 }
 
 }  // namespace
@@ -231,8 +231,12 @@ LF_MSG DoStream(void* pSrc, void*, NIDATA* pNi, int32_t* pCount)
 extern "C" LF_MSG MultiStream(void* pSrc, void** ppDes, NIDATA* pNi, void*, LF_STATUS* pStatus)
 {
     return LFRunBriefFrame(__func__, pSrc, ppDes, pNi, pStatus, Accepts, [](LFPageCall& c) {
+        // The conversions read rows packed.
+        const LFPackedSource source(c.pNi->InImage, c.pSrc);
+        if (!c.Packed(source))
+            return;
         int32_t count = 0;
-        c.msg = DoStream(c.pSrc, nullptr, c.pNi, &count);
+        c.msg = DoStream(source.Data(), nullptr, c.pNi, &count);
         c.status = count;
     });
 }

@@ -32,6 +32,13 @@ bool Accepts(LFPageCall& call)
                  " Out: Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", in.BitsPerPixel);
         return call.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
     }
+    if (!call.CheckRecord()) {
+        call.Log(LF_LV_INTERFACE, __LINE__,
+                 " Out: Error!!Bad value: pNi->InImage.ScanMode=0x%d, BitsPerPixel=0x%d, "
+                 "BytesPerLine=%d\n",
+                 in.ScanMode, in.BitsPerPixel, static_cast<int>(in.BytesPerLine));
+        return false;
+    }
     return true;
 }
 
@@ -51,14 +58,20 @@ LF_MSG Run(LFPageCall& call)
     NIDATA_INIMAGE& in = call.pNi->InImage;
     NIDATA_OUTIMAGE& out = call.pNi->OutImage;
     call.Log(LF_LV_INTERFACE, __LINE__, " In: BackgroundColor=%d\n", in.BackgroundColor);
-    call.DumpSource(call.pSrc);
+    if (LFSourceDumpable(in))
+        call.DumpSource(call.pSrc);
     if (!Accepts(call)) {
         *call.pStatus = call.status;
         return call.msg;
     }
-    const LF_MSG result =
-        PHRMain(call.pSrc, static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line), in.XRes,
-                in.ScanMode & kLFScanModeBits, in.BackgroundColor, kSensitiveLevel, call.ppDes);
+    const LFPackedSource source(in, call.pSrc);
+    if (!call.Packed(source)) {
+        *call.pStatus = call.status;
+        return call.msg;
+    }
+    const LF_MSG result = PHRMain(
+        source.Data(), static_cast<int32_t>(in.Pixel), static_cast<int32_t>(in.Line), in.XRes,
+        in.ScanMode & kLFScanModeBits, in.BackgroundColor, kSensitiveLevel, call.ppDes);
     if (result != 0) {
         call.Fail(result, SS_PROCESSFAIL);
         *call.pStatus = call.status;

@@ -115,21 +115,25 @@ int32_t DocumentOption(uint8_t autoCrop, uint8_t rotate)
     return autoCrop != 0 ? kAutoCrop[rotate] : kNoAutoCrop[rotate];
 }
 
-// Runs the crop on the page into lists (both output sets) and logs its result.
-int32_t CropDocuments(const LFPageCall& c, int32_t option, const McdMargins& m,
+// Runs the crop on the page into lists (both output sets) and logs its
+// result; the crop reads rows packed. kMcdNoMemory when a padded page
+// cannot be packed.
+int32_t CropDocuments(LFPageCall& c, int32_t option, const McdMargins& m,
                       const LFMultiCropLists& lists)
 {
+    const LFPackedSource source(c.pNi->InImage, c.pSrc);
+    if (source.Data() == nullptr)
+        return kMcdNoMemory;
     const NIDATA_INIMAGE& in = c.pNi->InImage;
     const NIDATA_OUTIMAGE& out = c.pNi->OutImage;
     MDBG(kRefusalLogLevel, "", nullptr, "[Interface]\tline: %d: \n", __LINE__);
     const int32_t result = g_lfMultiCrop(
-        LFClampToInt32(in.Pixel), LFClampToInt32(in.Line), static_cast<uint8_t*>(c.pSrc),
-        in.ScanMode, in.XRes, in.YRes, option, out.Color.BackgroundColorR,
-        out.Color.BackgroundColorG, out.Color.BackgroundColorB, out.Gray.BackgroundColor,
-        lists.image, lists.width, lists.height, out.AutoCrop, in.BackgroundColor, m.mm[0], m.mm[1],
-        m.mm[2], m.mm[3], m.mm[4], nDebugLevel, lists.image, lists.width, lists.height, lists.count,
-        lists.serial, lists.angle, out.AdjCrop.Top, out.AdjCrop.Bottom, out.AdjCrop.Left,
-        out.AdjCrop.Right, DetectAngle);
+        LFClampToInt32(in.Pixel), LFClampToInt32(in.Line), source.Data(), in.ScanMode, in.XRes,
+        in.YRes, option, out.Color.BackgroundColorR, out.Color.BackgroundColorG,
+        out.Color.BackgroundColorB, out.Gray.BackgroundColor, lists.image, lists.width,
+        lists.height, out.AutoCrop, in.BackgroundColor, m.mm[0], m.mm[1], m.mm[2], m.mm[3], m.mm[4],
+        nDebugLevel, lists.image, lists.width, lists.height, lists.count, lists.serial, lists.angle,
+        out.AdjCrop.Top, out.AdjCrop.Bottom, out.AdjCrop.Left, out.AdjCrop.Right, DetectAngle);
     MDBG(kRefusalLogLevel, "", nullptr, "[Interface]\tline: %d: MCDResult=%d\n", __LINE__, result);
     MDBG(kRefusalLogLevel, "", nullptr, "[Interface]\tline:%d: MCDResult=%d \n", __LINE__, result);
     return result;
@@ -260,8 +264,9 @@ bool Accepts(LFPageCall& c, const WholePageRoad& road)
     if (c.pSrc == nullptr)
         return c.Fail(ERR_ILLEGALINPUTBUFFER, SS_ILLEGALINPUTBUFFER);
     const NIDATA_INIMAGE& in = c.pNi->InImage;
-    MDBG_IMG(c.pSrc, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line),
-             in.ScanMode & kLFScanModeBits, in.XRes, road.pDumpName);
+    if (LFSourceDumpable(in))
+        MDBG_IMG(c.pSrc, LFClampToInt32(in.Pixel), LFClampToInt32(in.Line),
+                 in.ScanMode & kLFScanModeBits, in.XRes, road.pDumpName);
     if ((in.ScanMode & kLFScanModeBits) <= kLFBlackAndWhiteScanMode)
         return c.Fail(ERR_BADVALUE, SS_BADSCANMODE);
     // A colour flatbed page of 8 bits would be read as three bytes a pixel.
@@ -272,7 +277,7 @@ bool Accepts(LFPageCall& c, const WholePageRoad& road)
             c.Log(kRefusalLogLevel, __LINE__, "%s", road.pDepthLine);
         return c.Fail(ERR_BADVALUE, SS_BITSUNSUPPORTED);
     }
-    return true;
+    return c.CheckRecord();
 }
 
 // The call after its entry line; nHasInitialized is the calling function's

@@ -29,7 +29,7 @@ bool Accepts(LFPageCall& call)
     // the converters' row lengths.
     if (in.Pixel == 0 || in.Line == 0 || in.Pixel > INT32_MAX || in.Line > INT32_MAX)
         return call.Fail(ERR_BADVALUE, SS_ILLEGALDATA);
-    return true;
+    return call.CheckRecord();
 }
 
 }  // namespace

@@ -47,10 +47,13 @@ LF_API int32_t KWRotateAngle(void);
 // The areas are inclusive page pixels: contours count inside the assigned
 // area and clear of the avoided one. Logs its start, input and end lines
 // to "AOP_Debug.txt" and its trace lines ("[AO_P]") to the default log.
-// Returns 0 (a page where nothing votes answers 0 with degree 0),
-// ERR_LOWMEMORY after a failed work area (degree 0, every area released),
-// ERR_BADVALUE for an empty assigned area (nothing allocated, the degree
-// not written, no end lines) or a NULL page or degree.
+// Rows lie BytesPerLine apart, 0 meaning packed rows; padded rows are
+// packed once for the passes. Returns 0 (a page where nothing votes
+// answers 0 with degree 0), ERR_LOWMEMORY after a failed work area or
+// packing (degree 0, every area released), ERR_BADVALUE for an empty
+// assigned area, a non-zero BytesPerLine below the row or a negative one
+// (nothing allocated, the degree not written, no end lines) or a NULL page
+// or degree.
 LF_API int32_t AOP_Main(const uint8_t* pSrc, int32_t ImgW, int32_t ImgH, int32_t Res,
                         int32_t BitsPerPixel, int32_t BytesPerLine, int32_t quality,
                         int32_t AssignedAreaStrX, int32_t AssignedAreaStrY,

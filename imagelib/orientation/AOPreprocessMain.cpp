@@ -21,6 +21,8 @@
 #include "orientation/AOPreprocess.h"
 #include "orientation/AOdatabase.h"
 
+#include "frame/ImageView.h"
+#include "frame/PackedPage.h"
 #include "frame/debug.h"
 
 #include <algorithm>
@@ -557,6 +559,25 @@ int32_t aoPageDriver(const uint8_t* pSrc, int32_t ImgW, int32_t ImgH, int32_t Re
     if (area.assignedStrY >= area.assignedEndY || area.assignedStrX >= area.assignedEndX) {
         MDBG(1, AOP_DEBUG_LOG, "", "Assigned area error.[%s, %d]\n", kUnit, __LINE__);
         return ERR_BADVALUE;
+    }
+    // Rows must fit their stride (0: packed rows); the passes read rows
+    // packed, so a padded page is packed once for them.
+    LFPackedPage packed;
+    if (ImgW > 0 && ImgH > 0 && (BitsPerPixel == 1 || BitsPerPixel == 8 || BitsPerPixel == 24)) {
+        const LFConstImageView page{pSrc, static_cast<uint32_t>(ImgW), static_cast<uint32_t>(ImgH),
+                                    0, static_cast<uint32_t>(BitsPerPixel)};
+        if (!LFStrideFits(page.RowBytes(), BytesPerLine)) {
+            MDBG(1, AOP_DEBUG_LOG, "", "Bytes per line error.[%s, %d]\n", kUnit, __LINE__);
+            return ERR_BADVALUE;
+        }
+        LFConstImageView view = page;
+        view.stride = LFRowStride(page.RowBytes(), static_cast<uint64_t>(BytesPerLine));
+        if (!packed.Pack(view)) {
+            aoLogPreprocessCrash(__LINE__);
+            return ERR_LOWMEMORY;
+        }
+        run.src = packed.Data();
+        run.bytesPerLine = static_cast<int32_t>(page.RowBytes());
     }
     *AODegree = 0.0;
     MDBG(1, "", "", "[AO_P]\tline: %d: %d: %d\n", __LINE__, quality, run.thresholds.decision);

@@ -261,7 +261,7 @@ NIDATA BWRecord(uint32_t width, uint32_t height)
 TEST(DoDespeckleCall, WritesTheRowLengthAndSizeAndDespeckles)
 {
     NIDATA ni = BWRecord(1001, 3);
-    ni.InImage.BytesPerLine = 200;  // not read: rows are (Pixel + 7) / 8 bytes
+    ni.InImage.BytesPerLine = 0;  // packed rows of (Pixel + 7) / 8 bytes
     Grid in(1001, 3);
     in.set(500, 1);
     for (uint32_t x = 0; x < 1001; ++x)

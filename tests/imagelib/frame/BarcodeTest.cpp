@@ -313,17 +313,15 @@ TEST_F(BarcodeTest, BilevelPageHasBlackAndWhiteTable)
     EXPECT_EQ(Bytes(b.begin() + 52, b.begin() + 54), Bytes(page.data(), page.data() + 2));
 }
 
-TEST_F(BarcodeTest, ColourModeWithGrayDepthHoldsTheWholeTable)
+// A colour mode on an 8-bit page names another depth: refused unread.
+TEST_F(BarcodeTest, ColourModeWithGrayDepthIsRefused)
 {
     NIDATA ni = lftest::MakePageRecord(8, 16, 4);
     ni.InImage.ScanMode = 4;
     lftest::TestPage page = DrawnPage(ni);
-    ASSERT_EQ(Detect(page, Region(0, 0, 16, 4)), ERR_SUCCESS);
-    ASSERT_EQ(FakeEngine::calls.size(), 1u);
-    const Bytes& b = FakeEngine::calls[0].bitmap;
-    ASSERT_EQ(b.size(), 40u + 1024 + 16 * 4);
-    EXPECT_EQ(Bytes(b.begin() + 40 + 4 * 255, b.begin() + 40 + 1024), (Bytes{255, 255, 255, 0}));
-    EXPECT_EQ(0, std::memcmp(b.data() + 40 + 1024, page.data() + 3 * 16, 16));
+    EXPECT_EQ(Detect(page, Region(0, 0, 16, 4)), ERR_BADVALUE);
+    EXPECT_EQ(status, SS_BITSUNSUPPORTED);
+    EXPECT_TRUE(FakeEngine::calls.empty());
 }
 
 TEST_F(BarcodeTest, UncheckedRegionPassesItsEndsAsGiven)

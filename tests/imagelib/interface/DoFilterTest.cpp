@@ -89,11 +89,12 @@ TEST(DoFilter, NoFilterDoesNothingButTheSize)
     }
 }
 
-// BytesPerLine shorter than the packed row (here unset): the packed row.
-TEST(DoFilter, ShortBytesPerLineGivesWayToThePackedRow)
+// BytesPerLine 0 means packed rows; one shorter than the packed row is
+// refused before anything is read.
+TEST(DoFilter, ZeroBytesPerLineIsThePackedRowAndAShortOneIsRefused)
 {
     lftest::TestPage page = SquarePage();
-    page.ni.InImage.BytesPerLine = 3;
+    page.ni.InImage.BytesPerLine = 0;
     page.ni.OutImage.Filter = 1;
     page.ni.OutImage.Mask.FilterMaskSize = 12;
     void* out = nullptr;
@@ -103,6 +104,12 @@ TEST(DoFilter, ShortBytesPerLineGivesWayToThePackedRow)
     const lftest::LibraryBlock owned(static_cast<uint8_t*>(out));
     const lftest::LibraryBlock expected = Expected(fBlur, page, 16, 12);
     EXPECT_EQ(std::memcmp(out, expected.get(), page.size()), 0);
+
+    page.ni.InImage.BytesPerLine = 3;
+    void* refused = nullptr;
+    EXPECT_EQ(DoFilter(page.data(), &refused, &page.ni, nullptr, &status), ERR_BADVALUE);
+    EXPECT_EQ(status, SS_ILLEGALDATA);
+    EXPECT_EQ(refused, nullptr);
 }
 
 TEST(DoFilter, WithoutStatusPointerStillFilters)

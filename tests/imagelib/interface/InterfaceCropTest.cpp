@@ -101,11 +101,11 @@ TEST_F(StripCrop, PassesTheStripAndWritesTheEngineOutputsBack)
     EXPECT_FALSE(cdcIsRunning());
 }
 
-TEST_F(StripCrop, ColourTakesTheColourFillAndAtLeastThePackedLineLength)
+TEST_F(StripCrop, ColourTakesTheColourFillAndThePackedLineLengthForZero)
 {
     ni.InImage.ScanMode = 4;
     ni.InImage.BitsPerPixel = 24;
-    ni.InImage.BytesPerLine = 7;  // shorter than the 120 packed bytes
+    ni.InImage.BytesPerLine = 0;  // packed rows: 120 bytes
     ni.OutImage.Color.BackgroundColorR = 10;
     ni.OutImage.Color.BackgroundColorG = 20;
     ni.OutImage.Color.BackgroundColorB = 30;
@@ -116,6 +116,16 @@ TEST_F(StripCrop, ColourTakesTheColourFillAndAtLeastThePackedLineLength)
     EXPECT_EQ(c.byFillR, 10);
     EXPECT_EQ(c.byFillG, 20);
     EXPECT_EQ(c.byFillB, 30);
+}
+
+TEST_F(StripCrop, RowsWiderThanTheirStrideAreRefused)
+{
+    ni.InImage.ScanMode = 4;
+    ni.InImage.BitsPerPixel = 24;
+    ni.InImage.BytesPerLine = 7;  // shorter than the 120 packed bytes
+    EXPECT_EQ(Analyse(), ERR_BADVALUE);
+    EXPECT_EQ(status, SS_ILLEGALDATA);
+    EXPECT_TRUE(engine.analyses.empty());
 }
 
 TEST_F(StripCrop, AnEngineFailureIsPassedOnAndResetsTheEngine)

@@ -341,8 +341,6 @@ TEST_F(Merge2SideCall, GeometryFillAndFixedArguments)
         {24, kWidth, 0, kWidth * 3},
         {24, kWidth, 200, 200},
         {8, 41, 44, 44},
-        {8, 41, 40, 41},
-        {24, kWidth, 0xFFFFFFFFu, kWidth * 3},
     };
     for (const auto& c : lines) {
         SCOPED_TRACE(testing::Message() << int(c.bits) << " bits, given " << c.given);
@@ -355,6 +353,20 @@ TEST_F(Merge2SideCall, GeometryFillAndFixedArguments)
         const std::vector<int> fill =
             c.bits == 8 ? std::vector<int>{44, 44, 44} : std::vector<int>{11, 22, 33};
         EXPECT_EQ(std::vector<int>(g.fill, g.fill + 3), fill);
+    }
+    // Rows that do not fit their stride never reach the merge.
+    for (const uint32_t given : {40u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(testing::Message() << "8 bits, given " << given);
+        MergeCaptureScope::calls.clear();
+        ni.InImage.BitsPerPixel = 8;
+        ni.InImage.ScanMode = 2;
+        ni.InImage.Pixel = 41;
+        ni.InImage.BytesPerLine = given;
+        ni.OutImage.Merge2Side = 0x01;
+        ni.OutImage.Rotate = 1;
+        EXPECT_EQ(Call(), ERR_BADVALUE);
+        EXPECT_EQ(status, SS_ILLEGALDATA);
+        EXPECT_TRUE(MergeCaptureScope::calls.empty());
     }
 }
 

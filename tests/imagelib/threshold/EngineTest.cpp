@@ -323,7 +323,8 @@ Bytes Padded(const EnginePage& page, uint32_t stride)
 
 // Rows BytesPerLine apart give the packed page's bits, in every band, on
 // a bright gray page (read in place of its gray image) and a darker one
-// (toned); a BytesPerLine of 0 or short of the pixels means packed rows.
+// (toned); a BytesPerLine of 0 means packed rows, one short of the pixels
+// is refused.
 TEST(Engine, StepsByBytesPerLine)
 {
     ResetDefaults();
@@ -335,12 +336,15 @@ TEST(Engine, StepsByBytesPerLine)
                 const Binarised packed = Separate(page);
                 ASSERT_EQ(packed.msg, ERR_SUCCESS);
                 const uint32_t row = 101 * uint32_t(bits / 8);
-                for (uint32_t given : {0u, row - 1}) {
-                    EnginePage loose = page;
-                    loose.ni.InImage.BytesPerLine = given;
-                    EXPECT_EQ(Separate(loose).bits, packed.bits)
-                        << bits << " bits, " << xRes << " dpi, BytesPerLine " << given;
-                }
+                EnginePage loose = page;
+                loose.ni.InImage.BytesPerLine = 0;
+                EXPECT_EQ(Separate(loose).bits, packed.bits)
+                    << bits << " bits, " << xRes << " dpi, BytesPerLine 0";
+                EnginePage tight = page;
+                tight.ni.InImage.BytesPerLine = row - 1;
+                const Binarised refused = Separate(tight);
+                EXPECT_EQ(refused.msg, ERR_BADVALUE) << bits << " bits, " << xRes << " dpi";
+                EXPECT_EQ(refused.status, SS_ILLEGALDATA) << bits << " bits, " << xRes << " dpi";
                 EnginePage padded = page;
                 padded.ni.InImage.BytesPerLine = row + 5;
                 padded.pixels = Padded(page, row + 5);
