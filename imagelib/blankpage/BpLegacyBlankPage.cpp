@@ -288,6 +288,8 @@ uint8_t blank_page(const unsigned char* vec, uint32_t bytesPerLine, uint32_t wid
     MGetTickCount(&call.start);
     ++nPage;
     BPL_LOG(kBplExitLevel, kMainUnit, "=>[%s:%d] %s in\n", "blank_page");
+    if (vec == nullptr && width != 0 && high != 0)
+        return call.Out(3, "(No page)");
     const uint64_t bytes = bplPageBytes(bytesPerLine, width, high, mode);
     if (bytes != 0) {
         const int32_t dumpType = mode == 1 ? LF_DUMP_BW : mode == 8 ? LF_DUMP_GRAY : LF_DUMP_COLOR;
