@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the stack and runs every test: a plain build, an ASan+UBSan build,
-# and a ThreadSanitizer build for the tests labelled "threads".
+# and a ThreadSanitizer build (clang) for the tests labelled "threads".
 # Each configuration's build runs at low priority beside the tests of the
 # one before, so a core a test leaves idle (waiting for a device or a
 # timeout) compiles instead.
@@ -82,8 +82,11 @@ start_build asan all -DQTX_SANITIZE=address "${common[@]}"
 finish_build
 asan_built=$?
 
-# Only what the "threads" tests run is built under ThreadSanitizer.
-start_build tsan qtx_threads_tests -DQTX_SANITIZE=thread "${common[@]}"
+# Only what the "threads" tests run is built under ThreadSanitizer, and with
+# clang: GCC lets through sources clang refuses (the fuzz targets build
+# with clang), and this build compiles the libraries either way.
+start_build tsan qtx_threads_tests -DQTX_SANITIZE=thread "${common[@]}" \
+  -DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)"
 [[ $asan_built != 0 ]] || run_tests asan --no-tests=error
 finish_build && run_tests tsan --no-tests=ignore -L threads
 

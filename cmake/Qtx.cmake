@@ -189,10 +189,12 @@ set(QTX_TEST_UNITY_BATCH 16)
 # Every test program's own compile options: the above, and with unity
 # batches one warning less (a fixture in a source's anonymous namespace is
 # the base of its TEST_F classes; included into a batch the source counts
-# as a header, and the compiler would warn about that).
+# as a header, and GCC would warn about that; clang has no such warning and
+# refuses the option's name).
 set(QTX_TEST_COMPILE_OPTIONS ${QTX_TEST_PROGRAM_OPTIONS})
 if(QTX_TEST_UNITY)
-  list(APPEND QTX_TEST_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  list(APPEND QTX_TEST_COMPILE_OPTIONS
+       $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 endif()
 
 # What the ThreadSanitizer run of test.sh builds: every program (and so

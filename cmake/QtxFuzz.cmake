@@ -8,8 +8,7 @@ if(QTX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT QTX_SANITIZE STREQUAL "address")
     message(FATAL_ERROR "QTX_FUZZ needs clang (CC=clang CXX=clang++) and QTX_SANITIZE=address")
   endif()
-  # clang warns where GCC does not; the GCC builds keep warnings errors.
-  add_compile_options(-fsanitize=fuzzer-no-link -Wno-error)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 # Every libFuzzer program (built only with QTX_FUZZ).
 add_custom_target(qtx_fuzz_programs)

@@ -22,6 +22,7 @@ done
 
 packages=(
   g++ cmake ninja-build pkg-config make util-linux
+  clang libclang-rt-dev  # the ThreadSanitizer build of test.sh, the fuzz targets
   mold                 # links the test programs
   libusb-dev           # libusb 0.1 API (usb.h)
   libsane-dev          # SANE 1.0 API headers

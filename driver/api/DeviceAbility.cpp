@@ -305,7 +305,8 @@ KWLONG StoredAbility(CScannerManagerScannerItem &item, DEVICEABILITY_VER200 **pp
 
 // The second line asks the device again; the model's copy, which the tags
 // and the scan set-up read, stays as it was at the opening.
-KWLONG FreshAbility(CScannerManagerScannerItem &item, DEVICEABILITY_VER200 **ppAbility)
+[[maybe_unused]] KWLONG FreshAbility(CScannerManagerScannerItem &item,
+                                     DEVICEABILITY_VER200 **ppAbility)
 {
     // An INQUIRY would interleave with the job's own exchanges.
     RefuseWhileJobActive(item);

@@ -131,7 +131,7 @@ KWLONG ResetJob(CScannerManagerScannerItem &item)
 // The second line's reset between the scan-job semaphore hooks: the wait
 // before it (a release when it gives nothing), the wait again when the
 // start fails.
-KWLONG ResetJobInSemaphore(CScannerManagerScannerItem &item)
+[[maybe_unused]] KWLONG ResetJobInSemaphore(CScannerManagerScannerItem &item)
 {
     IoObject *io = item.pIoObject;
     if (io && !io->WaitSemaphoreInScanJob())

@@ -21,7 +21,7 @@ constexpr useconds_t kPollMicroseconds = 10;
 
 CDbgPrint::CDbgPrint(const char *fileName, uint32_t flags, uint32_t level)
     : m_level(level), m_timeColumn(flags & kFlagTime), m_idColumn(flags & kFlagIds),
-      m_buffered(flags & kFlagBuffered), m_flag3(flags & kFlagUnused)
+      m_buffered(flags & kFlagBuffered)
 {
     std::snprintf(m_fileName, sizeof m_fileName, "%s", fileName ? fileName : "");
     for (auto &column : m_columns)

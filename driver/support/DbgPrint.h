@@ -67,7 +67,6 @@ private:
     bool m_timeColumn;
     bool m_idColumn;
     bool m_buffered;
-    bool m_flag3;
     char m_fileName[256];
     char *m_buffer = nullptr;
     uint32_t m_bufferSize = 0;

@@ -124,7 +124,8 @@ LF_API extern const uint8_t PassLength;
 // The legacy blank-page detector. blank_page answers 0 not blank, 1 blank,
 // 2 out of memory, 3 unsupported mode (mode 1, 8 or 24; bytesPerLine is
 // read for mode 1 only: 0 means packed rows, a stride below the row or
-// past INT32_MAX answers 3 too). Its settings, kept for every later call:
+// past INT32_MAX answers 3 too) or a NULL page of a non-empty size. Its
+// settings, kept for every later call:
 // RefBlankSize (non-zero: judge by the fax coding length against it),
 // background (255: no black border around the page), DefThreshold (the
 // density threshold of the transition analysis).

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -34,8 +33,7 @@ void bpUnpackRow(const uint8_t* src, uint8_t* row, uint32_t width, bool zeroIsBl
 
 // segment[x] += sign x the black pixels of `row` in columns x - r .. x + r
 // (clipped), by a sliding sum.
-void bpAddRowSegments(const uint8_t* row, uint32_t width, uint32_t r, int32_t sign,
-                      std::vector<int32_t>& count)
+void bpAddRowSegments(const uint8_t* row, uint32_t width, uint32_t r, int32_t sign, int32_t* count)
 {
     int32_t inWindow = 0;
     // Window of column 0: columns 0 .. min(r, width - 1).
@@ -78,12 +76,22 @@ int32_t noiseRemoval(const void* pSrc, void** ppDes, uint32_t width, uint32_t he
     const uint64_t rowBytes = (uint64_t{width} + 7) / 8;
     const auto* src = static_cast<const uint8_t*>(pSrc);
 
+    // U, R and the column counts T, all from the library's allocator and
+    // released together on every exit.
     auto* U = static_cast<uint8_t*>(LFAllocateSize(nullptr, pixels, LF_ALLOC_ZEROFILL));
     auto* R = U == nullptr
                   ? nullptr
                   : static_cast<uint8_t*>(LFAllocateSize(nullptr, pixels, LF_ALLOC_ZEROFILL));
-    if (R == nullptr) {
+    auto* T = R == nullptr ? nullptr
+                           : static_cast<int32_t*>(LFAllocateSize(
+                                 nullptr, uint64_t{width} * sizeof(int32_t), LF_ALLOC_ZEROFILL));
+    const auto release = [&] {
         FreeMemory(U);
+        FreeMemory(R);
+        FreeMemory(T);
+    };
+    if (T == nullptr) {
+        release();
         return kNoMemory;
     }
     for (uint32_t y = 0; y < height; ++y) {
@@ -95,7 +103,6 @@ int32_t noiseRemoval(const void* pSrc, void** ppDes, uint32_t width, uint32_t he
     // T of every column for the current row, built for row 0 from rows
     // 0 .. r and then carried down.
     const uint32_t r = ratio;
-    std::vector<int32_t> T(width, 0);
     const uint32_t firstRows = std::min<uint64_t>(r, height - 1);
     for (uint32_t y = 0; y <= firstRows; ++y)
         bpAddRowSegments(U + uint64_t{y} * width, width, r, 1, T);
@@ -121,8 +128,7 @@ int32_t noiseRemoval(const void* pSrc, void** ppDes, uint32_t width, uint32_t he
     } else {
         void* block = LFAllocateSize(*ppDes, rowBytes * height, LF_ALLOC_ZEROFILL);
         if (block == nullptr) {
-            FreeMemory(U);
-            FreeMemory(R);
+            release();
             return kNoMemory;
         }
         *ppDes = block;
@@ -130,7 +136,6 @@ int32_t noiseRemoval(const void* pSrc, void** ppDes, uint32_t width, uint32_t he
     }
     for (uint32_t y = 0; y < height; ++y)
         bpPackRow(R + uint64_t{y} * width, dst + uint64_t{y} * rowBytes, width);
-    FreeMemory(U);
-    FreeMemory(R);
+    release();
     return kDone;
 }

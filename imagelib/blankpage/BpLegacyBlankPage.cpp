@@ -289,6 +289,8 @@ uint8_t blank_page(const unsigned char* vec, uint32_t bytesPerLine, uint32_t wid
     MGetTickCount(&call.start);
     ++nPage;
     BPL_LOG(kBplExitLevel, kMainUnit, "=>[%s:%d] %s in\n", "blank_page");
+    if (vec == nullptr && width != 0 && high != 0)
+        return call.Out(3, "(No page)");
     // One-bit rows must fit their stride (0: packed rows); every route but
     // one reads them packed, so padded rows are packed once for all.
     LFPackedPage packed;

@@ -63,8 +63,9 @@ Text FinishLine(Text line, bool newline)
     return line;
 }
 
-int AppendNarrow(const char* pName, const char* pTag, int nWithTag, bool newline,
-                 const char* pFormat, va_list args)
+__attribute__((format(printf, 5, 0))) int AppendNarrow(const char* pName, const char* pTag,
+                                                       int nWithTag, bool newline,
+                                                       const char* pFormat, va_list args)
 {
     const LogFile file(pName);
     if (!file.IsOpen())

@@ -9,6 +9,7 @@
 #include "crop/Crop.h"
 #include "interface/jpegcrop/JpgCropChain.h"
 #include "jpeg/Jpeg.h"
+#include "orientation/Orientation.h"
 #include "patchcode/PatchCode.h"
 
 void LFResetModules()
@@ -21,6 +22,7 @@ void LFResetModules()
     jpgFreeSpareSegments();
     jpgDecoderStop();
     pcrStop();
+    aoReleaseStrokeCanvases();  // orientation's stroke debug canvases
     jpgLFReset(0);  // JPEG crop, front side
     jpgLFReset(1);  // JPEG crop, rear side
 }

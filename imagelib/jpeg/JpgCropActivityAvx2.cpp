@@ -18,6 +18,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace {

@@ -39,6 +39,16 @@ double mcdExactPixels(uint16_t resolution, double mm)
 {
     return resolution * (mm / 25.4);
 }
+// The caller's gap limit in pixels, held in the int32 range: a limit
+// beyond the page joins every aligned pair, and one that is not a number
+// joins none by distance.
+int32_t mcdGapPixels(uint16_t resolution, double mm)
+{
+    const double pixels = mcdExactPixels(resolution, mm);
+    if (std::isnan(pixels))
+        return 0;
+    return static_cast<int32_t>(std::clamp(pixels, double{INT32_MIN}, double{INT32_MAX}));
+}
 
 // The thresholds along one axis of the page.
 struct McdAxis {
@@ -55,7 +65,7 @@ McdAxis mcdAxis(uint16_t resolution, double distMm, bool loose, int32_t pageSize
     McdAxis a;
     const double d = distMm >= kMcdGapAllowanceMm ? distMm - kMcdGapAllowanceMm : distMm;
     a.tolerance = loose ? pageSize : mcdPixels(resolution, kMcdAlignMm) + 1;
-    a.gap = loose ? pageSize : mcdPixels(resolution, d);
+    a.gap = loose ? pageSize : mcdGapPixels(resolution, d);
     a.thinLow = mcdPixels(resolution, 2.0);
     a.thinHigh = mcdPixels(resolution, 8.0);
     a.cutLow = mcdPixels(resolution, 9.5);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kUnit = "MultiCropDeskew";
 constexpr int32_t kMaxSide = 32768;
-constexpr uint32_t kDumpBit = 0x40000000u;
 
 // The working images and region lists of one call.
 struct McdSetUp {

@@ -28,6 +28,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -178,10 +179,10 @@ int32_t aocprRecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t n
                                  const int32_t* pOuterXLow, const int32_t* pOuterXHigh,
                                  const int32_t* pOuterYLow, const int32_t* pOuterYHigh)
 {
-    const int32_t cx = static_cast<int32_t>((int64_t{pInnerXLow[0]} + pInnerXHigh[0]) >> 1);
-    const int32_t cy = static_cast<int32_t>((int64_t{pInnerYLow[0]} + pInnerYHigh[0]) >> 1);
     if (n < 1)
         return 0;
+    const int32_t cx = static_cast<int32_t>((int64_t{pInnerXLow[0]} + pInnerXHigh[0]) >> 1);
+    const int32_t cy = static_cast<int32_t>((int64_t{pInnerYLow[0]} + pInnerYHigh[0]) >> 1);
     const int32_t start = NearestEvenSample(pX, pY, n, cx, cy);
     if (start < 0)
         return 0;
@@ -222,17 +223,25 @@ int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t 
                                   const int32_t* pOuterXLow, const int32_t* pOuterXHigh,
                                   const int32_t* pOuterYLow, const int32_t* pOuterYHigh)
 {
+    for (const int32_t* p : {pX, pY, pInnerXLow, pInnerXHigh, pInnerYLow, pInnerYHigh, pOuterXLow,
+                             pOuterXHigh, pOuterYLow, pOuterYHigh})
+        if (p == nullptr)
+            return 0;
     return aocprRecognizeCharacters(pX, pY, n, pInnerXLow, pInnerXHigh, pInnerYLow, pInnerYHigh,
                                     pOuterXLow, pOuterXHigh, pOuterYLow, pOuterYHigh);
 }
 
 int32_t AOCPR_IsLike_s_Positive(const int32_t* pX, const int32_t* pY, int32_t n)
 {
+    if (pX == nullptr || pY == nullptr)
+        return 0;
     return aocprIsLikeSPositive(pX, pY, n);
 }
 
 int32_t AOCPR_IsLike_s_Negative(const int32_t* pX, const int32_t* pY, int32_t n)
 {
+    if (pX == nullptr || pY == nullptr)
+        return 0;
     return aocprIsLikeSNegative(pX, pY, n);
 }
 

@@ -103,6 +103,8 @@ extern "C" {
 
 int32_t AOCPR_InitFontsPosition(AOCPR_FontPosition** ppTable)
 {
+    if (ppTable == nullptr)
+        return -1;
     *ppTable = static_cast<AOCPR_FontPosition*>(g_aoTableAllocate(
         nullptr, AOCPR_FONT_COUNT * sizeof(AOCPR_FontPosition), LF_ALLOC_ZEROFILL));
     if (*ppTable == nullptr) {

@@ -359,9 +359,9 @@ int32_t AOChineseInit(int32_t lWidth, int32_t lHeight, int32_t lBytesPerRow, int
                       uint8_t** ppWork, int32_t* pSize, int32_t* pSize2, uint32_t** ppSine,
                       uint32_t** ppCosine, uint32_t** ppRows, uint32_t*** pppWeights)
 {
-    if (pTable == nullptr || ppGray == nullptr || ppCanvas == nullptr || ppSecond == nullptr ||
-        ppWork == nullptr || pSize == nullptr || pSize2 == nullptr || ppSine == nullptr ||
-        ppCosine == nullptr || ppRows == nullptr || pppWeights == nullptr)
+    if (pSource == nullptr || pTable == nullptr || ppGray == nullptr || ppCanvas == nullptr ||
+        ppSecond == nullptr || ppWork == nullptr || pSize == nullptr || pSize2 == nullptr ||
+        ppSine == nullptr || ppCosine == nullptr || ppRows == nullptr || pppWeights == nullptr)
         return AO_CHINESE_NO_TABLES;
     return aoChineseInit(lWidth, lHeight, lBytesPerRow, lMode, lColumnOffset, lRowOffset, *pTable,
                          dAngle, pSource, ppGray, ppCanvas, ppSecond, ppWork, pSize, pSize2, ppSine,
@@ -395,6 +395,11 @@ int32_t CalWordDepth(const uint8_t* pCanvas, int32_t lCharW, int32_t lCharH, int
 {
     if (pCanvas == nullptr || pWord == nullptr)
         return kNoDepth;
+    // Rows closer than the read row would overlap, and a negative stride
+    // would read before the canvas.
+    const int32_t columns = std::clamp<int32_t>(lCharW, 0, AO_CHINESE_MAX_CELLS);
+    if (lCharH > 0 && lStride < columns)
+        return kNoDepth;
     return aoCalWordDepth(pCanvas, lCharW, lCharH, lStride, *pWord);
 }
 
@@ -403,7 +408,7 @@ int32_t AOChineseProc(uint8_t* pSource, int32_t lRowOffset, int32_t lColumnOffse
                       int32_t lHeight, int32_t lBytesPerRow, int32_t lMode, int32_t /*lUnused2*/,
                       double dAngle, int32_t* pWideAngleArr)
 {
-    if (pTable == nullptr || pWideAngleArr == nullptr)
+    if (pSource == nullptr || pTable == nullptr || pWideAngleArr == nullptr)
         return 0;
     MDBG(AO_CHINESE_LOG_LEVEL, "", "", "[%s:%d] %s in \n", kSource, kEntryIn, kSource);
 

@@ -68,8 +68,8 @@ extern "C" {
 // accepted contour, the four counters and its exit at level 2. When the
 // set-up fails nothing is cut out and the counters stay as they were.
 // lUnused1 and lUnused2 are not read. Returns the result of the last
-// StrokeProc call, 0 when none was made (also for a null table or counter
-// array, which are not touched and nothing is logged).
+// StrokeProc call, 0 when none was made (also for a null source, table or
+// counter array: nothing is touched and nothing is logged).
 LF_API int32_t AOChineseProc(uint8_t* pSource, int32_t lRowOffset, int32_t lColumnOffset,
                              int32_t lUnused1, AOPContourTable* pTable, int32_t lWidth,
                              int32_t lHeight, int32_t lBytesPerRow, int32_t lMode, int32_t lUnused2,
@@ -82,7 +82,8 @@ LF_API int32_t AOChineseProc(uint8_t* pSource, int32_t lRowOffset, int32_t lColu
 // released and the outputs untouched. A table whose union box is empty
 // (D below 0) or whose blocks do not fit the typed buffers is refused
 // before anything is allocated (the canvas: after the gray image, with
-// AO_CHINESE_NO_CANVAS). Null pointers give AO_CHINESE_NO_TABLES.
+// AO_CHINESE_NO_CANVAS). Null pointers (the source too) give
+// AO_CHINESE_NO_TABLES.
 LF_API int32_t AOChineseInit(int32_t lWidth, int32_t lHeight, int32_t lBytesPerRow, int32_t lMode,
                              int32_t lUnused1, int32_t lColumnOffset, int32_t lRowOffset,
                              int32_t lUnused2, const AOPContourTable* pTable, double dAngle,
@@ -123,6 +124,8 @@ LF_API int32_t GetACharacter(const uint32_t* pSine, const uint32_t* pCosine, con
 // differ by at most 4, else the smaller. Writes the word's xCut (rows) and
 // yCut (columns) where the ink reaches a third and two thirds. At most
 // 256 rows and columns are read; runs of 100 cells or more count as 99.
+// A NULL pointer, or a stride below the row read (min(lCharW, 256)) when
+// rows are read, answers 30 with nothing written.
 LF_API int32_t CalWordDepth(const uint8_t* pCanvas, int32_t lCharW, int32_t lCharH, int32_t lStride,
                             AOWord* pWord);
 

@@ -32,7 +32,7 @@ extern "C" {
 // Allocates one zero-filled block of 61 records from the C heap, stores it
 // in *ppTable (NULL when the allocation fails; the old value is not looked
 // at) and fills every record. 0, or -1 after logging "Crashed. [%s, %d]\n"
-// to "AOP_Debug.txt" at level 1.
+// to "AOP_Debug.txt" at level 1; -1 without a log line for a NULL ppTable.
 LF_API int32_t AOCPR_InitFontsPosition(AOCPR_FontPosition** ppTable);
 
 // The table, built on the first AOCPR_FONTS_GET (a failed build is tried
@@ -42,7 +42,8 @@ LF_API int32_t AOCPR_InitFontsPosition(AOCPR_FontPosition** ppTable);
 LF_API AOCPR_FontPosition* AOCPR_FontsDataManager(int32_t lRequest);
 
 // 1 when the chain walks through the set given as its eight rows (22
-// entries each, in AOCPRRow order), else 0.
+// entries each, in AOCPRRow order), else 0; 0 for an empty chain or a NULL
+// array.
 LF_API int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, int32_t n,
                                          const int32_t* pInnerXLow, const int32_t* pInnerXHigh,
                                          const int32_t* pInnerYLow, const int32_t* pInnerYHigh,
@@ -51,7 +52,8 @@ LF_API int32_t AOCPR_RecognizeCharacters(const int32_t* pX, const int32_t* pY, i
 
 // 1 when the chain has the shape of an upright s (Positive) or of an s
 // turned by 180 degrees (Negative), else 0. An empty chain, and one
-// without a sample on the start row (y 0 upright, 99 turned), answer 0.
+// without a sample on the start row (y 0 upright, 99 turned), answer 0;
+// so do NULL arrays.
 LF_API int32_t AOCPR_IsLike_s_Positive(const int32_t* pX, const int32_t* pY, int32_t n);
 LF_API int32_t AOCPR_IsLike_s_Negative(const int32_t* pX, const int32_t* pY, int32_t n);
 

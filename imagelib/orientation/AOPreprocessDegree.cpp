@@ -65,6 +65,14 @@ int32_t PairBin(int64_t dx, int64_t dy)
     return bin < 0 ? bin + AO_DEGREES : bin;
 }
 
+// v x v without overflow: |v| stays below 2^34 for sums and differences
+// of 32-bit fields, so the square fits 128 bits with room for a sum.
+unsigned __int128 Square(int64_t v)
+{
+    const auto magnitude = static_cast<unsigned __int128>(v < 0 ? -v : v);
+    return magnitude * magnitude;
+}
+
 // Votes of anchor a against every candidate of the array.
 void VoteFrom(const AOPCandidate* pCandidates, int32_t lCount, int32_t lAnchor, int32_t* pBins)
 {
@@ -73,7 +81,7 @@ void VoteFrom(const AOPCandidate* pCandidates, int32_t lCount, int32_t lAnchor, 
     const int64_t low = area >> 1;
     const int64_t high = 2 * area;
     const int64_t side = 2 * (int64_t{a.width} + a.height);
-    const int64_t reach = side * side;
+    const unsigned __int128 reach = Square(side);
     for (int32_t j = 0; j < lCount; ++j) {
         const AOPCandidate& b = pCandidates[j];
         const int64_t other = Area(b);
@@ -82,7 +90,7 @@ void VoteFrom(const AOPCandidate* pCandidates, int32_t lCount, int32_t lAnchor, 
             continue;
         const int64_t dx = int64_t{a.centreX} - b.centreX;
         const int64_t dy = int64_t{a.centreY} - b.centreY;
-        if (dx * dx + dy * dy > reach)
+        if (Square(dx) + Square(dy) > reach)
             continue;
         const int32_t bin = PairBin(dx, dy);
         if (bin >= 0)

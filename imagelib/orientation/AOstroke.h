@@ -75,6 +75,7 @@
 
 enum : int32_t {
     AO_STROKE_MAX_POINTS = 200,        // points a stroke record holds
+    AO_STROKE_MAX_SIDE = 256,          // a character image's widest side (8-bit coordinates)
     AO_STROKE_BUFFER_STROKES = 1000,   // records a stroke buffer holds; ids 0..999
     AO_WORD_LIST_MAX = 200,            // ids each slant list of a word holds
     AO_STROKE_BUFFER_BYTES = 7000000,  // bytes the stroke path allocates a buffer
@@ -215,11 +216,13 @@ extern "C" {
 // Prepares a record for tracing: box maxX = maxY = 0 and minX = minY =
 // startMin (its low 8 bits), class, bend type, point count, slant, bulge,
 // bend offset and far point cleared. The point lists, end flags, id,
-// farIndex, runLength and the per-point arrays keep their values.
+// farIndex, runLength and the per-point arrays keep their values. A NULL
+// record is left alone.
 LF_API void InitialStroke(AOStroke* pStroke, int32_t lStartMin);
 
 // Empties a word: the four list counts and the five longest ids become 0;
-// the lists, zone and border counters and the cuts keep their values.
+// the lists, zone and border counters and the cuts keep their values. A
+// NULL word is left alone.
 LF_API void InitialAOWord(AOWord* pWord);
 
 // Completes an accepted stroke whose points, ori, id, runLength and, for a
@@ -233,7 +236,8 @@ LF_API void InitialAOWord(AOWord* pWord);
 // listed) and longest-stroke fields.
 // The record must stand at index id of its buffer: stroke 0 and the
 // strokes the word names are read at pStroke - id + k. lImageWidth is the
-// width of the character image; the seventh argument is not read.
+// width of the character image; the seventh argument is not read. A NULL
+// stroke or word does nothing.
 LF_API void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMinX,
                            int32_t lMinY, int32_t lCount, int32_t lUnused, AOWord* pWord,
                            int32_t lImageWidth, int32_t lWidthEstimate);
@@ -241,8 +245,9 @@ LF_API void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int3
 // Least-squares line values = slope x list_x + intercept over the entries
 // 0, step, 2 x step, ... (lCount of them), all read as unsigned bytes.
 // Returns 0, or 90 with slope 1000.0 and intercept 0.0 when it cannot fit:
-// lCount below 1, all x equal, a step below 1 or entries past the point
-// lists (step x (lCount - 1) of AO_STROKE_MAX_POINTS or more).
+// lCount below 1, all x equal, a step below 1, entries past the point
+// lists (step x (lCount - 1) of AO_STROKE_MAX_POINTS or more) or a NULL
+// stroke or value list. NULL outputs answer 90 with nothing written.
 LF_API int32_t DoLeastSquare(const AOStroke* pStroke, const uint8_t* pValues, int32_t lStep,
                              int32_t lCount, double* pSlope, double* pIntercept);
 
@@ -460,7 +465,8 @@ LF_API int32_t strokeAnalysisEx(const AOStroke* pStroke, int32_t* pIndex, int32_
 // pixels, and dumps it as "SketchS/<lNumber>stoke.tif" (lMode 2) or
 // "Sketch/<lNumber>stoke.tif". The canvas is kept between calls and
 // replaced by a larger one when a call needs more rows or a longer row;
-// lMode 1 releases it and draws nothing.
+// lMode 1 releases it and draws nothing, and so does a width or height
+// below 1 (the canvas kept).
 LF_API void DrawStrokeRGB(const uint8_t* pImage, const AOStroke* pStrokes, int32_t lStrokeCount,
                           int32_t lCopyWidth, int32_t lHeight, int32_t lWidth, int32_t lNumber,
                           int32_t lMode);
@@ -511,8 +517,10 @@ LF_API int32_t strokePointCheck(const AOStroke* pStroke, int32_t lIndex);
 // one point. pLabels (same geometry) is only read. pWord is emptied
 // (InitialAOWord) and filled by AssignStrokeEx. The scan stops as soon as
 // pStrokes holds AO_STROKE_BUFFER_STROKES strokes; *pStrokeCount is the
-// number of strokes stored (0 with a null pointer). The image stays the
-// caller's in every case: nothing is released here.
+// number of strokes stored (0 with a null pointer, and, with nothing
+// else written, for a width or height outside 1..256 or a stride below
+// the width). The image stays the caller's in every case: nothing is
+// released here.
 LF_API void StrokeDecomposeMaxDist(const uint8_t* pLabels, uint8_t* pImage, AOStroke* pStrokes,
                                    int32_t* pStrokeCount, AOWord* pWord, int32_t lWidth,
                                    int32_t lHeight, int32_t lStride);
@@ -613,6 +621,15 @@ LF_API int32_t FirstCheckConnectOri(int32_t lX1, int32_t lY1, int32_t lX2, int32
                                     int32_t lY3, int32_t lX4, int32_t lY4, double dThreshold);
 
 }  // extern "C"
+
+// Whether a character image of width x height pixels, rows stride bytes
+// apart, has coordinates the records can hold: both sides 1..256 and the
+// stride at least the width.
+inline bool aoStrokeImageFits(int32_t width, int32_t height, int32_t stride)
+{
+    return width >= 1 && width <= AO_STROKE_MAX_SIDE && height >= 1 &&
+           height <= AO_STROKE_MAX_SIDE && stride >= width;
+}
 
 // The body of DrawStrokeSection.
 void aoDrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,

@@ -146,6 +146,8 @@ void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMi
                     int32_t lCount, int32_t /*lUnused*/, AOWord* pWord, int32_t lImageWidth,
                     int32_t lWidthEstimate)
 {
+    if (pStroke == nullptr || pWord == nullptr)
+        return;
     aoStrokeLog(AO_STROKE_LOG_LEVEL, kAssignIn, "AssignStrokeEx", AoStrokeLogMark::In);
     AOStroke& stroke = *pStroke;
     stroke.maxX = static_cast<uint8_t>(lMaxX);
@@ -175,8 +177,10 @@ void AssignStrokeEx(AOStroke* pStroke, int32_t lMaxX, int32_t lMaxY, int32_t lMi
 int32_t DoLeastSquare(const AOStroke* pStroke, const uint8_t* pValues, int32_t lStep,
                       int32_t lCount, double* pSlope, double* pIntercept)
 {
+    if (pSlope == nullptr || pIntercept == nullptr)
+        return AO_NO_FIT;
     // The fit over entries 0 to count - 1, with the count as n.
-    if (lCount < 1) {
+    if (lCount < 1 || pStroke == nullptr || pValues == nullptr) {
         *pSlope = AO_INFINITE_SLOPE;
         *pIntercept = 0.0;
         return AO_NO_FIT;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kMaxSide = 256;
 constexpr int32_t kMargin = 8;  // pixels of a side's border margin
 
 enum AoThird : int32_t { AO_THIRD_FIRST, AO_THIRD_MIDDLE, AO_THIRD_LAST };
@@ -93,8 +92,7 @@ int32_t aoStrokeDecompose(uint8_t* pImage, uint8_t* pWork, AOStroke* pStrokes,
     d.stride = lStride;
     d.n = lWidthEstimate;
     const bool usable = pImage != nullptr && pWork != nullptr && pStrokes != nullptr &&
-                        lWidth >= 1 && lWidth <= kMaxSide && lHeight >= 1 && lHeight <= kMaxSide &&
-                        lStride >= lWidth;
+                        aoStrokeImageFits(lWidth, lHeight, lStride);
     if (usable) {
         aoBuildStrokePlanes(d);
         aoTraceStraightStrokes(d);

@@ -17,8 +17,10 @@
 // canvases are then not held, and the next call starts afresh.
 //
 // The kept canvases are process-wide and unguarded: DrawStrokeRGB and
-// DrawMatchCase each run on one thread at a time.
+// DrawMatchCase each run on one thread at a time. The library's reset
+// releases them (aoReleaseStrokeCanvases).
 #include "orientation/AOstroke.h"
+#include "orientation/Orientation.h"
 
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"
@@ -140,29 +142,24 @@ AoRgb aoCaseColour(int32_t colour)
 }
 
 // Whether the kept canvas can serve width x height; takes a new one when
-// none is held or it is too small.
+// none is held or it is too small. An empty size is served by none.
 bool aoStrokeCanvasFor(int32_t width, int32_t height, int32_t mode)
 {
-    AoCanvas taken;
-    if (pbuffer == nullptr) {
-        if (!aoTakeCanvas(taken, width, height))
-            return false;
-        pbuffer = taken.bytes;
-        gwidth = width;
-        gheight = height;
-    }
     if (mode == kReleaseCanvas) {
         aoReleaseCanvas(pbuffer);
         return false;
     }
-    if (width > gwidth || height > gheight) {
-        gwidth = width;
-        gheight = height;
-        aoReleaseCanvas(pbuffer);
-        if (!aoTakeCanvas(taken, width, height))
-            return false;
-        pbuffer = taken.bytes;
-    }
+    if (width < 1 || height < 1)
+        return false;
+    if (pbuffer != nullptr && width <= gwidth && height <= gheight)
+        return true;
+    aoReleaseCanvas(pbuffer);
+    AoCanvas taken;
+    if (!aoTakeCanvas(taken, width, height))
+        return false;
+    pbuffer = taken.bytes;
+    gwidth = width;
+    gheight = height;
     return true;
 }
 
@@ -186,6 +183,13 @@ void aoPaintOutline(const AoCanvas& canvas, int64_t top, int64_t left, int64_t b
 }
 
 }  // namespace
+
+void aoReleaseStrokeCanvases()
+{
+    aoReleaseCanvas(pbuffer);
+    aoReleaseCanvas(matchCanvas.bytes);
+    matchCanvas = AoCanvas{};
+}
 
 void aoDrawStrokeSection(const uint8_t* pImage, const uint8_t* pMarks, int32_t lCopyWidth,
                          int32_t lHeight, int32_t lWidth)

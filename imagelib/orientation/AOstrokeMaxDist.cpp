@@ -218,7 +218,8 @@ void StrokeDecomposeMaxDist(const uint8_t* pLabels, uint8_t* pImage, AOStroke* p
     if (pStrokeCount == nullptr)
         return;
     *pStrokeCount = 0;
-    if (pLabels == nullptr || pImage == nullptr || pStrokes == nullptr || pWord == nullptr)
+    if (pLabels == nullptr || pImage == nullptr || pStrokes == nullptr || pWord == nullptr ||
+        !aoStrokeImageFits(lWidth, lHeight, lStride))
         return;
     aoInitialAOWord(pWord);
     int32_t k = 0;

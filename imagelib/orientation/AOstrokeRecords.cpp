@@ -56,6 +56,8 @@ extern "C" {
 
 void InitialStroke(AOStroke* pStroke, int32_t lStartMin)
 {
+    if (pStroke == nullptr)
+        return;
     aoStrokeLog(AO_STROKE_LOG_LEVEL, kInitialStrokeIn, "InitialStroke", AoStrokeLogMark::In);
     pStroke->maxX = 0;
     pStroke->maxY = 0;
@@ -74,6 +76,8 @@ void InitialStroke(AOStroke* pStroke, int32_t lStartMin)
 
 void InitialAOWord(AOWord* pWord)
 {
+    if (pWord == nullptr)
+        return;
     aoInitialAOWord(pWord);
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t kMaxSide = 256;  // coordinates are 8 bits
+constexpr int32_t kMaxSide = AO_STROKE_MAX_SIDE;
 
 // Fitted slopes (columns per row). A horizontal stroke whose middle row
 // is neither the strongest run's row nor the one above it is still looked
@@ -418,8 +418,7 @@ int32_t GetSlantConectOrientaion(uint8_t* pImage, uint8_t* pHorizontalRuns, uint
     const bool planes = pImage != nullptr && pHorizontalRuns != nullptr &&
                         pVerticalRuns != nullptr && pRisingRuns != nullptr &&
                         pFallingRuns != nullptr;
-    const bool geometry = lWidth >= 1 && lWidth <= kMaxSide && lHeight >= 1 &&
-                          lHeight <= kMaxSide && lStride >= lWidth;
+    const bool geometry = aoStrokeImageFits(lWidth, lHeight, lStride);
     const bool window = lWx >= 0 && lWy >= 0 && lM >= 0 && lO >= 0 && lM < lHeight - lWx &&
                         lO < lWidth - lWy && lPx >= lWx && lPx <= lWx + lM && lPy >= lWy &&
                         lPy <= lWy + lO;

@@ -186,11 +186,18 @@ extern "C" {
 
 void Build1DMultiplier(uint32_t* pTable, int32_t lCount, int32_t lStep)
 {
+    if (pTable == nullptr)
+        return;
     aoBuild1DMultiplier(pTable, lCount, lStep);
 }
 
 void Build2DMultiplier(uint32_t** ppTable, int32_t lRows, int32_t lColumns)
 {
+    if (ppTable == nullptr || lColumns < 1)
+        return;
+    for (int32_t j = 0; j < lRows; ++j)
+        if (ppTable[j] == nullptr)
+            return;
     aoBuild2DMultiplier(ppTable, lRows, lColumns);
 }
 
@@ -200,6 +207,15 @@ int32_t DeskewBilinearBW(const uint32_t* pSine, const uint32_t* pCosine, const u
                          int32_t lFirstRow, int32_t lLastRow, int32_t lFirstColumn,
                          int32_t lLastColumn, int32_t lThreshold)
 {
+    if (lLastRow < lFirstRow || lLastColumn < lFirstColumn)
+        return 0;
+    for (const void* p : {static_cast<const void*>(pSine), static_cast<const void*>(pCosine),
+                          static_cast<const void*>(pRows), static_cast<const void*>(ppWeights),
+                          static_cast<const void*>(pGray), static_cast<const void*>(pDest)})
+        if (p == nullptr)
+            return AO_ROTATION_BAD_ARGUMENT;
+    if (lStride < int64_t{lLastColumn} - lFirstColumn + 1)
+        return AO_ROTATION_BAD_ARGUMENT;
     aoDeskewBilinearBW(pSine, pCosine, pRows, ppWeights, pGray, pDest, lWidth, lHeight, lStride,
                        lY0, lX0, lFirstRow, lLastRow, lFirstColumn, lLastColumn, lThreshold);
     return 0;
@@ -211,6 +227,8 @@ int32_t DeskewBilinear(const uint8_t* pSource, uint8_t* pDest, int32_t lDepth, i
 {
     if (lDepth != 8 && lDepth != 24)
         return AO_ROTATION_BAD_DEPTH;
+    if (pSource == nullptr || pDest == nullptr)
+        return AO_ROTATION_BAD_ARGUMENT;
     const bool colour = lDepth == 24;
     const int64_t stride = colour ? 3 * int64_t{lWidth} : int64_t{lWidth};
 
@@ -242,6 +260,8 @@ int32_t CreateDestinationImageBuffer(uint8_t** ppImage, int32_t* pWidth, int32_t
                                      int32_t lDepth, int32_t lFirstRow, int32_t lEndRow,
                                      int32_t lFirstColumn, int32_t lEndColumn)
 {
+    if (ppImage == nullptr || pWidth == nullptr || pHeight == nullptr)
+        return AO_ROTATION_BAD_ARGUMENT;
     if (lEndColumn <= lFirstColumn || lEndRow <= lFirstRow)
         return AO_DESTINATION_EMPTY;
     const int64_t width = int64_t{lEndColumn} - lFirstColumn;
@@ -269,6 +289,8 @@ int32_t MSwitchBackground(uint8_t* pImage, int32_t lDepth, int32_t lWidth, int32
     const auto value = static_cast<uint8_t>(lValue);
     if (lWidth <= 0 || lHeight <= 0)
         return 0;
+    if (pImage == nullptr)
+        return AO_ROTATION_BAD_ARGUMENT;
     const size_t width = size_t(lWidth);
     auto paint = [&](uint8_t* pixel) {
         for (size_t k = 0; k < channels; ++k)

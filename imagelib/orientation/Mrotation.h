@@ -47,6 +47,7 @@ enum : int32_t {
     AO_BW_PAPER = 255,                 // at or above it
     AO_BW_OUTSIDE = 128,               // its sample falls outside the image
     AO_ROTATION_BAD_DEPTH = -1,        // a depth other than 8 and 24
+    AO_ROTATION_BAD_ARGUMENT = -1,     // a NULL pointer, a stride below the row
     AO_ROTATION_NO_TABLE = -1000,      // DeskewBilinear could not allocate a table
     AO_DESTINATION_NO_MEMORY = -1001,  // CreateDestinationImageBuffer could not allocate
     AO_DESTINATION_EMPTY = -1002       // an empty window
@@ -54,12 +55,13 @@ enum : int32_t {
 
 extern "C" {
 
-// Fills table[0..lCount - 1] with i x lStep; a count of 0 or less writes
-// nothing.
+// Fills table[0..lCount - 1] with i x lStep; a count of 0 or less, or a
+// NULL table, writes nothing.
 LF_API void Build1DMultiplier(uint32_t* pTable, int32_t lCount, int32_t lStep);
 
 // Fills entry [j][i] of a row-pointer buffer with i x j for the lRows rows
-// and lColumns columns; a count of 0 or less writes nothing.
+// and lColumns columns; a count of 0 or less, a NULL buffer or a NULL row
+// among the lRows writes nothing.
 LF_API void Build2DMultiplier(uint32_t** ppTable, int32_t lRows, int32_t lColumns);
 
 // Samples the window of rows lFirstRow..lLastRow and columns
@@ -72,7 +74,8 @@ LF_API void Build2DMultiplier(uint32_t** ppTable, int32_t lRows, int32_t lColumn
 // lThreshold, else 255, and 128 outside. The sine and cosine tables must
 // hold lLastRow - lFirstRow + 1 and lLastColumn - lFirstColumn + 1
 // entries, the row table lHeight - 1. An empty range writes nothing.
-// Returns 0.
+// Returns 0; AO_ROTATION_BAD_ARGUMENT with nothing written for a NULL
+// pointer or an lStride below the window's row of a non-empty range.
 LF_API int32_t DeskewBilinearBW(const uint32_t* pSine, const uint32_t* pCosine,
                                 const uint32_t* pRows, uint32_t** ppWeights, const uint8_t* pGray,
                                 uint8_t* pDest, int32_t lWidth, int32_t lHeight, int32_t lStride,
@@ -87,6 +90,7 @@ LF_API int32_t DeskewBilinearBW(const uint32_t* pSine, const uint32_t* pCosine,
 // tables are sized for the window's largest coordinate magnitude, so
 // windows starting at negative rows or columns are read within them.
 // Returns 0; AO_ROTATION_BAD_DEPTH with nothing allocated;
+// AO_ROTATION_BAD_ARGUMENT likewise for a NULL source or destination;
 // AO_ROTATION_NO_TABLE when a table cannot be allocated (those made are
 // released, pDest is untouched).
 LF_API int32_t DeskewBilinear(const uint8_t* pSource, uint8_t* pDest, int32_t lDepth,
@@ -99,15 +103,17 @@ LF_API int32_t DeskewBilinear(const uint8_t* pSource, uint8_t* pDest, int32_t lD
 // depth, and writes the block, its width and its height. Returns 0;
 // AO_DESTINATION_EMPTY when end <= first on either axis;
 // AO_DESTINATION_NO_MEMORY when the block cannot be allocated or its size
-// does not fit the frame's typed buffers. On failure nothing is written.
+// does not fit the frame's typed buffers; AO_ROTATION_BAD_ARGUMENT for a
+// NULL output. On failure nothing is written.
 LF_API int32_t CreateDestinationImageBuffer(uint8_t** ppImage, int32_t* pWidth, int32_t* pHeight,
                                             int32_t lDepth, int32_t lFirstRow, int32_t lEndRow,
                                             int32_t lFirstColumn, int32_t lEndColumn);
 
 // Repaints each row's pixels from either edge up to the first pixel equal
 // to the low 8 bits of lValue (a colour pixel compared by its first byte,
-// painted in all three). Returns 0, or AO_ROTATION_BAD_DEPTH for a depth
-// other than 8 and 24 with the image untouched.
+// painted in all three). Returns 0, or with the image untouched
+// AO_ROTATION_BAD_DEPTH for a depth other than 8 and 24 and
+// AO_ROTATION_BAD_ARGUMENT for a NULL image of a non-empty size.
 LF_API int32_t MSwitchBackground(uint8_t* pImage, int32_t lDepth, int32_t lWidth, int32_t lHeight,
                                  int32_t lValue);
 

@@ -34,3 +34,6 @@
 #include "orientation/AOanalysis.h"
 #include "orientation/AOdatabase.h"
 #include "orientation/AOrecords.h"
+
+// Releases the stroke analyser's kept debug canvases (the module's reset).
+void aoReleaseStrokeCanvases();

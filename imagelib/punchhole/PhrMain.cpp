@@ -311,8 +311,9 @@ int32_t PhrRemovePunchHoles(const void* pSrc, int32_t ImageWidth, int32_t ImageH
         Log(LF_LV_INTERFACE, __LINE__, "Error! Bad value: ScanMode.\n");
         return ERR_BADVALUE;
     }
-    // The scale computations divide by the resolution.
-    if (Res == 0) {
+    // The scale computations divide by the resolution, and the working
+    // copy grows with 200 / Res on each axis.
+    if (Res < kPhrLeastResolution) {
         Log(LF_LV_INTERFACE, __LINE__, "Error! Bad value: Res.\n");
         return ERR_BADVALUE;
     }

@@ -25,6 +25,11 @@
 
 inline constexpr const char* kPhrMainUnit = "PHRMain";
 
+// The lowest resolution served: the working copy is 200 dpi, so this
+// bounds it at 16 times the page's pixels (a page of a few dpi would ask
+// for gigabytes).
+inline constexpr uint16_t kPhrLeastResolution = 50;
+
 struct PhrSensitivity {
     int32_t k;  // 1..100; below 10 the amoeba pass runs on a dark backing
     int32_t j;  // the circle-candidate threshold

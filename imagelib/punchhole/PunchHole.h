@@ -27,8 +27,9 @@
 // stored there (the caller's, released with FreeMemory). BGColor is the
 // backing's gray level (below 104 dark); SensitiveLevel 0 is the default,
 // 1..100 from least to most sensitive, negative the least.
-// Returns 0; ERR_BADVALUE for another ScanMode, a Res of 0 or a size below
-// 1 (nothing allocated, *ppDes untouched); ERR_LOWMEMORY when a block
+// Returns 0; ERR_BADVALUE for another ScanMode, a Res below 50 (the
+// 200-dpi working copy would outgrow the page by more than 16 times) or a
+// size below 1 (nothing allocated, *ppDes untouched); ERR_LOWMEMORY when a block
 // cannot be had (everything released, *ppDes untouched). Detection and
 // repair failures are not passed on. A page whose 200-dpi copy has no
 // pixel is copied unchanged.

@@ -16,16 +16,20 @@
 #include <utility>
 #include <vector>
 
+// The device parameters a test gives in place of the model's rule: the
+// request copied, then rewritten. Declared outside FakeModel: inside it,
+// std::optional would ask whether it can be made before its member
+// initializers are complete, and clang answers no.
+struct FakeDeviceRule {
+    std::function<void(SCANPARAMETER_VER200&)> rewrite;
+    bool geometryChanged = false;
+    uint32_t deviceLineCount = 0;  // 0: the rewritten LineNum
+    uint32_t addedLines = 0;
+};
+
 class FakeModel : public CScanner {
 public:
-    // The device parameters a test gives in place of the model's rule: the
-    // request copied, then rewritten.
-    struct DeviceRule {
-        std::function<void(SCANPARAMETER_VER200&)> rewrite;
-        bool geometryChanged = false;
-        uint32_t deviceLineCount = 0;  // 0: the rewritten LineNum
-        uint32_t addedLines = 0;
-    };
+    using DeviceRule = FakeDeviceRule;
 
     explicit FakeModel(const uint32_t* featureList = nullptr) : CScanner(featureList) {}
     ~FakeModel() override

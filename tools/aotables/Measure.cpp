@@ -315,7 +315,8 @@ private:
             if (pin.group != s.row->group || pin.position != s.row->position)
                 continue;
             TryAllRecipes(s);
-            const auto& [field, value] = pin.values[0];
+            const auto& field = pin.values[0].first;
+            const auto& value = pin.values[0].second;
             std::stable_partition(s.found.begin(), s.found.end(), [&](const Choice& c) {
                 return FieldValue(c.record, field) == value;
             });

@@ -183,7 +183,7 @@ struct LaneThresholds {
 // low thresholds; written as selects so that the row loops vectorise.
 CDC_PASS_INLINE uint8_t StepMark(int16_t g, int16_t g5, const LaneThresholds& k)
 {
-    const uint8_t medium = (g > k.medium) | (g5 > k.medium) ? kCdcEdgeMedium : 0;
+    const uint8_t medium = ((g > k.medium) | (g5 > k.medium)) ? kCdcEdgeMedium : 0;
     const uint8_t mark = g > k.strong ? kCdcEdgeStrong : medium;
     return g > k.low ? mark : 0;
 }
@@ -310,7 +310,7 @@ CDC_PASS_INLINE void OffBackgroundRow(const Plane& s, int32_t y, int32_t x0, int
     const int16_t above = static_cast<int16_t>(std::clamp(b.level + limit, -1, 256));
     for (int32_t x = x0; x < x1; ++x) {
         const int16_t v = row[x];
-        flags[x] = (v < below) | (v > above) ? 1 : 0;
+        flags[x] = ((v < below) | (v > above)) ? 1 : 0;
     }
 }
 

@@ -13,8 +13,9 @@ struct BackgroundTest : ::testing::Test {
 
     // Grey 8-bit feeder request; the device background is PixelNum wide
     // (feature 19).
-    void Setup(uint32_t appPixels, uint32_t devicePixels, uint8_t lines, uint16_t appMethod = 1,
-               uint16_t deviceMethod = 1, uint32_t mode = 2, uint8_t bits = 8)
+    void SetRequests(uint32_t appPixels, uint32_t devicePixels, uint8_t lines,
+                     uint16_t appMethod = 1, uint16_t deviceMethod = 1, uint32_t mode = 2,
+                     uint8_t bits = 8)
     {
         t.model->features.insert(kFeatureBackgroundStages);
         SCANPARAMETER_UNION app = TestRequest(mode, bits, appPixels, 100, appMethod);
@@ -46,7 +47,7 @@ Bytes Ramp(size_t n, uint8_t start = 0)
 
 TEST_F(BackgroundTest, CaptureIsKeptAndReusedWhileItsKeyHolds)
 {
-    Setup(100, 100, 2);
+    SetRequests(100, 100, 2);
     t.io->QueueData(Ramp(200));
     ASSERT_TRUE(GetBackgroundToBuffer(&t.item));
     EXPECT_EQ(Reads(), 1u);
@@ -85,7 +86,7 @@ TEST_F(BackgroundTest, CaptureIsKeptAndReusedWhileItsKeyHolds)
 
 TEST_F(BackgroundTest, FailedReadLeavesZerosAndCapturesAgain)
 {
-    Setup(100, 100, 2);
+    SetRequests(100, 100, 2);
     t.io->QueueCheck(ScriptedIo::Sense(5, 0x2400));
     ASSERT_TRUE(GetBackgroundToBuffer(&t.item));
     EXPECT_TRUE(t.item.blBackgroundInvalid);
@@ -101,7 +102,7 @@ TEST_F(BackgroundTest, FailedReadLeavesZerosAndCapturesAgain)
 
 TEST_F(BackgroundTest, ChainThatCannotBeBuiltIsAFailedCapture)
 {
-    Setup(100, 100, 2);
+    SetRequests(100, 100, 2);
     static const uint32_t noRecord = 0;
     t.model->backgroundList = {{0xFFFF, &noRecord}};
     ASSERT_TRUE(GetBackgroundToBuffer(&t.item));
@@ -111,7 +112,7 @@ TEST_F(BackgroundTest, ChainThatCannotBeBuiltIsAFailedCapture)
 
 TEST_F(BackgroundTest, LineArtCapturesNothing)
 {
-    Setup(100, 100, 2, 1, 1, 0, 1);
+    SetRequests(100, 100, 2, 1, 1, 0, 1);
     ASSERT_TRUE(GetBackgroundToBuffer(&t.item));
     EXPECT_EQ(Reads(), 0u);
     EXPECT_EQ(t.item.pFrontBackground, nullptr);
@@ -120,7 +121,7 @@ TEST_F(BackgroundTest, LineArtCapturesNothing)
 
 TEST_F(BackgroundTest, WiderDeviceDataIsCutToTheApplicationWidth)
 {
-    Setup(50, 100, 2);
+    SetRequests(50, 100, 2);
     t.io->QueueData(Ramp(200));
     ASSERT_TRUE(GetBackgroundToBuffer(&t.item));
     EXPECT_EQ(t.item.dwBackgroundSideSize, 100u);
@@ -190,7 +191,7 @@ TEST_F(BackgroundTest, DuplexArrangements)
 
 TEST_F(BackgroundTest, RearOnlyKeepsTheRearSideAsFront)
 {
-    Setup(20, 20, 2, 5, 4);
+    SetRequests(20, 20, 2, 5, 4);
     t.model->duplexMode = 4;
     t.io->QueueData(Bytes(40, 10));
     t.io->QueueData(Bytes(40, 90));
@@ -205,7 +206,7 @@ TEST_F(BackgroundTest, RearOnlyKeepsTheRearSideAsFront)
 TEST_F(BackgroundTest, MeasuredPaddingAveragesTheMiddleHalf)
 {
     // 2000 pixels: pixels 500 to 1499 are averaged and the sum divided by 1000.
-    Setup(2000, 2000, 1);
+    SetRequests(2000, 2000, 1);
     Bytes line(2000, 255);
     for (int p = 500; p < 1500; ++p)
         line[p] = p < 1000 ? 100 : 50;
@@ -218,7 +219,7 @@ TEST_F(BackgroundTest, MeasuredPaddingAveragesTheMiddleHalf)
 TEST_F(BackgroundTest, MeasuredColourPaddingPerSideAndPlane)
 {
     // Colour lines are kept as three planes of PixelNum bytes.
-    Setup(8, 8, 1, 4, 4, 4, 24);
+    SetRequests(8, 8, 1, 4, 4, 4, 24);
     t.model->duplexMode = 4;
     Bytes front, rear;
     for (uint8_t plane : {10, 20, 30})
@@ -275,7 +276,7 @@ TEST_F(BackgroundTest, PaddingFromTheGammaTables)
 
 TEST_F(BackgroundTest, ClearFreesAndForcesANewCapture)
 {
-    Setup(100, 100, 2);
+    SetRequests(100, 100, 2);
     t.io->QueueData(Ramp(200));
     ASSERT_TRUE(GetBackgroundToBuffer(&t.item));
     t.item.blGammaChanged = false;

@@ -90,8 +90,8 @@ TEST(BpFindPeaks, LevelZeroAboveHalfTheMaximumBecomesTheFirstPeak)
 
 TEST(BpTrimmedHeight, DropsTheBandAndTwoRowsAboveUnlessTooFewRowsRemain)
 {
-    const int32_t w = 41;
-    const auto page = [w](int32_t h, int32_t bandFrom) {
+    constexpr int32_t w = 41;
+    const auto page = [](int32_t h, int32_t bandFrom) {
         std::vector<uint8_t> G(static_cast<size_t>(w) * h, 225);
         for (int32_t y = bandFrom; y < h; ++y)
             G[static_cast<size_t>(y) * w] = 128;  // only the first pixel is read

@@ -76,6 +76,13 @@ TEST_F(BplSettings, RoutesBySizeAndMode)
     EXPECT_EQ(blank_page(page.data(), 0, 200, 100, 300, 16, 0.5, 1.0), 3);
     DoG4Processing(0);
     EXPECT_EQ(blank_page(page.data(), 0, 200, 100, 300, 16, 0.5, 1.0), 1);
+    // No page of a non-empty size, on every route: refused as unreadable.
+    for (uint8_t mode : {1, 8, 24, 16}) {
+        EXPECT_EQ(blank_page(nullptr, 25, 200, 100, 300, mode, 0.5, 1.0), 3) << int{mode};
+        EXPECT_EQ(blank_page(nullptr, 25, 199, 99, 300, mode, 0.5, 1.0), 3) << int{mode};
+    }
+    DoG4Processing(5000);
+    EXPECT_EQ(blank_page(nullptr, 25, 200, 100, 300, 8, 0.5, 1.0), 3);
 }
 
 TEST_F(BplSettings, SmallPagesCompareTheMinority)

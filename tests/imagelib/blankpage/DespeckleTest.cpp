@@ -220,8 +220,8 @@ TEST_F(NoiseRemovalBlocks, OtherModesAndFailedBlocks)
     EXPECT_EQ(Allocations(), 0);
     EXPECT_EQ(out, nullptr);
 
-    // U, R, then the output block.
-    for (int n = 1; n <= 3; ++n) {
+    // U, R, the column counts, then the output block.
+    for (int n = 1; n <= 4; ++n) {
         FailAllocation(n);
         void* keep = nullptr;
         EXPECT_EQ(noiseRemoval(page.data(), &keep, 16, 5, 1, 1, 'b', 1), -2) << n;

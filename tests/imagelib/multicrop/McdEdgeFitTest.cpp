@@ -195,8 +195,8 @@ TEST_F(McdLeastSquareLog, WritesItsStepsAtLevelFour)
     const std::string log = Text("DebugLog.Log");
     const char* expected[] = {
         "\t\t\t\t\n   =>In MCDLeastSquare <MCDLS> \n   [MCDLeastSquare:",
-        "]\n   1\n   vec_x[0]: 0 \n   vec_y[0]: 0 \n   temp_m[0]: 0.463648 \n"
-        "   temp_m_2[0]: 0.463648 \n",
+        ("]\n   1\n   vec_x[0]: 0 \n   vec_y[0]: 0 \n   temp_m[0]: 0.463648 \n"
+         "   temp_m_2[0]: 0.463648 \n"),
         "]\n   2\n   temp_m[2]: 0.463648 \n",
         "]\n   3\n   max_m: 0.463648 \n   max_c: 2 \n",
         "]\n   4\n   max_c: 3 \n",

@@ -106,6 +106,12 @@ TEST(McdMergePieces, NormalModeTests)
         {"distance 0.5: the gap limit is trunc(300 x 0.5 / 25.4) = 5", Column(500, 300, 4, 300),
          0.5, 1},
         {"distance 0.5, gap 5", Column(500, 300, 5, 300), 0.5, 2},
+        // Distances beyond the int32 pixels: the limit is held there, and
+        // one that is not a number joins nothing by distance.
+        {"distance 1e9 mm", Column(500, 300, 2000, 300), 1e9, 1},
+        {"distance -1e9 mm", Column(500, 300, 10, 300), -1e9, 2},
+        {"distance NaN", Column(500, 300, 10, 300), std::nan(""), 2},
+        {"distance NaN, cut card", Column(1003, 59, 141, 425), std::nan(""), 1},
         // A card cut in two: 85 mm wide, 5 and 36 mm high, 12 mm apart
         // (1003; 59, 425; 141). The gap test fails; the cut-card test holds
         // (and so does the lying-photo test: 53 by 85 mm).

@@ -205,6 +205,36 @@ TEST(AOCPRSShape, ChainsWithoutAStartOrAScan)
     EXPECT_EQ(AOCPR_IsLike_s_Negative(empty.x.data(), empty.y.data(), 0), 0);
     EXPECT_EQ(AOCPR_IsLike_s_Positive(lowered.x.data(), lowered.y.data(), lowered.size()), 0);
     EXPECT_EQ(AOCPR_IsLike_s_Negative(raised.x.data(), raised.y.data(), raised.size()), 0);
+    // An s with either array missing.
+    const Chain s = JoinChain(aotest::UprightS());
+    EXPECT_EQ(AOCPR_IsLike_s_Positive(nullptr, s.y.data(), s.size()), 0);
+    EXPECT_EQ(AOCPR_IsLike_s_Positive(s.x.data(), nullptr, s.size()), 0);
+    EXPECT_EQ(AOCPR_IsLike_s_Negative(nullptr, nullptr, s.size()), 0);
+}
+
+// A chain that walks through the set, with one of the ten arrays missing in
+// turn; and an empty chain with no template rows, which are not looked at.
+TEST(AOCPRWalk, MissingArraysAreRefused)
+{
+    const UniformSet uniform;
+    const Chain inside = Samples({{20, 20, 21}});
+    ASSERT_EQ(Walk(inside, uniform.set), 1);
+    const int32_t* arrays[10] = {inside.x.data(), inside.y.data()};
+    for (int32_t row = 0; row < AOCPR_ROWS; ++row)
+        arrays[2 + row] = uniform.set[row];
+    for (int missing = 0; missing < 10; ++missing) {
+        const int32_t* a[10];
+        std::copy(arrays, arrays + 10, a);
+        a[missing] = nullptr;
+        EXPECT_EQ(AOCPR_RecognizeCharacters(a[0], a[1], inside.size(), a[2], a[3], a[4], a[5], a[6],
+                                            a[7], a[8], a[9]),
+                  0)
+            << "array " << missing;
+    }
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(AOCPR_RecognizeCharacters(&x, &y, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr),
+              0);
 }
 
 }  // namespace

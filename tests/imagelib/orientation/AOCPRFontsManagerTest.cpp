@@ -121,6 +121,12 @@ protected:
     }
 };
 
+TEST_F(AOCPRFontsManager, NullOutputIsRefusedBeforeAllocating)
+{
+    EXPECT_EQ(AOCPR_InitFontsPosition(nullptr), -1);
+    EXPECT_EQ(seam.allocations, 0);
+}
+
 TEST_F(AOCPRFontsHeap, InstalledAllocatorIsNotUsed)
 {
     ASSERT_EQ(g_aoTableAllocate, &AllocateMemoryInternal);

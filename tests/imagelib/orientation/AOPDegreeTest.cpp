@@ -236,6 +236,24 @@ TEST(AOPDocumentDegree, CoordinatesBeyondTheCanvasDoNotOverflow)
     // Areas and the reach beyond 32 bits still vote.
     EXPECT_EQ(Votes({At(0, 0, 100000, 100000), At(300000, 0, 100000, 100000)}),
               (std::map<int32_t, int32_t>{{0, 2}}));
+
+    // Centres and sides at the ends of 32 bits (boxes of one point): squared
+    // distances and reaches beyond 64 bits.
+    const auto point = [](int32_t cx, int32_t cy, int32_t side) {
+        AOPCandidate c = {};
+        c.width = c.height = side;
+        c.minX = c.maxX = c.centreX = cx;
+        c.minY = c.maxY = c.centreY = cy;
+        return c;
+    };
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(Votes({point(kMin, 0, 20), point(kMax, 0, 20)}), (std::map<int32_t, int32_t>{}));
+    EXPECT_EQ(Votes({point(0, 0, kMax), point(kMax, 0, kMax)}),
+              (std::map<int32_t, int32_t>{{0, 2}}));
+    // 2^31 rows over 2^32 - 1 columns: atan 26.57 degrees, both anchors.
+    EXPECT_EQ(Votes({point(kMin, kMin, kMax), point(kMax, 0, kMax)}),
+              (std::map<int32_t, int32_t>{{334, 2}}));
 }
 
 struct PairCase {

@@ -195,6 +195,7 @@ TEST(ChineseDepth, RunsAndThirds)
         int32_t charW, charH;
         int32_t depth;
         std::vector<int32_t> cuts;  // xCut then yCut; empty: not checked
+        int32_t stride = 128;       // what the call is told; the canvas's is 128
     };
     const Case cases[] = {
         {"no ink", {}, 10, 3, 30, {0, 1, 0, 1}},
@@ -203,6 +204,9 @@ TEST(ChineseDepth, RunsAndThirds)
         {"3 wide, 7 tall", {{1, 1, 3, 7, 0}}, 5, 9, 7, {3, 5, 1, 2}},
         {"3 wide, 8 tall", {{1, 1, 3, 8, 0}}, 5, 10, 3, {}},
         {"runs of 120", {{1, 1, 120, 120, 0}}, 122, 122, 99, {}},
+        // Rows closer than the row read, or before the canvas: refused.
+        {"stride below the row", {{2, 1, 7, 1, 0}}, 10, 3, 30, {-1, -1, -1, -1}, 9},
+        {"negative stride", {{2, 1, 7, 1, 0}}, 10, 3, 30, {-1, -1, -1, -1}, -128},
     };
     constexpr int32_t stride = 128;
     for (const Case& c : cases) {
@@ -214,7 +218,7 @@ TEST(ChineseDepth, RunsAndThirds)
                     canvas[size_t(y) * stride + x] = k.value;
         AOWord word{};
         word.xCut[0] = word.xCut[1] = word.yCut[0] = word.yCut[1] = -1;
-        EXPECT_EQ(CalWordDepth(canvas.data(), c.charW, c.charH, stride, &word), c.depth);
+        EXPECT_EQ(CalWordDepth(canvas.data(), c.charW, c.charH, c.stride, &word), c.depth);
         if (!c.cuts.empty()) {
             EXPECT_EQ(
                 std::vector<int32_t>({word.xCut[0], word.xCut[1], word.yCut[0], word.yCut[1]}),

@@ -181,6 +181,7 @@ TEST_F(StrokeLog, EntryCountersStopAndLines)
         std::vector<int32_t> analysed;
         std::array<int32_t, 4> after;
         int32_t result;
+        bool noSource = false;
     };
     const std::vector<aotest::Points> three = {Corners(2, 2, 8, 7), Corners(12, 2, 18, 7),
                                                Corners(22, 2, 28, 7)};
@@ -211,6 +212,7 @@ TEST_F(StrokeLog, EntryCountersStopAndLines)
          {3, 0, 0, 0},
          0},
         {"empty table", {}, {5, 6, 7, 8}, {}, {}, {5, 6, 7, 8}, 0},
+        {"no source", three, {1, 2, 3, 4}, {}, {}, {1, 2, 3, 4}, 0, true},
     };
     Seam<AoStrokeProcFunc> seam(g_aoChineseStrokeProc, ScriptedStroke);
     constexpr int32_t w = 40, h = 40;
@@ -224,9 +226,9 @@ TEST_F(StrokeLog, EntryCountersStopAndLines)
         for (int b = 0; b < 4; ++b)
             counters[90 * b] = c.before[b];
         nDebugLevel = 2;
-        EXPECT_EQ(
-            AOChineseProc(gray.data(), 1, 2, 0, table.get(), w, h, 0, 8, 0, 0.0, counters.data()),
-            c.result);
+        EXPECT_EQ(AOChineseProc(c.noSource ? nullptr : gray.data(), 1, 2, 0, table.get(), w, h, 0,
+                                8, 0, 0.0, counters.data()),
+                  c.result);
         nDebugLevel = 0;
         std::vector<int32_t> analysed;
         for (const StrokeCall& call : g_strokeCalls) {
@@ -239,7 +241,7 @@ TEST_F(StrokeLog, EntryCountersStopAndLines)
         for (int b = 0; b < 4; ++b)
             after[b] = counters[90 * b];
         EXPECT_EQ(after, c.after);
-        EXPECT_EQ(Lines(), EntryLog(c.analysed, c.after));
+        EXPECT_EQ(Lines(), c.noSource ? "" : EntryLog(c.analysed, c.after));
         RemoveLog();
     }
 }

@@ -190,6 +190,13 @@ TEST_F(RotationImageHooks, OtherDepthAllocatesNothing)
             << "depth " << depth;
         EXPECT_EQ(dest, std::vector<uint8_t>(60, kRotationUnwritten));
     }
+    // No source or no destination: refused the same way.
+    std::vector<uint8_t> dest(60, kRotationUnwritten);
+    EXPECT_EQ(DeskewBilinear(nullptr, dest.data(), 24, 5, 4, 0.0, 0, 4, 0, 5, kFill),
+              AO_ROTATION_BAD_ARGUMENT);
+    EXPECT_EQ(DeskewBilinear(p.bytes.data(), nullptr, 24, 5, 4, 0.0, 0, 4, 0, 5, kFill),
+              AO_ROTATION_BAD_ARGUMENT);
+    EXPECT_EQ(dest, std::vector<uint8_t>(60, kRotationUnwritten));
     EXPECT_EQ(Allocations(), 0);
 }
 
@@ -291,6 +298,14 @@ TEST_F(DestinationImage, EmptyWindowIsRefused)
         EXPECT_EQ(Create(8, w), AO_DESTINATION_EMPTY);
         ExpectOutputsUntouched();
     }
+    // A missing output is refused before anything is allocated.
+    EXPECT_EQ(CreateDestinationImageBuffer(nullptr, &width, &height, 8, 10, 20, 5, 9),
+              AO_ROTATION_BAD_ARGUMENT);
+    EXPECT_EQ(CreateDestinationImageBuffer(&image, nullptr, &height, 8, 10, 20, 5, 9),
+              AO_ROTATION_BAD_ARGUMENT);
+    EXPECT_EQ(CreateDestinationImageBuffer(&image, &width, nullptr, 8, 10, 20, 5, 9),
+              AO_ROTATION_BAD_ARGUMENT);
+    ExpectOutputsUntouched();
     EXPECT_EQ(Allocations(), 0);
 }
 
@@ -354,6 +369,7 @@ TEST(SwitchBackground, OtherDepthLeavesImage)
         EXPECT_EQ(MSwitchBackground(image.data(), depth, 6, 1, 0), AO_ROTATION_BAD_DEPTH);
         EXPECT_EQ(image, before) << "depth " << depth;
     }
+    EXPECT_EQ(MSwitchBackground(nullptr, 8, 6, 1, 0), AO_ROTATION_BAD_ARGUMENT);
 }
 
 }  // namespace

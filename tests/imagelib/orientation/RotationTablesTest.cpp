@@ -91,6 +91,7 @@ TEST(RotationTables, OneDimensionalMultiplesWrapInThirtyTwoBits)
         for (size_t i = c.expected.size(); i < table.size(); ++i)
             EXPECT_EQ(table[i], kTableGuard) << "entry " << i;
     }
+    Build1DMultiplier(nullptr, 4, 3);  // no table: nothing to write
 }
 
 TEST(RotationTables, TwoDimensionalProducts)
@@ -111,6 +112,12 @@ TEST(RotationTables, TwoDimensionalProducts)
         for (uint32_t cell : cells)
             EXPECT_EQ(cell, kTableGuard) << shape.first << " x " << shape.second;
     }
+    // No buffer, or a missing row among those asked for: nothing written.
+    Build2DMultiplier(nullptr, 3, 4);
+    std::vector<uint32_t> cells(12, kTableGuard);
+    uint32_t* rows[3] = {&cells[0], &cells[4], nullptr};
+    Build2DMultiplier(rows, 3, 4);
+    EXPECT_EQ(cells, std::vector<uint32_t>(12, kTableGuard));
 }
 
 // A uniform picture blends to its own level at every fraction, so each
@@ -186,6 +193,29 @@ TEST(RotationSamplerBW, EmptyWindowWritesNothing)
             << "rows " << c.firstRow << ".." << c.lastRow << " columns " << c.firstColumn << ".."
             << c.lastColumn;
     }
+}
+
+// A missing table, picture or destination, and a stride below the window's
+// row (or a negative one), are refused before a cell is written.
+TEST(RotationSamplerBW, MissingArgumentsAndShortStridesAreRefused)
+{
+    const Gray g = Draw(6, 6, [](int32_t, int32_t) { return 0; });
+    BwTables t(4, 0, 128, g.width, g.height);
+    std::vector<uint8_t> dest(16, kUnwritten);
+    const auto run = [&](int32_t missing, int32_t stride) {
+        const auto keep = [&](auto* p, int32_t k) { return missing == k ? nullptr : p; };
+        return DeskewBilinearBW(keep(t.sine.data(), 0), keep(t.cosine.data(), 1),
+                                keep(t.rows.data(), 2), keep(t.weights, 3),
+                                keep(g.pixels.data(), 4), keep(dest.data(), 5), g.width, g.height,
+                                stride, 0, 0, 0, 3, 0, 3, 128);
+    };
+    for (int32_t missing = 0; missing < 6; ++missing)
+        EXPECT_EQ(run(missing, 4), AO_ROTATION_BAD_ARGUMENT) << "argument " << missing;
+    for (const int32_t stride : {3, 0, -4})
+        EXPECT_EQ(run(-1, stride), AO_ROTATION_BAD_ARGUMENT) << "stride " << stride;
+    EXPECT_EQ(dest, std::vector<uint8_t>(16, kUnwritten));
+    EXPECT_EQ(run(-1, 4), 0);
+    EXPECT_EQ(dest, std::vector<uint8_t>(16, AO_BW_INK));
 }
 
 // Cell (i, j) shows the picture at column x0 + (i s + j c) / 128 and row

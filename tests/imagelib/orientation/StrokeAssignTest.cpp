@@ -82,6 +82,18 @@ TEST(StrokeHelpers, DoLeastSquareArgumentRanges)
         EXPECT_DOUBLE_EQ(slope, c.result == 0 ? 1.0 : 1000.0);
         EXPECT_DOUBLE_EQ(intercept, 0.0);
     }
+    // A missing stroke or value list cannot be fitted; a missing output
+    // leaves the other one alone.
+    double slope = -7.0, intercept = -7.0;
+    EXPECT_EQ(DoLeastSquare(nullptr, s.list_y, 1, 10, &slope, &intercept), 90);
+    EXPECT_DOUBLE_EQ(slope, 1000.0);
+    slope = -7.0;
+    EXPECT_EQ(DoLeastSquare(&s, nullptr, 1, 10, &slope, &intercept), 90);
+    EXPECT_DOUBLE_EQ(slope, 1000.0);
+    slope = -7.0;
+    EXPECT_EQ(DoLeastSquare(&s, s.list_y, 1, 10, &slope, nullptr), 90);
+    EXPECT_EQ(DoLeastSquare(&s, s.list_y, 1, 10, nullptr, &intercept), 90);
+    EXPECT_DOUBLE_EQ(slope, -7.0);
 }
 
 enum class List { None, LeftBend1, LeftOther, RightBend1, RightOther };

@@ -272,6 +272,32 @@ TEST_F(StrokeDrawings, StrokeCanvasThatCannotBeHadDrawsNothing)
     EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 0u);
 }
 
+// A width or height below 1 draws nothing and leaves the kept canvas alone;
+// the library's reset at TerminateLib releases both kept canvases.
+TEST_F(StrokeDrawings, EmptySizesDrawNothingAndTheResetReleasesTheCanvases)
+{
+    lftest::ScopedAllocatorHooks hooks;
+    ASSERT_TRUE(hooks.installed());
+    const std::vector<uint8_t> gray = GrayImage(8, 6);
+    const AOStroke s = Points(AO_ORI_HORIZONTAL, {{1, 1}});
+    DrawStrokeRGB(gray.data(), &s, 1, 8, 6, 8, 1, 0);
+    ASSERT_TRUE(Exists("Sketch/1stoke.tif"));
+    const struct {
+        int32_t width, height, number;
+    } sizes[] = {{0, 6, 2}, {8, 0, 3}, {-1, 6, 4}, {8, -3, 5}, {INT32_MIN, INT32_MIN, 6}};
+    for (const auto& size : sizes) {
+        DrawStrokeRGB(gray.data(), &s, 1, 8, size.height, size.width, size.number, 0);
+        EXPECT_FALSE(Exists("Sketch/" + std::to_string(size.number) + "stoke.tif"))
+            << size.width << " x " << size.height;
+    }
+    EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 1u);
+
+    DrawMatchCase(gray.data(), 1, 1, 3, 3, 8, 6, 8, 0, 1);
+    EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 2u);
+    TerminateLib();
+    EXPECT_EQ(lftest::AllocatorHooks::LiveBlocks(), 0u);
+}
+
 // --- DrawMatchCase ----------------------------------------------------------------
 
 struct Outline {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -296,6 +297,36 @@ TEST(StrokeDecomposeMaxDist, PathsAndJoinsStayWithinTwoHundredPoints)
     EXPECT_EQ(ListedPoints(strokes[0], 200), Segment({5, 1}, {5, 200}));
     EXPECT_EQ(strokes[1].pointCount, 3);
     EXPECT_EQ(ListedPoints(strokes[1], 3), Segment({5, 201}, {5, 203}));
+}
+
+// Images whose coordinates the records cannot hold, or whose stride is
+// below the width: no stroke, the image and the buffer untouched, although
+// each holds a run to trace.
+TEST(StrokeDecomposeMaxDist, ImagesOutsideTheRecordsRangeAreRefused)
+{
+    const struct {
+        const char* name;
+        int32_t width, height, stride;  // what the call is told
+    } cases[] = {
+        {"width 257", 257, 12, 257},
+        {"height 257", 12, 257, 12},
+        {"stride below width", 12, 12, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrokeImage image = Draw(std::max(c.width, c.stride), c.height, Segment({5, 1}, {5, 8}));
+        const StrokeImage before = image;
+        const std::vector<uint8_t> labels = Labels(image, {});
+        StrokeBuffer strokes;
+        strokes[0].pointCount = 77;
+        AOWord word = aotest::EmptyWord();
+        int32_t count = -1;
+        StrokeDecomposeMaxDist(labels.data(), image.data(), strokes.data(), &count, &word, c.width,
+                               c.height, c.stride);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(image.bytes, before.bytes);
+        EXPECT_EQ(strokes[0].pointCount, 77);
+    }
 }
 
 // Two-pixel runs every third column on every second row: over 10,000

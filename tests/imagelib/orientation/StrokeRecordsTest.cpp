@@ -190,4 +190,20 @@ TEST_F(StrokeLog, EntryAndExitLinesAtLevelTen)
     }
 }
 
+// A missing record or word is left alone, without a log line.
+TEST_F(StrokeLog, MissingRecordsAreRefusedWithoutALine)
+{
+    aotest::StrokeBuffer buffer(2);
+    AOStroke& s = aotest::PlaceStroke(buffer, 1, AO_ORI_HORIZONTAL, aotest::RowRun(3, 2, 6), 5);
+    const AOStroke before = s;
+    AOWord w{};
+    nDebugLevel = 10;
+    InitialStroke(nullptr, 200);
+    InitialAOWord(nullptr);
+    AssignStrokeEx(nullptr, 9, 9, 0, 0, 5, 0, &w, 10, 1);
+    AssignStrokeEx(&s, 9, 9, 0, 0, 5, 0, nullptr, 10, 1);
+    EXPECT_FALSE(Exists("DebugLog.Log"));
+    EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
+}
+
 }  // namespace

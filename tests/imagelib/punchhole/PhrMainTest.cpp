@@ -61,6 +61,8 @@ bool HolesRepaired(const PunchedPage& p, const uint8_t* out)
 
 using PhrMainRefusals = FailingAllocator;
 
+// Below 50 dpi the 200-dpi copy would outgrow the page more than 16 times
+// (100 x 100 at 1 dpi: 20,000 x 20,000).
 TEST_F(PhrMainRefusals, BadModeResolutionOrSizeAllocatesNothing)
 {
     const std::vector<uint8_t> page(30 * 20 * 3, 200);
@@ -68,8 +70,8 @@ TEST_F(PhrMainRefusals, BadModeResolutionOrSizeAllocatesNothing)
         int32_t w, h;
         uint16_t res;
         uint8_t mode;
-    } cases[] = {{30, 20, 200, 1}, {30, 20, 200, 3}, {30, 20, 200, 0},
-                 {30, 20, 0, 2},   {0, 20, 200, 2},  {30, -1, 200, 4}};
+    } cases[] = {{30, 20, 200, 1}, {30, 20, 200, 3}, {30, 20, 200, 0}, {30, 20, 0, 2},
+                 {0, 20, 200, 2},  {30, -1, 200, 4}, {30, 20, 49, 4},  {100, 100, 1, 2}};
     for (const auto& c : cases) {
         void* marker = reinterpret_cast<void*>(uintptr_t{0x1234});
         void* out = marker;

@@ -130,7 +130,8 @@ TEST(FillProcess, LevelIsInclusive)
 TEST(FillProcess, FourByFourMiddleStripFollowsTheLeftCell)
 {
     const uint8_t left = 50, other = 200;
-    for (auto [fill, black] : {std::pair{FillProcess4x4, false}, std::pair{FillProcess2x2, true}}) {
+    for (auto [fill, black] :
+         {std::pair{&FillProcess4x4, false}, std::pair{&FillProcess2x2, true}}) {
         std::vector<uint8_t> gray(kSide * kSide, 100), result(kSide * kSide, 255);
         fill(gray.data() + kAnchor * kSide + kAnchor, result.data() + kAnchor * kSide + kAnchor,
              kSide, &left, &other, &other, &other, &other);
