@@ -21,8 +21,8 @@
 #include <cstdint>
 
 // Blocks below this stay with the heap, which reuses them by itself.
-constexpr uint64_t kLFKeptBlockMinimum = uint64_t{256} << 10;
-constexpr int kLFKeptBlockCount = 8;
+constexpr uint64_t kLFKeptBlockMinimum = uint64_t{128} << 10;
+constexpr int kLFKeptBlockCount = 16;
 constexpr uint64_t kLFKeptBlockBytes = uint64_t{256} << 20;
 
 // True when block (from malloc, usable size usable) is kept: the caller
