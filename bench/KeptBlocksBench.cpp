@@ -18,6 +18,7 @@
 //
 //   kept_blocks_bench [rounds [call]]   (call: a part of a call's name)
 #include "BenchPageRecord.h"
+#include "BenchPages.h"
 #include "HeapPageBlocks.h"
 #include "JpegOracle.h"
 #include "PunchedPage.h"
@@ -28,7 +29,6 @@
 #include "punchhole/FphrRepair.h"
 #include "punchhole/PunchHole.h"
 
-#include "ColourPage.h"
 #include "lumenforge.h"
 
 #include <sys/resource.h>
@@ -113,31 +113,13 @@ PageCall BlurColour()
 
 PageCall Despeckle()
 {
-    constexpr uint32_t rowBytes = (kWidth + 7) / 8;
-    qtxtest::RawImage grey = qtxtest::DocumentPattern(kWidth, kHeight, 1, 97);
-    std::mt19937 gen(97);
-    for (int i = 0; i < 2000; ++i) {
-        const uint32_t x = gen() % (kWidth - 3), y = gen() % (kHeight - 3);
-        for (uint32_t yy = y; yy < y + 1 + gen() % 3; ++yy)
-            for (uint32_t xx = x; xx < x + 2; ++xx)
-                grey.pixels[size_t{yy} * kWidth + xx] = 0;
-    }
-    auto bits = std::make_shared<std::vector<uint8_t>>(size_t{rowBytes} * kHeight, 0);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
-            if (grey.pixels[size_t{y} * kWidth + x] >= 128)
-                (*bits)[size_t{y} * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    const std::vector<uint8_t>* bits = &benchpages::SpeckledBits();
     return [bits] {
-        NIDATA ni = BenchPageRecord(1, kWidth, kHeight, kDpi);
-        ni.InImage.ScanMode = 1;
-        ni.InImage.BitsPerPixel = 1;
-        ni.InImage.BytesPerLine = rowBytes;
-        ni.OutImage.Noise.isZeroBlack = 1;
-        ni.OutImage.Noise.ratio = 3;
-        ni.OutImage.Noise.dotsNumber = 8;
+        NIDATA ni = benchpages::DespeckleRecord();
         void* out = nullptr;
         LF_STATUS status = 0;
-        if (DoDespeckle(bits->data(), &out, &ni, nullptr, &status) != ERR_SUCCESS)
+        if (DoDespeckle(const_cast<uint8_t*>(bits->data()), &out, &ni, nullptr, &status) !=
+            ERR_SUCCESS)
             throw std::runtime_error("DoDespeckle failed");
         return TakeOutput(out, bits->size());
     };
@@ -185,14 +167,7 @@ PageCall BlankGrey()
 
 PageCall SmoothColour()
 {
-    qtxtest::GreyDocumentSpec spec;
-    spec.widthInch = double(kWidth) / kDpi;
-    spec.heightInch = double(kHeight) / kDpi;
-    spec.dpi = kDpi;
-    spec.cream = true;
-    spec.chromaNoise = 3;
-    auto page =
-        std::make_shared<std::vector<uint8_t>>(qtxtest::MakeGreyDocument(spec).image.pixels);
+    const std::vector<uint8_t>* page = &benchpages::CreamDocument(3);
     return [page] {
         NIDATA ni = BenchPageRecord(3, kWidth, kHeight, kDpi);
         ni.OutImage.BackgroundSmooth = 0x21;
@@ -202,7 +177,8 @@ PageCall SmoothColour()
             ni.OutImage.Color.BackgroundColorB = 255;
         void* out = nullptr;
         LF_STATUS status = 0;
-        if (BackgroundProcess(page->data(), &out, &ni, nullptr, &status) != ERR_SUCCESS ||
+        if (BackgroundProcess(const_cast<uint8_t*>(page->data()), &out, &ni, nullptr, &status) !=
+                ERR_SUCCESS ||
             status != SS_SUCCESS)
             throw std::runtime_error("BackgroundProcess failed");
         return TakeOutput(out, page->size());
