@@ -12,7 +12,7 @@
 // and range of each (ours_ms, lept_ms, *_min_ms, *_max_ms) and the median
 // of the per-round ratios (ratio, ratio_min, ratio_max).
 #include "BenchPageRecord.h"
-#include "ColourPage.h"
+#include "BenchPages.h"
 #include "RoadMeasure.h"
 
 #include "lumenforge.h"
@@ -34,28 +34,9 @@ namespace {
 constexpr uint32_t kWidth = 2480, kHeight = 3508;
 constexpr int kDpi = 300;
 
-// The cream document as RGB, or as grey (R + G + B) / 3.
 const std::vector<uint8_t>& Page(int components)
 {
-    static const std::vector<uint8_t> colour = [] {
-        qtxtest::GreyDocumentSpec spec;
-        spec.widthInch = double(kWidth) / kDpi;
-        spec.heightInch = double(kHeight) / kDpi;
-        spec.dpi = kDpi;
-        spec.cream = true;
-        spec.chromaNoise = 3;
-        const qtxtest::ColourPage page = qtxtest::MakeGreyDocument(spec);
-        if (page.image.width != int(kWidth) || page.image.height != int(kHeight))
-            throw std::runtime_error("page size");
-        return page.image.pixels;
-    }();
-    static const std::vector<uint8_t> grey = [] {
-        std::vector<uint8_t> g(size_t(kWidth) * kHeight);
-        for (size_t i = 0; i < g.size(); ++i)
-            g[i] = uint8_t((colour[3 * i] + colour[3 * i + 1] + colour[3 * i + 2]) / 3);
-        return g;
-    }();
-    return components == 1 ? grey : colour;
+    return benchpages::CreamDocument(components);
 }
 
 NIDATA Record(int components, uint8_t smooth, uint8_t sensitivity)

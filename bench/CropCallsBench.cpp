@@ -6,9 +6,10 @@
 // (arguments: bytes a pixel, degrees). The timed pages follow the job's
 // first page, so the engine keeps its background; the output block the
 // calls allocate is freed untimed. With Leptonica installed its skew finder
-// pixFindSkew runs on the same grey pages, on the page binarised at 130
-// beforehand and with that binarisation timed in: the angle alone, no crop
-// and no turn. Goals: the whole call within 15 ms of CPU a colour page and
+// (pixFindSkew's sweep and search, over +-12 degrees so that it can find
+// 10) runs on the same grey pages, on the page binarised at 130 beforehand
+// and with that binarisation timed in: the angle alone, no crop and no
+// turn. Goals: the whole call within 15 ms of CPU a colour page and
 // 10 a grey one, the colour analysis within 10.
 #include "CropBenchPage.h"
 #include "ScannerPage.h"
@@ -183,8 +184,12 @@ BENCHMARK(BM_GetDeskewCropContImage)->ArgsProduct(kPages)->Unit(benchmark::kMill
 #if QTX_BENCH_LEPTONICA
 constexpr int kBinaryThreshold = 130;
 
-// pixFindSkew's default sweep, on the page binarised beforehand or with
-// the binarisation timed in.
+// pixFindSkew's sweep and search with its default reductions and steps,
+// but over +-12 degrees: its default +-7 cannot find the 10-degree pages.
+// On the page binarised beforehand or with the binarisation timed in.
+constexpr l_int32 kSweepReduction = 4, kSearchReduction = 2;
+constexpr l_float32 kSweepRange = 12.0f, kSweepDelta = 1.0f, kSearchDelta = 0.01f;
+
 void LeptonicaFindSkew(benchmark::State& state, bool binarise)
 {
     PIX* pix = cropbench::LeptonicaGreyOf(Page(1, static_cast<int>(state.range(0))));
@@ -192,7 +197,8 @@ void LeptonicaFindSkew(benchmark::State& state, bool binarise)
     l_float32 angle = 0.0f, confidence = 0.0f;
     for (auto _ : state) {
         PIX* bw = binarise ? pixThresholdToBinary(pix, kBinaryThreshold) : binarised;
-        pixFindSkew(bw, &angle, &confidence);
+        pixFindSkewSweepAndSearch(bw, &angle, &confidence, kSweepReduction, kSearchReduction,
+                                  kSweepRange, kSweepDelta, kSearchDelta);
         benchmark::DoNotOptimize(angle);
         if (binarise)
             pixDestroy(&bw);

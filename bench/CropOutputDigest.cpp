@@ -3,12 +3,15 @@
 // builds' lists compared line for line show whether a change to the crop
 // engine moved any output byte. Pages: sizes from business card to
 // Letter, 100 to 300 dpi, grey and colour, black to light and line-pair
-// backgrounds, skews across +-12 degrees, from a fixed seed.
+// backgrounds, skews across +-12 degrees, from a fixed seed. With
+// --plain-heap the allocator keeps no blocks between pages: the two lists
+// show whether reused blocks move a byte.
 //
-//     crop_output_digest [pages]   (default 300)
+//     crop_output_digest [pages] [--plain-heap]   (default 300 pages)
 #include "ScannerPage.h"
 #include "TestPage.h"
 
+#include "frame/KeptBlocks.h"
 #include "frame/Public.h"
 
 #include <cmath>
@@ -34,7 +37,13 @@ uint64_t Digest(const uint8_t* p, size_t n)
 
 int main(int argc, char** argv)
 {
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 300;
+    int pages = 300;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--plain-heap") == 0)
+            LFAllowKeptBlocks(false);
+        else
+            pages = std::atoi(argv[i]);
+    }
     const double sizes[][2] = {{3.5, 2.0}, {5.8, 8.3}, {8.3, 11.7}, {8.5, 11.0}, {4.0, 6.0}};
     const int dpis[] = {100, 150, 200, 300};
     const int backgrounds[] = {qtxtest::background_level::kBlack, qtxtest::background_level::kDark,

@@ -10,6 +10,7 @@
 // the same page by 2/3 beside it (the resampling part alone).
 // Each road reports the median thread CPU time per page (cpu_ms).
 #include "BenchPageRecord.h"
+#include "BenchPages.h"
 #include "JpegOracle.h"
 #include "RoadMeasure.h"
 #include "lumenforge.h"
@@ -21,48 +22,14 @@
 #endif
 
 #include <cstdint>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t kWidth = 2480, kHeight = 3508;
-constexpr uint32_t kRowBytes = (kWidth + 7) / 8;
-constexpr int kSpecks = 2000;
-
-// The grey document page with its specks painted black (level 0).
-const qtxtest::RawImage& SpeckledGrey()
-{
-    static const qtxtest::RawImage page = [] {
-        qtxtest::RawImage p = qtxtest::DocumentPattern(kWidth, kHeight, 1, 97);
-        std::mt19937 gen(97);
-        for (int i = 0; i < kSpecks; ++i) {
-            const uint32_t x = gen() % (kWidth - 3), y = gen() % (kHeight - 3);
-            const uint32_t w = 1 + gen() % 3, h = 1 + gen() % 3;
-            for (uint32_t yy = y; yy < y + h; ++yy)
-                for (uint32_t xx = x; xx < x + w; ++xx)
-                    p.pixels[size_t{yy} * kWidth + xx] = 0;
-        }
-        return p;
-    }();
-    return page;
-}
-
-// Packed at 128: a clear bit for black.
-const std::vector<uint8_t>& SpeckledBits()
-{
-    static const std::vector<uint8_t> bits = [] {
-        const qtxtest::RawImage& g = SpeckledGrey();
-        std::vector<uint8_t> b(size_t{kRowBytes} * kHeight, 0);
-        for (uint32_t y = 0; y < kHeight; ++y)
-            for (uint32_t x = 0; x < kWidth; ++x)
-                if (g.pixels[size_t{y} * kWidth + x] >= 128)
-                    b[size_t{y} * kRowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        return b;
-    }();
-    return bits;
-}
+using benchpages::SpeckledBits;
+using benchpages::SpeckledGrey;
 
 const qtxtest::RawImage& ColourPage()
 {
@@ -75,13 +42,7 @@ void Despeckle(benchmark::State& state)
     const std::vector<uint8_t>& bits = SpeckledBits();
     void* out = nullptr;
     ReportRoadMedian(state, [&] {
-        NIDATA ni = BenchPageRecord(1, kWidth, kHeight, 300);
-        ni.InImage.ScanMode = 1;
-        ni.InImage.BitsPerPixel = 1;
-        ni.InImage.BytesPerLine = kRowBytes;
-        ni.OutImage.Noise.isZeroBlack = 1;
-        ni.OutImage.Noise.ratio = 3;
-        ni.OutImage.Noise.dotsNumber = 8;
+        NIDATA ni = benchpages::DespeckleRecord();
         LF_STATUS status = 0;
         if (DoDespeckle(const_cast<uint8_t*>(bits.data()), &out, &ni, nullptr, &status) !=
             ERR_SUCCESS)

@@ -20,6 +20,8 @@
 // encoded. A one-sheet run beside each batch run, interleaved, takes that
 // and the fixed cost out exactly: host_cpu_ms_per_page is the median over
 // the pairs of (CPU of the batch - CPU of one sheet) / (its extra pages).
+// An iteration runs kPairsPerRun pairs, the two runs of a pair taking turns
+// going first; "pairs" counts them.
 //
 // Stored or discarded: scanimage stores each page in a file (in memory,
 // /dev/shm), and the kernel's work for those files counts in its CPU time
@@ -31,7 +33,8 @@
 // host_over_decode: each pair's host share per page over what
 // libjpeg-turbo needs (thread CPU, the faster of two decodes) for the
 // side's stream, timed right after the pair, so that both figures see the
-// machine in the same state; the median over the pairs. Duplex runs take
+// machine in the same state; the median over the pairs, with the lowest
+// and highest (host_over_decode_min, _max) for the spread. Duplex runs take
 // the mean of the front's and the rear's decode.
 //
 // libjpeg-turbo: the virtual scanner's picture of an A4 page compressed at
@@ -68,6 +71,10 @@ constexpr int kA4Height = 3507;  // 297 mm at 300 dpi
 // Sheets of a batch run: enough that the one-sheet run's spread (tens of
 // milliseconds on a busy machine) moves the host's share per page little.
 constexpr int kSheets = 20;
+// Pairs of runs (one sheet, a batch) an iteration: the host's share is a
+// difference of two runs' CPU, so one pair on a busy machine can be far
+// off; the median of several interleaved pairs holds.
+constexpr int kPairsPerRun = 5;
 
 enum Mode { kGrey = 1, kColour = 3 };
 
@@ -296,29 +303,36 @@ void BM_ScanimageBatch(benchmark::State &state)
     int64_t pages = 0;
     std::vector<double> hostPerPage, hostOverDecode;
     for (auto _ : state) {
-        double wall = 0, runCpu = 0, oneWall = 0, oneCpu = 0;
-        int runPages = 0, onePages = 0;
-        if (!GetStage().Scan(line, 1, mode, duplex, store, oneWall, oneCpu, onePages) ||
-            !GetStage().Scan(line, kSheets, mode, duplex, store, wall, runCpu, runPages) || runPages != expected ||
-            onePages >= runPages) {
-            state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
-            return;
-        }
-        state.SetIterationTime(wall);
-        wallTotal += wall;
-        cpu += runCpu;
-        pages += runPages;
-        hostPerPage.push_back((runCpu - oneCpu) / (runPages - onePages));
-        double decode = 0;
-        for (int side = 0; side < (duplex ? 2 : 1); ++side) {
-            const double seconds = GetStage().DecodeSeconds(mode, side);
-            if (seconds <= 0) {
-                state.SkipWithError("libjpeg-turbo could not decode the picture's stream");
+        double iterationWall = 0;
+        for (int pair = 0; pair < kPairsPerRun; ++pair) {
+            double wall = 0, runCpu = 0, oneWall = 0, oneCpu = 0;
+            int runPages = 0, onePages = 0;
+            // The two runs of a pair take turns going first, so that a load
+            // rising or falling through the pairs weighs on both alike.
+            const auto one = [&] { return GetStage().Scan(line, 1, mode, duplex, store, oneWall, oneCpu, onePages); };
+            const auto batch = [&] { return GetStage().Scan(line, kSheets, mode, duplex, store, wall, runCpu, runPages); };
+            const bool ran = pair % 2 == 0 ? one() && batch() : batch() && one();
+            if (!ran || runPages != expected || onePages >= runPages) {
+                state.SkipWithError(("scanimage failed: " + GetStage().Errors()).c_str());
                 return;
             }
-            decode += seconds / (duplex ? 2 : 1);
+            iterationWall += wall;
+            wallTotal += wall;
+            cpu += runCpu;
+            pages += runPages;
+            hostPerPage.push_back((runCpu - oneCpu) / (runPages - onePages));
+            double decode = 0;
+            for (int side = 0; side < (duplex ? 2 : 1); ++side) {
+                const double seconds = GetStage().DecodeSeconds(mode, side);
+                if (seconds <= 0) {
+                    state.SkipWithError("libjpeg-turbo could not decode the picture's stream");
+                    return;
+                }
+                decode += seconds / (duplex ? 2 : 1);
+            }
+            hostOverDecode.push_back(hostPerPage.back() / decode);
         }
-        hostOverDecode.push_back(hostPerPage.back() / decode);
+        state.SetIterationTime(iterationWall);
     }
     const auto median = [](std::vector<double> &v) {
         std::sort(v.begin(), v.end());
@@ -326,9 +340,12 @@ void BM_ScanimageBatch(benchmark::State &state)
     };
     state.counters["host_cpu_ms_per_page"] = 1000 * median(hostPerPage);
     state.counters["host_over_decode"] = median(hostOverDecode);
+    state.counters["host_over_decode_min"] = hostOverDecode.front();
+    state.counters["host_over_decode_max"] = hostOverDecode.back();
+    state.counters["pairs"] = static_cast<double>(hostOverDecode.size());
     state.SetItemsProcessed(pages);
     state.counters["pages"] = expected;
-    const double runs = static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(hostPerPage.size());
     const double n = static_cast<double>(pages);
     state.counters["cpu_ms_per_page"] = 1000 * cpu / n;
     state.counters["net_cpu_ms_per_page"] = 1000 * (cpu - runs * fixedCpu) / n;

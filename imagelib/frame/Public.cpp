@@ -2,6 +2,8 @@
 // embedding program installs with SetAllocFunctions.
 #include "frame/Public.h"
 
+#include "frame/KeptBlocks.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -59,18 +61,39 @@ extern "C" {
 
 void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags)
 {
-    if (pBlock == nullptr)
-        return PreferHugePages(
-            (wFlags & LF_ALLOC_ZEROFILL) != 0 ? std::calloc(ulSize, 1) : std::malloc(ulSize),
-            ulSize);
-    if (malloc_usable_size(pBlock) < ulSize)
-        pBlock = PreferHugePages(std::realloc(pBlock, ulSize), ulSize);
+    const bool zeroed = (wFlags & LF_ALLOC_ZEROFILL) != 0;
+    if (pBlock == nullptr) {
+        uint64_t usable = 0;
+        if (void* kept = LFTakeKeptBlock(ulSize, &usable)) {
+            // All of it, as calloc leaves a block.
+            if (zeroed)
+                std::memset(kept, 0, usable);
+            return kept;
+        }
+        void* fresh = zeroed ? std::calloc(ulSize, 1) : std::malloc(ulSize);
+        if (fresh == nullptr && LFKeptBlockBytes() != 0) {
+            // The kept blocks go first when memory runs short.
+            LFReleaseKeptBlocks();
+            fresh = zeroed ? std::calloc(ulSize, 1) : std::malloc(ulSize);
+        }
+        return PreferHugePages(fresh, ulSize);
+    }
+    if (malloc_usable_size(pBlock) < ulSize) {
+        void* grown = std::realloc(pBlock, ulSize);
+        if (grown == nullptr && LFKeptBlockBytes() != 0) {
+            LFReleaseKeptBlocks();
+            grown = std::realloc(pBlock, ulSize);
+        }
+        pBlock = PreferHugePages(grown, ulSize);
+    }
     ZeroIfAsked(pBlock, ulSize, wFlags);
     return pBlock;
 }
 
 int32_t FreeMemoryInternal(void* pBlock)
 {
+    if (pBlock != nullptr && LFKeepBlock(pBlock, malloc_usable_size(pBlock)))
+        return 0;
     std::free(pBlock);
     return 0;
 }
@@ -116,6 +139,8 @@ int32_t SetAllocFunctions(LF_ALLOC_FUNC pAlloc, LF_FREE_FUNC pFree, LF_REALLOC_F
     pFreeFunction = pFree;
     pReallocFunction = pRealloc;
     pGlobalSizeFunction = pGlobalSize;
+    // Blocks kept for the C-heap path would only wait while the hooks serve.
+    LFReleaseKeptBlocks();
     return InstalledHooks() == HookSet::All ? 1 : 0;
 }
 

@@ -11,7 +11,8 @@
 // that keeps the block, so a module that hands its previous block back
 // allocates once for a run of similar pages. A failed growth leaves the old
 // block valid and the caller's: never overwrite the only pointer to it with
-// the empty result.
+// the empty result. On the C-heap path, freed page-sized blocks wait in a
+// small store for the next page's allocations (KeptBlocks.h).
 #pragma once
 
 #include "lumenforge.h"

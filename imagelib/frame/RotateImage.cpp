@@ -7,13 +7,16 @@
 // bit first, and count as 8 * bytesPerLine pixels. A quarter turn of a
 // 1-bit image keeps whole output bytes only: the rows that do not fill the
 // last byte are dropped (the last height mod 8 rows at 90 degrees, the
-// first at 270).
+// first at 270). Byte images turn tile by tile (PixelTurn.h), from packed
+// rows: padded ones are packed once first.
 //
 // The output goes to *ppDes, grown with AllocateMemory; when *ppDes is the
 // source the turn goes through a work block and is copied back. The view
 // form (RotateImage.h) refuses what the exported form silently ignores.
 #include "frame/RotateImage.h"
 
+#include "frame/PackedPage.h"
+#include "frame/PixelTurn.h"
 #include "frame/debug.h"
 
 #include "lumenforge.h"
@@ -42,27 +45,6 @@ inline bool BitAt(const uint8_t* row, size_t x)
 inline void SetBit(uint8_t* row, size_t x)
 {
     row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
-}
-
-// Pixel turns of 8- and 24-bit rows into packed rows; Bytes is the pixel
-// size.
-template <size_t Bytes>
-void TurnPixels(const uint8_t* src, uint8_t* dst, const Geometry& g, int32_t angle)
-{
-    const size_t w = g.width, h = g.height;
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* s = src + y * g.bytesPerLine;
-        for (size_t x = 0; x < w; ++x, s += Bytes) {
-            size_t to;
-            if (angle == kQuarter)
-                to = (w - 1 - x) * h + y;
-            else if (angle == kHalf)
-                to = (h - 1 - y) * w + (w - 1 - x);
-            else
-                to = x * h + (h - 1 - y);
-            std::memcpy(dst + to * Bytes, s, Bytes);
-        }
-    }
 }
 
 uint8_t ReverseBits(uint8_t v)
@@ -135,11 +117,25 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
                                                  : uint64_t{g.height} * g.bytesPerLine;
 
     auto* src = static_cast<uint8_t*>(pSrc);
+    // The tiled turns read packed rows.
+    LFPackedPage packed;
+    if (lBits != 1 && lAngle != 0 && rowBytes != lBytesPerLine) {
+        LFConstImageView view{src, static_cast<uint32_t>(lWidth), static_cast<uint32_t>(lHeight),
+                              g.bytesPerLine, static_cast<uint32_t>(lBits)};
+        if (!packed.Pack(view)) {
+            MDBG(1, "", "", "[%s:%d] Allocate %d bytes memory fail!\n", kUnit, __LINE__,
+                 static_cast<int>(uint64_t{g.height} * static_cast<uint64_t>(rowBytes)));
+            return SS_LOWMEMORY;
+        }
+    }
+    // A byte turn writes every byte of tight rows; 1-bit turns set bits
+    // only, and padded rows leave their padding.
+    const bool writesAll = lBits != 1 && lAngle != 0 && rowBytes == lBytesPerLine;
     // At least one byte, so an empty image is not taken for a failure.
-    void* out = n < UINT32_MAX
-                    ? AllocateMemory(inPlace ? nullptr : *ppDes,
-                                     static_cast<uint32_t>(n == 0 ? 1 : n), LF_ALLOC_ZEROFILL)
-                    : nullptr;
+    void* out = n < UINT32_MAX ? AllocateMemory(inPlace ? nullptr : *ppDes,
+                                                static_cast<uint32_t>(n == 0 ? 1 : n),
+                                                writesAll ? 0 : LF_ALLOC_ZEROFILL)
+                               : nullptr;
     if (out == nullptr) {
         MDBG(1, "", "", "[%s:%d] Allocate %d bytes memory fail!\n", kUnit, __LINE__,
              static_cast<int>(n));
@@ -160,10 +156,9 @@ extern "C" int32_t RotateImage(void* pSrc, void** ppDes, int32_t lBits, int32_t 
                         static_cast<size_t>(rowBytes));
     } else if (lBits == 1) {
         TurnBits(src, dst, g, lAngle);
-    } else if (lBits == 8) {
-        TurnPixels<1>(src, dst, g, lAngle);
     } else {
-        TurnPixels<3>(src, dst, g, lAngle);
+        const uint8_t* rows = packed.Data() != nullptr ? packed.Data() : src;
+        LFTurnPixels({rows, dst, g.width, g.height, static_cast<size_t>(lBits / 8), lAngle});
     }
     if ((lAngle == 0 || lAngle == kHalf) && lBits != 1)
         outBpl = static_cast<int32_t>(rowBytes);

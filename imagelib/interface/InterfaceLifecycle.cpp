@@ -6,6 +6,7 @@
 #include "crop/Crop.h"
 #include "orientation/Orientation.h"
 
+#include "frame/KeptBlocks.h"
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
 #include "frame/ZTresources.h"
@@ -106,6 +107,8 @@ LF_MSG TerminateLib(void)
     }
     ZTFreeMemoryAllocatedInASpecifiedFunction(ZT_KEY_PROCESS);
     LFFreeStreamList();
+    // Kept work blocks go whatever the count, as the tables above do.
+    LFReleaseKeptBlocks();
     // Documents of a multi-document page nobody fetched go with the library.
     LFReleaseMultiCropLists(LFLastCropLists());
     MCD_OutNumber = 0;
