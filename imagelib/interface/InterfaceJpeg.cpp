@@ -205,7 +205,7 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
         if (pSrc != nullptr && LFSourceDumpable(pNi->InImage))
             c.DumpSource(pSrc);
         uint32_t size = 0;
-        if (c.CheckBuffers(true, true) && c.CheckGrayOrColour() && c.CheckRecord()) {
+        if (c.CheckBuffers(true, true) && c.CheckGrayOrColour()) {
             *pulJFIFSize = 0;
             const NIDATA_INIMAGE& in = pNi->InImage;
             int32_t quality = -1;
@@ -230,7 +230,9 @@ LF_MSG JpegEncoder(void* pSrc, void** ppDes, NIDATA* pNi, uint32_t* pulJFIFSize,
             }
             if (quality < 0 && c.msg == ERR_SUCCESS)
                 c.Fail(ERR_BADVALUE, SS_BADSCANMODE);
-            if (quality >= 0) {
+            // The record rule after the encoder's own depth and compression
+            // checks, whose codes stay theirs.
+            if (quality >= 0 && c.CheckRecord()) {
                 auto* pOut = static_cast<uint8_t*>(*ppDes);
                 LF_STATUS status = SS_SUCCESS;
                 const LF_MSG msg = jpgEncoder(static_cast<const uint8_t*>(pSrc), &pOut, quality,
