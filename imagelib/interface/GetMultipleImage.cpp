@@ -27,10 +27,12 @@ namespace {
 constexpr uint32_t kLevel = 1;
 
 // The first stream sharing a bit with outMode, or the first of all for 0.
+// The empty node a colour page without an asked stream leaves (mode 0) is
+// no stream: handing it out would count OutNumber below zero.
 StreamNode* FindStream(uint16_t outMode)
 {
     for (StreamNode* node = StreamLink; node != nullptr; node = node->next) {
-        if (outMode == 0 || (node->mode & outMode) != 0)
+        if (node->mode != 0 && (outMode == 0 || (node->mode & outMode) != 0))
             return node;
     }
     return nullptr;

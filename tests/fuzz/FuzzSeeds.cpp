@@ -120,6 +120,12 @@ struct CallSeed {
     uint8_t merge;    // OutImage.Merge2Side
     uint8_t hook;     // the orientation hooks (0x80 the library's, 0xC0 none, else scripted)
     const char* name;
+    // The record's shape byte (0: none): bits 0-2 the stride (1 zero, 2
+    // padded to four bytes, 3 padded far, 4 below the row, 5 negative),
+    // bit 6 a ScanMode of its own; size and resolutions stay ordinary.
+    uint8_t shape = 0;
+    uint8_t scanMode = 0;    // with shape bit 6
+    uint32_t strideArg = 0;  // the stride's own input value (shape strides 3 to 5)
 };
 
 void ImageCallSeed(const std::string& folder, const CallSeed& seed, const Bytes& jpeg)
@@ -128,10 +134,22 @@ void ImageCallSeed(const std::string& folder, const CallSeed& seed, const Bytes&
     const bool decoder = seed.call == kDecoderRow;
     Bytes in;
     Put<uint8_t>(in, seed.call);
-    Put<uint8_t>(in, static_cast<uint8_t>(seed.depth | seed.scanType << 2 | 0x10));
+    Put<uint8_t>(in, static_cast<uint8_t>(seed.depth | seed.scanType << 2 | 0x10 |
+                                          (seed.shape != 0 ? 0x40 : 0)));
+    if (seed.shape != 0)
+        Put<uint8_t>(in, seed.shape);
+    if ((seed.shape & 0x40) != 0)
+        Put<uint8_t>(in, seed.scanMode);
     PutRange(in, decoder ? static_cast<uint32_t>(jpeg.size()) : 96, 1);
     PutRange(in, decoder ? 1 : 64, 1);
     PutRange(in, seed.res, 50);
+    const uint8_t stride = seed.shape & 7;
+    if (stride == 3)
+        PutRange(in, seed.strideArg, 8);
+    else if (stride == 4)
+        PutRange(in, seed.strideArg, 1);
+    else if (stride == 5)
+        Put<uint32_t>(in, seed.strideArg);
     NIDATA_OUTIMAGE out{};
     out.OutMode = seed.outMode;
     out.Gray.Compression = 2;
@@ -155,8 +173,8 @@ void ImageCallSeed(const std::string& folder, const CallSeed& seed, const Bytes&
 // then the settings the calls that refuse a plain page need to run.
 void ImageCallsSeeds(const std::string& folder)
 {
-    const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2,
-                             2, 2, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
+    const uint8_t depth[] = {1, 1, 1, 1, 0, 0, 1, 1, 1, 2, 1, 2, 2, 2,
+                             1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1};
     const Bytes jpeg = Encode(32, 16, 8);
     for (uint8_t call = 0; call < sizeof depth; ++call) {
         const uint16_t outMode = depth[call] == 2 ? 4 : depth[call] == 1 ? 2 : 1;
@@ -176,6 +194,18 @@ void ImageCallsSeeds(const std::string& folder)
         {23, 1, 0, 200, 2, 0, 0, 0x04, "seed-autoorientation-quarter"},
         {23, 0, 0, 200, 1, 0, 0, 0x08, "seed-autoorientation-half-bw"},
         {23, 1, 0, 200, 2, 0, 0, 0xC0, "seed-autoorientation-no-hooks"},
+        // Padded, packed-by-zero, short, negative and mismatched records.
+        {23, 1, 0, 200, 2, 0, 0, 0x80, "seed-autoorientation-padded", 0x02},
+        {8, 1, 0, 200, 2, 0, 0, 0x80, "seed-blankpage-padded", 0x03, 0, 9},
+        {7, 2, 0, 300, 4, 0, 0, 0x80, "seed-autoresolution-zero-stride", 0x01},
+        {5, 0, 0, 200, 1, 0, 0, 0x80, "seed-despeckle-padded", 0x02},
+        {2, 1, 0, 200, 2, 0, 0, 0x80, "seed-filter-below-row", 0x04, 0, 40},
+        {4, 1, 0, 200, 2, 0, 0, 0x80, "seed-formlines-negative", 0x05, 0, 7},
+        {6, 2, 0, 200, 4, 0, 0, 0x80, "seed-punchhole-mode-grey-depth-24", 0x40, 2},
+        {8, 1, 0, 200, 2, 0, 0, 0x80, "seed-blankpage-mode-colour-depth-8", 0x40, 4},
+        {25, 2, 0, 200, 4, 0, 0, 0x80, "seed-fphrmain-colour"},
+        {26, 2, 0, 100, 4, 0, 0, 0x80, "seed-multicrop-colour"},
+        {27, 0, 0, 200, 1, 0, 0, 0x80, "seed-kwdetectangle-bw-padded", 0x02},
     };
     for (const CallSeed& seed : settings)
         ImageCallSeed(folder, seed, jpeg);

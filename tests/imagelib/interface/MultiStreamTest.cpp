@@ -244,6 +244,15 @@ TEST_F(MultiStreamTest, ColourPageWithoutOutModeLeavesOneEmptyNode)
     EXPECT_EQ(StreamLink->next, nullptr);
     EXPECT_EQ(StreamLink->mode, 0);
     EXPECT_EQ(StreamLink->data, nullptr);
+    // The empty node is no stream to hand out: nothing is, and the count
+    // stays 0.
+    void* out = nullptr;
+    ni.OutImage.OutMode = 0;
+    EXPECT_EQ(GetMultipleImage(nullptr, &out, &ni, nullptr, &status), ERR_BADVALUE);
+    EXPECT_EQ(status, SS_NOMOREIMAGE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(OutNumber, 0);
+    EXPECT_NE(StreamLink, nullptr);
 }
 
 TEST_F(MultiStreamTest, GrayPageGivesOneBlackAndWhiteStreamWhateverOutMode)
