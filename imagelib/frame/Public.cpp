@@ -55,6 +55,19 @@ void* PreferHugePages(void* pBlock, uint32_t ulSize)
     return pBlock;
 }
 
+// One C-heap request; when it fails, the kept blocks go back to the heap
+// first and the request is made once more.
+template <typename Request>
+void* RetryWithoutKeptBlocks(Request request)
+{
+    void* block = request();
+    if (block == nullptr && LFKeptBlockBytes() != 0) {
+        LFReleaseKeptBlocks();
+        block = request();
+    }
+    return block;
+}
+
 }  // namespace
 
 extern "C" {
@@ -70,21 +83,14 @@ void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags)
                 std::memset(kept, 0, usable);
             return kept;
         }
-        void* fresh = zeroed ? std::calloc(ulSize, 1) : std::malloc(ulSize);
-        if (fresh == nullptr && LFKeptBlockBytes() != 0) {
-            // The kept blocks go first when memory runs short.
-            LFReleaseKeptBlocks();
-            fresh = zeroed ? std::calloc(ulSize, 1) : std::malloc(ulSize);
-        }
-        return PreferHugePages(fresh, ulSize);
+        return PreferHugePages(RetryWithoutKeptBlocks([&] {
+                                   return zeroed ? std::calloc(ulSize, 1) : std::malloc(ulSize);
+                               }),
+                               ulSize);
     }
     if (malloc_usable_size(pBlock) < ulSize) {
-        void* grown = std::realloc(pBlock, ulSize);
-        if (grown == nullptr && LFKeptBlockBytes() != 0) {
-            LFReleaseKeptBlocks();
-            grown = std::realloc(pBlock, ulSize);
-        }
-        pBlock = PreferHugePages(grown, ulSize);
+        pBlock = PreferHugePages(
+            RetryWithoutKeptBlocks([&] { return std::realloc(pBlock, ulSize); }), ulSize);
     }
     ZeroIfAsked(pBlock, ulSize, wFlags);
     return pBlock;
