@@ -1,6 +1,10 @@
 // Colour - what the colour handling offers the interface and the other
-// modules. Everything else in colour/ is the module's own, in rooms:
+// modules. Everything else in colour/ is the module's own, in rooms (a room
+// uses those above it in this list, never one below it):
 //
+//   graydocument/  the grey-document tone curve (GrayDocument*), the
+//                  grey-quality conversion (GrayQuality) and the grey work
+//                  page's description shared by the other rooms
 //   keepdrop/      keep or drop one colour: DoAdvColorKeep, DoAdvColorDrop
 //                  and their pixel converters (AdvColor*)
 //   dropout/       the automatic colour dropout: AutoColorDropout and the
@@ -8,9 +12,6 @@
 //                  (DropColor) and the judgements of the colours
 //                  (ColorShading); its own helpers in namespace dropout
 //   photogray/     the photo tone of a grey picture (PhotoGray*)
-//   graydocument/  the grey-document tone curve (GrayDocument*), the
-//                  grey-quality conversion (GrayQuality) and the grey work
-//                  page's description shared by the other rooms
 //   detection/     automatic colour detection (AutoColor)
 #pragma once
 
