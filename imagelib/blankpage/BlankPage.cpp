@@ -2,9 +2,9 @@
 // BlankPage.h).
 #include "blankpage/BlankPage.h"
 
-#include "blankpage/BpEntry.h"
-#include "blankpage/BpFirstStage.h"
-#include "blankpage/BpVerdict.h"
+#include "blankpage/entry/BpEntry.h"
+#include "blankpage/firststage/BpFirstStage.h"
+#include "blankpage/verdict/BpVerdict.h"
 
 int32_t blank_page2(const void* pSrc, int32_t lBytesPerLine, int32_t lWidth, int32_t lHeight,
                     int32_t lXRes, uint8_t bits, double thr, double dUnused, const NIDATA* pNi)

@@ -8,7 +8,7 @@
 #include "TestPage.h"
 
 #include "blankpage/BlankPage.h"
-#include "blankpage/BpAutoResolution.h"
+#include "blankpage/resolution/BpAutoResolution.h"
 #include "frame/Scaling.h"
 
 #include "lumenforge.h"

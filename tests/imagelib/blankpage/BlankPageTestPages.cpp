@@ -1,8 +1,8 @@
 #include "BlankPageTestPages.h"
 
-#include "blankpage/BpEntry.h"
-#include "blankpage/BpFirstStage.h"
-#include "blankpage/BpVerdict.h"
+#include "blankpage/entry/BpEntry.h"
+#include "blankpage/firststage/BpFirstStage.h"
+#include "blankpage/verdict/BpVerdict.h"
 
 #include "TestPage.h"
 

@@ -2,7 +2,7 @@
 // hands them over, and the first stage run on them.
 #pragma once
 
-#include "blankpage/BpCall.h"
+#include "blankpage/entry/BpCall.h"
 
 #include "JpegOracle.h"
 #include "PictureDegraders.h"

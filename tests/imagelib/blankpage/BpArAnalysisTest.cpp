@@ -1,6 +1,6 @@
 // The photo and text analysis toolbox on small images built here; the
 // expected values are worked out by hand from each helper's rule.
-#include "blankpage/BpArAnalysis.h"
+#include "blankpage/analysis/BpArAnalysis.h"
 
 #include "frame/ZTresources.h"
 

@@ -1,6 +1,6 @@
 // The backing mask and the fill: which cells the scanners paint, where
 // they stop, and that a cell outside the working page decides nothing.
-#include "blankpage/BpBackgroundFill.h"
+#include "blankpage/firststage/BpBackgroundFill.h"
 
 #include <gtest/gtest.h>
 

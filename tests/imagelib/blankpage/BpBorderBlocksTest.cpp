@@ -1,5 +1,5 @@
 // The edge margin from the four border blocks.
-#include "blankpage/BpBorderBlocks.h"
+#include "blankpage/firststage/BpBorderBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The entry of the blank-page test: thresholds, derived values, and the
 // pages it refuses before allocating anything.
-#include "blankpage/BpEntry.h"
+#include "blankpage/entry/BpEntry.h"
 
 #include "AllocatorHooks.h"
 #include "BlankPageTestPages.h"

@@ -1,9 +1,9 @@
 // Whole pages through the entry and the first stage: the routes, the
 // backing fill, the bottom trim, sizes, memory, dumps and log lines.
-#include "blankpage/BpFirstStage.h"
+#include "blankpage/firststage/BpFirstStage.h"
 
-#include "blankpage/BpBorderBlocks.h"
-#include "blankpage/BpEntry.h"
+#include "blankpage/entry/BpEntry.h"
+#include "blankpage/firststage/BpBorderBlocks.h"
 
 #include "AllocatorHooks.h"
 #include "BlankPageTestPages.h"

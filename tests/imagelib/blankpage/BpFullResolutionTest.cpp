@@ -1,8 +1,8 @@
 // The full-resolution check on hand-made groups over a drawn 600 x 900
 // page at 300 dpi (working page 100 x 150, scale 6): which lines count,
 // which byte is read, edge lines, and which groups are looked at.
-#include "blankpage/BpEntry.h"
-#include "blankpage/BpFullResolution.h"
+#include "blankpage/entry/BpEntry.h"
+#include "blankpage/verdict/BpFullResolution.h"
 
 #include "BlankPageTestPages.h"
 

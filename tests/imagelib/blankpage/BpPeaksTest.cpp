@@ -1,6 +1,6 @@
 // Histogram peaks: spikes, the valley after the first peak, level 0, the
 // bottom trim and the route.
-#include "blankpage/BpPeaks.h"
+#include "blankpage/firststage/BpPeaks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // the symmetry override, the stretch, grouping on hand-made marker images,
 // and memory.
 #include "blankpage/BlankPage.h"
-#include "blankpage/BpContentScan.h"
-#include "blankpage/BpDarkRoute.h"
-#include "blankpage/BpGroups.h"
-#include "blankpage/BpVerdict.h"
+#include "blankpage/verdict/BpContentScan.h"
+#include "blankpage/verdict/BpDarkRoute.h"
+#include "blankpage/verdict/BpGroups.h"
+#include "blankpage/verdict/BpVerdict.h"
 
 #include "AllocatorHooks.h"
 #include "BlankPageTestPages.h"

@@ -2,7 +2,7 @@
 // sets, the background estimate, verdicts on flat and printed pages, the
 // settings, memory and the page views, and pages near the size limits.
 #include "blankpage/BlankPage.h"
-#include "blankpage/BpLegacy.h"
+#include "blankpage/legacy/BplMeasures.h"
 
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"

@@ -2,7 +2,7 @@
 // (content rules, quartiles, the last line), packed bits, whole small
 // pages and a failed working image.
 #include "blankpage/BlankPage.h"
-#include "blankpage/BpLegacy.h"
+#include "blankpage/legacy/BplMeasures.h"
 
 #include "AllocatorHooks.h"
 
