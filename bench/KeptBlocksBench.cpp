@@ -24,7 +24,7 @@
 #include "PunchedPage.h"
 #include "ThreadCpu.h"
 
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "frame/KeptBlocks.h"
 #include "punchhole/FphrRepair.h"
 #include "punchhole/PunchHole.h"

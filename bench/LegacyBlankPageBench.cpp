@@ -6,7 +6,7 @@
 // most it held at once in blocks of the library's allocator (peak_MiB).
 #include "RoadMeasure.h"
 
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 
 #include "JpegOracle.h"
 

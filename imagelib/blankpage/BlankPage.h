@@ -1,39 +1,54 @@
 // BlankPage - what the page-analysis module offers the interface (prefix
-// bp): the blank-page test, despeckle and automatic resolution.
+// bp; bpl for the legacy detector): the blank-page test, despeckle and
+// automatic resolution.
 //
-//   blank_page2   whether a page is blank
+//   blank_page2   whether a page is blank (BlankPage.cpp)
 //   noiseRemoval  despeckle of a black-and-white page
-//   ARMain        the output resolution of a 300-dpi page and the page at it
+//                 (resolution/BpDespeckle.cpp)
+//   ARMain        the output resolution of a 300-dpi page and the page at
+//                 it (resolution/BpResolutionOutput.cpp)
 //
-// Everything else in blankpage/ is the module's own:
+// Everything else in blankpage/ is the module's own. Rooms (a room uses
+// those above it in this list, never one below it):
 //
-//   BpCall.h          one call of the blank-page test: the page, the values
-//                     derived from it, the blocks the call owns, the
-//                     reduced page with its levels as the first stage
-//                     hands it on, and what the verdict found
-//   BpEntry.h         the entry: call counter and input dump, checks, the
-//                     point and group tables, derived values, thresholds
-//   BpFirstStage.h    the first stage: reduction to about 50 dpi, levels,
-//                     background fill, edge margin
-//   BpPeaks.h         histogram, extreme test, peak analysis, bottom trim
-//   BpPaperLevels.h   paper and backing levels from the centre profile or
-//                     a histogram spike
-//   BpBackgroundFill.h  backing mask and the white fill of the backing
-//   BpBorderBlocks.h  the edge margin from four border blocks
-//   BpVerdict.h       the second stage: content points, routes, exits
-//   BpContentScan.h   content points and the symmetry override
-//   BpGroups.h        grouping of the points, the isolation filter
-//   BpDarkRoute.h     the verdict on a stretched dark page
-//   BpFullResolution.h  the groups judged again on the source page
-//   BpDespeckle.cpp   noiseRemoval: the window count and the packing
-//   BpResolutionOutput.cpp  ARMain: the choice and the output formats
-//   BpAutoResolution.h  ARMain's analysis on the 50-dpi copy: threshold
-//                     walk, opening, the 8 x 8 grid and the verdict
-//   BpLegacy.h        the legacy detector: content-area crop, fax coding
-//                     length, run statistics, transition analysis
-//   BpArAnalysis.h    a toolbox of photo and text measurements: histogram
-//                     helpers, photo tests, edge, flat-area, reduction and
-//                     mask images, text-layout counts, a numbered dump
+//   entry/        what the blank test's phases share and its entry:
+//                 BpCall.h (one call: the page, the values derived from
+//                 it, the blocks the call owns, the reduced page with its
+//                 levels as the first stage hands it on, and what the
+//                 verdict found), BpLog.h (the stage log lines), BpEntry.h
+//                 (call counter and input dump, checks, the point and
+//                 group tables, derived values, thresholds)
+//   firststage/   the first stage, BpFirstStage.h: reduction to about
+//                 50 dpi, levels, background fill, edge margin; its steps
+//                 BpPeaks.h (histogram, extreme test, peak analysis, bottom
+//                 trim), BpPaperLevels.h (paper and backing levels from the
+//                 centre profile or a histogram spike), BpBackgroundFill.h
+//                 (backing mask and the white fill of the backing),
+//                 BpBorderBlocks.h (the edge margin from four border blocks)
+//   verdict/      the second stage, BpVerdict.h: content points, routes,
+//                 exits; its steps BpContentScan.h (content points and the
+//                 symmetry override), BpGroups.h (grouping of the points,
+//                 the isolation filter), BpDarkRoute.h (the verdict on a
+//                 stretched dark page), BpFullResolution.h (the groups
+//                 judged again on the source page)
+//   (top)         BlankPage.cpp: blank_page2 runs the entry, the first
+//                 stage and the verdict
+//
+// The rooms below stand alone: each uses only the frame.
+//
+//   resolution/   the calls that write a page: ARMain's choice and output
+//                 formats (BpResolutionOutput.cpp) with its analysis on the
+//                 50-dpi copy, BpAutoResolution.h (threshold walk, opening,
+//                 the 8 x 8 grid and the verdict); noiseRemoval's window
+//                 count and packing (BpDespeckle.cpp)
+//   legacy/       the legacy detector: BplBlankPage.h (what the library
+//                 exports of it for callers outside; nothing inside calls
+//                 it) and BplMeasures.h (content-area crop, fax coding
+//                 length, run statistics, transition analysis)
+//   analysis/     BpArAnalysis.h, a toolbox of photo and text
+//                 measurements: histogram helpers, photo tests, edge,
+//                 flat-area, reduction and mask images, text-layout counts,
+//                 a numbered dump
 #pragma once
 
 #include "lumenforge.h"
@@ -95,53 +110,3 @@ int32_t noiseRemoval(const void* pSrc, void** ppDes, uint32_t width, uint32_t he
 int32_t ARMain(const void* pSrc, int32_t width, int32_t height, int32_t res, int32_t bits,
                int32_t pageNumber, void** ppDes, int32_t* pOutWidth, int32_t* pOutHeight,
                uint16_t outMode, NIDATA* pNi, int32_t* pDpi);
-// The legacy blank-page detector (exported, called by nothing in the
-// library): its working area, the background level it finds, the fax
-// code-length tables, the detector and its settings. Internal calls:
-// BpLegacy.h.
-extern "C" {
-
-// Working area of the page being judged: first and last row, first and
-// last column. Inclusive bounds for the crop finders and the transition
-// analysis; the coding measure reads iend and jend as exclusive.
-LF_API extern int32_t istr;
-LF_API extern int32_t iend;
-LF_API extern int32_t jstr;
-LF_API extern int32_t jend;
-// The page's background grey level, -1 when none was found.
-LF_API extern int32_t docground;
-
-// Code lengths in bits of the one-dimensional fax run codes: terminating
-// codes for runs 0..63, make-up codes for 64, 128, ..., 2560.
-LF_API extern const uint8_t TCW[64];
-LF_API extern const uint8_t TCB[64];
-LF_API extern const uint8_t MUW[40];
-LF_API extern const uint8_t MUB[40];
-// Vertical-mode code lengths for an offset of 0..3, and the pass code.
-LF_API extern const uint8_t V[4];
-LF_API extern const uint8_t PassLength;
-
-// The legacy blank-page detector. blank_page answers 0 not blank, 1 blank,
-// 2 out of memory, 3 unsupported mode (mode 1, 8 or 24; bytesPerLine is
-// read for mode 1 only: 0 means packed rows, a stride below the row or
-// past INT32_MAX answers 3 too) or a NULL page of a non-empty size. Its
-// settings, kept for every later call:
-// RefBlankSize (non-zero: judge by the fax coding length against it),
-// background (255: no black border around the page), DefThreshold (the
-// density threshold of the transition analysis).
-LF_API extern uint32_t RefBlankSize;
-LF_API extern int32_t background;
-LF_API extern double DefThreshold;
-
-LF_API uint8_t blank_page(const unsigned char* vec, uint32_t bytesPerLine, uint32_t width,
-                          uint32_t high, uint16_t resolution, uint8_t mode, double user,
-                          double gamma);
-LF_API void DoG4Processing(uint32_t G4Size);
-LF_API void BackgroundColor(int32_t background_value);
-LF_API void ChangeThreshold(double value);
-// 1 when *a < *b; *b - *a limited to the int32 range; 1.
-LF_API int32_t compare(const int32_t* a, const int32_t* b);
-LF_API int32_t compareVale(const int32_t* a, const int32_t* b);
-LF_API int32_t bw(void);
-
-}  // extern "C"

@@ -21,7 +21,7 @@
 
 #include "FuzzCodes.h"
 #include "FuzzSupport.h"
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "lumenforge.h"
 #include "multicrop/MultiCrop.h"
 #include "orientation/AOMain.h"

@@ -1,12 +1,12 @@
-// BpLegacyBlankPage - the legacy blank-page detector and its settings
-// (contract in BlankPage.h).
+// BplBlankPage - the legacy blank-page detector and its settings
+// (contract in BplBlankPage.h).
 //
 // Three routes: the fax coding length against a reference once one is set;
 // the share of the minority colour on small pages; otherwise the
 // transition analysis, which can prove content, confirmed by the run
 // statistics on a reduced grey page. Every working image is released on
 // every exit.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "frame/CreateBuffer.h"

@@ -1,11 +1,11 @@
-// BpCrop - the content-area finders of the legacy detector (contract in
-// BpLegacy.h), and the working-area globals they narrow.
+// BplCrop - the content-area finders of the legacy detector (contract in
+// BplMeasures.h), and the working-area globals they narrow.
 //
 // Both sample step1 rows and step1 columns evenly, stop early once a sample
 // would fall off the page, and take the first and last sample whose entry
 // is above the border level as the page's bounds. A bound is written only
 // when one is found, so an all-dark page keeps the caller's area.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "frame/CreateBuffer.h"

@@ -1,5 +1,5 @@
-// BpG4Coding - the fax coding-length measure of the legacy detector
-// (contract in BpLegacy.h) and the exported code-length tables.
+// BplG4Coding - the fax coding-length measure of the legacy detector
+// (contract in BplMeasures.h) and the exported code-length tables.
 //
 // Nothing is coded: each row of the working area becomes a list of its
 // changing elements, the first row is priced with one-dimensional run
@@ -7,7 +7,7 @@
 // against the row before. The count is a measure, not a coder: b1 is
 // followed by its place in the reference list, a horizontal step pays
 // only its two runs, and no end-of-line code is counted.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "frame/CreateBuffer.h"

@@ -1,5 +1,5 @@
-// BpGround - the background level of the legacy detector's page and the
-// nearest-integer helper (contracts in BpLegacy.h).
+// BplGround - the background level of the legacy detector's page and the
+// nearest-integer helper (contracts in BplMeasures.h).
 #include "blankpage/legacy/BplMeasures.h"
 
 #include <cmath>

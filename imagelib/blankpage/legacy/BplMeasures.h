@@ -1,4 +1,4 @@
-// BpLegacy - the legacy blank-page detector's measures (module own).
+// BplMeasures - the legacy blank-page detector's measures (module own).
 //
 //   crop, crop2D        narrow the working area (istr..jend) to the page
 //                       lying on a black border, from sampled row and
@@ -11,7 +11,7 @@
 //   get_bit             one bit of a byte
 //
 // The working area and the background level are the exported globals of
-// BlankPage.h. Log lines carry the unit's name, "[BPcrop:<line>] ...".
+// BplBlankPage.h. Log lines carry the unit's name, "[BPcrop:<line>] ...".
 #pragma once
 
 #include "frame/debug.h"

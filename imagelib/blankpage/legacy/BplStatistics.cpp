@@ -1,12 +1,12 @@
-// BpStatistics - the run statistics of the legacy detector (contract in
-// BpLegacy.h).
+// BplStatistics - the run statistics of the legacy detector (contract in
+// BplMeasures.h).
 //
 // Only blocks with real contrast keep dark pixels: each block is judged by
 // its range, quartile spread, mean and deviation, and binarised against a
 // threshold just below its mean. The result is priced with a simple
 // two-dimensional run count; a page whose count stays small for its size
 // class is blank.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "frame/Public.h"

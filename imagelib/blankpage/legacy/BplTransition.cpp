@@ -1,5 +1,5 @@
-// BpTransition - the transition analysis of the legacy detector (contracts
-// in BpLegacy.h): edge strips near the top and bottom of the page, then
+// BplTransition - the transition analysis of the legacy detector (contracts
+// in BplMeasures.h): edge strips near the top and bottom of the page, then
 // quadrant searches that move from the centre towards each corner.
 //
 // A transition is a fall in brightness by more than the step from a pixel
@@ -11,7 +11,7 @@
 // stays inside the page: a strip that does not lie wholly on the page is
 // empty, a quadrant without usable extent finds nothing, and a block pixel
 // whose compared pixel is off the page is not counted.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "frame/CreateBuffer.h"

@@ -1,7 +1,7 @@
 // The legacy blank-page detector: routes, derived sizes and parameter
 // sets, the background estimate, verdicts on flat and printed pages, the
 // settings, memory and the page views, and pages near the size limits.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "AllocatorHooks.h"

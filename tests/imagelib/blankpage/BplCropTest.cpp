@@ -1,6 +1,6 @@
 // The legacy detector's content-area finders: sampled profiles, the border
 // level, the reset of a collapsed range, and a failed profile.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "AllocatorHooks.h"

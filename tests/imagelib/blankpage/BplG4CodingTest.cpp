@@ -1,6 +1,6 @@
 // The fax coding-length measure: code lengths of single runs, whole rows
 // priced one- and two-dimensionally, full change lists and a failed list.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "AllocatorHooks.h"

@@ -1,7 +1,7 @@
 // The run statistics: block size and size classes, the block binarisation
 // (content rules, quartiles, the last line), packed bits, whole small
 // pages and a failed working image.
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "blankpage/legacy/BplMeasures.h"
 
 #include "AllocatorHooks.h"

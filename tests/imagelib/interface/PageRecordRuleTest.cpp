@@ -10,7 +10,7 @@
 #include "DebugFixture.h"
 #include "TestPage.h"
 
-#include "blankpage/BlankPage.h"
+#include "blankpage/legacy/BplBlankPage.h"
 #include "frame/Multistream.h"
 #include "frame/PublicDefaults.h"
 #include "interface/MultiCropSeam.h"
