@@ -6,9 +6,9 @@
 
 #include "frame/Public.h"
 #include "frame/debug.h"
-#include "multicrop/McdLog.h"
-#include "multicrop/McdOutputs.h"
-#include "multicrop/McdRegionFinder.h"
+#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/records/McdLog.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <cstring>
 #include <initializer_list>

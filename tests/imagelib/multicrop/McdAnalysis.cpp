@@ -1,7 +1,7 @@
 #include "McdAnalysis.h"
 
-#include "multicrop/McdRegionFinder.h"
 #include "multicrop/MultiCrop.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <algorithm>
 #include <cmath>
