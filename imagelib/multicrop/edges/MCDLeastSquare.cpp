@@ -4,18 +4,18 @@
 //   MCDFindBestEdge       one of three candidate positions of a side
 //   MCDFindVerticalEdge   the smallest or largest of three coordinates
 //
-// The fit is robust against stray samples: the angles of the segments
-// between consecutive samples are sorted and the longest run of exactly
-// equal angles names the dominant direction (the first run, the smallest
-// angle, wins a tie). A run of kMcdExactRun or more keeps only the samples
-// whose own segment has exactly that angle; a run of kMcdNearRun or more
-// those within kMcdNearAngle of it; a shorter run keeps every sample. The
-// last sample has no segment and takes part with the angle 0. The kept
-// samples get an ordinary least-squares fit of y on x with integer sums
-// (64-bit) and means truncated to integers. A dominant angle of exactly 0
-// gives a horizontal line without a fit.
-#include "multicrop/MultiCrop.h"
+// The fit is robust against stray samples: the angles of the segments between
+// consecutive samples are sorted and the longest run of exactly equal angles
+// names the dominant direction (the first run, the smallest angle, wins a tie).
+// A run of kMcdExactRun or more keeps only the samples whose own segment has
+// exactly that angle; a run of kMcdNearRun or more those within kMcdNearAngle
+// of it; a shorter run keeps every sample. The last sample has no segment and
+// takes part with the angle 0. The kept samples get an ordinary least-squares
+// fit of y on x with integer sums (64-bit) and means truncated to integers. A
+// dominant angle of exactly 0 gives a horizontal line without a fit.
+#include "multicrop/edges/McdEdgeFit.h"
 
+#include "multicrop/records/McdCompare.h"
 #include "multicrop/records/McdLog.h"
 
 #include <algorithm>

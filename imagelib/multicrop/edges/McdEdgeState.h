@@ -34,7 +34,8 @@
 // page; the fitted lines stay in map coordinates until the angle is chosen.
 #pragma once
 
-#include "multicrop/MultiCrop.h"
+#include "multicrop/edges/McdEdgeFit.h"
+#include "multicrop/records/McdCompare.h"
 
 #include <cstdint>
 

@@ -8,9 +8,9 @@
 // exist together until the path ends.
 #include "multicrop/outputs/McdFixedTurns.h"
 
-#include "multicrop/MultiCrop.h"
 #include "multicrop/outputs/McdProducers.h"
 #include "multicrop/outputs/McdTurnLists.h"
+#include "multicrop/outputs/McdTurns.h"
 
 #include <cstring>
 

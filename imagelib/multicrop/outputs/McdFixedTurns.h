@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/outputs/McdOutputContext.h"
 
 // Each document straightened (8, 10, 12, 14, 16, 18) or its bounding box
 // copied (9, 11, 13, 15, 17, 19), then turned: a quarter counter-clockwise

@@ -11,9 +11,9 @@
 #include "multicrop/outputs/McdHookTurns.h"
 
 #include "frame/debug.h"
-#include "multicrop/MultiCrop.h"
 #include "multicrop/outputs/McdProducers.h"
 #include "multicrop/outputs/McdTurnLists.h"
+#include "multicrop/records/McdResults.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/outputs/McdTurns.h"
 
 // Each bounding-box copy goes to the hook; with straighten (option 4) the
 // document is then straightened and turned by the detected angle less its

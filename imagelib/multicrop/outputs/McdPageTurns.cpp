@@ -1,13 +1,13 @@
-// McdPageTurns - the whole page turned for one document.
-//
-// Set B first holds the straightened canvas or a copy of the page; the
-// work lists receive its turned copy and then become set B. Options 6, 7
-// and 11 also hold a one-entry angle list, the hook's slot in 6 and 7 and
-// unused in 11, so the three options allocate the same blocks.
+// McdPageTurns - the whole page turned for one document. Set B first holds the
+// straightened canvas or a copy of the page; the work lists receive its turned
+// copy and then become set B. Options 6, 7 and 11 also hold a one-entry angle
+// list, the hook's slot in 6 and 7 and unused in 11, so the three options
+// allocate the same blocks.
 #include "multicrop/outputs/McdPageTurns.h"
 
-#include "multicrop/MultiCrop.h"
+#include "multicrop/outputs/McdOutputs.h"
 #include "multicrop/outputs/McdTurnLists.h"
+#include "multicrop/records/McdResults.h"
 
 #include <cstring>
 

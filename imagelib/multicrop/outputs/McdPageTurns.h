@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/outputs/McdOutputContext.h"
 
 // Even options straighten the whole page by document 0's angle (an angle
 // of exactly 0 hands the page back unchanged and unturned, without the

@@ -2,7 +2,7 @@
 // paths share.
 #include "multicrop/outputs/McdTurnLists.h"
 
-#include "multicrop/MultiCrop.h"
+#include "multicrop/records/McdResults.h"
 
 bool McdLists::Allocate(McdOutputContext& c, int32_t entries)
 {

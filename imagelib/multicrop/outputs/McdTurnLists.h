@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/outputs/McdTurns.h"
 
 // Three lists of one kind: images, widths, heights.
 struct McdLists {

@@ -4,7 +4,7 @@
 // write replacing what an earlier one put to its right or below); inner
 // pixels become 0 or 255, ring pixels keep their value unless an inner
 // 255 lies to their right or below.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include "multicrop/prepare/McdMarkImage.h"
 #include "multicrop/records/McdLog.h"

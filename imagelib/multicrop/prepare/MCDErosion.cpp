@@ -2,7 +2,7 @@
 // pixel of 255 whose right neighbour is 0 becomes 0, so every inner
 // horizontal run loses its right end; nothing changes vertically, and the
 // ring is copied.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include "multicrop/prepare/McdMarkImage.h"
 #include "multicrop/records/McdLog.h"

@@ -1,7 +1,7 @@
 // MCDMarkBackground - whether the documents lie on a black backing, and
 // if so which test-area pixels are document (255) and which backing (0).
 // The method is in McdBacking.h.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include "multicrop/prepare/McdBacking.h"
 #include "multicrop/records/McdLog.h"

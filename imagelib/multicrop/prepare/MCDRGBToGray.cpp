@@ -1,7 +1,7 @@
 // MCDRGBToGray - a colour page to grey for the multi-document search: the
 // brightest of each pixel's three bytes, whatever the channel order, so a
 // document of any colour stands out against a black backing.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include "multicrop/records/McdLog.h"
 

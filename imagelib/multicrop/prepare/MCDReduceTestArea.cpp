@@ -7,7 +7,7 @@
 // cut uses them rounded, halves upward, so two margins just inside the
 // limit can still leave an empty area (returned as such) or less than
 // none (refused like margins that do not fit).
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include "multicrop/prepare/McdWorkImage.h"
 #include "multicrop/records/McdLog.h"

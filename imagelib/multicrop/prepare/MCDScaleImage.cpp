@@ -10,7 +10,7 @@
 // the column or row before at the page's last column or row, the page's
 // own pixel at its last corner. A page one pixel wide (or high) lets that
 // one column (row) stand for both of the block.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include "multicrop/prepare/McdWorkImage.h"
 #include "multicrop/records/McdLog.h"

@@ -1,11 +1,11 @@
-// MCDResults - the multi-document crop's result lists, their accessors,
-// the qsort comparators and the release helpers.
+// McdResults - the multi-document crop's result lists, their accessors
+// and the release helpers.
 //
 // The lists are process-wide and unguarded, like all of the library's
 // per-page state: one page at a time goes through crop and hand-out. The
 // accessors check nothing; the caller keeps the index inside the lists.
 // The result access logs under the grey conversion's unit name.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/records/McdResults.h"
 
 #include "multicrop/records/McdLog.h"
 
@@ -51,28 +51,6 @@ int32_t MCDGetOutputImage(uint8_t** image, uint32_t* width, uint32_t* height, in
     *image = MCD_pOutImage[index];
     MDBG(kMcdLogDriver, "", kMcdStepPrefix, "\n<=Out %s <MCDGetOutputImage> \n[%s:%d]  \n",
          "MCDGetOutputImage", kMcdUnitGray, __LINE__);
-    return 0;
-}
-
-int32_t MCDcompare_double(const void* a, const void* b)
-{
-    const double d = *static_cast<const double*>(a) - *static_cast<const double*>(b);
-    if (d > 0.0)
-        return 1;
-    if (d < 0.0)
-        return -1;
-    return 0;
-}
-
-int32_t MCDcompare_int(const void* a, const void* b)
-{
-    // In 64 bits: a 32-bit difference would wrap for values far apart.
-    const int64_t d =
-        static_cast<int64_t>(*static_cast<const int32_t*>(a)) - *static_cast<const int32_t*>(b);
-    if (d > 0)
-        return 1;
-    if (d < 0)
-        return -1;
     return 0;
 }
 

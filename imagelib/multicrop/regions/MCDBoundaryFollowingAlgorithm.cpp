@@ -1,7 +1,6 @@
 // MCDBoundaryFollowingAlgorithm - the region finder's entry: from the
-// smoothed backing mark to one record a document.
-//
-//   MCDBoundaryFollowingAlgorithm   the steps in order, the lists and the log
+// smoothed backing mark to one record a document, the steps in order, the
+// lists and the log.
 //
 // The steps: trace the outlines (the region map keeps every accepted one),
 // bound them, drop regions inside others, drop dark stripes along the
@@ -19,6 +18,7 @@
 #include "frame/Public.h"
 #include "multicrop/edges/McdEdgeState.h"
 #include "multicrop/records/McdLog.h"
+#include "multicrop/records/McdResults.h"
 
 #include <algorithm>
 #include <cstring>

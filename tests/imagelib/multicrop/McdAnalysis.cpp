@@ -1,6 +1,7 @@
 #include "McdAnalysis.h"
 
 #include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 #include "multicrop/regions/McdRegionFinder.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // paths of options 0 to 3 on region lists made by hand.
 #include "AllocatorHooks.h"
 #include "McdPathKit.h"
-#include "multicrop/MultiCrop.h"
 #include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/outputs/McdTurns.h"
 
 #include <gtest/gtest.h>
 

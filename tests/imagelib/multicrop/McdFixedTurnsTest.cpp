@@ -4,7 +4,6 @@
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
 #include "McdPathKit.h"
-#include "multicrop/MultiCrop.h"
 #include "multicrop/outputs/McdOutputs.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include "McdEdgeBench.h"
 
 #include "AllocatorHooks.h"
-#include "multicrop/MultiCrop.h"
 #include "multicrop/regions/McdRegionFinder.h"
 
 #include <gtest/gtest.h>
