@@ -2,6 +2,8 @@
 // the orientation hook.
 #include "multicrop/outputs/McdTurns.h"
 
+#include "frame/Angle.h"
+#include "frame/PixelTurn.h"
 #include "frame/debug.h"
 #include "multicrop/records/McdLog.h"
 
@@ -24,25 +26,17 @@ void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn
 {
     const bool quarter =
         turn == McdTurn::QuarterCounterClockwise || turn == McdTurn::QuarterClockwise;
-    const int32_t tw = quarter ? H : W, th = quarter ? W : H;
-    for (int32_t y = 0; y < th; ++y)
-        for (int32_t x = 0; x < tw; ++x) {
-            int32_t sx = x, sy = y;
-            if (turn == McdTurn::QuarterCounterClockwise) {
-                sx = W - 1 - y;
-                sy = x;
-            } else if (turn == McdTurn::QuarterClockwise) {
-                sx = y;
-                sy = H - 1 - x;
-            } else if (turn == McdTurn::Half) {
-                sx = W - 1 - x;
-                sy = H - 1 - y;
-            }
-            std::memcpy(t + (static_cast<size_t>(y) * tw + x) * n,
-                        s + (static_cast<size_t>(sy) * W + sx) * n, static_cast<size_t>(n));
-        }
-    *width = static_cast<uint32_t>(tw);
-    *height = static_cast<uint32_t>(th);
+    *width = static_cast<uint32_t>(quarter ? H : W);
+    *height = static_cast<uint32_t>(quarter ? W : H);
+    if (turn == McdTurn::None) {
+        std::memcpy(t, s, static_cast<size_t>(W) * static_cast<size_t>(H) * static_cast<size_t>(n));
+        return;
+    }
+    const LFAngle angle = turn == McdTurn::QuarterCounterClockwise ? kLFQuarterTurn
+                          : turn == McdTurn::QuarterClockwise      ? kLFThreeQuarterTurn
+                                                                   : kLFHalfTurn;
+    LFTurnPixels({s, t, static_cast<size_t>(W), static_cast<size_t>(H), static_cast<size_t>(n),
+                  angle.Units()});
 }
 
 void mcdDetectTurn(const McdOutputContext& c, uint8_t* image, int32_t w, int32_t h,

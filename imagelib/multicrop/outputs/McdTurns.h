@@ -15,8 +15,10 @@ enum class McdTurn { None, QuarterCounterClockwise, QuarterClockwise, Half };
 // 23040 a half turn, anything else none.
 McdTurn mcdTurnOfCode(int32_t code);
 
-// Copies the W x H image s (n bytes a pixel) turned into t, of the same
-// byte size, and stores t's width and height.
+// Copies the W x H image s (n bytes a pixel, 1 or 3: the page's channels)
+// turned into t, of the same byte size and apart from s, and stores t's
+// width and height. The quarter and half turns are the frame's byte-image
+// turns (frame/PixelTurn.h).
 void mcdTurnCopy(const uint8_t* s, int32_t W, int32_t H, int32_t n, McdTurn turn, uint8_t* t,
                  uint32_t* width, uint32_t* height);
 
