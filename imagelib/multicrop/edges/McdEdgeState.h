@@ -32,6 +32,8 @@
 // and every conversion to an integer truncates toward zero. The extreme
 // points are map coordinates until the first phase moves them onto the
 // page; the fitted lines stay in map coordinates until the angle is chosen.
+// The phases fit with McdEdgeFit.h and sort with McdCompare.h, both
+// included here.
 #pragma once
 
 #include "multicrop/edges/McdEdgeFit.h"
