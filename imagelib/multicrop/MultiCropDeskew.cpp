@@ -1,14 +1,14 @@
-// MultiCropDeskew - the multi-document crop's entry: the page reduced to a
-// 100-dpi grey copy, the backing marked and smoothed, the documents found,
-// then one output path (McdOutputs.cpp). Where no document can be isolated
-// the page itself comes back as the only output.
+// MultiCropDeskew - the multi-document crop's entry: a 100-dpi grey copy of the
+// page, its backing marked and smoothed, the documents found, one output path
+// run; a page with no document to isolate comes back as the only output.
 #include "multicrop/MultiCrop.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"
-#include "multicrop/McdLog.h"
-#include "multicrop/McdOutputs.h"
-#include "multicrop/McdRegionFinder.h"
+#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/prepare/McdPreparation.h"
+#include "multicrop/records/McdLog.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <cstring>
 #include <initializer_list>

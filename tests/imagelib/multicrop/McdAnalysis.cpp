@@ -1,7 +1,8 @@
 #include "McdAnalysis.h"
 
-#include "multicrop/McdRegionFinder.h"
 #include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <algorithm>
 #include <cmath>

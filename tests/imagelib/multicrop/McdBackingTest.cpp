@@ -4,8 +4,8 @@
 #include "DebugFixture.h"
 #include "MultiDocPage.h"
 
-#include "multicrop/McdBacking.h"
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdBacking.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "DebugFixture.h"
 #include "McdEdgeBench.h"
 
-#include "multicrop/McdProducers.h"
+#include "multicrop/outputs/McdProducers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 // paths of options 0 to 3 on region lists made by hand.
 #include "AllocatorHooks.h"
 #include "McdPathKit.h"
-#include "multicrop/McdOutputs.h"
-#include "multicrop/MultiCrop.h"
+#include "frame/PixelTurn.h"
+#include "multicrop/outputs/McdOutputs.h"
+#include "multicrop/outputs/McdTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -416,15 +417,16 @@ TEST(McdTurns, CodesSelectTheirTurn)
 
 TEST(McdTurns, ThreeByTwoImageTurned)
 {
-    // Two bytes a pixel, so that the channels must move together.
+    // Three bytes a pixel, so that the channels must move together.
     // a b c
     // d e f
-    const uint8_t s[12] = {'a', 1, 'b', 1, 'c', 1, 'd', 1, 'e', 1, 'f', 1};
+    const uint8_t s[18] = {'a', 1, 2, 'b', 1, 2, 'c', 1, 2, 'd', 1, 2, 'e', 1, 2, 'f', 1, 2};
     auto pixels = [](const uint8_t* t, int count) {
         std::string out;
         for (int i = 0; i < count; ++i) {
-            EXPECT_EQ(t[2 * i + 1], 1);
-            out += static_cast<char>(t[2 * i]);
+            EXPECT_EQ(t[3 * i + 1], 1);
+            EXPECT_EQ(t[3 * i + 2], 2);
+            out += static_cast<char>(t[3 * i]);
         }
         return out;
     };
@@ -437,20 +439,71 @@ TEST(McdTurns, ThreeByTwoImageTurned)
                  {McdTurn::Half, 3, 2, "fedcba"},
                  {McdTurn::None, 3, 2, "abcdef"}};
     for (const auto& k : cases) {
-        uint8_t t[12] = {};
+        uint8_t t[18] = {};
         uint32_t w = 0, h = 0;
-        mcdTurnCopy(s, 3, 2, 2, k.turn, t, &w, &h);
+        mcdTurnCopy(s, 3, 2, 3, k.turn, t, &w, &h);
         EXPECT_EQ(w, k.w);
         EXPECT_EQ(h, k.h);
         EXPECT_EQ(pixels(t, 6), k.expect);
     }
-    uint8_t ccw[12] = {}, back[12] = {};
+    uint8_t ccw[18] = {}, back[18] = {};
     uint32_t w = 0, h = 0;
-    mcdTurnCopy(s, 3, 2, 2, McdTurn::QuarterCounterClockwise, ccw, &w, &h);
-    mcdTurnCopy(ccw, 2, 3, 2, McdTurn::QuarterClockwise, back, &w, &h);
+    mcdTurnCopy(s, 3, 2, 3, McdTurn::QuarterCounterClockwise, ccw, &w, &h);
+    mcdTurnCopy(ccw, 2, 3, 3, McdTurn::QuarterClockwise, back, &w, &h);
     EXPECT_EQ(std::memcmp(back, s, sizeof s), 0);
     EXPECT_EQ(w, 3u);
     EXPECT_EQ(h, 2u);
+}
+
+// Every byte of the turned copy against the pixel each turn takes, for grey
+// and colour, over sizes that end inside and on the frame's turn tiles and
+// vector blocks, with the vector paths allowed and not.
+TEST(McdTurns, EveryByteOfTheTurnedCopy)
+{
+    const McdTurn turns[] = {McdTurn::None, McdTurn::QuarterCounterClockwise,
+                             McdTurn::QuarterClockwise, McdTurn::Half};
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {1, 7}, {9, 1}, {8, 8}, {16, 16}, {17, 31}, {33, 16}, {70, 45}};
+    for (bool vectors : {false, true}) {
+        LFAllowTurnVectorPaths(vectors);
+        for (int32_t n : {1, 3})
+            for (const auto& size : sizes)
+                for (McdTurn turn : turns) {
+                    const int32_t W = size.w, H = size.h;
+                    std::vector<uint8_t> s(static_cast<size_t>(W) * H * n);
+                    for (size_t i = 0; i < s.size(); ++i)
+                        s[i] = static_cast<uint8_t>(i * 37 + i / 251);
+                    const bool quarter = turn == McdTurn::QuarterCounterClockwise ||
+                                         turn == McdTurn::QuarterClockwise;
+                    const int32_t tw = quarter ? H : W, th = quarter ? W : H;
+                    std::vector<uint8_t> expect(s.size()), t(s.size(), 0xA5);
+                    for (int32_t y = 0; y < th; ++y)
+                        for (int32_t x = 0; x < tw; ++x) {
+                            int32_t sx = x, sy = y;
+                            if (turn == McdTurn::QuarterCounterClockwise) {
+                                sx = W - 1 - y;
+                                sy = x;
+                            } else if (turn == McdTurn::QuarterClockwise) {
+                                sx = y;
+                                sy = H - 1 - x;
+                            } else if (turn == McdTurn::Half) {
+                                sx = W - 1 - x;
+                                sy = H - 1 - y;
+                            }
+                            for (int32_t b = 0; b < n; ++b)
+                                expect[(static_cast<size_t>(y) * tw + x) * n + b] =
+                                    s[(static_cast<size_t>(sy) * W + sx) * n + b];
+                        }
+                    uint32_t w = 0, h = 0;
+                    mcdTurnCopy(s.data(), W, H, n, turn, t.data(), &w, &h);
+                    EXPECT_EQ(w, static_cast<uint32_t>(tw));
+                    EXPECT_EQ(h, static_cast<uint32_t>(th));
+                    EXPECT_EQ(t, expect) << W << " x " << H << ", " << n << " bytes, turn "
+                                         << static_cast<int>(turn) << ", vectors " << vectors;
+                }
+    }
+    LFAllowTurnVectorPaths(true);
 }
 
 }  // namespace

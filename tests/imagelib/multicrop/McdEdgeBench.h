@@ -9,7 +9,7 @@
 // traced outline.
 #pragma once
 
-#include "multicrop/McdEdgeState.h"
+#include "multicrop/edges/McdEdgeState.h"
 
 #include <array>
 #include <cstdint>

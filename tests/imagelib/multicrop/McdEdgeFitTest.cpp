@@ -2,7 +2,7 @@
 // correction, its log lines, and the two three-way choosers.
 #include "DebugFixture.h"
 
-#include "multicrop/MultiCrop.h"
+#include "multicrop/edges/McdEdgeFit.h"
 
 #include <gtest/gtest.h>
 

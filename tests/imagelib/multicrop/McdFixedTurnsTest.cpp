@@ -4,8 +4,7 @@
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
 #include "McdPathKit.h"
-#include "multicrop/McdOutputs.h"
-#include "multicrop/MultiCrop.h"
+#include "multicrop/outputs/McdOutputs.h"
 
 #include <gtest/gtest.h>
 

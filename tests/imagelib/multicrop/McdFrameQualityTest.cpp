@@ -15,7 +15,7 @@
 #include "McdEdgeBench.h"
 #include "MultiDocPage.h"
 
-#include "multicrop/McdProducers.h"
+#include "multicrop/outputs/McdProducers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"
 #include "McdPathKit.h"
-#include "multicrop/McdHookTurns.h"
+#include "multicrop/outputs/McdHookTurns.h"
 
 #include <gtest/gtest.h>
 

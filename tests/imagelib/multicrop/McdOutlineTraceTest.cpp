@@ -1,7 +1,7 @@
 // Finding and tracing the outlines of the mask: the least outline length,
 // the start rule, Moore tracing with its labels and its limit, the
 // decision on a trace and the region limit, on small masks drawn here.
-#include "multicrop/McdRegionFinder.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <gtest/gtest.h>
 

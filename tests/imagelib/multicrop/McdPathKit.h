@@ -3,8 +3,8 @@
 // and an output path run on region lists made by hand.
 #pragma once
 
-#include "multicrop/McdOutputs.h"
 #include "multicrop/MultiCrop.h"
+#include "multicrop/outputs/McdOutputs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // cut by the caller's margins.
 #include "AllocatorHooks.h"
 
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include <gtest/gtest.h>
 

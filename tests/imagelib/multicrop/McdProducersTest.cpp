@@ -1,7 +1,7 @@
 // The per-document outputs: copies, straightened documents and pages, and
 // documents carried onto a background; their fixed-point sampling on small
 // pages whose values are known.
-#include "multicrop/McdProducers.h"
+#include "multicrop/outputs/McdProducers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,7 @@
 #include "McdEdgeBench.h"
 
 #include "AllocatorHooks.h"
-#include "multicrop/McdRegionFinder.h"
-#include "multicrop/MultiCrop.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <gtest/gtest.h>
 

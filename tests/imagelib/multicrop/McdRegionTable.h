@@ -2,7 +2,7 @@
 // held in the parallel lists the steps work on.
 #pragma once
 
-#include "multicrop/McdRegionFinder.h"
+#include "multicrop/regions/McdRegionFinder.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,8 @@
 #include "DebugFixture.h"
 
 #include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
+#include "multicrop/records/McdCompare.h"
 
 #include <gtest/gtest.h>
 

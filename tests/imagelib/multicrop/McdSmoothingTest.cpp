@@ -1,6 +1,6 @@
 // Mark smoothing: the one-sided dilation and the right-end erosion, their
 // ring, and the images too small to have inner pixels.
-#include "multicrop/MultiCrop.h"
+#include "multicrop/prepare/McdPreparation.h"
 
 #include <gtest/gtest.h>
 
