@@ -255,6 +255,10 @@ int32_t FlrMeasureAcrossRow(uint8_t* p, ptrdiff_t stride, int32_t above, int32_t
 // the white rows of 32 columns are read once into a word a row, bit i for
 // column x0 + i, and the walk reads the map only where a column is not white.
 constexpr int32_t kFlrWhiteRowColumns = 32;
+// Up to this many bytes of cache lines a column walk touches (one a row),
+// the second-level cache still holds them when the next column walks.
+constexpr uint64_t kFlrCacheLine = 64;
+constexpr uint64_t kFlrColumnLinesCached = uint64_t{256} << 10;
 
 // Bit i set where p[i] is white, for eight bytes at once.
 uint32_t FlrWhiteBits8(const uint8_t* p)
@@ -362,22 +366,32 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
     uint32_t* whiteRows = nullptr;
     if (MULCreateArray(height, &whiteRows) == 0)
         return FLR_NO_MEMORY;
+    const bool linesStayCached = uint64_t(height) * kFlrCacheLine <= kFlrColumnLinesCached;
     int32_t group = -1;
+    bool shared = false;  // the group's white rows are read for all its candidates
     for (int32_t x = 0, columns = std::min(width, flagCount); x < columns; ++x) {
         if (pFlags[x] == 0)
             continue;
         if (x / kFlrWhiteRowColumns != group) {
             group = x / kFlrWhiteRowColumns;
-            FlrWhiteRows(pMap, width, height, group * kFlrWhiteRowColumns, whiteRows);
+            const int32_t first = group * kFlrWhiteRowColumns;
+            const int32_t end = std::min(columns, first + kFlrWhiteRowColumns);
+            // A lone candidate reads its own column: the group's read would
+            // cost as much again. So does every candidate of a page short
+            // enough that the lines of a column stay cached for the next.
+            shared = !linesStayCached && std::count_if(pFlags + first, pFlags + end,
+                                                       [](uint8_t f) { return f != 0; }) > 1;
+            if (shared)
+                FlrWhiteRows(pMap, width, height, first, whiteRows);
         }
         const uint32_t column = uint32_t{1} << (x % kFlrWhiteRowColumns);
         for (int32_t y = 0; y < height; ++y) {
-            if (whiteRows[y] & column) {
+            uint8_t* p = pMap + static_cast<ptrdiff_t>(y) * width + x;
+            if (shared ? (whiteRows[y] & column) != 0 : *p == kFlrWhite) {
                 labels[y] = kFlrLineWhite;
                 widths[y] = 0;
                 continue;
             }
-            uint8_t* p = pMap + static_cast<ptrdiff_t>(y) * width + x;
             if (*p == kFlrBlack) {
                 widths[y] = static_cast<uint8_t>(
                     FlrMeasureAcrossColumn(p, x, width - 1 - x, mm2, &labels[y]));

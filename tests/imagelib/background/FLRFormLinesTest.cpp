@@ -551,34 +551,43 @@ TEST(FLRFormLines, VerticalPassMatchesThePlainWalk)
     const int32_t dpi = 150;
     const FLRDistances d = FLRGetDistances(dpi);
     for (const int32_t width : {7, 45, 101}) {
-        const int32_t height = 150;
-        for (int round = 0; round < 60; ++round) {
-            std::vector<uint8_t> map(size_t(width * height), kFlrWhite);
-            for (int rule = 0; rule < 4; ++rule) {
-                const int32_t x0 = int32_t(random() % uint32_t(width));
-                const int32_t thick = 1 + int32_t(random() % 9);
-                for (int32_t y = 0; y < height; ++y) {
-                    if (random() % 12 == 0)
-                        y += int32_t(random() % 8);  // a gap in the rule
-                    for (int32_t x = x0; x < std::min(width, x0 + thick) && y < height; ++x)
-                        map[size_t(y * width + x)] = kFlrBlack;
+        // Pages short enough for a column's lines to stay cached walk every
+        // column alone; the group reading begins at 4097 rows.
+        for (const auto& [height, rounds] : {std::pair{150, 20}, std::pair{4100, 20}}) {
+            for (int round = 0; round < rounds; ++round) {
+                std::vector<uint8_t> map(size_t(width * height), kFlrWhite);
+                int32_t firstRule = 0;
+                for (int rule = 0; rule < 4; ++rule) {
+                    const int32_t x0 = int32_t(random() % uint32_t(width));
+                    const int32_t thick = 1 + int32_t(random() % 9);
+                    firstRule = rule == 0 ? x0 : firstRule;
+                    for (int32_t y = 0; y < height; ++y) {
+                        if (random() % 12 == 0)
+                            y += int32_t(random() % 8);  // a gap in the rule
+                        for (int32_t x = x0; x < std::min(width, x0 + thick) && y < height; ++x)
+                            map[size_t(y * width + x)] = kFlrBlack;
+                    }
                 }
+                for (auto& v : map)
+                    if (random() % 10 == 0)
+                        v = kFlrBlack;
+                // Most columns candidates; or one a group, the first through a
+                // rule and the others mostly white where it is black.
+                std::vector<uint8_t> flags(static_cast<size_t>(width));
+                for (int32_t x = 0; x < width; ++x)
+                    flags[size_t(x)] =
+                        round % 2 == 0 ? random() % 4 != 0 : x % 32 == firstRule % 32;
+                std::vector<uint8_t> expected = map;
+                PlainVerticalPass(expected, width, height, d.mm2, flags, d.mm12, d.mm4);
+                std::vector<uint8_t> work(2 * size_t(height));
+                int32_t workLength = int32_t(work.size());
+                ASSERT_EQ(FLRremoveVerLinesMain(map.data(), width, height, dpi, d.mm2, flags.data(),
+                                                width, work.data(), &workLength, FLR_CALLER_BUFFER,
+                                                d.mm12, nullptr),
+                          FLR_OK);
+                ASSERT_EQ(map, expected)
+                    << "width " << width << " height " << height << " round " << round;
             }
-            for (auto& v : map)
-                if (random() % 10 == 0)
-                    v = kFlrBlack;
-            std::vector<uint8_t> flags(static_cast<size_t>(width));
-            for (auto& f : flags)
-                f = random() % 4 != 0;
-            std::vector<uint8_t> expected = map;
-            PlainVerticalPass(expected, width, height, d.mm2, flags, d.mm12, d.mm4);
-            std::vector<uint8_t> work(2 * size_t(height));
-            int32_t workLength = int32_t(work.size());
-            ASSERT_EQ(FLRremoveVerLinesMain(map.data(), width, height, dpi, d.mm2, flags.data(),
-                                            width, work.data(), &workLength, FLR_CALLER_BUFFER,
-                                            d.mm12, nullptr),
-                      FLR_OK);
-            ASSERT_EQ(map, expected) << "width " << width << " round " << round;
         }
     }
 }
