@@ -4,9 +4,12 @@
 // them RotateImage alone, and the turn as it was before the tiles (one
 // pixel at a time, along source rows) as its anchor. The roads of a page
 // run in interleaved rounds, one page size after the other; each line gives the median thread CPU
-// time per page with its range over the rounds, AutoOrientation over the detection, and nanoseconds
-// a pixel (equal from 150 to 600 dpi when the call grows as its pages do). Run it pinned to one
-// core (taskset -c N).
+// time per page with its range over the rounds, AutoOrientation over the detection, each road over
+// a plain copy of the page, and nanoseconds a pixel (equal from 150 to 600 dpi when the call grows
+// as its pages do). A closing table sets the call's goal figure (AutoOrientation over the
+// detection) beside what bounds it: the turn over a plain copy of the same bytes, and the least the
+// call can cost, the detection plus one plain copy, over the detection. Run it pinned to one core
+// (taskset -c N).
 //
 //   auto_orientation_bench [rounds]
 #include "GlyphRaster.h"
@@ -78,6 +81,14 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The roads of a case, in the order AddRoads makes them.
+enum RoadIndex : size_t { kDetection, kAutoOrientation, kRotateImage, kTurnAsItWas, kPlainCopy };
+
+const char* DepthName(int bits)
+{
+    return bits == 8 ? "grey" : "colour";
 }
 
 struct Case {
@@ -192,19 +203,31 @@ int main(int argc, char** argv)
                     road.faults.push_back(double(ThreadMinorFaults() - f0));
                 }
         }
-        std::printf("%-5s %-6s %-16s %10s %21s %8s %8s %7s\n", "dpi", "depth", "road", "median_ms",
-                    "range_ms", "ns/px", "x detect", "faults");
+        std::printf("%-5s %-6s %-16s %10s %21s %8s %8s %8s %7s\n", "dpi", "depth", "road",
+                    "median_ms", "range_ms", "ns/px", "x detect", "x copy", "faults");
         for (const Case& c : cases) {
             const double pixels = double(c.page.width) * c.page.height;
-            const double detect = Median(c.roads[0].seconds);
+            const double detect = Median(c.roads[kDetection].seconds);
+            const double copy = Median(c.roads[kPlainCopy].seconds);
             for (const Road& road : c.roads) {
                 const auto [lo, hi] = std::minmax_element(road.seconds.begin(), road.seconds.end());
                 const double median = Median(road.seconds);
-                std::printf("%-5d %-6s %-16s %10.2f %10.2f..%-10.2f %8.3f %8.2f %7.0f\n", c.dpi,
-                            c.bits == 8 ? "grey" : "colour", road.name.c_str(), median * 1e3,
-                            *lo * 1e3, *hi * 1e3, median / pixels * 1e9, median / detect,
+                std::printf("%-5d %-6s %-16s %10.2f %10.2f..%-10.2f %8.3f %8.2f %8.2f %7.0f\n",
+                            c.dpi, DepthName(c.bits), road.name.c_str(), median * 1e3, *lo * 1e3,
+                            *hi * 1e3, median / pixels * 1e9, median / detect, median / copy,
                             Median(road.faults));
             }
+        }
+        // The goal figure beside its bounds: a call that turns the page
+        // costs at least the detection and one pass over the page's bytes.
+        std::printf("\n%-5s %-6s %22s %18s %22s\n", "dpi", "depth", "AutoOrientation/detect",
+                    "RotateImage/copy", "(detect+copy)/detect");
+        for (const Case& c : cases) {
+            const double detect = Median(c.roads[kDetection].seconds);
+            const double copy = Median(c.roads[kPlainCopy].seconds);
+            std::printf("%-5d %-6s %22.2f %18.2f %22.2f\n", c.dpi, DepthName(c.bits),
+                        Median(c.roads[kAutoOrientation].seconds) / detect,
+                        Median(c.roads[kRotateImage].seconds) / copy, (detect + copy) / detect);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "auto_orientation_bench: %s\n", e.what());

@@ -13,8 +13,9 @@
 // reuse). Per call and setting: the median thread CPU time of a call with
 // its range over the rounds, the median minor faults of a call, the
 // process's peak resident growth over its start (the page included), the
-// time over "heap kept", and whether the output's digest equals the plain
-// heap's. Run it pinned to one core (taskset -c N).
+// time over "heap kept", whether the output's digest equals the plain
+// heap's, and the digest (two builds' lines compared show whether a change
+// moved an output byte). Run it pinned to one core (taskset -c N).
 //
 //   kept_blocks_bench [rounds [call]]   (call: a part of a call's name)
 #include "BenchPageRecord.h"
@@ -327,10 +328,11 @@ int main(int argc, char** argv)
             const auto [lo, hi] = std::minmax_element(seconds[c][s].begin(), seconds[c][s].end());
             const bool same = digests[c][s] == digests[c][kPlainHeap];
             differ += !same;
-            std::printf("%-26s %-12s %9.1f %8.1f..%-9.1f %8.0f %9.1f %9.2f %s\n", kCalls[c].name,
-                        kSettingNames[s], Median(seconds[c][s]) * 1e3, *lo * 1e3, *hi * 1e3,
-                        Median(faults[c][s]), Median(growth[c][s]), Median(seconds[c][s]) / kept,
-                        same ? "same" : "DIFFERS");
+            std::printf("%-26s %-12s %9.1f %8.1f..%-9.1f %8.0f %9.1f %9.2f %s %016llx\n",
+                        kCalls[c].name, kSettingNames[s], Median(seconds[c][s]) * 1e3, *lo * 1e3,
+                        *hi * 1e3, Median(faults[c][s]), Median(growth[c][s]),
+                        Median(seconds[c][s]) / kept, same ? "same" : "DIFFERS",
+                        static_cast<unsigned long long>(digests[c][s]));
         }
     }
     return differ == 0 ? 0 : 1;

@@ -36,14 +36,24 @@ int32_t bgpMaskDilation(uint8_t* pMask, int32_t width, int32_t height, int32_t s
         const uint8_t* above = y > 0 ? before[(y - 1) & 1] : current;
         std::memcpy(current, row, size_t(width));
         const uint8_t* below = y + 1 < height ? row + stride : current;
-        for (int32_t x = 0; x < width; ++x) {
+        auto grow = [&](int32_t x) {
             if (current[x] == v)
-                continue;
+                return;
             const bool left = x > 0 && current[x - 1] == v;
             const bool right = x + 1 < width && current[x + 1] == v;
             if (left || right || above[x] == v || below[x] == v)
                 row[x] = v;
+        };
+        grow(0);
+        // Inside the row every sample has both neighbours: written whole,
+        // without branches, so that the loop runs in vectors.
+        for (int32_t x = 1; x + 1 < width; ++x) {
+            const bool near = (current[x - 1] == v) | (current[x + 1] == v) | (above[x] == v) |
+                              (below[x] == v) | (current[x] == v);
+            row[x] = near ? v : current[x];
         }
+        if (width > 1)
+            grow(width - 1);
     }
     return log.Return(__LINE__, kBgpOk);
 }

@@ -38,9 +38,19 @@ void ThresholdRows(const uint8_t* pSrc, uint8_t* pDst, int32_t srcStride, int32_
                    const BgpPositionTable& rows, uint8_t high, uint8_t low, int32_t threshold)
 {
     const int64_t limit = int64_t{4} * threshold;
+    // At the source's own resolution the columns map one to one: such rows
+    // read straight along, with no table between.
+    bool straight = true;
+    for (int32_t x = 0; x < dstWidth && straight; ++x)
+        straight = columns[x] == x;
     for (int32_t y = 0; y < dstHeight; ++y) {
         const uint8_t* row = pSrc + int64_t{rows[y]} * srcStride;
         uint8_t* out = pDst + int64_t{y} * dstStride;
+        if (Channels == 1 && straight) {
+            for (int32_t x = 0; x < dstWidth; ++x)
+                out[x] = row[x] < threshold ? low : high;
+            continue;
+        }
         for (int32_t x = 0; x < dstWidth; ++x) {
             const uint8_t* p = row + int64_t{columns[x]} * Channels;
             if constexpr (Channels == 1)

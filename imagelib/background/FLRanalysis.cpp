@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <endian.h>
 
 namespace {
 
@@ -247,6 +248,49 @@ int32_t FlrMeasureAcrossRow(uint8_t* p, ptrdiff_t stride, int32_t above, int32_t
     return width;
 }
 
+// The vertical pass walks a candidate column down the page, a whole row
+// apart: on a large page every pixel it reads is another cache line and
+// another page. White pixels stay white through that pass, and it makes no
+// other pixel white (it writes run labels and its removal value only), so
+// the white rows of 32 columns are read once into a word a row, bit i for
+// column x0 + i, and the walk reads the map only where a column is not white.
+constexpr int32_t kFlrWhiteRowColumns = 32;
+// Up to this many bytes of cache lines a column walk touches (one a row),
+// the second-level cache still holds them when the next column walks.
+constexpr uint64_t kFlrCacheLine = 64;
+constexpr uint64_t kFlrColumnLinesCached = uint64_t{256} << 10;
+
+// Bit i set where p[i] is white, for eight bytes at once.
+uint32_t FlrWhiteBits8(const uint8_t* p)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kWhites = 0x0101010101010101ull * kFlrWhite;
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    // Byte i of the row in bits 8i .. 8i + 7; a zero byte where it is white.
+    const uint64_t t = le64toh(v) ^ kWhites;
+    // 1 in each zero byte and nothing elsewhere: no carry crosses a byte.
+    const uint64_t zero = ~(((t & kLow7) + kLow7) | t | kLow7) >> 7;
+    // Gathers the eight bytes' ones into the top byte, byte i at bit 56 + i.
+    return static_cast<uint32_t>((zero * 0x0102040810204080ull) >> 56);
+}
+
+void FlrWhiteRows(const uint8_t* pMap, int32_t width, int32_t height, int32_t x0,
+                  uint32_t* pWhiteRows)
+{
+    const int32_t n = std::min(kFlrWhiteRowColumns, width - x0);
+    const int32_t whole = n / 8 * 8;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* p = pMap + static_cast<ptrdiff_t>(y) * width + x0;
+        uint32_t bits = 0;
+        for (int32_t i = 0; i < whole; i += 8)
+            bits |= FlrWhiteBits8(p + i) << i;
+        for (int32_t i = whole; i < n; ++i)
+            bits |= static_cast<uint32_t>(p[i] == kFlrWhite) << i;
+        pWhiteRows[y] = bits;
+    }
+}
+
 // A pass's checks and its work record for lines of n positions, zeroed.
 int32_t FlrPassRecord(const uint8_t* pMap, int32_t width, int32_t height, int32_t mm2,
                       const uint8_t* pFlags, void* pWork, int32_t* pWorkLen, int32_t mode,
@@ -317,15 +361,38 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
     uint8_t* labels = pRecord;
     uint8_t* widths = pRecord + height;
     const FLRDistances d = FLRGetDistances(dpi);
+    // Which rows of the candidate columns are white, read once for a group
+    // of columns: see FlrWhiteRows.
+    uint32_t* whiteRows = nullptr;
+    if (MULCreateArray(height, &whiteRows) == 0)
+        return FLR_NO_MEMORY;
+    const bool linesStayCached = uint64_t(height) * kFlrCacheLine <= kFlrColumnLinesCached;
+    int32_t group = -1;
+    bool shared = false;  // the group's white rows are read for all its candidates
     for (int32_t x = 0, columns = std::min(width, flagCount); x < columns; ++x) {
         if (pFlags[x] == 0)
             continue;
+        if (x / kFlrWhiteRowColumns != group) {
+            group = x / kFlrWhiteRowColumns;
+            const int32_t first = group * kFlrWhiteRowColumns;
+            const int32_t end = std::min(columns, first + kFlrWhiteRowColumns);
+            // A lone candidate reads its own column: the group's read would
+            // cost as much again. So does every candidate of a page short
+            // enough that the lines of a column stay cached for the next.
+            shared = !linesStayCached && std::count_if(pFlags + first, pFlags + end,
+                                                       [](uint8_t f) { return f != 0; }) > 1;
+            if (shared)
+                FlrWhiteRows(pMap, width, height, first, whiteRows);
+        }
+        const uint32_t column = uint32_t{1} << (x % kFlrWhiteRowColumns);
         for (int32_t y = 0; y < height; ++y) {
             uint8_t* p = pMap + static_cast<ptrdiff_t>(y) * width + x;
-            if (*p == kFlrWhite) {
+            if (shared ? (whiteRows[y] & column) != 0 : *p == kFlrWhite) {
                 labels[y] = kFlrLineWhite;
                 widths[y] = 0;
-            } else if (*p == kFlrBlack) {
+                continue;
+            }
+            if (*p == kFlrBlack) {
                 widths[y] = static_cast<uint8_t>(
                     FlrMeasureAcrossColumn(p, x, width - 1 - x, mm2, &labels[y]));
             }
@@ -334,6 +401,7 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
         FLRremoveVerLineAccordingGrayMap(pMap, width, height, mm2, x, pRecord, height, mm12, d.mm4,
                                          mm12 / 4);
     }
+    MULDeleteArray(&whiteRows);
     return FLR_OK;
 }
 

@@ -55,15 +55,16 @@ int ZTObtainOutput(void* pOutput, uint64_t nNeeded, int64_t nCapacity, int nMode
         if (nCapacity < 0 || static_cast<uint64_t>(nCapacity) < nNeeded)
             return ZT_BUFFER_TOO_SMALL;
         *ppOut = static_cast<uint8_t*>(pOutput);
-        std::memset(*ppOut, 0, nNeeded);
         return ZT_OK;
     }
     uint8_t** ppBlock = static_cast<uint8_t**>(pOutput);
     uint8_t* pBlock = nullptr;
     if (nNeeded <= INT_MAX) {
+        // The caller writes all nNeeded bytes; only the byte standing in
+        // for an empty result is filled here.
         const int nSize = nNeeded == 0 ? 1 : static_cast<int>(nNeeded);
         pBlock = reinterpret_cast<uint8_t*>(ZTAllocateMemoryWithFunctionInfo(
-            *ppBlock, nSize, LF_ALLOC_ZEROFILL, pKey, __LINE__, __FILE__));
+            *ppBlock, nSize, nNeeded == 0 ? LF_ALLOC_ZEROFILL : 0, pKey, __LINE__, __FILE__));
     }
     *ppBlock = pBlock;
     if (pBlock == nullptr)

@@ -93,8 +93,9 @@ LF_API int ZTGetImgLevelHist(const ZTImageDescription* pImage, int* pH0, int nSi
 }  // extern "C"
 
 // The output of a moded function: *ppOut is the block to write, nNeeded
-// bytes, zero-filled. Mode 1 reads pOutput as a pointer to the output
-// pointer (set to NULL on failure), modes 2 and 4 as the buffer itself.
+// bytes, which the caller writes whole (they are not cleared first). Mode 1
+// reads pOutput as a pointer to the output pointer (set to NULL on
+// failure), modes 2 and 4 as the buffer itself.
 // Blocks above INT_MAX bytes fail as ZT_NO_MEMORY.
 int ZTObtainOutput(void* pOutput, uint64_t nNeeded, int64_t nCapacity, int nMode, const void* pKey,
                    uint8_t** ppOut);

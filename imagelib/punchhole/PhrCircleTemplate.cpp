@@ -47,6 +47,32 @@ int32_t SumPoints(const int32_t* offsets, const PHRPoint* points, int32_t first,
     return sum;
 }
 
+// Writes the ring and the disc of a radius into the template's arrays
+// (the disc's sized by DiscCount) and sets the counts.
+void FillCircleTemplate(PHRCircleTemplate* tpl, int32_t radius, int32_t rowLength,
+                        const PhrAngleTable& angles)
+{
+    for (int32_t m = 0; m < kPhrRingPoints; ++m) {
+        // Arithmetic shifts: negative coordinates round down.
+        const int32_t x = (radius * angles.cosine[m]) >> 10;
+        const int32_t y = (radius * angles.sine[m]) >> 10;
+        tpl->ringPoints[m] = PHRPoint{x, y};
+        tpl->ringOffsets[m] = y * rowLength + x;
+    }
+    tpl->ringCount = kPhrRingPoints;
+    int32_t n = 0;
+    for (int32_t dy = -radius; dy <= radius; ++dy) {
+        for (int32_t dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy < radius * radius) {
+                tpl->discPoints[n] = PHRPoint{dx, dy};
+                tpl->discOffsets[n] = dy * rowLength + dx;
+                ++n;
+            }
+        }
+    }
+    tpl->discCount = n;
+}
+
 }  // namespace
 
 PhrAngleTable PhrMakeAngleTable()
@@ -77,25 +103,7 @@ int PhrBuildCircleTemplate(PHRCircleTemplate* tpl, int32_t radius, int32_t rowLe
         PhrReleaseCircleTemplate(&built);
         return ERR_LOWMEMORY;
     }
-    for (int32_t m = 0; m < kPhrRingPoints; ++m) {
-        // Arithmetic shifts: negative coordinates round down.
-        const int32_t x = (radius * angles.cosine[m]) >> 10;
-        const int32_t y = (radius * angles.sine[m]) >> 10;
-        built.ringPoints[m] = PHRPoint{x, y};
-        built.ringOffsets[m] = y * rowLength + x;
-    }
-    built.ringCount = kPhrRingPoints;
-    int32_t n = 0;
-    for (int32_t dy = -radius; dy <= radius; ++dy) {
-        for (int32_t dx = -radius; dx <= radius; ++dx) {
-            if (dx * dx + dy * dy < radius * radius) {
-                built.discPoints[n] = PHRPoint{dx, dy};
-                built.discOffsets[n] = dy * rowLength + dx;
-                ++n;
-            }
-        }
-    }
-    built.discCount = n;
+    FillCircleTemplate(&built, radius, rowLength, angles);
     *tpl = built;
     return 0;
 }
@@ -113,20 +121,41 @@ int PhrBuildCircleTemplates(PHRCircleTemplate templates[kPhrTemplateCount], int3
 {
     for (int32_t r = 0; r < kPhrTemplateCount; ++r)
         templates[r] = PHRCircleTemplate{};
+    // All the arrays in one block: a page-sized block that the allocator
+    // can keep for the next page, where seventy small ones would be mapped
+    // afresh on every page. The first radius's ring offsets open the block.
+    int32_t discCounts[kPhrTemplateCount] = {};
+    uint64_t points = 0;
+    for (int32_t r = kPhrFirstTemplateRadius; r < kPhrTemplateCount; ++r) {
+        discCounts[r] = DiscCount(r);
+        points += uint64_t{kPhrRingPoints} + uint64_t(discCounts[r]);
+    }
+    static_assert(alignof(PHRPoint) <= alignof(int32_t), "points follow offsets in the block");
+    auto* block = static_cast<uint8_t*>(AllocateMemory(
+        nullptr, static_cast<uint32_t>(points * (sizeof(int32_t) + sizeof(PHRPoint))), 0));
+    if (block == nullptr)
+        return ERR_LOWMEMORY;
     const PhrAngleTable angles = PhrMakeAngleTable();
     for (int32_t r = kPhrFirstTemplateRadius; r < kPhrTemplateCount; ++r) {
-        if (PhrBuildCircleTemplate(&templates[r], r, rowLength, angles) != 0) {
-            PhrReleaseCircleTemplates(templates);
-            return ERR_LOWMEMORY;
-        }
+        PHRCircleTemplate& tpl = templates[r];
+        tpl.ringOffsets = reinterpret_cast<int32_t*>(block);
+        block += kPhrRingPoints * sizeof(int32_t);
+        tpl.ringPoints = reinterpret_cast<PHRPoint*>(block);
+        block += kPhrRingPoints * sizeof(PHRPoint);
+        tpl.discOffsets = reinterpret_cast<int32_t*>(block);
+        block += size_t(discCounts[r]) * sizeof(int32_t);
+        tpl.discPoints = reinterpret_cast<PHRPoint*>(block);
+        block += size_t(discCounts[r]) * sizeof(PHRPoint);
+        FillCircleTemplate(&tpl, r, rowLength, angles);
     }
     return 0;
 }
 
 void PhrReleaseCircleTemplates(PHRCircleTemplate templates[kPhrTemplateCount])
 {
+    FreeMemory(templates[kPhrFirstTemplateRadius].ringOffsets);
     for (int32_t r = 0; r < kPhrTemplateCount; ++r)
-        PhrReleaseCircleTemplate(&templates[r]);
+        templates[r] = PHRCircleTemplate{};
 }
 
 const PHRCircleTemplate& PhrTemplateOf(const PHRCircleTemplate* templates, int32_t radius)

@@ -56,8 +56,9 @@ int PhrBuildCircleTemplate(PHRCircleTemplate* tpl, int32_t radius, int32_t rowLe
 // Releases the arrays and leaves *tpl empty.
 void PhrReleaseCircleTemplate(PHRCircleTemplate* tpl);
 
-// Entries 0..9 empty, 10..44 built. 0, or ERR_LOWMEMORY with every entry
-// empty.
+// Entries 0..9 empty, 10..44 built, their arrays in one block that
+// PhrReleaseCircleTemplates frees (never an entry alone). 0, or
+// ERR_LOWMEMORY with every entry empty.
 int PhrBuildCircleTemplates(PHRCircleTemplate templates[kPhrTemplateCount], int32_t rowLength);
 void PhrReleaseCircleTemplates(PHRCircleTemplate templates[kPhrTemplateCount]);
 

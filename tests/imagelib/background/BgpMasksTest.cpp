@@ -70,6 +70,23 @@ TEST(BgpThreshold, ReadsThroughThePositionTables)
                            0,   255, 0,   0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// At the page's own resolution every column is read as it is: a grey row
+// of 13 levels around the threshold, two rows into a padded destination.
+TEST(BgpThreshold, OwnResolutionReadsEveryColumn)
+{
+    const Bytes grey = {0,   127, 128, 255, 90, 200, 127, 128, 1,   130, 126, 129, 60,
+                        128, 128, 127, 127, 0,  255, 0,   255, 128, 127, 128, 127, 128};
+    Bytes dst(2 * 15, 77);
+    ASSERT_EQ(bgpThreshold(grey.data(), dst.data(), 8, 1, 13, 2, 13, 200, 200, 13, 2, 15, 200,
+                           kHigh, kLow, 128),
+              1);
+    Bytes expected(dst.size(), 77);
+    for (size_t y = 0; y < 2; ++y)
+        for (size_t x = 0; x < 13; ++x)
+            expected[y * 15 + x] = grey[y * 13 + x] < 128 ? kLow : kHigh;
+    EXPECT_EQ(dst, expected);
+}
+
 TEST(BgpThreshold, RefusesAndWritesNothing)
 {
     const Bytes src(64, 100);

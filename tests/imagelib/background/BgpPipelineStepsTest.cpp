@@ -153,6 +153,35 @@ TEST(BgpMaskDilation, GrowsByOnePixelInFourDirections)
         EXPECT_EQ(mask.at(5, y), 200) << "spare bytes, row " << y;
 }
 
+// On masks of a few values with narrow and wide rows (one and two samples,
+// rows whose inside is walked without branches) and padded strides, the
+// pass leaves what a plain reading of the rule gives: a sample becomes the
+// value when it or one of its four neighbours held it before the pass.
+TEST(BgpMaskDilation, MatchesTheRuleOnMixedMasks)
+{
+    std::mt19937 random(1632);
+    for (const int32_t width : {1, 2, 3, 33, 70}) {
+        const int32_t height = 5, stride = width + 3;
+        for (int round = 0; round < 20; ++round) {
+            Bytes mask(size_t(stride) * height);
+            for (auto& v : mask)
+                v = random() % 4 == 0 ? 0 : uint8_t(1 + random() % 3);
+            Bytes expected = mask;
+            auto was = [&](int32_t x, int32_t y) {
+                return x >= 0 && x < width && y >= 0 && y < height &&
+                       mask[size_t(y * stride + x)] == 0;
+            };
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    if (was(x, y) || was(x - 1, y) || was(x + 1, y) || was(x, y - 1) ||
+                        was(x, y + 1))
+                        expected[size_t(y * stride + x)] = 0;
+            ASSERT_EQ(bgpMaskDilation(mask.data(), width, height, stride, 0), 1);
+            ASSERT_EQ(mask, expected) << "width " << width << " round " << round;
+        }
+    }
+}
+
 TEST(BgpMaskDilation, Refusals)
 {
     SmallMask mask;

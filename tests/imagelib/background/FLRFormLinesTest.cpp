@@ -486,4 +486,110 @@ TEST(FLRFormLines, HorizontalPassMatchesThePlainWalk)
     }
 }
 
+// The vertical pass measured the plain way: every candidate column walked
+// down the whole page, reading each of its pixels from the map.
+void PlainVerticalPass(std::vector<uint8_t>& map, int32_t width, int32_t height, int32_t mm2,
+                       const std::vector<uint8_t>& flags, int32_t mm12, int32_t mm4)
+{
+    std::vector<uint8_t> record(2 * size_t(height), 0);
+    uint8_t* labels = record.data();
+    uint8_t* widths = labels + height;
+    for (int32_t x = 0; x < width; ++x) {
+        if (flags[size_t(x)] == 0)
+            continue;
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* p = &map[size_t(y * width + x)];
+            if (*p == kFlrWhite) {
+                labels[y] = kFlrLineWhite;
+                widths[y] = 0;
+                continue;
+            }
+            if (*p != kFlrBlack)
+                continue;
+            *p = kFlrVerRun;
+            int32_t run = 1;
+            const int32_t reach[2] = {std::min(mm2, x), std::min(mm2, width - 1 - x)};
+            for (int32_t side = 0; side < 2; ++side) {
+                const int32_t step = side == 0 ? -1 : 1;
+                for (int32_t k = 1; k <= reach[side]; ++k) {
+                    uint8_t& v = p[k * step];
+                    if (v != kFlrBlack) {
+                        if (v & kFlrVerThick)
+                            run = mm2 + 1;
+                        break;
+                    }
+                    v = kFlrVerRun;
+                    ++run;
+                }
+            }
+            const bool thick = run > mm2;
+            const uint8_t drop = thick ? kFlrVerThin : kFlrVerThick;
+            *p &= static_cast<uint8_t>(~drop);
+            for (int32_t side = 0; side < 2; ++side) {
+                const int32_t step = side == 0 ? -1 : 1;
+                for (int32_t k = 1; k <= reach[side] && (p[k * step] & kFlrVerRun) == kFlrVerRun;
+                     ++k)
+                    p[k * step] &= static_cast<uint8_t>(~drop);
+            }
+            labels[y] = thick ? kFlrLineThick : kFlrLineThin;
+            widths[y] = static_cast<uint8_t>(run);
+        }
+        ASSERT_EQ(FLRremoveVerLineAccordingGrayMap(map.data(), width, height, mm2, x, record.data(),
+                                                   height, mm12, mm4, mm12 / 4),
+                  FLR_OK);
+    }
+}
+
+// The pass reads which rows of a column are white once for a group of
+// columns: on two-level maps of vertical rules 1 to 9 pixels wide, broken
+// by gaps, beside scattered black and thick blocks, in pages whose widths
+// end inside a group and inside a word, the map comes out as the plain
+// column walk leaves it.
+TEST(FLRFormLines, VerticalPassMatchesThePlainWalk)
+{
+    std::mt19937 random(16301);
+    const int32_t dpi = 150;
+    const FLRDistances d = FLRGetDistances(dpi);
+    for (const int32_t width : {7, 45, 101}) {
+        // Pages short enough for a column's lines to stay cached walk every
+        // column alone; the group reading begins at 4097 rows.
+        for (const auto& [height, rounds] : {std::pair{150, 20}, std::pair{4100, 20}}) {
+            for (int round = 0; round < rounds; ++round) {
+                std::vector<uint8_t> map(size_t(width * height), kFlrWhite);
+                int32_t firstRule = 0;
+                for (int rule = 0; rule < 4; ++rule) {
+                    const int32_t x0 = int32_t(random() % uint32_t(width));
+                    const int32_t thick = 1 + int32_t(random() % 9);
+                    firstRule = rule == 0 ? x0 : firstRule;
+                    for (int32_t y = 0; y < height; ++y) {
+                        if (random() % 12 == 0)
+                            y += int32_t(random() % 8);  // a gap in the rule
+                        for (int32_t x = x0; x < std::min(width, x0 + thick) && y < height; ++x)
+                            map[size_t(y * width + x)] = kFlrBlack;
+                    }
+                }
+                for (auto& v : map)
+                    if (random() % 10 == 0)
+                        v = kFlrBlack;
+                // Most columns candidates; or one a group, the first through a
+                // rule and the others mostly white where it is black.
+                std::vector<uint8_t> flags(static_cast<size_t>(width));
+                for (int32_t x = 0; x < width; ++x)
+                    flags[size_t(x)] =
+                        round % 2 == 0 ? random() % 4 != 0 : x % 32 == firstRule % 32;
+                std::vector<uint8_t> expected = map;
+                PlainVerticalPass(expected, width, height, d.mm2, flags, d.mm12, d.mm4);
+                std::vector<uint8_t> work(2 * size_t(height));
+                int32_t workLength = int32_t(work.size());
+                ASSERT_EQ(FLRremoveVerLinesMain(map.data(), width, height, dpi, d.mm2, flags.data(),
+                                                width, work.data(), &workLength, FLR_CALLER_BUFFER,
+                                                d.mm12, nullptr),
+                          FLR_OK);
+                ASSERT_EQ(map, expected)
+                    << "width " << width << " height " << height << " round " << round;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(PhrMainMemory, EachAllocationFailingInTurn)
     ASSERT_EQ(RunMain(spec, p, &first), 0);
     FreeMemory(first);
     const int requests = Allocations();
-    ASSERT_GT(requests, 40);
+    ASSERT_GT(requests, 15);  // the templates are one block of them
     int refused = 0;
     for (int n = 1; n <= requests; ++n) {
         SCOPED_TRACE(n);

@@ -154,24 +154,53 @@ TEST(PhrTemplate, TaggingADiscWritesOnlyInsideTheMap)
 
 class PhrTemplateMemory : public FailingAllocator {};
 
-TEST_F(PhrTemplateMemory, AFailedArrayLeavesEveryEntryEmptyAndNothingHeld)
+// The set's arrays share one block, so that a run of pages reuses it.
+TEST_F(PhrTemplateMemory, AFailedBlockLeavesEveryEntryEmptyAndNothingHeld)
 {
     PHRCircleTemplate templates[kPhrTemplateCount];
-    for (int n : {1, 2, 3, 4, 77, 140}) {
-        SCOPED_TRACE(n);
-        FailAllocation(n);
-        EXPECT_EQ(PhrBuildCircleTemplates(templates, 200), ERR_LOWMEMORY);
-        for (const PHRCircleTemplate& t : templates) {
-            EXPECT_EQ(t.ringOffsets, nullptr);
-            EXPECT_EQ(t.discCount, 0);
-        }
-        EXPECT_EQ(LiveBlocks(), 0u);
+    FailAllocation(1);
+    EXPECT_EQ(PhrBuildCircleTemplates(templates, 200), ERR_LOWMEMORY);
+    for (const PHRCircleTemplate& t : templates) {
+        EXPECT_EQ(t.ringOffsets, nullptr);
+        EXPECT_EQ(t.discCount, 0);
     }
+    EXPECT_EQ(LiveBlocks(), 0u);
     FailAllocation(0);
     ASSERT_EQ(PhrBuildCircleTemplates(templates, 200), 0);
-    EXPECT_EQ(LiveBlocks(), 35u * 4u);
+    EXPECT_EQ(LiveBlocks(), 1u);
     PhrReleaseCircleTemplates(templates);
     EXPECT_EQ(LiveBlocks(), 0u);
+    for (const PHRCircleTemplate& t : templates)
+        EXPECT_EQ(t.ringOffsets, nullptr);
+}
+
+// Built in the shared block, every radius holds what it holds when built
+// alone: its ring and disc, points and offsets, for the row length.
+TEST(PhrTemplate, TheSetMatchesEachRadiusBuiltAlone)
+{
+    const int32_t rowLength = 321;
+    PHRCircleTemplate set[kPhrTemplateCount];
+    ASSERT_EQ(PhrBuildCircleTemplates(set, rowLength), 0);
+    const PhrAngleTable angles = PhrMakeAngleTable();
+    for (int32_t r = kPhrFirstTemplateRadius; r < kPhrTemplateCount; ++r) {
+        PHRCircleTemplate alone{};
+        ASSERT_EQ(PhrBuildCircleTemplate(&alone, r, rowLength, angles), 0);
+        const PHRCircleTemplate& t = set[r];
+        ASSERT_EQ(t.ringCount, alone.ringCount) << r;
+        ASSERT_EQ(t.discCount, alone.discCount) << r;
+        for (int32_t m = 0; m < t.ringCount; ++m) {
+            EXPECT_EQ(t.ringOffsets[m], alone.ringOffsets[m]) << r << " ring " << m;
+            EXPECT_EQ(t.ringPoints[m].x, alone.ringPoints[m].x) << r << " ring " << m;
+            EXPECT_EQ(t.ringPoints[m].y, alone.ringPoints[m].y) << r << " ring " << m;
+        }
+        for (int32_t m = 0; m < t.discCount; ++m) {
+            EXPECT_EQ(t.discOffsets[m], alone.discOffsets[m]) << r << " disc " << m;
+            EXPECT_EQ(t.discPoints[m].x, alone.discPoints[m].x) << r << " disc " << m;
+            EXPECT_EQ(t.discPoints[m].y, alone.discPoints[m].y) << r << " disc " << m;
+        }
+        PhrReleaseCircleTemplate(&alone);
+    }
+    PhrReleaseCircleTemplates(set);
 }
 
 }  // namespace
