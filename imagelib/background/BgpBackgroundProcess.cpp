@@ -7,10 +7,10 @@
 // into the library's message and status.
 #include "background/Background.h"
 
-#include "background/BgpCommon.h"
-#include "background/BgpInfoSettings.h"
-#include "background/BgpPipeline.h"
-#include "background/BgpRecords.h"
+#include "background/common/BgpCommon.h"
+#include "background/common/BgpRecords.h"
+#include "background/pipelines/BgpInfoSettings.h"
+#include "background/pipelines/BgpPipeline.h"
 
 #include "frame/debug.h"
 

@@ -2,8 +2,8 @@
 // failures, its steps on built masks and records, and whole drawn pages
 // (ink only, and paper included).
 #include "background/Background.h"
-#include "background/BgpColourSpace.h"
-#include "background/BgpInfoSettings.h"
+#include "background/common/BgpColourSpace.h"
+#include "background/pipelines/BgpInfoSettings.h"
 
 #include "AllocatorHooks.h"
 #include "TestPage.h"
