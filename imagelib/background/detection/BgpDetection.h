@@ -27,6 +27,19 @@
 
 #include <cstdint>
 
+// The fixed settings of the method, which both pipelines pass alike: the
+// shallowness steps, the caps of a colour's RGB and LCC extents, the
+// tolerance of the hue ratio and the chroma limits of a colour's type
+// (bgpColourType).
+constexpr int32_t kBgpShallowStart = 8;
+constexpr int32_t kBgpShallowLimit = 4;
+constexpr int32_t kBgpRgbCap = 16;
+constexpr int32_t kBgpLccCaps[3] = {32, 16, 16};
+constexpr int32_t kBgpLccCap = 20;
+constexpr int32_t kBgpRatioTolerance = 4;
+constexpr int32_t kBgpChromaHigh = 6;
+constexpr int32_t kBgpChromaLow = 2;
+
 // Finds the dominant colours of a page reduced to `resolution` dpi: three
 // RGB planes and three LCC planes (planeStride apart; on a grey page,
 // channels 1, RGB plane 0 and L carry the page) and its label mask

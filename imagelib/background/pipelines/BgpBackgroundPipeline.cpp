@@ -47,9 +47,6 @@ constexpr int32_t kDocThresholdLowestEdge = 16;
 // background neighbour 1 away, then Gaussian smoothing.
 constexpr int32_t kSubstitute = 1;
 constexpr int32_t kSearchDistance = 1;
-constexpr int32_t kBlurType = 2;
-constexpr int32_t kBlurHalfSize = 1;
-constexpr int32_t kBlurStrength = 80;
 
 // The dominant-colour detection's arguments for background colours.
 constexpr int32_t kStopAreaPercent = 5;
@@ -60,14 +57,6 @@ constexpr double kWidthScaleStep = 1.4;
 constexpr int32_t kWidthScaleBase = 86;
 constexpr int32_t kGroupLimit = 4;
 constexpr int32_t kColourLimit = 6;
-constexpr int32_t kShallowStart = 8;
-constexpr int32_t kShallowLimit = 4;
-constexpr int32_t kRgbCap = 16;
-constexpr int32_t kLccCaps[3] = {32, 16, 16};
-constexpr int32_t kLccCap = 20;
-constexpr int32_t kRatioTolerance = 4;
-constexpr int32_t kChromaHigh = 6;
-constexpr int32_t kChromaLow = 2;
 
 // The padding colours and the snap.
 constexpr int32_t kAreaThresholds[3] = {90, 80, 0};
@@ -155,12 +144,12 @@ int32_t DetectColours(const BGPSettings& s, const Page& p, const Plane& p150,
         lcc[c] = p50.Image(planes + (3 + c) * p50.bytes, 1);
     }
     int64_t candidates = 0;
-    const int32_t result =
-        bgpScaleToRGBLCC(plane150, mask, rgb, lcc, label, &candidates, 8, p.channels, p150.width,
-                         p150.height, p150.stride, kBgpSnapResolution, kBgpSnapResolution,
-                         maskPlane.width, maskPlane.height, maskPlane.stride, p.xRes, p50.width,
-                         p50.height, p50.stride, p50.stride, kBgpDetectResolution, kSubstitute,
-                         kSearchDistance, kBlurType, kBlurHalfSize, kBlurStrength);
+    const int32_t result = bgpScaleToRGBLCC(
+        plane150, mask, rgb, lcc, label, &candidates, 8, p.channels, p150.width, p150.height,
+        p150.stride, kBgpSnapResolution, kBgpSnapResolution, maskPlane.width, maskPlane.height,
+        maskPlane.stride, p.xRes, p50.width, p50.height, p50.stride, p50.stride,
+        kBgpDetectResolution, kSubstitute, kSearchDistance, kBgpPlaneBlurType,
+        kBgpPlaneBlurHalfSize, kBgpPlaneBlurStrength);
     if (result != kBgpOk)
         return result;
 
@@ -175,8 +164,9 @@ int32_t DetectColours(const BGPSettings& s, const Page& p, const Plane& p150,
     return bgpColorDetect(rgbIn, lccIn, label, p.channels, p50.width, p50.height, p50.stride,
                           p50.stride, kBgpDetectResolution, kStopAreaPercent, kHeightRatio,
                           kLeastHeightRatio, minArea, widthScale, kGroupLimit, kColourLimit,
-                          kShallowStart, kShallowLimit, kRgbCap, kLccCaps, kLccCap, kRatioTolerance,
-                          kChromaHigh, kChromaLow, pCount, records, &candidates);
+                          kBgpShallowStart, kBgpShallowLimit, kBgpRgbCap, kBgpLccCaps, kBgpLccCap,
+                          kBgpRatioTolerance, kBgpChromaHigh, kBgpChromaLow, pCount, records,
+                          &candidates);
 }
 
 }  // namespace
@@ -313,11 +303,11 @@ int32_t LFBGPBackgroundProcessing(const BGPSettings* pSettings, const uint8_t* p
     if (result != kBgpOk)
         return log.Return(__LINE__, result);
 
-    result = bgpColorSnap(count, records, 8, channels, page.src, pDst, width, height,
-                          page.srcStride, dstBytesPerLine, xRes, yRes, plane150, p150.width,
-                          p150.height, p150.stride, kBgpSnapResolution, mask, maskPlane.width,
-                          maskPlane.height, maskPlane.stride, xRes, label, p50.width, p50.height,
-                          p50.stride, kBgpDetectResolution, kBorderInches, kChromaHigh, kChromaLow,
-                          tolerance, kInnerTolerance, kBorderTolerance, kDistanceBase, kRatioBase);
+    result = bgpColorSnap(
+        count, records, 8, channels, page.src, pDst, width, height, page.srcStride, dstBytesPerLine,
+        xRes, yRes, plane150, p150.width, p150.height, p150.stride, kBgpSnapResolution, mask,
+        maskPlane.width, maskPlane.height, maskPlane.stride, xRes, label, p50.width, p50.height,
+        p50.stride, kBgpDetectResolution, kBorderInches, kBgpChromaHigh, kBgpChromaLow, tolerance,
+        kInnerTolerance, kBorderTolerance, kDistanceBase, kRatioBase);
     return log.Return(__LINE__, result);
 }

@@ -30,26 +30,12 @@ constexpr int32_t kHighestRange = 255;
 constexpr int32_t kDocThresholdLowestPeak = 0;
 constexpr int32_t kDocThresholdLowestEdge = 0;
 
-// The reduction to the detection resolution: no substitution, Gaussian
-// smoothing.
-constexpr int32_t kBlurType = 2;
-constexpr int32_t kBlurHalfSize = 1;
-constexpr int32_t kBlurStrength = 80;
-
 // The dominant-colour detection's arguments for colours of interest.
 constexpr double kLeastAreaShare = 0.05;  // of D^2, scaled by the candidates' share
 constexpr int32_t kStopAreaPercent = 1;
 constexpr double kHeightRatio = 0.0025;
 constexpr double kLeastHeightRatio = 0.0005;
 constexpr int32_t kWidthScale = 100;
-constexpr int32_t kShallowStart = 8;
-constexpr int32_t kShallowLimit = 4;
-constexpr int32_t kRgbCap = 16;
-constexpr int32_t kLccCaps[3] = {32, 16, 16};
-constexpr int32_t kLccCap = 20;
-constexpr int32_t kRatioTolerance = 4;
-constexpr int32_t kChromaHigh = 6;
-constexpr int32_t kChromaLow = 2;
 
 constexpr int32_t kMaskDumpLevel = 5;
 constexpr int32_t kGreyDumpMode = 2;
@@ -168,7 +154,7 @@ int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int3
     result = bgpScaleToRGBLCC(pSrc, mask, rgb, lcc, label, &candidates, 8, channels, width, height,
                               bytesPerLine, xRes, yRes, width, height, maskPlane.stride, xRes,
                               planeD.width, planeD.height, planeD.stride, planeD.stride, d, 0, 0,
-                              kBlurType, kBlurHalfSize, kBlurStrength);
+                              kBgpPlaneBlurType, kBgpPlaneBlurHalfSize, kBgpPlaneBlurStrength);
     if (result != kBgpOk)
         return log.Return(__LINE__, result);
 
@@ -183,11 +169,11 @@ int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int3
     int32_t count = 0;
     const uint8_t* const rgbIn[3] = {rgb[0], rgb[1], rgb[2]};
     const uint8_t* const lccIn[3] = {lcc[0], lcc[1], lcc[2]};
-    result = bgpColorDetect(rgbIn, lccIn, label, channels, planeD.width, planeD.height,
-                            planeD.stride, planeD.stride, d, kStopAreaPercent, kHeightRatio,
-                            kLeastHeightRatio, minArea, kWidthScale, MaxColorCount, MaxColorCount,
-                            kShallowStart, kShallowLimit, kRgbCap, kLccCaps, kLccCap,
-                            kRatioTolerance, kChromaHigh, kChromaLow, &count, records, &candidates);
+    result = bgpColorDetect(
+        rgbIn, lccIn, label, channels, planeD.width, planeD.height, planeD.stride, planeD.stride, d,
+        kStopAreaPercent, kHeightRatio, kLeastHeightRatio, minArea, kWidthScale, MaxColorCount,
+        MaxColorCount, kBgpShallowStart, kBgpShallowLimit, kBgpRgbCap, kBgpLccCaps, kBgpLccCap,
+        kBgpRatioTolerance, kBgpChromaHigh, kBgpChromaLow, &count, records, &candidates);
     if (result != kBgpOk)
         return log.Return(__LINE__, result);
     result = bgpSetColor(count, MaxColorCount, plCount, records, pRecords);

@@ -2,7 +2,15 @@
 // planes, three LCC planes and a label mask taken from the page's mask.
 #pragma once
 
+#include "background/filters/FilterCore.h"
+
 #include <cstdint>
+
+// The smoothing both pipelines give their reduced planes: the smoothing
+// kernel of half-size 1 at strength 80.
+constexpr int32_t kBgpPlaneBlurType = kFilterSmoothingKernel;
+constexpr int32_t kBgpPlaneBlurHalfSize = 1;
+constexpr int32_t kBgpPlaneBlurStrength = 80;
 
 // Output sample (x, y) at outRes reads the source pixel and the mask
 // sample its position tables give (kBgpFractionBits fraction bits, from
