@@ -35,55 +35,36 @@
 
 #include <cstdint>
 
-int32_t LFFBlur_8u_C1(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                      int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                      int32_t lDstStride, int32_t lType, int32_t lHalf, int32_t lStrength);
-int32_t LFFBlur_8u_C3(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                      int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                      int32_t lDstStride, int32_t lType, int32_t lHalf, int32_t lStrength);
-int32_t LFFSharpen_8u_C1(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                         int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                         int32_t lDstStride, int32_t lType, int32_t lHalf, int32_t lAmount);
-int32_t LFFSharpen_8u_C3(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                         int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                         int32_t lDstStride, int32_t lType, int32_t lHalf, int32_t lAmount);
-int32_t LFFUnsharpMask_8u_C1(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace,
-                             int32_t lBits, int32_t lChannels, int32_t lWidth, int32_t lHeight,
-                             int32_t lSrcStride, int32_t lDstStride, int32_t lType, int32_t lHalf,
-                             int32_t lThreshold, int32_t lAmount);
-int32_t LFFUnsharpMask_8u_C3(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace,
-                             int32_t lBits, int32_t lChannels, int32_t lWidth, int32_t lHeight,
-                             int32_t lSrcStride, int32_t lDstStride, int32_t lType, int32_t lHalf,
-                             int32_t lThreshold, int32_t lAmount);
-int32_t LFFUnblurMask_8u_C1(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                            int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                            int32_t lDstStride, int32_t lType, int32_t lHalf, int32_t lThreshold,
-                            int32_t lAmount);
-int32_t LFFUnblurMask_8u_C3(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                            int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                            int32_t lDstStride, int32_t lType, int32_t lHalf, int32_t lThreshold,
-                            int32_t lAmount);
+// The two shapes of the variants: the arguments above, then a blur's
+// strength or a sharpen's amount, or a mask's threshold and amount.
+using LFFAmountFilter = int32_t(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace,
+                                int32_t lBits, int32_t lChannels, int32_t lWidth, int32_t lHeight,
+                                int32_t lSrcStride, int32_t lDstStride, int32_t lType,
+                                int32_t lHalf, int32_t lAmount);
+using LFFMaskFilter = int32_t(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace,
+                              int32_t lBits, int32_t lChannels, int32_t lWidth, int32_t lHeight,
+                              int32_t lSrcStride, int32_t lDstStride, int32_t lType, int32_t lHalf,
+                              int32_t lThreshold, int32_t lAmount);
+
+LFFAmountFilter LFFBlur_8u_C1, LFFBlur_8u_C3, LFFSharpen_8u_C1, LFFSharpen_8u_C3;
+LFFMaskFilter LFFUnsharpMask_8u_C1, LFFUnsharpMask_8u_C3, LFFUnblurMask_8u_C1, LFFUnblurMask_8u_C3;
 
 // The generic entries: the arguments of the variants with three reserved
 // words after the strides. -4 when the bits are not 8, the channels neither
 // 1 nor 3, or the first reserved word is non-zero while the third is at
 // least the width (the second is not read); otherwise the _C1 or _C3
 // variant's result.
-int32_t LFFBlur(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                int32_t lDstStride, int32_t lReserved1, int32_t lReserved2, int32_t lReserved3,
-                int32_t lType, int32_t lHalf, int32_t lStrength);
-int32_t LFFSharpen(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                   int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                   int32_t lDstStride, int32_t lReserved1, int32_t lReserved2, int32_t lReserved3,
-                   int32_t lType, int32_t lHalf, int32_t lAmount);
-int32_t LFFUnsharpMask(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                       int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                       int32_t lDstStride, int32_t lReserved1, int32_t lReserved2,
-                       int32_t lReserved3, int32_t lType, int32_t lHalf, int32_t lThreshold,
-                       int32_t lAmount);
-int32_t LFFUnblurMask(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace, int32_t lBits,
-                      int32_t lChannels, int32_t lWidth, int32_t lHeight, int32_t lSrcStride,
-                      int32_t lDstStride, int32_t lReserved1, int32_t lReserved2,
-                      int32_t lReserved3, int32_t lType, int32_t lHalf, int32_t lThreshold,
-                      int32_t lAmount);
+using LFFGenericAmountFilter = int32_t(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace,
+                                       int32_t lBits, int32_t lChannels, int32_t lWidth,
+                                       int32_t lHeight, int32_t lSrcStride, int32_t lDstStride,
+                                       int32_t lReserved1, int32_t lReserved2, int32_t lReserved3,
+                                       int32_t lType, int32_t lHalf, int32_t lAmount);
+using LFFGenericMaskFilter = int32_t(const uint8_t* pSrc, uint8_t* pDst, int32_t lColourSpace,
+                                     int32_t lBits, int32_t lChannels, int32_t lWidth,
+                                     int32_t lHeight, int32_t lSrcStride, int32_t lDstStride,
+                                     int32_t lReserved1, int32_t lReserved2, int32_t lReserved3,
+                                     int32_t lType, int32_t lHalf, int32_t lThreshold,
+                                     int32_t lAmount);
+
+LFFGenericAmountFilter LFFBlur, LFFSharpen;
+LFFGenericMaskFilter LFFUnsharpMask, LFFUnblurMask;
