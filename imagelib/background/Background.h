@@ -24,12 +24,12 @@
 //   pipelines/   the two pipelines, background processing and the
 //                colour-of-interest detection, with the steps only they use
 //   (top)        the entries bgpBackgroundProcess and bgpColorDetection with
-//                the busy mark (BgpBackgroundProcess.cpp), and CleanEdge
+//                the busy mark (BgpBackgroundProcess.cpp, BgpBusyMark.h),
+//                and CleanEdge
 #pragma once
 
 #include "lumenforge.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -85,10 +85,8 @@ LF_MSG fUnsharpMask(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_
                     int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
                     int32_t lYResolution, uint8_t bySensitivity, LF_STATUS* pStatus);
 
-// The background module's busy mark: 1 between bgpRun and bgpStop, else
-// 0. Nothing waits on it or tests it; the library's start-up and shut-down
-// clear it with bgpStop.
-extern std::atomic<int32_t> nBGPIsRunning;
+// Set and clear the background module's busy mark (nBGPIsRunning, in
+// BgpBusyMark.h); the library's start-up and shut-down clear it.
 void bgpRun();
 void bgpStop();
 
