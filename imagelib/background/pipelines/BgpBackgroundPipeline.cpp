@@ -71,23 +71,6 @@ constexpr int32_t kRatioBase = 6;
 constexpr int32_t kMaskDumpLevel = 5;
 constexpr int32_t kGreyDumpMode = 2;
 
-// A plane of width x height samples of `channels` bytes with its margin.
-struct Plane {
-    int32_t width, height, stride;
-    uint64_t bytes;
-
-    Plane(int32_t w, int32_t h, int32_t channels)
-        : width(w), height(h), stride((w + 2 * kBgpPlaneMargin) * channels),
-          bytes(uint64_t(stride) * uint64_t(h + 2 * kBgpPlaneMargin))
-    {}
-    // The image's first sample in a block of this plane.
-    template <typename T>
-    T* Image(T* block, int32_t channels) const
-    {
-        return block + int64_t{kBgpPlaneMargin} * stride + int64_t{kBgpPlaneMargin} * channels;
-    }
-};
-
 int32_t Scaled(int32_t length, int32_t toRes, int32_t fromRes)
 {
     return static_cast<int32_t>(int64_t{length} * toRes / fromRes);
@@ -122,7 +105,7 @@ struct Page {
 
 // The page mask by the performance mode (its image at `mask`): paper
 // kBgpMaskSet, ink kBgpMaskClear.
-int32_t PageMask(const BGPSettings& s, const Page& p, const Plane& geometry, uint8_t* mask)
+int32_t PageMask(const BGPSettings& s, const Page& p, const BgpPlane& geometry, uint8_t* mask)
 {
     return bgpPerformanceMask(s, p.src, p.channels, p.width, p.height, p.srcStride, p.xRes, p.yRes,
                               geometry.width, geometry.height, geometry.stride, kBgpMaskSet,
@@ -132,9 +115,9 @@ int32_t PageMask(const BGPSettings& s, const Page& p, const Plane& geometry, uin
 
 // The 50-dpi planes (six in `planes`, zeroed) from the 150-dpi plane and
 // the page mask, and the dominant colours on them (records and count).
-int32_t DetectColours(const BGPSettings& s, const Page& p, const Plane& p150,
-                      const uint8_t* plane150, const Plane& maskPlane, const uint8_t* mask,
-                      const Plane& p50, uint8_t* planes, uint8_t* label, BGPCOIRecord* records,
+int32_t DetectColours(const BGPSettings& s, const Page& p, const BgpPlane& p150,
+                      const uint8_t* plane150, const BgpPlane& maskPlane, const uint8_t* mask,
+                      const BgpPlane& p50, uint8_t* planes, uint8_t* label, BGPCOIRecord* records,
                       int32_t* pCount)
 {
     uint8_t* rgb[3];
@@ -247,9 +230,9 @@ int32_t LFBGPBackgroundProcessing(const BGPSettings* pSettings, const uint8_t* p
         page.srcStride = static_cast<int32_t>(rowBytes);
     }
 
-    const Plane p150(Scaled(width, kBgpSnapResolution, xRes),
-                     Scaled(height, kBgpSnapResolution, yRes), channels);
-    const Plane maskPlane(width, xRes > yRes ? Scaled(height, xRes, yRes) : height, 1);
+    const BgpPlane p150(Scaled(width, kBgpSnapResolution, xRes),
+                        Scaled(height, kBgpSnapResolution, yRes), channels);
+    const BgpPlane maskPlane(width, xRes > yRes ? Scaled(height, xRes, yRes) : height, 1);
     const BgpBlock<uint8_t> plane150Block(p150.bytes);
     if (!Zeroed(plane150Block))
         return log.NoMemory(__LINE__, plane150Block.bytes());
@@ -271,8 +254,8 @@ int32_t LFBGPBackgroundProcessing(const BGPSettings* pSettings, const uint8_t* p
                maskPlane.height + 2 * kBgpPlaneMargin, xRes, yRes, kGreyDumpMode,
                "BGP_A_ForeROI.tif");
 
-    const Plane p50(Scaled(width, kBgpDetectResolution, xRes),
-                    Scaled(height, kBgpDetectResolution, yRes), 1);
+    const BgpPlane p50(Scaled(width, kBgpDetectResolution, xRes),
+                       Scaled(height, kBgpDetectResolution, yRes), 1);
     const BgpBlock<uint8_t> labelBlock(p50.bytes);
     if (!Zeroed(labelBlock))
         return log.NoMemory(__LINE__, labelBlock.bytes());

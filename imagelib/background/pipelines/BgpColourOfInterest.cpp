@@ -40,20 +40,6 @@ constexpr int32_t kWidthScale = 100;
 constexpr int32_t kMaskDumpLevel = 5;
 constexpr int32_t kGreyDumpMode = 2;
 
-struct Plane {
-    int32_t width, height, stride;
-    uint64_t bytes;
-
-    Plane(int32_t w, int32_t h)
-        : width(w), height(h), stride(w + 2 * kBgpPlaneMargin),
-          bytes(uint64_t(stride) * uint64_t(h + 2 * kBgpPlaneMargin))
-    {}
-    uint8_t* Image(uint8_t* block) const
-    {
-        return block + int64_t{kBgpPlaneMargin} * stride + kBgpPlaneMargin;
-    }
-};
-
 bool SettingsAccepted(const BGPSettings& s, int32_t detectForegroundOnly)
 {
     if (detectForegroundOnly != 0 && s.byForegroundSensitivity > kBgpMostSensitive)
@@ -96,12 +82,12 @@ int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int3
         return log.Return(__LINE__, kBgpPageCopied);
     }
 
-    const Plane maskPlane(width, height);
+    const BgpPlane maskPlane(width, height, 1);
     const BgpBlock<uint8_t> maskBlock(maskPlane.bytes);
     if (!maskBlock)
         return log.NoMemory(__LINE__, maskBlock.bytes());
     std::memset(maskBlock.get(), 0, size_t(maskBlock.bytes()));
-    uint8_t* mask = maskPlane.Image(maskBlock.get());
+    uint8_t* mask = maskPlane.Image(maskBlock.get(), 1);
 
     int32_t result = kBgpOk;
     if (lDetectForegroundOnly != 0) {
@@ -133,8 +119,8 @@ int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int3
         return log.Return(__LINE__, result);
 
     const int32_t d = DetectResolution;
-    const Plane planeD(static_cast<int32_t>(int64_t{d} * width / xRes),
-                       static_cast<int32_t>(int64_t{d} * height / yRes));
+    const BgpPlane planeD(static_cast<int32_t>(int64_t{d} * width / xRes),
+                          static_cast<int32_t>(int64_t{d} * height / yRes), 1);
     const BgpBlock<uint8_t> planes(6 * planeD.bytes);
     if (!planes)
         return log.NoMemory(__LINE__, planes.bytes());
@@ -146,10 +132,10 @@ int32_t LFBGPColorDetection(const BGPSettings* pSettings, int32_t* plCount, int3
     uint8_t* rgb[3];
     uint8_t* lcc[3];
     for (int32_t c = 0; c < 3; ++c) {
-        rgb[c] = planeD.Image(planes.get() + c * planeD.bytes);
-        lcc[c] = planeD.Image(planes.get() + (3 + c) * planeD.bytes);
+        rgb[c] = planeD.Image(planes.get() + c * planeD.bytes, 1);
+        lcc[c] = planeD.Image(planes.get() + (3 + c) * planeD.bytes, 1);
     }
-    uint8_t* label = planeD.Image(labelBlock.get());
+    uint8_t* label = planeD.Image(labelBlock.get(), 1);
     int64_t candidates = 0;
     result = bgpScaleToRGBLCC(pSrc, mask, rgb, lcc, label, &candidates, 8, channels, width, height,
                               bytesPerLine, xRes, yRes, width, height, maskPlane.stride, xRes,

@@ -9,6 +9,7 @@
 //   bgpScaleRGB                 the 150-dpi reduction, averaging out hatching
 //   bgpSetPaddingColor          which colours are kept, evened out or replaced
 //   bgpMaskDilation             one value of a mask grown by a pixel
+//   BgpPlane                    a working plane with its margin, in both pipelines
 //
 // The pipeline, on a page of 8-bit samples, 1 (grey) or 3 (R, G, B)
 // channels:
@@ -28,6 +29,7 @@
 // the functions here take them at the image's first sample.
 #pragma once
 
+#include "background/common/BgpCommon.h"
 #include "background/common/BgpRecords.h"
 
 #include <cstdint>
@@ -44,6 +46,24 @@ constexpr int32_t kBgpPageCopied = 2;
 constexpr int32_t kBgpMostSensitive = 20;
 // The least smallest-region setting of removal, in 1/100 square inch.
 constexpr int32_t kBgpLeastRegionSize = 50;
+
+// A working plane of width x height samples of `channels` bytes with its
+// margin: its row stride and the bytes of its block.
+struct BgpPlane {
+    int32_t width, height, stride;
+    uint64_t bytes;
+
+    BgpPlane(int32_t w, int32_t h, int32_t channels)
+        : width(w), height(h), stride((w + 2 * kBgpPlaneMargin) * channels),
+          bytes(uint64_t(stride) * uint64_t(h + 2 * kBgpPlaneMargin))
+    {}
+    // The image's first sample in a block of this plane.
+    template <typename T>
+    T* Image(T* block, int32_t channels) const
+    {
+        return block + int64_t{kBgpPlaneMargin} * stride + int64_t{kBgpPlaneMargin} * channels;
+    }
+};
 
 // The dynamic threshold of the binarisation from the foreground
 // sensitivity s (0..20), t = trunc:
