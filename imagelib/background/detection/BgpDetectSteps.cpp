@@ -3,7 +3,7 @@
 // BgpDetection.h).
 #include "background/detection/BgpDetectSteps.h"
 
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpCommon.h"
 #include "background/detection/BgpDetection.h"
 

@@ -16,7 +16,7 @@
 #include "background/detection/BgpDetection.h"
 #include "background/planes/BgpMasks.h"
 #include "background/planes/BgpPlanes.h"
-#include "background/snap/BgpColourSnap.h"
+#include "background/snap/BgpColorSnap.h"
 
 #include "frame/debug.h"
 

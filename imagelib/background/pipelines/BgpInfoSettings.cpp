@@ -2,7 +2,7 @@
 // colours and the ROI labels (contracts in BgpInfoSettings.h).
 #include "background/pipelines/BgpInfoSettings.h"
 
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpCommon.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // detection planes through position tables.
 #include "background/planes/BgpPlanes.h"
 
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpCommon.h"
 #include "background/filters/FilterPlanes.h"
 

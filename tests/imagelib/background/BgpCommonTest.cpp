@@ -1,6 +1,6 @@
 // Background processing's shared tools: the LCC colour space, the position
 // tables and the mask relabelling.
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpCommon.h"
 
 #include <gtest/gtest.h>

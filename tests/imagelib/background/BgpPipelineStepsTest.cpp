@@ -2,10 +2,10 @@
 // foreground threshold, the 150-dpi reduction with its hatch averaging,
 // the mask dilation, the padding colours, the colour snap, and the
 // pipeline's own refusals.
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpRecords.h"
 #include "background/pipelines/BgpPipeline.h"
-#include "background/snap/BgpColourSnap.h"
+#include "background/snap/BgpColorSnap.h"
 #include "background/snap/BgpSnapRows.h"
 
 #include "AllocatorHooks.h"

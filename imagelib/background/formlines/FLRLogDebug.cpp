@@ -1,4 +1,4 @@
-// FLRlogDebug - a bar chart of a profile, written as a grey image dump.
+// FLRLogDebug - a bar chart of a profile, written as a grey image dump.
 #include "background/formlines/FLRFormLines.h"
 
 #include "frame/ZTresources.h"

@@ -1,4 +1,4 @@
-// BgpColourOfInterest - LFBGPColorDetection: the colours of a page's
+// BgpColorOfInterest - LFBGPColorDetection: the colours of a page's
 // foreground (contract in BgpPipeline.h).
 //
 // The page mask (255 candidate, 0 other) and the detection planes live in

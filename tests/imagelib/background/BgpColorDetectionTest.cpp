@@ -2,7 +2,7 @@
 // failures, its steps on built masks and records, and whole drawn pages
 // (ink only, and paper included).
 #include "background/Background.h"
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/pipelines/BgpInfoSettings.h"
 
 #include "AllocatorHooks.h"

@@ -1,4 +1,4 @@
-// BgpColourSnap - bgpColorSnap: the background pixels of the full page
+// BgpColorSnap - bgpColorSnap: the background pixels of the full page
 // that match one of the detected colours take that colour.
 //
 // Each background pixel (page mask not 0) is decided on its 150-dpi

@@ -1,4 +1,4 @@
-// BgpColourSnap - bgpColorSnap (contract and method in BgpColourSnap.h).
+// BgpColorSnap - bgpColorSnap (contract and method in BgpColorSnap.h).
 //
 // Each output row starts as the source row. A row that maps to the same
 // 150-dpi row as the one above repeats that row's snapped pixels (those
@@ -7,9 +7,9 @@
 // column, which its pixels repeat up to the first foreground pixel. A
 // decision depends only on the sample's bytes, the label and the border,
 // so each distinct one is made once per call and remembered.
-#include "background/snap/BgpColourSnap.h"
+#include "background/snap/BgpColorSnap.h"
 
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpCommon.h"
 #include "background/snap/BgpSnapRows.h"
 

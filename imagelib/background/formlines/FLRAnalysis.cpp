@@ -1,4 +1,4 @@
-// FLRanalysis - candidate lines, the two measuring passes and the segment
+// FLRAnalysis - candidate lines, the two measuring passes and the segment
 // analysis that whitens the thin parts of long lines.
 #include "background/formlines/FLRFormLines.h"
 

@@ -1,4 +1,4 @@
-// BgpColourSpace - the LCC colour space of background processing: a
+// BgpColorSpace - the LCC colour space of background processing: a
 // luminance L and two colour differences C1 (red against blue) and C2
 // (green against red and blue), each 0..255 in byte form, 128 for no
 // colour difference.

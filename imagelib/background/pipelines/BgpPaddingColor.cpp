@@ -1,4 +1,4 @@
-// BgpPaddingColour - bgpSetPaddingColor: which of the detected background
+// BgpPaddingColor - bgpSetPaddingColor: which of the detected background
 // colours are kept, evened out or replaced, and by what (contract in
 // BgpPipeline.h).
 #include "background/pipelines/BgpPipeline.h"

@@ -1,4 +1,4 @@
-// BgpColourDetect - bgpColorDetect: the dominant colours found one after
+// BgpColorDetect - bgpColorDetect: the dominant colours found one after
 // another (method and contract in BgpDetection.h).
 //
 // One ColourSearch holds a call's state. Each colour runs its steps in
@@ -8,7 +8,7 @@
 // taken afresh from the label mask.
 #include "background/detection/BgpDetection.h"
 
-#include "background/common/BgpColourSpace.h"
+#include "background/common/BgpColorSpace.h"
 #include "background/common/BgpCommon.h"
 #include "background/detection/BgpDetectSteps.h"
 #include "background/detection/BgpLabels.h"
