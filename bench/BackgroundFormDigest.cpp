@@ -18,7 +18,7 @@
 #include "ColourPage.h"
 #include "JpegOracle.h"
 
-#include "background/BgpSnapRows.h"
+#include "background/snap/BgpSnapRows.h"
 
 #include "lumenforge.h"
 

@@ -6,7 +6,7 @@
 // convolution with the same 9 x 9 weights (pixConvolve, 8 bpp; for colour
 // pixConvolveRGB) and its unsharp masking (halfwidth 4, fract 0.8) run on
 // the same page beside it.
-#include "background/FilterCore.h"
+#include "background/filters/FilterCore.h"
 
 #include "BenchPageRecord.h"
 #include "JpegOracle.h"

@@ -2,12 +2,34 @@
 // the interface: the record of one colour of interest found on a page's
 // foreground, background processing of whole pages with its busy mark,
 // the spatial filters on whole pages, form-line removal and the edge
-// clean-up.
+// clean-up. Everything else in background/ is the module's own, in rooms
+// (a room uses those above it in this list, never one below it):
+//
+//   filters/     the spatial filters (Filter*; functions f and LFF): the
+//                fixed-point core (kernels, convolution, Y Cb Cr), the
+//                plane filters and the page entries fBlur, fSharpen and
+//                fUnsharpMask
+//   formlines/   form-line removal (FLR*): FLRmain, the distances, the
+//                candidate lines and the two passes
+//   common/      what every step of background processing (Bgp*; functions
+//                bgp) shares: results, log, allocation, position tables,
+//                the records and the LCC colour space
+//   histograms/  the histograms, their smoothing and their peak analysis
+//   planes/      a page's two-level masks and its reduction to the
+//                detection planes, smoothed by a plane filter
+//   detection/   the dominant colours of the reduced planes: the label mask,
+//                the detection's steps and bgpColorDetect
+//   snap/        background pixels snapped to the detected colours, with
+//                the AVX2 path of a repeated row
+//   pipelines/   the two pipelines, background processing and the
+//                colour-of-interest detection, with the steps only they use
+//   (top)        the entries bgpBackgroundProcess and bgpColorDetection with
+//                the busy mark (BgpBackgroundProcess.cpp, BgpBusyMark.h),
+//                and CleanEdge
 #pragma once
 
 #include "lumenforge.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,10 +85,8 @@ LF_MSG fUnsharpMask(const void* pSrc, void** pDst, int32_t lBitsPerPixel, int32_
                     int32_t lHeight, int32_t lBytesPerLine, int32_t lXResolution,
                     int32_t lYResolution, uint8_t bySensitivity, LF_STATUS* pStatus);
 
-// The background module's busy mark: 1 between bgpRun and bgpStop, else
-// 0. Nothing waits on it or tests it; the library's start-up and shut-down
-// clear it with bgpStop.
-extern std::atomic<int32_t> nBGPIsRunning;
+// Set and clear the background module's busy mark (nBGPIsRunning, in
+// BgpBusyMark.h); the library's start-up and shut-down clear it.
 void bgpRun();
 void bgpStop();
 

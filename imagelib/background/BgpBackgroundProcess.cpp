@@ -1,5 +1,5 @@
 // BgpBackgroundProcess - the background-processing entry and the module's
-// busy mark (contracts in Background.h).
+// busy mark (contracts in Background.h and BgpBusyMark.h).
 //
 // The entry checks its arguments in a fixed order (the first failing
 // check decides), logs each argument, finds the output page, packs the
@@ -7,10 +7,11 @@
 // into the library's message and status.
 #include "background/Background.h"
 
-#include "background/BgpCommon.h"
-#include "background/BgpInfoSettings.h"
-#include "background/BgpPipeline.h"
-#include "background/BgpRecords.h"
+#include "background/BgpBusyMark.h"
+#include "background/common/BgpCommon.h"
+#include "background/common/BgpRecords.h"
+#include "background/pipelines/BgpInfoSettings.h"
+#include "background/pipelines/BgpPipeline.h"
 
 #include "frame/debug.h"
 

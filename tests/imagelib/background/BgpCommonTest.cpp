@@ -1,7 +1,7 @@
 // Background processing's shared tools: the LCC colour space, the position
 // tables and the mask relabelling.
-#include "background/BgpColourSpace.h"
-#include "background/BgpCommon.h"
+#include "background/common/BgpColorSpace.h"
+#include "background/common/BgpCommon.h"
 
 #include <gtest/gtest.h>
 

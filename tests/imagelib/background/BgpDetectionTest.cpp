@@ -1,7 +1,7 @@
 // The dominant-colour detection on reduced planes built directly: flat
 // colours in bands, at 50 dpi, with the arguments of background
 // processing and of colour-of-interest detection.
-#include "background/BgpDetection.h"
+#include "background/detection/BgpDetection.h"
 
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"

@@ -1,7 +1,7 @@
 // Histograms of background processing: the Gaussian table and smoothing,
 // the counting, and the peak analysis.
-#include "background/BgpHistogram.h"
-#include "background/BgpPeaks.h"
+#include "background/histograms/BgpHistogram.h"
+#include "background/histograms/BgpPeaks.h"
 
 #include "AllocatorHooks.h"
 

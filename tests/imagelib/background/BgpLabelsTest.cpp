@@ -1,10 +1,10 @@
 // The pieces of the dominant-colour detection: the pair-histogram peak,
 // colour boxes marked into a label mask, how labels meet, and the
 // decisions of the search (alternatives, types, merge scores).
-#include "background/BgpDetectSteps.h"
-#include "background/BgpDetection.h"
-#include "background/BgpLabels.h"
-#include "background/BgpPeaks.h"
+#include "background/detection/BgpDetectSteps.h"
+#include "background/detection/BgpDetection.h"
+#include "background/detection/BgpLabels.h"
+#include "background/histograms/BgpPeaks.h"
 
 #include "AllocatorHooks.h"
 

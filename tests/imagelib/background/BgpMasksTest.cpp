@@ -1,6 +1,6 @@
 // The foreground masks: fixed threshold, binarisation, and the page
 // threshold found from the histogram.
-#include "background/BgpMasks.h"
+#include "background/planes/BgpMasks.h"
 
 #include "threshold/Threshold.h"
 

@@ -2,11 +2,11 @@
 // foreground threshold, the 150-dpi reduction with its hatch averaging,
 // the mask dilation, the padding colours, the colour snap, and the
 // pipeline's own refusals.
-#include "background/BgpColourSnap.h"
-#include "background/BgpColourSpace.h"
-#include "background/BgpPipeline.h"
-#include "background/BgpRecords.h"
-#include "background/BgpSnapRows.h"
+#include "background/common/BgpColorSpace.h"
+#include "background/common/BgpRecords.h"
+#include "background/pipelines/BgpPipeline.h"
+#include "background/snap/BgpColorSnap.h"
+#include "background/snap/BgpSnapRows.h"
 
 #include "AllocatorHooks.h"
 

@@ -1,8 +1,8 @@
 // The reduction of a page and its mask to RGB and LCC planes and a label
 // mask.
-#include "background/BgpPlanes.h"
+#include "background/planes/BgpPlanes.h"
 
-#include "background/FilterPlanes.h"
+#include "background/filters/FilterPlanes.h"
 
 #include "AllocatorHooks.h"
 #include "TestPage.h"

@@ -2,7 +2,7 @@
 // which stay (the rest of the page always unchanged), the candidate flags,
 // memory failures and the tracked blocks, and the debug bar chart.
 #include "background/Background.h"
-#include "background/FLRFormLines.h"
+#include "background/formlines/FLRFormLines.h"
 
 #include "frame/ZTresources.h"
 #include "frame/tiff.h"

@@ -1,6 +1,6 @@
 // The convolution: constant planes, impulses, replicated borders, thin
 // planes, one channel of a colour page, in place, refusals and memory.
-#include "background/FilterCore.h"
+#include "background/filters/FilterCore.h"
 
 #include "AllocatorHooks.h"
 #include "FilterReference.h"

@@ -1,5 +1,5 @@
 // The kernel builder: the fixed kernels, the grown ones and the refusals.
-#include "background/FilterCore.h"
+#include "background/filters/FilterCore.h"
 
 #include <gtest/gtest.h>
 

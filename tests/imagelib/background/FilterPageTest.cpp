@@ -3,7 +3,7 @@
 // checks, the output page they own and in place.
 #include "background/Background.h"
 
-#include "background/FilterPlanes.h"
+#include "background/filters/FilterPlanes.h"
 
 #include "AllocatorHooks.h"
 #include "DebugFixture.h"

@@ -2,7 +2,7 @@
 // textured grey and colour planes, the colour-space flags, the copy case,
 // in place, refusals, the generic entries, memory failures and the
 // contract background processing relies on for LFFBlur_8u_C1.
-#include "background/FilterPlanes.h"
+#include "background/filters/FilterPlanes.h"
 
 #include "AllocatorHooks.h"
 #include "FilterReference.h"

@@ -1,7 +1,7 @@
 // The Y Cb Cr converters at 16 fraction bits: worked colours there and
 // back, a textured page against the integer formulas, in place, the copy
 // case and refusals.
-#include "background/FilterCore.h"
+#include "background/filters/FilterCore.h"
 
 #include "FilterReference.h"
 #include "TestPage.h"

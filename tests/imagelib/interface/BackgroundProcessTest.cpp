@@ -2,6 +2,7 @@
 // OutImage.Mask choose, the fill colour, the frame's checks, the busy
 // mark and its reset at start-up and shut-down.
 #include "background/Background.h"
+#include "background/BgpBusyMark.h"
 #include "interface/BackgroundSettings.h"
 
 #include "BackgroundPages.h"
