@@ -20,6 +20,13 @@ void CloseEnds(Kwellan_Scanner* s)
     }
 }
 
+// Without a pacer there is no pipe either.
+void OnPacer(Kwellan_Scanner* s, void (ReadinessPacer::*call)())
+{
+    if (s->readyPacer != nullptr)
+        (s->readyPacer.get()->*call)();
+}
+
 }  // namespace
 
 bool OpenPageReadyPipe(Kwellan_Scanner* s)
@@ -45,14 +52,12 @@ bool OpenPageReadyPipe(Kwellan_Scanner* s)
 
 void ClearPageReady(Kwellan_Scanner* s)
 {
-    if (s->readyPacer != nullptr)
-        s->readyPacer->Clear();
+    OnPacer(s, &ReadinessPacer::Clear);
 }
 
 void SignalPageReady(Kwellan_Scanner* s)
 {
-    if (s->readyPacer != nullptr)
-        s->readyPacer->Raise();
+    OnPacer(s, &ReadinessPacer::Raise);
 }
 
 void PacePageReady(Kwellan_Scanner* s)
@@ -65,14 +70,12 @@ void PacePageReady(Kwellan_Scanner* s)
 
 void NotePageRead(Kwellan_Scanner* s)
 {
-    if (s->readyPacer != nullptr)
-        s->readyPacer->NoteRead();
+    OnPacer(s, &ReadinessPacer::NoteRead);
 }
 
 void SettlePageReady(Kwellan_Scanner* s)
 {
-    if (s->readyPacer != nullptr)
-        s->readyPacer->Settle();
+    OnPacer(s, &ReadinessPacer::Settle);
 }
 
 void ClosePageReadyPipe(Kwellan_Scanner* s)
