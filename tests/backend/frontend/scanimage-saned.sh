@@ -129,6 +129,10 @@ interrupted_client reserve-term TERM "$late_reserve" 3
 # holds the rest of the page: the child's CPU time over the pause goes to
 # $WORK/paused.cpu (in clock ticks), then the client reads on to its end.
 paused_client() {
+  # Socket buffers of this namespace far smaller than the page, so that
+  # saned's child holds data it cannot send whatever the host's settings.
+  echo "4096 65536 262144" > /proc/sys/net/ipv4/tcp_rmem
+  echo "4096 16384 262144" > /proc/sys/net/ipv4/tcp_wmem
   printf 'transcript = %s\n[scanner]\nsheets = 1\n' "$WORK/paused.transcript" > "$QTX_VSCAN_PROFILE"
   (SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 \
      "${paused_options[@]}" --format=pnm 2>"$WORK/paused.stderr" |
@@ -142,11 +146,11 @@ paused_client() {
     sleep 0.1
   done
   child=$(client_children)
-  if [[ -n $child && -e $WORK/paused.reading-paused ]]; then
+  if [[ $child =~ ^[0-9]+$ && -e $WORK/paused.reading-paused ]]; then
     local before
-    before=$(awk '{ print $14 + $15 }' "/proc/${child% }/stat")
+    before=$(awk '{ print $14 + $15 }' "/proc/$child/stat")
     sleep 2
-    echo $(($(awk '{ print $14 + $15 }' "/proc/${child% }/stat") - before)) > "$WORK/paused.cpu"
+    echo $(($(awk '{ print $14 + $15 }' "/proc/$child/stat") - before)) > "$WORK/paused.cpu"
   fi
   touch "$WORK/paused.resume"
   wait "$client"
