@@ -96,7 +96,13 @@ void ReadinessPacer::NoteRead()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (level_ != Level::kOffered && level_ != Level::kWithdrawn)
+        if (level_ == Level::kOffered) {
+            // Only a later deadline: the timing thread finds it when the
+            // one it waits for passes, so a read does not wake it.
+            deadline_ = std::chrono::steady_clock::now() + timing_.idle;
+            return;
+        }
+        if (level_ != Level::kWithdrawn)
             return;
         Offer();
         SetLevel(Level::kOffered, timing_.idle);
@@ -124,7 +130,8 @@ void ReadinessPacer::Run()
             changed_.wait(lock, changedSince);
             continue;
         }
-        if (changed_.wait_until(lock, deadline_, changedSince))
+        if (changed_.wait_until(lock, deadline_, changedSince) ||
+            std::chrono::steady_clock::now() < deadline_)
             continue;
         // The deadline passed with nothing new.
         if (cancelRequested_.load()) {
