@@ -2,16 +2,18 @@
 // entry points of non-blocking front-ends. A non-blocking read answers 0
 // bytes until the page has been delivered; the select descriptor is the
 // page-ready pipe (PageReadyPipe.h), offered only once the front-end has
-// asked for non-blocking reads of the page, as SANE's conventions have it:
-// it stays readable for the rest of the page, which a front-end selecting
-// on it while it cannot take data would see as work without end. Without
-// that pipe (the legacy driver interface, or a pipe that could not be
-// made) only blocking reads are offered, and a network daemon that puts a
-// descriptor it was given into an fd_set is told so rather than handed -1.
+// asked for non-blocking reads of the page, as SANE's conventions have it.
+// The reads tell the pipe's pacer that the front-end takes data, so that
+// one selecting on it while it cannot take data is not woken without end.
+// Without that pipe (the legacy driver interface, or a pipe that could not
+// be made) only blocking reads are offered, and a network daemon that puts
+// a descriptor it was given into an fd_set is told so rather than handed
+// -1.
 #include "BackendDebug.h"
 #include "JobEnd.h"
 #include "PageAcquisition.h"
 #include "PageCallEntry.h"
+#include "PageReadyPipe.h"
 #include "Status.h"
 #include "ToneTables.h"
 #include "mardosk_qtxseries.h"
@@ -65,6 +67,12 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
             status = CompleteBegunPage(s);
         if (status == SANE_STATUS_GOOD && !s->bPageArriving)
             n = HandOut(s, data, max_length, &status);
+        if (entry.Entered()) {
+            if (status == SANE_STATUS_GOOD)
+                NotePageRead(s);
+            else
+                SettlePageReady(s);
+        }
     }
     if (length != nullptr)
         *length = n;
@@ -87,6 +95,7 @@ void BackendCancel(SANE_Handle handle)
     if (s != nullptr) {
         TakeOwedCancel(s);
         EndScanAndFreeBuff(s);
+        SettlePageReady(s);
         LeavePageCall(s);
     }
     DBG(DBG_ENTRY, "<=sane_cancel()\n");
@@ -108,6 +117,8 @@ SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
         status = SANE_STATUS_UNSUPPORTED;
         if (!non_blocking || CanReadWithoutBlocking(s)) {
             s->bNonBlocking = non_blocking != SANE_FALSE;
+            if (s->bNonBlocking)
+                PacePageReady(s);
             status = SANE_STATUS_GOOD;
         }
     }

@@ -4,9 +4,30 @@
 
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <fcntl.h>
+#include <initializer_list>
+#include <new>
 #include <unistd.h>
+
+namespace {
+
+void CloseEnds(Kwellan_Scanner* s)
+{
+    for (int* end : {&s->pipe, &s->pipeWrite}) {
+        if (*end >= 0)
+            close(*end);
+        *end = -1;
+    }
+}
+
+// Without a pacer there is no pipe either.
+void OnPacer(Kwellan_Scanner* s, void (ReadinessPacer::*call)())
+{
+    if (s->readyPacer != nullptr)
+        (s->readyPacer.get()->*call)();
+}
+
+}  // namespace
 
 bool OpenPageReadyPipe(Kwellan_Scanner* s)
 {
@@ -19,33 +40,46 @@ bool OpenPageReadyPipe(Kwellan_Scanner* s)
     }
     s->pipe = ends[0];
     s->pipeWrite = ends[1];
+    s->readyPacer.reset(new (std::nothrow)
+                            ReadinessPacer(s->pipe, s->pipeWrite, s->bCancelRequested));
+    if (s->readyPacer == nullptr) {
+        DBG(1, "the page-ready pipe's pacer cannot be made\n");
+        CloseEnds(s);
+        return false;
+    }
     return true;
 }
 
 void ClearPageReady(Kwellan_Scanner* s)
 {
-    if (s->pipe < 0)
-        return;
-    char bytes[64];
-    while (read(s->pipe, bytes, sizeof bytes) > 0) {
-    }
+    OnPacer(s, &ReadinessPacer::Clear);
 }
 
 void SignalPageReady(Kwellan_Scanner* s)
 {
-    if (s->pipeWrite < 0)
-        return;
-    const char byte = 1;
-    // A full pipe is readable already.
-    ssize_t written = write(s->pipeWrite, &byte, 1);
-    (void)written;
+    OnPacer(s, &ReadinessPacer::Raise);
+}
+
+void PacePageReady(Kwellan_Scanner* s)
+{
+    // Without its thread the level is only not paced: a front-end that
+    // selects while it cannot take data then finds it readable throughout.
+    if (s->readyPacer != nullptr && !s->readyPacer->Pace())
+        DBG(1, "the page-ready pipe cannot be paced: no thread\n");
+}
+
+void NotePageRead(Kwellan_Scanner* s)
+{
+    OnPacer(s, &ReadinessPacer::NoteRead);
+}
+
+void SettlePageReady(Kwellan_Scanner* s)
+{
+    OnPacer(s, &ReadinessPacer::Settle);
 }
 
 void ClosePageReadyPipe(Kwellan_Scanner* s)
 {
-    for (int* end : {&s->pipe, &s->pipeWrite}) {
-        if (*end >= 0)
-            close(*end);
-        *end = -1;
-    }
+    s->readyPacer.reset();
+    CloseEnds(s);
 }

@@ -24,8 +24,9 @@ const char *get_error_string(SANE_Status status)
 namespace {
 
 // What a driver status that reaches the front-end as an I/O error says,
-// for its level-1 line; the sense key and code behind it are in the
-// driver's own log.
+// for its level-1 line. The driver's calls give no sense data to their
+// caller: the sense code behind a status (ASC and ASCQ) is in the
+// driver's own level-1 log line.
 const char *DriverFailureText(int32_t code)
 {
     switch (code) {

@@ -10,11 +10,13 @@
 #include <sane/saneopts.h>
 
 #include "LegacyDriver.h"
+#include "ReadinessPacer.h"
 
 #include <kwdriver.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 // The fixed application id passed first to every driver call.
@@ -175,6 +177,7 @@ struct Kwellan_Scanner {
     ::source_mode source_mode;
     int pipe;      // read end of the page-ready pipe (PageReadyPipe.h), or -1
     int pipeWrite; // its write end, or -1
+    std::unique_ptr<ReadinessPacer> readyPacer; // the pipe's level, with the pipe
     bool bNonBlocking; // sane_set_io_mode asked for non-blocking reads of this page
     unsigned page;
     SCANNERABILITY ability;

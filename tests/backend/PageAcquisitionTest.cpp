@@ -119,7 +119,8 @@ protected:
         }
     }
     // A non-blocking read of a page not yet delivered: nothing, and the
-    // select descriptor quiet; a cancel then ends the page.
+    // select descriptor quiet; a cancel then ends the page and wakes the
+    // descriptor, so that a front-end selecting on it reads the cancel.
     void ExpectNothingYetThenCancel(SANE_Int fd)
     {
         SANE_Byte some[64];
@@ -129,6 +130,7 @@ protected:
         struct pollfd ready = {fd, POLLIN, 0};
         EXPECT_EQ(poll(&ready, 1, 0), 0);
         BackendCancel(handle_);
+        EXPECT_EQ(poll(&ready, 1, 0), 1);
         EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
     }
     std::string LastCalls(size_t n)

@@ -2,7 +2,7 @@
 # I/O errors in a page at debug level 1: a stalled transfer, a sense the
 # driver has no name for and a blank end each fail the scan with an I/O
 # error and leave one level-1 line saying what failed (the driver's status
-# and what it means; the sense key and code are in the driver's log).
+# and what it means; the sense code is in the driver's log).
 #   scanimage-io-errors.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"

@@ -7,8 +7,9 @@
 # still serves the next client after each one. A client interrupted with
 # Ctrl-C, or killed, mid-page leaves no saned child behind; so does one
 # signalled while the job's start waits for the lamp or a late command,
-# and it ends within seconds. saned runs in a
-# process-id namespace of its own, so nothing it starts outlives the test.
+# and it ends within seconds. A client that stops reading mid-page leaves
+# saned's child idle meanwhile, and then gets the whole page. saned runs in
+# a process-id namespace of its own, so nothing it starts outlives the test.
 #   scanimage-saned.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -123,6 +124,38 @@ late_reserve='[scanner]\nsheets = 3\n[fault]\ncommand = RESERVE\nnth = 1\ndelay-
 interrupted_client lamp-int INT "$lamp" 3
 interrupted_client lamp-kill KILL "$lamp" 3
 interrupted_client reserve-term TERM "$late_reserve" 3
+# A client that stops reading mid-page for two seconds (its output blocks
+# once it has written the first megabyte of the page), while saned's child
+# holds the rest of the page: the child's CPU time over the pause goes to
+# $WORK/paused.cpu (in clock ticks), then the client reads on to its end.
+paused_client() {
+  # Socket buffers of this namespace far smaller than the page, so that
+  # saned's child holds data it cannot send whatever the host's settings.
+  echo "4096 65536 262144" > /proc/sys/net/ipv4/tcp_rmem
+  echo "4096 16384 262144" > /proc/sys/net/ipv4/tcp_wmem
+  printf 'transcript = %s\n[scanner]\nsheets = 1\n' "$WORK/paused.transcript" > "$QTX_VSCAN_PROFILE"
+  (SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 \
+     "${paused_options[@]}" --format=pnm 2>"$WORK/paused.stderr" |
+     { head -c 1048576; touch "$WORK/paused.reading-paused"
+       while [[ ! -e $WORK/paused.resume ]]; do sleep 0.05; done
+       cat; } > "$WORK/paused.pnm"
+   echo "${PIPESTATUS[0]}" > "$WORK/paused.rc") &
+  local client=$! child
+  for _ in $(seq 600); do
+    [[ ! -e $WORK/paused.reading-paused ]] || break
+    sleep 0.1
+  done
+  child=$(client_children)
+  if [[ $child =~ ^[0-9]+$ && -e $WORK/paused.reading-paused ]]; then
+    local before
+    before=$(awk '{ print $14 + $15 }' "/proc/$child/stat")
+    sleep 2
+    echo $(($(awk '{ print $14 + $15 }' "/proc/$child/stat") - before)) > "$WORK/paused.cpu"
+  fi
+  touch "$WORK/paused.resume"
+  wait "$client"
+}
+paused_client
 # The device was released: the next client scans.
 printf '[scanner]\nsheets = 1\n' > "$QTX_VSCAN_PROFILE"
 mkdir -p "$WORK/after"
@@ -144,6 +177,8 @@ exit $rc
 INNER
 
 grey=(--source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50)
+# A page larger than the socket buffers between saned and its client.
+paused_options=(--source "ADF Front" --mode Gray --resolution 300 -x 210 -y 297)
 colour=(--source "ADF Front" --mode Color --resolution 100 -x 50 -y 50)
 duplex=(--source "ADF Duplex" --mode Gray --resolution 100 -x 50 -y 50)
 one_sheet='[scanner]\nsheets = 1\n'
@@ -169,7 +204,8 @@ skip() {
 why=$(unshare --net true 2>&1) || skip "no network namespace can be made here" "unshare --net: $why"
 set +e
 run_frontend_bare unshare --net --pid --fork --kill-child -- \
-  env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash "$WORK/net-run.sh"
+  env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash -c \
+  "$(declare -p paused_options); source \"\$WORK/net-run.sh\""
 net_rc=$?
 set -e
 # Every process of the namespace has ended with it.
@@ -231,4 +267,16 @@ done
 echo "ok: Ctrl-C ends the client in $(cat "$WORK/ctrl-c.took") s (exit $(cat "$WORK/ctrl-c.rc")," \
   "$(grep -F "scanimage: sane_" "$WORK/ctrl-c.stderr" | tail -1)), its saned child in $(cat "$WORK/ctrl-c.child") s"
 echo "ok: a killed client's saned child ends in $(cat "$WORK/killed.child") s"
+# A client that pauses: saned's child waits idle (a child that kept waking
+# on the page-ready descriptor burns the whole two seconds), and the page
+# the client gets once it reads on is the direct scan's.
+[[ $(cat "$WORK/paused.rc") == 0 ]] || fail "paused client: exit $(cat "$WORK/paused.rc"): $(cat "$WORK/paused.stderr")"
+[[ -s $WORK/paused.cpu ]] || fail "paused client: its pause or saned's child was not seen"
+ticks=$(getconf CLK_TCK)
+(($(cat "$WORK/paused.cpu") * 10 < 3 * ticks)) ||
+  fail "paused client: saned's child used $(cat "$WORK/paused.cpu") clock ticks ($ticks a second) in two seconds"
+scan_batch "$(printf '[scanner]\nsheets = 1\n')" "${paused_options[@]}"
+[[ $SCAN_RC == 0 ]] || fail "paused client: direct scan exit $SCAN_RC"
+cmp -s "$WORK/pages/page1.pnm" "$WORK/paused.pnm" || fail "paused client: the page differs from the direct scan"
+echo "ok: saned's child used $(cat "$WORK/paused.cpu") clock ticks ($ticks a second) in a client's two-second pause"
 echo "saned serves grey, colour and duplex scans equal to direct ones"

@@ -1,0 +1,158 @@
+// The page-ready pipe's pacer on a pipe of its own, with short times: a
+// front-end that leaves the level readable and does not read sees it
+// withdrawn and offered again; a read, new data, the end of the page and a
+// cancel are never kept waiting.
+#include "ReadinessPacer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+const ReadinessPacer::Timing kQuickPacing = {milliseconds(40), milliseconds(120), milliseconds(10)};
+
+class PacerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+        readEnd_ = ends[0];
+        writeEnd_ = ends[1];
+        pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
+    }
+    void TearDown() override
+    {
+        pacer_.reset();
+        close(readEnd_);
+        close(writeEnd_);
+    }
+    bool Readable() const
+    {
+        struct pollfd ready = {readEnd_, POLLIN, 0};
+        return poll(&ready, 1, 0) == 1;
+    }
+    // Samples the level every 2 ms for `span`: the share of samples that
+    // found it readable, and how often it turned readable again.
+    struct Samples {
+        double readableShare = 0;
+        int offeredAgain = 0;
+    };
+    Samples Sample(milliseconds span) const
+    {
+        Samples samples;
+        int count = 0, readable = 0;
+        bool last = Readable();
+        for (const auto end = Clock::now() + span; Clock::now() < end; ++count) {
+            const bool now = Readable();
+            readable += now;
+            samples.offeredAgain += now && !last;
+            last = now;
+            usleep(2000);
+        }
+        samples.readableShare = count > 0 ? static_cast<double>(readable) / count : 0;
+        return samples;
+    }
+    // Waits up to two seconds for the level to be withdrawn, or offered.
+    bool ReachedWithin2s(bool readable) const
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+            if (Readable() == readable)
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
+
+    std::atomic<bool> cancel_{false};
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    std::unique_ptr<ReadinessPacer> pacer_;
+};
+
+// A front-end that keeps the descriptor in its read set and reads nothing
+// (a daemon whose client paused): the level is readable a small share of
+// the time, offered again every back-off, never left withdrawn.
+TEST_F(PacerTest, AnUnreadLevelIsWithdrawnAndOfferedAgain)
+{
+    pacer_->Raise();
+    EXPECT_TRUE(Readable());
+    ASSERT_TRUE(pacer_->Pace());
+    // 1.2 s hold about nine offers of 10 ms after the first 40 ms.
+    const Samples samples = Sample(milliseconds(1200));
+    EXPECT_LT(samples.readableShare, 0.35);
+    EXPECT_GE(samples.offeredAgain, 4);
+}
+
+// The next read, new data or the page's end offers a withdrawn level at
+// once; a read before anything waits offers nothing.
+TEST_F(PacerTest, AReadNewDataAndTheEndOfferAtOnce)
+{
+    const std::vector<std::pair<std::string, std::function<void(ReadinessPacer&)>>> offers = {
+        {"a read", [](ReadinessPacer& pacer) { pacer.NoteRead(); }},
+        {"new data", [](ReadinessPacer& pacer) { pacer.Raise(); }},
+        {"the end of the page", [](ReadinessPacer& pacer) { pacer.Settle(); }},
+    };
+    for (const auto& offer : offers) {
+        pacer_->Clear();
+        EXPECT_FALSE(Readable()) << offer.first;
+        pacer_->NoteRead();
+        EXPECT_FALSE(Readable()) << offer.first << ": a read before anything waits";
+        pacer_->Raise();
+        ASSERT_TRUE(pacer_->Pace());
+        ASSERT_TRUE(ReachedWithin2s(false)) << offer.first;
+        offer.second(*pacer_);
+        EXPECT_TRUE(Readable()) << offer.first;
+    }
+}
+
+// Levels that are never withdrawn: a page not paced (a blocking front-end
+// never gets the descriptor), an ended page, and a cancel requested before
+// or while the level is withdrawn (seen within a back-off).
+TEST_F(PacerTest, EndsCancelsAndUnpacedPagesStayReadable)
+{
+    const std::vector<
+        std::pair<std::string, std::function<void(ReadinessPacer&, std::atomic<bool>&)>>>
+        cases = {
+            {"not paced", [](ReadinessPacer& pacer, std::atomic<bool>&) { pacer.Raise(); }},
+            {"ended",
+             [](ReadinessPacer& pacer, std::atomic<bool>&) {
+                 pacer.Raise();
+                 pacer.Pace();
+                 pacer.Settle();
+             }},
+            {"cancel before",
+             [](ReadinessPacer& pacer, std::atomic<bool>& cancel) {
+                 cancel = true;
+                 pacer.Raise();
+                 pacer.Pace();
+             }},
+            {"cancel while withdrawn",
+             [this](ReadinessPacer& pacer, std::atomic<bool>& cancel) {
+                 pacer.Raise();
+                 pacer.Pace();
+                 ASSERT_TRUE(ReachedWithin2s(false));
+                 cancel = true;
+                 ASSERT_TRUE(ReachedWithin2s(true));
+             }},
+        };
+    for (const auto& level : cases) {
+        cancel_ = false;
+        pacer_->Clear();
+        level.second(*pacer_, cancel_);
+        const Samples samples = Sample(milliseconds(400));
+        EXPECT_EQ(samples.readableShare, 1.0) << level.first;
+    }
+}
+
+}  // namespace
