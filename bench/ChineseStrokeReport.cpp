@@ -23,8 +23,8 @@
 #include "QuarterTurns.h"
 #include "Sha256.h"
 
-#include "orientation/AOChineseProc.h"
-#include "orientation/AOPreprocess.h"
+#include "orientation/strokes/AOChineseProc.h"
+#include "orientation/preprocess/AOPreprocess.h"
 
 #include <algorithm>
 #include <array>

@@ -20,8 +20,8 @@
 // built, which the matcher reads as empty groups, until the next release.
 #include "orientation/AOMain.h"
 
-#include "orientation/AOanalysis.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/matcher/AOanalysis.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include "frame/ZTresources.h"
 #include "frame/debug.h"

@@ -28,12 +28,12 @@
 //                                    one initialiser a script
 #pragma once
 
-#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 #include "orientation/AOMain.h"
-#include "orientation/AOPreprocess.h"
-#include "orientation/AOanalysis.h"
-#include "orientation/AOdatabase.h"
-#include "orientation/AOrecords.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/matcher/AOanalysis.h"
+#include "orientation/matcher/AOdatabase.h"
+#include "orientation/records/AOrecords.h"
 
 // Releases the stroke analyser's kept debug canvases (the module's reset).
 void aoReleaseStrokeCanvases();

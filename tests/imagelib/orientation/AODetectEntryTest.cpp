@@ -4,8 +4,8 @@
 // over hand-built contour tables, every work area failing in turn, the font
 // table's life, and pages on which nothing votes.
 #include "orientation/AOMain.h"
-#include "orientation/AOPreprocess.h"
-#include "orientation/AOTableAllocate.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/records/AOTableAllocate.h"
 #include "orientation/Orientation.h"
 
 #include "frame/Public.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "orientation/AOMain.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include "GlyphRaster.h"
 #include "ProsePage.h"
