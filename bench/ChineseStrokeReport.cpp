@@ -24,6 +24,7 @@
 #include "Sha256.h"
 
 #include "orientation/strokes/AOChineseProc.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 #include "orientation/preprocess/AOPreprocess.h"
 
 #include <algorithm>

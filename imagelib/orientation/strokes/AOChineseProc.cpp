@@ -5,6 +5,7 @@
 #include "frame/CreateBuffer.h"
 #include "frame/ImageConvert.h"
 #include "frame/debug.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 #include "orientation/strokes/Mrotation.h"
 
 #include <algorithm>

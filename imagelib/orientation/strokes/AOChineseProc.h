@@ -11,7 +11,7 @@
 //   CalWordDepth        the stroke depth of a cut-out and its ink thirds
 //
 // The stroke analysis itself, StrokeProc, is the stroke analyser's
-// (orientation/AOstroke.h).
+// (strokes/AOstroke.h).
 //
 // Images: the source is selected by a mode: 1 a 1-bit image (rows
 // lBytesPerRow apart, most significant bit first, a set bit ink), 4 a

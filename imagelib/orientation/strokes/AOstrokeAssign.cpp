@@ -12,7 +12,7 @@
 // within one row or one column between point 0 and point pointCount - 2
 // is taken as horizontal or vertical after all, by whether the slope is
 // flatter or steeper than 1.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "frame/debug.h"
 

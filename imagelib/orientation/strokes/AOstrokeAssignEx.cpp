@@ -10,7 +10,7 @@
 // column, B those between the stroke and its first point's column; a
 // stroke that keeps to its first column before it turns (A > B) lies below
 // its chord.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // right-falling stroke that start close together and end apart in columns
 // (a crossing pair, judged by the pair's end flags with a few vetoes).
 // The stroke path calls it once for each quarter turn of a character.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "frame/debug.h"
 #include "orientation/strokes/AOstrokeCross.h"

@@ -9,6 +9,7 @@
 // work area holds nine planes of height x stride bytes; nothing else is
 // allocated.
 #include "orientation/strokes/AOstrokeDecompose.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <cstring>
 

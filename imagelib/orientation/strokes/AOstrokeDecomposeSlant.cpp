@@ -14,6 +14,7 @@
 // too long to keep: only its first AO_STROKE_MAX_POINTS points are
 // written, and a trace of more than 199 points is dropped.
 #include "orientation/strokes/AOstrokeDecompose.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 // The kept canvases are process-wide and unguarded: DrawStrokeRGB and
 // DrawMatchCase each run on one thread at a time. The library's reset
 // releases them (aoReleaseStrokeCanvases).
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 #include "orientation/Orientation.h"
 
 #include "frame/CreateBuffer.h"

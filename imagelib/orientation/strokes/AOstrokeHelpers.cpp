@@ -12,7 +12,7 @@
 // CheckRunlength reaches pixels by walking: from a point's own position
 // one row and one column at a time towards each following point, so a
 // stroke of 8-neighbour points is walked pixel by pixel.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 #include <climits>

@@ -20,7 +20,7 @@
 //
 // AssignCodeOri recurses one level through the process-wide tag, so it
 // and the passes run on one thread at a time.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"

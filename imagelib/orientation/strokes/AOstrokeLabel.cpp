@@ -13,7 +13,7 @@
 // so a scan runs only where a run starts. A run that reaches the image's
 // edge on ink (the last column for horizontal, row 0 or a side for the
 // others) counts 0 all along. Counts are 8-bit and wrap.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "frame/CreateBuffer.h"
 

@@ -13,7 +13,7 @@
 // a gap the path must not cross; that pixel is left for a later path.
 // A path ends when it holds the 200 points of a record, and a join that
 // would take a stroke past 200 points is not made.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 #include "orientation/strokes/AOstrokeTrace.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // StrokeProc: the stroke analysis of one cut-out character. The character
 // is decomposed once; the three quarter turns reuse its strokes, and each
 // of the four orientations is matched on its own.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 namespace {
 

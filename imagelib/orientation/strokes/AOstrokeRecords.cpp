@@ -1,6 +1,6 @@
 // The stroke records' initialisers and the helpers every stroke operation
 // shares: the log lines and the capped append to a word's slant lists.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "frame/debug.h"
 

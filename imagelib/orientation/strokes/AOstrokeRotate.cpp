@@ -11,7 +11,7 @@
 // word's counters move with their thirds and sides and trade the class
 // counters of each pair; its slant lists are rebuilt from the bend types as
 // the turn changes them.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 #include <cmath>

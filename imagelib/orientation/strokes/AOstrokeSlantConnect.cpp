@@ -15,7 +15,7 @@
 //
 // The component mask is a scratch of the call's own: the image is only
 // read. Reads outside the image or the planes answer background and 0.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 #include <bitset>

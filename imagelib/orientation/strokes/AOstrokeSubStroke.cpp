@@ -13,7 +13,7 @@
 // Bulge and fit count one more point than the count they are given, and
 // the longest strokes of the word are chosen by their point counts alone
 // (the completion of whole strokes weighs their run lengths first).
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 // than tall along columns: by a scan for an unbalanced pair of tallies
 // when two rows and two columns hold several points, else at the peak of
 // the tallies. The pixels after the cut are given back.
-#include "orientation/strokes/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 #include "orientation/strokes/AOstrokeTrace.h"
 
 #include <cstdlib>

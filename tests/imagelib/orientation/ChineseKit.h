@@ -10,6 +10,7 @@
 #pragma once
 
 #include "orientation/strokes/AOChineseProc.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 #include <cstdint>
