@@ -15,7 +15,7 @@
 // in holes are read again inverted, with the ink ranges of the normal
 // pass, and the best seven-degree window of the score table wins. A page
 // where nothing votes answers 0 with degree 0.
-#include "orientation/AOMain.h"
+#include "orientation/AOMainSteps.h"
 
 #include "orientation/recognition/AOContourPositionRecognition.h"
 #include "orientation/preprocess/AOPreprocess.h"

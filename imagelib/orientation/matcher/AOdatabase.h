@@ -12,7 +12,6 @@
 //   AOInitChineseCharsDatabase, AOInitJapaneseCharsDatabase,
 //   AOInitKoreanCharsDatabase, AOInitEnglishCharsDatabase
 //                                 the four table initialisers (tables/)
-//   g_aoSlotInitialisers          the initialisers AOFourier calls, by slot
 //   bIsDatabaseCreated            1 from the build until the release
 //
 // The database is built on the first AOFourier of the process and again on
@@ -72,12 +71,6 @@ LF_API int32_t AOInitEnglishCharsDatabase(AOLangSupport* pSlot);
 }  // extern "C"
 
 // --- Internal to the library ----------------------------------------------------
-
-using AOSlotInitialiser = int32_t (*)(AOLangSupport* pSlot);
-
-// The initialiser AOFourier runs on each slot: by default the four above,
-// in slot order; tests put their own in.
-extern AOSlotInitialiser g_aoSlotInitialisers[AO_LANG_SLOTS];
 
 // 1 from the moment AOFourier has run the initialisers until AOFreeDatabase.
 extern int32_t bIsDatabaseCreated;

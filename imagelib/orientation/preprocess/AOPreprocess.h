@@ -27,10 +27,6 @@
 //                                        candidates
 //   AOP_HighestScoreDegree               the best seven-degree window of the
 //                                        score table (AOPreprocessDegree.cpp)
-//   aoSizeWindow, aoSelectCandidates, aoSelectCharShapes, aoFourAngles
-//                                        the page driver's choices over a
-//                                        block's contour tables
-//                                        (AOPreprocessMain.cpp, with AOP_Main)
 //
 // Blocks are 600 x step pixels a side, step being 1 up to 599 dpi and
 // resolution / 300 above, so that every step-th pixel of every step-th row
@@ -423,33 +419,3 @@ int64_t aoProjectionScore(const AOPCandidate* pCandidates, int32_t lCount, int32
 int32_t aoDocumentDegree(const AOPCandidate* pCandidates, int32_t lCount, int32_t* pProjections,
                          int32_t* pHistogram, int32_t lBins, int32_t* pDegree);
 int32_t aoHighestScoreDegree(const int32_t* pScores, int32_t* pDegree);
-
-// --- The page driver's choices ------------------------------------------------
-
-// Character sizes in canvas samples, both bounds inclusive: one to fifteen
-// millimetres at the page resolution, truncated (11..177 at 300 dpi).
-struct AOPSizeWindow {
-    int32_t smallest;
-    int32_t largest;
-};
-AOPSizeWindow aoSizeWindow(int32_t Res);
-
-// The outer contours, in table order, whose width and height lie in the
-// window, that touch no canvas edge row or column (1 and 598) and hold at
-// most 20 inner contours within their box; writes one candidate each
-// (room for the outer count) and returns their number.
-int32_t aoSelectCandidates(const AOPContourTable& outer, const AOPContourTable& inner,
-                           const AOPSizeWindow& window, AOPCandidate* pCandidates);
-
-// The outer contours, in table order, that touch no canvas edge and hold
-// at most 19 inner contours within their box (no size test), each with
-// those holes in inner-table order; returns their number.
-int32_t aoSelectCharShapes(const AOPContourTable& outer, const AOPContourTable& inner,
-                           AOPCharShape* pShapes);
-
-// The readings of a text-line degree d handed to the contour-position
-// recognition: a0 = (360 - d) mod 360 and a0 turned by 180, 270 and 90.
-struct AOPFourAngles {
-    int32_t a0, a180, a270, a90;
-};
-AOPFourAngles aoFourAngles(int32_t lLineDegree);

@@ -6,6 +6,7 @@
 // the release and the per-page clearing, the three threshold cases,
 // ignored arguments, a matcher failure, a failed initialiser, the release
 // by TerminateLib, and the seam's table initialisers.
+#include "orientation/AOMainSteps.h"
 #include "orientation/matcher/AOanalysis.h"
 #include "orientation/matcher/AOdatabase.h"
 

@@ -3,7 +3,7 @@
 // the refused pointers, the hooks InitializeLib binds, the driver's choices
 // over hand-built contour tables, every work area failing in turn, the font
 // table's life, and pages on which nothing votes.
-#include "orientation/AOMain.h"
+#include "orientation/AOMainSteps.h"
 #include "orientation/preprocess/AOPreprocess.h"
 #include "orientation/records/AOTableAllocate.h"
 #include "orientation/Orientation.h"

@@ -10,7 +10,7 @@
 //                         only the contour-position recognition votes
 #pragma once
 
-#include "orientation/AOMain.h"
+#include "orientation/AOMainSteps.h"
 #include "orientation/matcher/AOdatabase.h"
 
 #include "GlyphRaster.h"

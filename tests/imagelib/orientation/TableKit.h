@@ -13,6 +13,7 @@
 #pragma once
 
 #include "orientation/records/AOTableAllocate.h"
+#include "orientation/AOMainSteps.h"
 #include "orientation/matcher/AOdatabase.h"
 
 #include "frame/Public.h"
