@@ -14,7 +14,7 @@
 
 #include "orientation/AOMain.h"
 #include "orientation/preprocess/AOPreprocess.h"
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 

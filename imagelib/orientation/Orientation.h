@@ -18,7 +18,7 @@
 // below it):
 //
 //   records/      what every room and the tables share: the records, the
-//                 engine's sizes and thresholds (AOrecords.h), the C-heap seam
+//                 engine's sizes and thresholds (AORecords.h), the C-heap seam
 //                 of the process-wide tables (AOTableAllocate.h)
 //   preprocess/   the page driver's block stages (AOPreprocess.h): the block
 //                 layout and orders, the block threshold, the two-value
@@ -46,7 +46,13 @@
 //                 rotation of its character cut-outs (Mrotation.h)
 //   (top)         the entry and the page driver: KWDetectAngle, AOP_Main and
 //                 the character step AOFourier (AOMain.h, AOMain.cpp,
-//                 AOPreprocessMain.cpp)
+//                 AOPreprocessMain.cpp; their own steps in AOMainSteps.h)
+//
+// File names: AO and the concept (AORecords, AOCharMatcher, AOMainSteps).
+// A unit the library names keeps its spelling (AOanalysis, AOdatabase,
+// AOstroke, Mrotation), also as the first word of the files that split it
+// (AOdatabaseBuild, AOstrokeAssign); the contour-position recognition's
+// files carry its calls' prefix, AOCPR_.
 #pragma once
 
 #include "orientation/AOMain.h"

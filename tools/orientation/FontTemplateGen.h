@@ -14,7 +14,7 @@
 //   ftg::Generate            every record's points and the emitted text
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <array>
 #include <cstdint>

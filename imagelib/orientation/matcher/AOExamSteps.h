@@ -14,7 +14,7 @@
 // not a request for the gravity centre.
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 

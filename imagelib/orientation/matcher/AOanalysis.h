@@ -37,7 +37,7 @@
 // exams answer 1 or 0.
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include "frame/ZTfourier.h"
 

@@ -21,7 +21,7 @@
 // time, and the termination never overlaps one.
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include "lumenforge.h"
 

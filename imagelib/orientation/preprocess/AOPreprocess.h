@@ -44,7 +44,7 @@
 // 1 (0,-1), 2 (+1,-1), 3 (+1,0), 4 (+1,+1), 5 (0,+1), 6 (-1,+1), 7 (-1,0).
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include "lumenforge.h"
 

@@ -6,7 +6,7 @@
 // record without points keeps the zeros of the table's block.
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 

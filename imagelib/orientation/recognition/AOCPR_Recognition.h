@@ -22,7 +22,7 @@
 // page. Everything works in the caller's buffers and allocates nothing.
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 

@@ -17,7 +17,7 @@
 // Template sets run clockwise as seen on the page, and so must a chain.
 #pragma once
 
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include "lumenforge.h"
 

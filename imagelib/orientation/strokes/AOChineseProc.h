@@ -39,7 +39,7 @@
 #pragma once
 
 #include "lumenforge.h"
-#include "orientation/records/AOrecords.h"
+#include "orientation/records/AORecords.h"
 #include "orientation/strokes/AOstroke.h"
 
 #include <cstdint>

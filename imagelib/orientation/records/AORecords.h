@@ -1,4 +1,4 @@
-// AOrecords - the records that the orientation engine's units and its four
+// AORecords - the records that the orientation engine's units and its four
 // reference-character tables share, with the engine's fixed sizes and
 // thresholds. Each record is defined here once, one name a field; a
 // field's other names are given beside it.
