@@ -13,7 +13,6 @@
 #pragma once
 
 #include "orientation/AOMain.h"
-#include "orientation/preprocess/AOPreprocess.h"
 #include "orientation/records/AORecords.h"
 
 #include <cstdint>
