@@ -23,9 +23,9 @@
 #include "QuarterTurns.h"
 #include "Sha256.h"
 
+#include "orientation/preprocess/AOPreprocess.h"
 #include "orientation/strokes/AOChineseProc.h"
 #include "orientation/strokes/AOstrokeSteps.h"
-#include "orientation/preprocess/AOPreprocess.h"
 
 #include <algorithm>
 #include <array>

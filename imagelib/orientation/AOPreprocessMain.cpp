@@ -17,9 +17,9 @@
 // where nothing votes answers 0 with degree 0.
 #include "orientation/AOMainSteps.h"
 
-#include "orientation/recognition/AOContourPositionRecognition.h"
-#include "orientation/preprocess/AOPreprocess.h"
 #include "orientation/matcher/AOdatabase.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "frame/ImageView.h"
 #include "frame/PackedPage.h"

@@ -1,9 +1,9 @@
 #include "FontTemplateGen.h"
 
 #include "Provenance.h"
+#include "orientation/preprocess/AOPreprocess.h"
 #include "orientation/recognition/AOCPR_FontTemplates.h"
 #include "orientation/recognition/AOCPR_Recognition.h"
-#include "orientation/preprocess/AOPreprocess.h"
 
 #include "GlyphRaster.h"
 #include "Sha256.h"

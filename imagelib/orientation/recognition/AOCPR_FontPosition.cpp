@@ -14,8 +14,8 @@
 // 99 minus the opposite high bound of set 0 and each high bound 99 minus
 // the low one, point for point. A record without points stays all zero,
 // so every walk through it fails.
-#include "orientation/recognition/AOContourPositionRecognition.h"
 #include "orientation/recognition/AOCPR_FontTemplates.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 #include "orientation/records/AOTableAllocate.h"
 
 #include "frame/Public.h"

@@ -19,8 +19,8 @@
 // The kept canvases are process-wide and unguarded: DrawStrokeRGB and
 // DrawMatchCase each run on one thread at a time. The library's reset
 // releases them (aoReleaseStrokeCanvases).
-#include "orientation/strokes/AOstrokeSteps.h"
 #include "orientation/Orientation.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "frame/CreateBuffer.h"
 #include "frame/debug.h"

@@ -4,9 +4,9 @@
 // over hand-built contour tables, every work area failing in turn, the font
 // table's life, and pages on which nothing votes.
 #include "orientation/AOMainSteps.h"
+#include "orientation/Orientation.h"
 #include "orientation/preprocess/AOPreprocess.h"
 #include "orientation/records/AOTableAllocate.h"
-#include "orientation/Orientation.h"
 
 #include "frame/Public.h"
 

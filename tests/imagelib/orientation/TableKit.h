@@ -12,9 +12,9 @@
 // handed the array; its blocks are freed with FreeMemoryInternal.
 #pragma once
 
-#include "orientation/records/AOTableAllocate.h"
 #include "orientation/AOMainSteps.h"
 #include "orientation/matcher/AOdatabase.h"
+#include "orientation/records/AOTableAllocate.h"
 
 #include "frame/Public.h"
 
