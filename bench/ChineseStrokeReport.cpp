@@ -23,8 +23,9 @@
 #include "QuarterTurns.h"
 #include "Sha256.h"
 
-#include "orientation/AOChineseProc.h"
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/strokes/AOChineseProc.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // DeskewBilinear on an A4 page at 300 dpi (2480 x 3508), grey and colour,
 // turned 2.5 degrees into a window of the page's own size: a reference
 // figure per page for callers of the rotation; there is no goal.
-#include "orientation/Mrotation.h"
+#include "orientation/strokes/Mrotation.h"
 
 #include "JpegOracle.h"
 

@@ -15,8 +15,8 @@
 #include "Measure.h"
 #include "Recipes.h"
 
-#include "orientation/AOanalysis.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/matcher/AOanalysis.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include <algorithm>
 #include <cstdio>

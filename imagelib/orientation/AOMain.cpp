@@ -18,10 +18,10 @@
 // character step, so a process that never detects an orientation never
 // builds it. A failed initialiser is not retried: its slot stays partly
 // built, which the matcher reads as empty groups, until the next release.
-#include "orientation/AOMain.h"
+#include "orientation/AOMainSteps.h"
 
-#include "orientation/AOanalysis.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/matcher/AOanalysis.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include "frame/ZTresources.h"
 #include "frame/debug.h"

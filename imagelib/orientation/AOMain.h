@@ -6,8 +6,8 @@
 //   AOP_Main             the page driver: blocks, passes, votes, the degree
 //                        (AOPreprocessMain.cpp)
 //   aoDetectionLock      the one lock of the engine's process-wide state
-//   aoAreaMode, aoDegreeToAngle
-//                        the entry's two tables: area modes and angle types
+//
+// The entry's and the driver's own steps are in AOMainSteps.h.
 //
 // Angles handed to callers are in 1/128 degree (11520 is 90 degrees),
 // turns of the page clockwise; the driver's degree is whole degrees 0..359.
@@ -69,25 +69,3 @@ LF_API int32_t AOP_Main(const uint8_t* pSrc, int32_t ImgW, int32_t ImgH, int32_t
 // releases the engine's tables: the lazily built tables, the matcher's
 // results and the font-position table are process-wide.
 std::mutex& aoDetectionLock();
-
-// What an area mode asks of the driver.
-struct AOAreaRequest {
-    int32_t quality;  // 1: exhaustive
-    int32_t assignedStrX, assignedStrY, assignedEndX, assignedEndY;
-    int32_t avoidStrX, avoidStrY, avoidEndX, avoidEndY;
-};
-
-// Mode 0 / 1 the whole page, 2 / 3 only the area, 4 / 5 the page but the
-// area; odd modes exhaustive; every other mode as 0.
-AOAreaRequest aoAreaMode(uint32_t ulAOMode, int32_t lWidth, int32_t lHeight, int32_t lAreaLeft,
-                         int32_t lAreaTop, int32_t lAreaRight, int32_t lAreaBottom);
-
-// The caller's angle of a degree: quarters for AO_ANGLE_QUARTERS (sectors
-// [45, 135), [135, 225), [225, 315) give 11520, 23040, 34560, the rest 0),
-// else trunc(degree) x 128. A degree that is not a number gives 0.
-int32_t aoDegreeToAngle(double dDegree, int32_t lAOAngleType);
-
-// The body of AOP_Main, the areas and quality as a request.
-int32_t aoPageDriver(const uint8_t* pSrc, int32_t ImgW, int32_t ImgH, int32_t Res,
-                     int32_t BitsPerPixel, int32_t BytesPerLine, int32_t quality,
-                     const AOAreaRequest& area, double* AODegree);

@@ -15,11 +15,11 @@
 // in holes are read again inverted, with the ink ranges of the normal
 // pass, and the best seven-degree window of the score table wins. A page
 // where nothing votes answers 0 with degree 0.
-#include "orientation/AOMain.h"
+#include "orientation/AOMainSteps.h"
 
-#include "orientation/AOContourPositionRecognition.h"
-#include "orientation/AOPreprocess.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/matcher/AOdatabase.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "frame/ImageView.h"
 #include "frame/PackedPage.h"

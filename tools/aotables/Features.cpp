@@ -4,7 +4,7 @@
 // measures a page character with, so a table and its queries agree.
 #include "Features.h"
 
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include "frame/LFmath.h"
 #include "frame/ZTresources.h"

@@ -23,7 +23,7 @@
 // elsewhere the list is turned as a whole, so the doubled point stays.
 #pragma once
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 #include <string>

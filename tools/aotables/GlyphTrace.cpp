@@ -4,7 +4,7 @@
 // takes exactly the samples whose coverage reaches the threshold.
 #include "GlyphTrace.h"
 
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
 
 #include <algorithm>
 #include <cstring>

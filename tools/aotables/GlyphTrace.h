@@ -16,7 +16,7 @@
 #include "GlyphRaster.h"
 #include "JpegOracle.h"
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 #include <vector>

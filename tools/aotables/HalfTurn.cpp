@@ -4,8 +4,8 @@
 #include "Measure.h"
 
 #include "ProseSources.h"
-#include "orientation/AOMatchSteps.h"
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOMatchSteps.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include <algorithm>
 #include <cstdio>

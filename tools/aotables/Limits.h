@@ -16,7 +16,7 @@
 // residualLimit below 1.7 % of ftNorm2.
 #pragma once
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 #include <string>

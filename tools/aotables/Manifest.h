@@ -72,7 +72,7 @@
 // to a row that is not there is an error naming the line.
 #pragma once
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <array>
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "Rules.h"
 #include "Sha256.h"
 
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "FontTemplateGen.h"
 
 #include "Provenance.h"
-#include "orientation/AOCPR_FontTemplates.h"
-#include "orientation/AOCPR_Recognition.h"
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/recognition/AOCPR_FontTemplates.h"
+#include "orientation/recognition/AOCPR_Recognition.h"
 
 #include "GlyphRaster.h"
 #include "Sha256.h"
@@ -247,7 +247,7 @@ Generated Generate(const Inputs& inputs)
         << FaceLine(inputs.serifPath, inputs.statusFile)
         << "// The MICR digits are drawn by hand (tools/orientation/micr-digits.txt);\n"
            "// records 0, 2, 3, 11, 29 and 43 keep the generator's listed outlines.\n"
-           "#include \"orientation/AOCPR_FontTemplates.h\"\n"
+           "#include \"orientation/recognition/AOCPR_FontTemplates.h\"\n"
            "\n"
            "const AOCPRFontTemplate aocprFontTemplates[AOCPR_FONT_COUNT] = {\n"
         << body.str() << "};\n// clang-format on\n";

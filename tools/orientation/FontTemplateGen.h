@@ -5,7 +5,7 @@
 // chain, evenly spaced from the leftmost sample on the top row. The MICR
 // digits are drawn by hand (an input file of points); six fixed outlines
 // are copied point for point. Emit writes the data unit
-// imagelib/orientation/AOCPR_FontTemplates.cpp.
+// imagelib/orientation/recognition/AOCPR_FontTemplates.cpp.
 //
 //   ftg::TemplatePoints      20 points, in the templates' order
 //   ftg::TraceGlyphOuter     a glyph's outer contour on the 600 x 600 canvas
@@ -14,7 +14,7 @@
 //   ftg::Generate            every record's points and the emitted text
 #pragma once
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // into its slot.
 #include "orientation/tables/AOdatabaseBuild.h"
 
-#include "orientation/AOTableAllocate.h"
+#include "orientation/records/AOTableAllocate.h"
 
 #include "frame/ZTresources.h"
 

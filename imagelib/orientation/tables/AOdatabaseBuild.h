@@ -14,7 +14,7 @@
 // all-zero record never matches (its residual limit is 0).
 #pragma once
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // the centre, the change of base with its wrap offsets, and resampling and
 // quantisation to signed bytes through both of its wrap branches.
 // Expected values are worked by hand from the method.
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include "AllocatorHooks.h"
 #include "ContourKit.h"

@@ -1,6 +1,6 @@
 // A candidate's way onto the character square: turning factors, the pass-
 // over rules, scaling and chain, and the four profiles with their classes.
-#include "orientation/AOCPR_Recognition.h"
+#include "orientation/recognition/AOCPR_Recognition.h"
 
 #include "ChainKit.h"
 #include "RecognitionKit.h"

@@ -1,8 +1,8 @@
 // Chain decisions: the walk through a template set (bounds, start sample,
 // the return to P0) and through the fixed templates' own outlines,
 // and the s-shape tests upright and turned.
-#include "orientation/AOCPR_FontTemplates.h"
-#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/recognition/AOCPR_FontTemplates.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "ChainKit.h"
 

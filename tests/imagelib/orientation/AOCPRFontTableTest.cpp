@@ -1,9 +1,9 @@
 // Font-position table: the stored columns of the first record, the rules
 // every record with an outline keeps in both sets, names, scores and
 // zeros, every record's outline, and the builder's failure.
-#include "orientation/AOCPR_FontTemplates.h"
-#include "orientation/AOContourPositionRecognition.h"
-#include "orientation/AOTableAllocate.h"
+#include "orientation/recognition/AOCPR_FontTemplates.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
+#include "orientation/records/AOTableAllocate.h"
 
 #include "ChainKit.h"
 #include "DebugFixture.h"

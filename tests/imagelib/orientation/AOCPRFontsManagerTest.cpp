@@ -1,8 +1,8 @@
 // Font-position table manager: one build for any number of requests, the
 // release, a failed build tried again, requests nested inside a build,
 // the release at library termination, and the table's own heap.
-#include "orientation/AOContourPositionRecognition.h"
-#include "orientation/AOTableAllocate.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
+#include "orientation/records/AOTableAllocate.h"
 
 #include "frame/Public.h"
 

@@ -2,9 +2,9 @@
 // candidate is walked through and in what order, what a match votes, when
 // the call ends early, and the MICR group vote; the decision list fed with
 // profiles directly.
-#include "orientation/AOCPR_FontTemplates.h"
-#include "orientation/AOCPR_Recognition.h"
-#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/recognition/AOCPR_FontTemplates.h"
+#include "orientation/recognition/AOCPR_Recognition.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "ChainKit.h"
 #include "RecognitionKit.h"

@@ -4,7 +4,7 @@
 // point on the centre, the distance buffer failing, and the convention
 // test: an upright F as reference, the F turned by quarter turns and begun
 // elsewhere as candidates.
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include "AllocatorHooks.h"
 #include "MatcherKit.h"

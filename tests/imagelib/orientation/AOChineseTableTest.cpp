@@ -6,7 +6,7 @@
 #include "TableChecks.h"
 #include "TableKit.h"
 
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,9 @@
 // the release and the per-page clearing, the three threshold cases,
 // ignored arguments, a matcher failure, a failed initialiser, the release
 // by TerminateLib, and the seam's table initialisers.
-#include "orientation/AOanalysis.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/AOMainSteps.h"
+#include "orientation/matcher/AOanalysis.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include "frame/Public.h"
 

@@ -3,10 +3,10 @@
 // the refused pointers, the hooks InitializeLib binds, the driver's choices
 // over hand-built contour tables, every work area failing in turn, the font
 // table's life, and pages on which nothing votes.
-#include "orientation/AOMain.h"
-#include "orientation/AOPreprocess.h"
-#include "orientation/AOTableAllocate.h"
+#include "orientation/AOMainSteps.h"
 #include "orientation/Orientation.h"
+#include "orientation/preprocess/AOPreprocess.h"
+#include "orientation/records/AOTableAllocate.h"
 
 #include "frame/Public.h"
 

@@ -3,8 +3,8 @@
 // allocation failures; the width-height exam on an upright rectangle
 // from below, above and the right, its box test and its allocation
 // failure; the two-hole test.
-#include "orientation/AOExamSteps.h"
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOExamSteps.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include "AllocatorHooks.h"
 #include "ContourKit.h"

@@ -1,7 +1,7 @@
 // The score vote: new entries of the four result lists become 15 votes,
 // CJK votes that lift an angle above 60 make it strong, and Latin entries
 // then vote only at strong angles. Expected tables worked by hand.
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // angle steps (start angle, line check with its neighbours, result
 // angle). Expected values are worked by hand from the method or computed
 // here independently of the library.
-#include "orientation/AOMatchSteps.h"
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOMatchSteps.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include "MatcherKit.h"
 

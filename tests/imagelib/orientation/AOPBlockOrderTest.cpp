@@ -2,7 +2,7 @@
 // processing order on A4 pages, block states against the assigned and
 // avoided areas, every allocation failure of the layout and the layouts
 // that do not fit 32 bits; the second order by hole counts.
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"

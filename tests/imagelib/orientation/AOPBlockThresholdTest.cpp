@@ -2,7 +2,7 @@
 // peak, mean-of-means and foot steps by hand; the sample value of a
 // colour pixel; depths that give no range; the peak list, the feet and
 // the nearest valleys on given histograms; the debug chart read back.
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
 
 #include "frame/Public.h"
 #include "frame/debug.h"

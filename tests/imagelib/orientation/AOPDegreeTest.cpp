@@ -3,7 +3,7 @@
 // built here around given centres; degrees and profile scores are worked
 // by hand from the voting and profile rules (and checked by a separate
 // model of those rules, not by this code).
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
 
 #include <gtest/gtest.h>
 

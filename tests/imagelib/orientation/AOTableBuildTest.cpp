@@ -2,7 +2,8 @@
 // it asks for, what a failed allocation leaves, and the tables' life
 // through AOFourier and TerminateLib. The group counts are those the
 // manifests give.
-#include "orientation/AOdatabase.h"
+#include "orientation/AOMainSteps.h"
+#include "orientation/matcher/AOdatabase.h"
 #include "orientation/tables/AOdatabaseBuild.h"
 
 #include "StartUpFolder.h"

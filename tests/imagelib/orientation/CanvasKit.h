@@ -9,7 +9,7 @@
 //                 for a clockwise walk on the page, y downwards)
 #pragma once
 
-#include "orientation/AOPreprocess.h"
+#include "orientation/preprocess/AOPreprocess.h"
 
 #include <cstdint>
 #include <vector>

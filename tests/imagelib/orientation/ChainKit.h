@@ -5,7 +5,7 @@
 // table of the test's own and a walk through one of its sets.
 #pragma once
 
-#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "frame/Public.h"
 

@@ -9,7 +9,8 @@
 //   Seam          a seam pointer replaced for one scope
 #pragma once
 
-#include "orientation/AOChineseProc.h"
+#include "orientation/strokes/AOChineseProc.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include <algorithm>
 #include <cstdint>

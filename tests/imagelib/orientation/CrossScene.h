@@ -5,7 +5,7 @@
 // 0, so stroke 0 stands for a class without strokes.
 #pragma once
 
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 

@@ -4,7 +4,7 @@
 // and the bar pictures whose strokes are worked out by hand.
 #pragma once
 
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 #include "StrokeImages.h"

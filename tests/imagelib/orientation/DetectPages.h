@@ -10,8 +10,8 @@
 //                         only the contour-position recognition votes
 #pragma once
 
-#include "orientation/AOMain.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/AOMainSteps.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include "GlyphRaster.h"
 #include "ProsePage.h"

@@ -12,7 +12,7 @@
 // over the earlier points of the row, keeping the other side.
 #pragma once
 
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include <gtest/gtest.h>
 

@@ -42,7 +42,7 @@ constexpr const char* kProvenanceSources[] = {
     "imagelib/orientation/tables/AOdatabase_ch_records.inc",
     "imagelib/orientation/tables/AOdatabase_jp_records.inc",
     "imagelib/orientation/tables/AOdatabase_kr_records.inc",
-    "imagelib/orientation/AOCPR_FontTemplates.cpp"};
+    "imagelib/orientation/recognition/AOCPR_FontTemplates.cpp"};
 
 bool IsWhite(char32_t c)
 {

@@ -6,7 +6,7 @@
 // angle of the start point the matcher's two start lookups pick.
 #pragma once
 
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include "ContourKit.h"
 

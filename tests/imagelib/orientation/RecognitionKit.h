@@ -5,8 +5,8 @@
 // scripts them.
 #pragma once
 
-#include "orientation/AOCPR_Recognition.h"
-#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/recognition/AOCPR_Recognition.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "ChainKit.h"
 

@@ -3,7 +3,7 @@
 // sample, windows at negative coordinates, turned windows against an
 // exact 64-bit computation of the blend, the failure paths with the
 // allocator hooks, and the outer runs of a row repainted.
-#include "orientation/Mrotation.h"
+#include "orientation/strokes/Mrotation.h"
 
 #include "AllocatorHooks.h"
 #include "frame/Public.h"

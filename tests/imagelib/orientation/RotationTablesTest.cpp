@@ -2,7 +2,7 @@
 // the tables' entries, the threshold's low byte, cells outside the image,
 // empty windows, and a turned window checked cell by cell against the
 // bilinear blend computed in floating point.
-#include "orientation/Mrotation.h"
+#include "orientation/strokes/Mrotation.h"
 
 #include "frame/CreateBuffer.h"
 

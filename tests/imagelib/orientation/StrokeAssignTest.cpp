@@ -1,7 +1,7 @@
 // Completion of accepted strokes and its two helpers, on hand-made strokes
 // whose expected far points, areas, bulges, bend offsets and slants are
 // worked out by hand in the comments.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 

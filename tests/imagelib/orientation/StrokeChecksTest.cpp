@@ -2,7 +2,7 @@
 // of two stroke sets, the ink-change cut along a stroke and the search for
 // a left-falling stroke hanging from a vertical one, on hand-made strokes
 // and small pictures whose answers are worked out in the comments.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstrokeSteps.h"
 
 #include "HandStrokes.h"
 

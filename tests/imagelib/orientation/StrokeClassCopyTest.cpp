@@ -1,7 +1,7 @@
 // A stroke's two-point class and slant, and the two copies of a stroke,
 // on hand-made points whose slopes and classes are worked out in the
 // comments; log lines read back from a debug folder of the test's own.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 #include "StrokeLog.h"

@@ -1,6 +1,6 @@
 // The two small operations beside the cross matching: the template vote
 // with its log lines, and the parallel test of two strokes' chords.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 #include "StrokeLog.h"

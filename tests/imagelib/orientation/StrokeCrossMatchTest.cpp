@@ -2,7 +2,7 @@
 // without left-falling strokes, junctions that decide nothing, and the
 // rule sets of a left-falling stroke joined right, above and left at its
 // first point. Each scene is worked through the rules by hand.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "CrossScene.h"
 #include "HandStrokes.h"

@@ -3,7 +3,7 @@
 // (2, 11) to (12, 21), both of bend type 1 and the only slanted strokes, in
 // a window 22 wide and 15 high (half 7). Each case changes one thing and
 // follows the rules by hand.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "CrossScene.h"
 #include "HandStrokes.h"

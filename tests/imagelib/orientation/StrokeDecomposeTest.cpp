@@ -2,7 +2,7 @@
 // worked out by hand from the run values of the picture (a run value
 // counts the further ink pixels on its line), as the comments show; n is
 // the stroke-width estimate.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "DecomposedStrokes.h"
 #include "HandStrokes.h"

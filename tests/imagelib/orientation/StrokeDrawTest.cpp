@@ -1,7 +1,7 @@
 // The stroke analyser's debug pictures, read back from the test's debug
 // folder with dumps on, and their kept canvases under the allocator hooks.
 // Expected pictures are painted here pixel by pixel from the drawing rules.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "frame/Public.h"
 #include "frame/tiff.h"

@@ -4,7 +4,7 @@
 // an end). The connection analysis marks the ink it looks at in a scratch
 // of its own: the image, spare bytes past each row included, is never
 // written, and the layout of the rows does not change a stroke.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "DecomposedStrokes.h"
 #include "StrokeImages.h"

@@ -1,7 +1,7 @@
 // The boundary point and window of each end of a slanted stroke: on the
 // strokes of the two diagonal bars, and on hand-made strokes over small
 // pictures (the stroke's stop point stands at index pointCount).
-#include "orientation/AOstrokeDecompose.h"
+#include "orientation/strokes/AOstrokeDecompose.h"
 
 #include "DecomposedStrokes.h"
 #include "HandStrokes.h"

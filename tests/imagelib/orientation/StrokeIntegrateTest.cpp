@@ -5,7 +5,7 @@
 // one run of 4, point 4 dropped; second part (5..7) two runs of 1, so
 // 1 x 2 < 2 x 4. The line through q's middle point (8, 6) with slope
 // -336 / 200 meets row 0 at column 19 and column 0 at row 11.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "frame/Public.h"
 #include "frame/tiff.h"

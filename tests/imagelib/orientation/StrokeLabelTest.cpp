@@ -2,7 +2,7 @@
 // small stroke images (255 on 0) and hand-made strokes. The expected run
 // counts are worked out in the comments: a pixel i from the top of a
 // vertical or diagonal run counts i, a horizontal run its length.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "AllocatorHooks.h"
 #include "HandStrokes.h"

@@ -2,7 +2,7 @@
 // stroke pixels on 0, label 1 everywhere unless a case says otherwise)
 // whose paths and joins are worked out by hand in the comments; (row,
 // column) throughout.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "AllocatorHooks.h"
 #include "StrokeLog.h"

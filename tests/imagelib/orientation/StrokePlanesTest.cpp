@@ -1,7 +1,7 @@
 // The decomposition's planes on a 4 x 4 picture whose edge maps and run
 // values are worked out by hand below, and the take-over of run values
 // along a line whose walks the stride cuts short.
-#include "orientation/AOstrokeDecompose.h"
+#include "orientation/strokes/AOstrokeDecompose.h"
 
 #include "StrokeImages.h"
 

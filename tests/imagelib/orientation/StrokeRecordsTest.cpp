@@ -1,5 +1,5 @@
 // The stroke records: layout, the two initialisers and their log lines.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 #include "StrokeLog.h"

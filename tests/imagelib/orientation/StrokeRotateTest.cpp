@@ -1,7 +1,7 @@
 // The quarter turn of a stroke buffer and its word: single strokes turned
 // by hand, the turn of the join flags, four turns of decomposed characters
 // back to where they started, the word's counters and lists.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "DecomposedStrokes.h"
 #include "HandStrokes.h"

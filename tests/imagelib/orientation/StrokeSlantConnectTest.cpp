@@ -3,7 +3,7 @@
 // on purpose. Every expectation is worked out in the comments from the
 // scene: the ink connected to the end, the strongest runs over it and the
 // straight strokes judged as candidates.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 #include "StrokeImages.h"

@@ -1,7 +1,7 @@
 // A stroke record made one of its own sub-strokes, and the line fit over a
 // range of points, on hand-made strokes whose far points, areas, offsets
 // and slopes are worked out in the comments.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "HandStrokes.h"
 #include "StrokeLog.h"

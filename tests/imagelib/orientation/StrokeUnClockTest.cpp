@@ -1,7 +1,7 @@
 // The anticlockwise stroke connection on small stroke images (255 stroke
 // pixels on 0) whose traces, tallies and cuts are worked out by hand in the
 // comments; (row, column) throughout.
-#include "orientation/AOstroke.h"
+#include "orientation/strokes/AOstroke.h"
 
 #include "StrokeLog.h"
 #include "TracerKit.h"

@@ -17,7 +17,7 @@
 // JapaneseRecordFaults and KoreanRecordFaults those of the other two.
 #pragma once
 
-#include "orientation/AOrecords.h"
+#include "orientation/records/AORecords.h"
 
 #include <algorithm>
 #include <cmath>

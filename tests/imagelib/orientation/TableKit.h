@@ -12,8 +12,9 @@
 // handed the array; its blocks are freed with FreeMemoryInternal.
 #pragma once
 
-#include "orientation/AOTableAllocate.h"
-#include "orientation/AOdatabase.h"
+#include "orientation/AOMainSteps.h"
+#include "orientation/matcher/AOdatabase.h"
+#include "orientation/records/AOTableAllocate.h"
 
 #include "frame/Public.h"
 

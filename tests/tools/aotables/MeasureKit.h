@@ -9,7 +9,7 @@
 #include "Measure.h"
 #include "Recipes.h"
 
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "Sha256.h"
 #include "TempDir.h"
 
-#include "orientation/AOanalysis.h"
+#include "orientation/matcher/AOanalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "GlyphRaster.h"
 
-#include "orientation/AOdatabase.h"
+#include "orientation/matcher/AOdatabase.h"
 
 #include <gtest/gtest.h>
 

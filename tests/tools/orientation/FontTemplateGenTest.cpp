@@ -4,8 +4,8 @@
 // generator's size and chained at angle 0, walk the table's upright sets.
 #include "FontTemplateGen.h"
 
-#include "orientation/AOCPR_Recognition.h"
-#include "orientation/AOContourPositionRecognition.h"
+#include "orientation/recognition/AOCPR_Recognition.h"
+#include "orientation/recognition/AOContourPositionRecognition.h"
 
 #include "GlyphRaster.h"
 #include "frame/Public.h"

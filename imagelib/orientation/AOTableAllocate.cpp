@@ -1,6 +1,0 @@
-// AOTableAllocate - the C-heap allocation of the engine's tables.
-#include "orientation/AOTableAllocate.h"
-
-#include "frame/Public.h"
-
-AOTableAllocateFunc g_aoTableAllocate = AllocateMemoryInternal;
