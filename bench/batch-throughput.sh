@@ -2,7 +2,11 @@
 # Wall time a page of `scanimage --batch` through the whole stack (stock
 # scanimage, our backend, driver and image library, the virtual scanner at
 # full speed with its page cache), for two builds side by side: A4 at
-# 300 dpi, grey, from the feeder, on both driver lines. The runs of the
+# 300 dpi, grey, from the feeder, on both driver lines. Every sheet shows
+# the same picture (sheet 1's pattern, as scanned once by the first build),
+# so the virtual scanner draws and encodes it once a run and its own work,
+# which a real scanner does in hardware, stays out of the figures
+# (--each-sheet draws every sheet's own pattern instead). The runs of the
 # builds are interleaved (A B, then B A, ...) so that a machine whose load
 # changes weighs on both alike; each line prints the median and the range
 # of milliseconds a page, and the pages of every run are checked: each
@@ -14,6 +18,7 @@
 #     --source S     ADF Front (default), ADF Rear or ADF Duplex
 #     --mode M       Gray (default) or Color
 #     --lines L      1, 2 or "1 2" (default)
+#     --each-sheet   every sheet its own pattern
 #
 # A build folder is a configured and built tree (targets
 # sane-mardosk_qtxseries, qtx-lld-a, Falk-0.9.2015.415, Lumenforge,
@@ -23,19 +28,20 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 ns_run=$here/../tests/harness/ns-run
-sheets=20 runs=7 source="ADF Front" mode=Gray lines="1 2"
+sheets=20 runs=7 source="ADF Front" mode=Gray lines="1 2" each_sheet=no
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
+    --each-sheet) each_sheet=yes; shift; continue ;;
     --sheets) sheets=$2 ;;
     --runs) runs=$2 ;;
     --source) source=$2 ;;
     --mode) mode=$2 ;;
     --lines) lines=$2 ;;
-    *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,25p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
-[[ $# -ge 1 ]] || { sed -n '2,20p' "$0" >&2; exit 2; }
+[[ $# -ge 1 ]] || { sed -n '2,25p' "$0" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(realpath "$b")"); done
 
@@ -59,8 +65,23 @@ stage() { # stage <build-index> <line>
   ln -sf "$build/driver/$token.so" "$dir/usr-local/lib/sane/$token.so"
   ln -sf "$build/imagelib/libLumenforge.so.0.0.0" "$dir/usr-local/lib/sane/libLumenforge.so.0.0.0"
   echo "$token 0x3F1D $(line_product "$2") Sheetfed scanner" >"$dir/usr-local/etc/sane.d/DeviceList.conf"
-  printf 'product = %s\ntranscript = %s\n[scanner]\nsheets = %d\npage-cache = yes\nduplex-arrangement = 4\n' \
-    "$(line_product "$2")" "$dir/transcript" "$sheets" >"$dir/profile"
+  {
+    printf 'product = %s\ntranscript = %s\n[scanner]\nsheets = %d\npage-cache = yes\nduplex-arrangement = 4\n' \
+      "$(line_product "$2")" "$dir/transcript" "$sheets"
+    if [[ $each_sheet == no ]]; then
+      for s in $(seq 1 "$sheets"); do printf '[sheet %d]\nfront = %s\nrear = %s\n' "$s" "$picture" "$picture"; done
+    fi
+  } >"$dir/profile"
+}
+
+# Sheet 1's pattern as the first build scans it, for every sheet.
+picture=$work/picture.pnm
+make_picture() { # make_picture <line>
+  local keep=$sheets keep_source=$source
+  sheets=1 source="ADF Front" each_sheet=yes stage 0 "$1"
+  sheets=1 pages_a_run=1 scan 0 "$1" >/dev/null
+  mv "$work/stage-0-$1/pages/page1.pnm" "$picture"
+  sheets=$keep source=$keep_source
 }
 
 # One batch run: its wall seconds on stdout; the pages' checksums in
@@ -84,6 +105,7 @@ scan() { # scan <build-index> <line>
 }
 
 for line in $lines; do
+  [[ $each_sheet == yes || -e $picture ]] || make_picture "$line"
   for i in "${!builds[@]}"; do stage "$i" "$line"; done
   # One run of each build first, unmeasured: libraries into the page cache.
   for i in "${!builds[@]}"; do scan "$i" "$line" >/dev/null; done
