@@ -77,11 +77,9 @@ stage() { # stage <build-index> <line>
 # Sheet 1's pattern as the first build scans it, for every sheet.
 picture=$work/picture.pnm
 make_picture() { # make_picture <line>
-  local keep=$sheets keep_source=$source
-  sheets=1 source="ADF Front" each_sheet=yes stage 0 "$1"
-  sheets=1 pages_a_run=1 scan 0 "$1" >/dev/null
+  sheets=1 each_sheet=yes stage 0 "$1"
+  sheets=1 source="ADF Front" pages_a_run=1 scan 0 "$1" >/dev/null
   mv "$work/stage-0-$1/pages/page1.pnm" "$picture"
-  sheets=$keep source=$keep_source
 }
 
 # One batch run: its wall seconds on stdout; the pages' checksums in
