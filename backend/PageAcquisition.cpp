@@ -31,8 +31,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 std::chrono::milliseconds g_PageWaitLimit = std::chrono::minutes(5);

@@ -34,15 +34,22 @@ struct WatchedCall {
 // call's own thread, with no thread started or woken for it.
 class CancelWatcher {
 public:
-    ~CancelWatcher()
+    ~CancelWatcher() { Stop(); }
+
+    // Ends the watching thread (a later call starts it again).
+    void Stop()
     {
         {
             std::lock_guard<std::mutex> hold(lock_);
+            if (!thread_.joinable())
+                return;
             stopping_ = true;
         }
         changed_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
+        thread_.join();
+        std::lock_guard<std::mutex> hold(lock_);
+        thread_ = std::thread();
+        stopping_ = false;
     }
 
     // Watches `call` from now on; false when there is no thread to watch it.
@@ -124,6 +131,11 @@ Kwellan_Scanner* WatchedHandle()
 void SetWatchedHandle(Kwellan_Scanner* s)
 {
     t_watchedHandle = s;
+}
+
+void StopWatchingCalls()
+{
+    Watcher().Stop();
 }
 
 KWLONG RunWatchingCancel(Kwellan_Scanner* s, const std::function<KWLONG()>& call)

@@ -24,3 +24,7 @@ void SetWatchedHandle(Kwellan_Scanner* s);
 // driver to cancel when the request of `s` rises meanwhile. Without a
 // thread to be had the call runs unwatched.
 KWLONG RunWatchingCancel(Kwellan_Scanner* s, const std::function<KWLONG()>& call);
+
+// Ends the watching thread once no page call is left (the handle closes),
+// before the driver that it would call is unloaded.
+void StopWatchingCalls();
