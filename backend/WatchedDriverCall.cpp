@@ -29,9 +29,9 @@ struct WatchedCall {
     bool cancelPassedOn = false;
 };
 
-// One thread, started at the first watched call and kept for the process,
-// watches every call under way: a page call's driver call runs on the page
-// call's own thread, with no thread started or woken for it.
+// One thread, started at the first watched call and ended when the handle
+// closes, watches every call under way: a page call's driver call runs on
+// the page call's own thread, with no thread started or woken for it.
 class CancelWatcher {
 public:
     ~CancelWatcher() { Stop(); }
