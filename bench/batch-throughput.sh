@@ -9,8 +9,9 @@
 # (--each-sheet draws every sheet's own pattern instead). The runs of the
 # builds are interleaved (A B, then B A, ...) so that a machine whose load
 # changes weighs on both alike; each line prints the median and the range
-# of milliseconds a page, and the pages of every run are checked: each
-# build's pages must be byte for byte those of the first build's first run.
+# of milliseconds a page, and every run is checked: its pages must be byte
+# for byte those of the first build's first run, and the virtual scanner's
+# transcript must show each sheet fed once.
 #
 #   batch-throughput.sh [options] <build-folder> [<build-folder> ...]
 #     --sheets N     sheets a run (20)
