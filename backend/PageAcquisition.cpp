@@ -3,8 +3,10 @@
 //
 // The driver's read thread calls GetXferImage once per delivery with one
 // complete JFIF stream; the callback decodes it into the page buffer at the
-// cursor and publishes the result through bXferDone (release), which the
-// front-end's thread polls (acquire) every 10 ms. The driver's data and
+// cursor and publishes the result through bXferDone (release) and wakes
+// the front-end's thread waiting for it, which also looks at a cancel
+// request every 10 ms (a signal handler raises it and cannot wake
+// anyone). The driver's data and
 // status list are valid only during the callback; the stream is decoded
 // from there. Nothing is written past the page buffer: a picture that fits
 // the room left is decoded straight into it, a larger one through the
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -285,6 +288,18 @@ static bool ListHoldsDoubleFeed(const STATUSLIST_VER200 &list)
     return false;
 }
 
+// The delivery is whole: the waiting thread is woken at once. Taking the
+// lock after the store keeps the wake-up from falling between the waiter's
+// look at bXferDone and its sleep.
+static void PublishDelivery(Kwellan_Scanner* s)
+{
+    s->bXferDone.store(1, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> hold(s->xferLock);
+    }
+    s->xferPublished.notify_all();
+}
+
 extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
                                STATUSLIST_VER200 *pStatusList)
 {
@@ -321,7 +336,7 @@ extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lin
         stored = status;
     }
     s->lXferStatus = stored;
-    s->bXferDone.store(1, std::memory_order_release);
+    PublishDelivery(s);
     SignalPageReady(s);
     DBG(DBG_ENTRY, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
         static_cast<long>(stored), size, static_cast<long>(lines), static_cast<long>(pixels));
@@ -596,6 +611,7 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
 {
     for (;;) {
         const auto deadline = std::chrono::steady_clock::now() + g_PageWaitLimit;
+        std::unique_lock<std::mutex> hold(s->xferLock);
         while (s->bXferDone.load(std::memory_order_acquire) == 0) {
             if (s->bCancelRequested)
                 return SANE_STATUS_CANCELLED;
@@ -604,8 +620,9 @@ SANE_Status WaitForPage(Kwellan_Scanner *s)
                     static_cast<long long>(g_PageWaitLimit.count()));
                 return SANE_STATUS_IO_ERROR;
             }
-            std::this_thread::sleep_for(kPollInterval);
+            s->xferPublished.wait_for(hold, kPollInterval);
         }
+        hold.unlock();
         if (s->bCancelRequested)
             return SANE_STATUS_CANCELLED;
 

@@ -43,6 +43,7 @@ bool TakeOwedCancel(Kwellan_Scanner* s)
 void ClosePageCall()
 {
     SetWatchedHandle(nullptr);
+    StopWatchingCalls();
 }
 
 PageCallEntry::~PageCallEntry()

@@ -22,7 +22,8 @@ void LeavePageCall(Kwellan_Scanner* s);
 void RequestCancel(Kwellan_Scanner* s);
 
 // sane_close's page call, which never gives the handle back, ends here:
-// the driver calls after it no longer watch the handle.
+// the driver calls after it no longer watch the handle, and the watching
+// thread ends.
 void ClosePageCall();
 
 // Takes the owed job end: true when a cancel request waited for it.

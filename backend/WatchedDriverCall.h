@@ -3,10 +3,11 @@
 // for long: a command whose status is late, the job's closing release. A
 // sane_cancel meanwhile, often from a signal handler that interrupted that
 // very call, may only raise the handle's atomic request (PageCallEntry.h),
-// which the driver cannot see. So such a call runs on a thread of its own
-// while the page call's thread watches the request and, once it is raised,
+// which the driver cannot see. So one watching thread of the process looks
+// at the request of every such call while it runs on the page call's
+// thread and, once the request is raised and the call has waited a while,
 // hands the driver its cancel (KWStopScan with control 1), which cuts the
-// driver's waits; then it waits for the call to end as before.
+// driver's waits; the call returns once that cancel has been handed on.
 #pragma once
 
 #include "mardosk_qtxseries.h"
@@ -19,7 +20,11 @@ Kwellan_Scanner* WatchedHandle();
 // Marks this thread as running a page call of `s` (none: no longer).
 void SetWatchedHandle(Kwellan_Scanner* s);
 
-// Runs `call` on a thread of its own and returns its result, telling the
+// Runs `call` here and returns its result, the watching thread telling the
 // driver to cancel when the request of `s` rises meanwhile. Without a
-// thread to be had the call runs here, unwatched.
+// thread to be had the call runs unwatched.
 KWLONG RunWatchingCancel(Kwellan_Scanner* s, const std::function<KWLONG()>& call);
+
+// Ends the watching thread once no page call is left (the handle closes),
+// before the driver that it would call is unloaded.
+void StopWatchingCalls();

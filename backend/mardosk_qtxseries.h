@@ -15,8 +15,10 @@
 #include <kwdriver.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // The fixed application id passed first to every driver call.
@@ -196,6 +198,10 @@ struct Kwellan_Scanner {
     DEVICEABILITY_VER200 newAbility;
     SCANPARAMETER_VER200 newScanParam;
     std::atomic<int> bXferDone;     // published by the page callback
+    // The page wait sleeps on xferPublished, which the callback notifies
+    // under xferLock once bXferDone is set.
+    std::mutex xferLock;
+    std::condition_variable xferPublished;
     int32_t lXferStatus;
     // A double feed reported inside a page that was kept whole: the sheet
     // after it was never imaged, so the next page of the job is refused.

@@ -88,9 +88,10 @@ void IOThreadJob::Run()
         Prepare();
         OncePerJob();
         for (;;) {
+            PreparePage();
             if (!WaitForPageStart())
                 return;
-            SetUpPage();
+            FeedPage();
             ReadPage();
             if (EndCycle())
                 return;

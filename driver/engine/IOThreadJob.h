@@ -71,8 +71,14 @@ private:
     void OncePerJob();
     void SendTuningWords();
     void SendOrReadJpegTables();
+    // The page's set-up that moves no paper (window, calibration), then,
+    // in page mode, the wait for the page's start just before the sheet is
+    // fed, so the device is ready when the application asks for the page.
+    void PreparePage();
     bool WaitForPageStart(); // page mode; false: cancelled, the job is over
-    void SetUpPage();
+    void FeedPage();
+    // Alternating side pages: the page under way is a sheet's rear.
+    bool IsRearPageOfSheet() const;
     // RESERVE UNIT unit (0 or 3: feed a sheet), repeated while the device
     // answers that its lamp warms up; false with the last answer's status.
     bool ReserveSheet(uint8_t unit);

@@ -1,5 +1,8 @@
-// IOThreadPageSetup.cpp - the I/O thread's page set-up: the page-mode
-// wait, cancel check, the page window and the page's byte budget.
+// IOThreadPageSetup.cpp - the I/O thread's page set-up: the page window
+// and calibration, the page-mode wait with its cancel check, the
+// reservation that feeds the sheet and the page's byte budget. The wait
+// comes after the commands that move no paper, so that a page start finds
+// the device set up and only the sheet's feed left to do.
 #include "device/CommandSet.h"
 #include "device/DataTypes.h"
 #include "device/IoObject.h"
@@ -33,7 +36,7 @@ bool IOThreadJob::WaitForPageStart()
     const uint16_t method = m_parameters.Ver200.ScanMethod;
     bool wait = method == kScanMethodFeederFront || method == kScanMethodFeederRear;
     if (method == kScanMethodDuplex)
-        wait = !(m_arrangement.alternatingSidePages && (m_page & 1) != 0);
+        wait = !IsRearPageOfSheet();  // a sheet's rear follows its front
     if (!wait)
         return true;
 
@@ -88,7 +91,7 @@ int64_t IOThreadJob::PageRemaining() const
 {
     if (m_compressed || m_hwProcess)
         return kUncountedRemaining;
-    if (m_arrangement.alternatingSidePages && m_page % 2 == 0)
+    if (IsRearPageOfSheet())
         return m_bytesWritten;  // the rear side is as long as its front
     const int64_t pageSize = m_item->qwPageImageSize;
     if (HasUltravioletPlane(m_modeType) && m_page % 2 == 0) {
@@ -116,7 +119,12 @@ bool IOThreadJob::ReserveSheet(uint8_t unit)
     }
 }
 
-void IOThreadJob::SetUpPage()
+bool IOThreadJob::IsRearPageOfSheet() const
+{
+    return m_arrangement.alternatingSidePages && m_page % 2 == 0;
+}
+
+void IOThreadJob::PreparePage()
 {
     ++m_page;
     m_stage = kStagePageSetUp;
@@ -126,13 +134,19 @@ void IOThreadJob::SetUpPage()
         m_front->WaitToLowUsage();
 
     const bool windowPerJob = (m_inquiry[kInquiryJobFlags] & kInquiryWindowPerJob) != 0;
-    if (!(m_arrangement.alternatingSidePages && m_page % 2 == 0)) {
-        if (m_page >= 2 && !windowPerJob)
-            SendPageWindow(kStagePageSetUp);
-        if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
-            !windowPerJob && !DoCalibration(m_item, &m_parameters))
-            throw StepFailure{kStagePageSetUp};
-        m_micr = m_io->IsMicrReady();
+    if (IsRearPageOfSheet())
+        return;  // the rear page reuses its front's set-up
+    if (m_page >= 2 && !windowPerJob)
+        SendPageWindow(kStagePageSetUp);
+    if (m_page >= 2 && Feature(kFeatureCalibratePerWindow) && !Feature(kFeatureNoCalibration) &&
+        !windowPerJob && !DoCalibration(m_item, &m_parameters))
+        throw StepFailure{kStagePageSetUp};
+    m_micr = m_io->IsMicrReady();
+}
+
+void IOThreadJob::FeedPage()
+{
+    if (!IsRearPageOfSheet()) {
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
             if (!ReserveSheet(3))

@@ -188,19 +188,26 @@ TEST(IoThreadPageModeTest, WaitsBeforeEachLaterPageUntilReleased)
     CScannerManagerScannerItem &item = job.t.item;
     std::thread io([&] { job.Run(); });
 
-    // The first page does not wait.
+    // The first page does not wait. The next page's window is set while
+    // the thread waits; the reservation that feeds its sheet is not.
     ASSERT_TRUE(Eventually([&] { return item.blIOThreadWaiting.load(); }));
     EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP END(0)");
+    EXPECT_EQ(job.CommandShape(), kGamma "RESERVE0 RELEASE0 MEDIA WINDOW");
     ReleaseIOThreadPageWait(&item);
     ASSERT_TRUE(Eventually([&] { return item.blIOThreadWaiting.load(); }));
     EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP END(0)");
+    EXPECT_EQ(job.CommandShape(),
+              kGamma "RESERVE0 RELEASE0 MEDIA WINDOW RESERVE0 RELEASE0 MEDIA WINDOW");
 
-    // A cancel while waiting ends the job with one end-of-job packet.
+    // A cancel while waiting ends the job with one end-of-job packet; the
+    // third sheet is never fed.
     Cancel(item);
     ReleaseIOThreadPageWait(&item);
     io.join();
     EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "ENDJOB(0)");
     EXPECT_TRUE(item.blIOThreadEnded);
+    EXPECT_EQ(job.CommandShape(),
+              kGamma "RESERVE0 RELEASE0 MEDIA WINDOW RESERVE0 RELEASE0 MEDIA WINDOW");
 }
 
 TEST(IoThreadPageModeTest, ReleasePostedBeforeTheWaitIsKept)
