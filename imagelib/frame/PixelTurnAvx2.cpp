@@ -4,13 +4,12 @@
 // Grey: 32 source rows of 16 bytes, two rows a register (one a lane), are
 // transposed in four rounds of interleaving (bytes, pairs, quads, halves)
 // that work on both lanes at once; output row i of the block is source
-// column i, 32 bytes stored whole. Colour: 8 source rows of 4 pixels, two
-// rows a register, are widened to a 32-bit lane a pixel, transposed in two
-// rounds, narrowed back to 24 bytes an output row and stored. The rows are
-// loaded in the order the output wants them (top down for a quarter turn,
-// bottom up for three quarters), so no reversal follows. Writes stay inside
-// the pixels they turn; a colour row read takes 4 bytes past its block,
-// never past the page. A half turn of grey rows reverses 32 bytes at a
+// column i, 32 bytes stored whole. The rows are loaded in the order the
+// output wants them (top down for a quarter turn, bottom up for three
+// quarters), so no reversal follows. Colour: 8 source rows of 8 pixels are
+// widened to a 32-bit lane a pixel, transposed as an 8 x 8 block of lanes,
+// narrowed back to 24 bytes a row and stored. Reads and writes stay inside
+// the pixels they turn. A half turn of grey rows reverses 32 bytes at a
 // time; colour rows run the scalar loop.
 #include "frame/PixelTurn.h"
 
@@ -26,14 +25,19 @@
 namespace {
 
 constexpr int32_t kQuarter = kLFQuarterTurn.Units();
-// Grey blocks: 32 source rows of 16 bytes; colour blocks: 8 source rows of
-// 4 pixels. Each source row pair shares a register, one row a lane.
+// Grey blocks: 32 source rows of 16 bytes, a pair of rows to a register;
+// colour blocks: 8 x 8 pixels.
 constexpr size_t kGreyBlockRows = 32, kGreyBlockColumns = 16;
-constexpr size_t kColourBlockRows = 8, kColourBlockColumns = 4;
+constexpr size_t kColourBlock = 8;
 
 LF_AVX2_INLINE __m128i Load16(const uint8_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+LF_AVX2_INLINE void Store16(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 // 16 bytes from low in the lower lane, 16 from high in the upper lane.
@@ -102,67 +106,69 @@ LF_AVX2 void TileGrey(const LFPixelTurn& t, const LFTurnTile& tile)
         LFTurnTileScalar(t, {tile.x0, xv, yv, tile.y1});
 }
 
-// Four pixels of 3 bytes from each of two rows, one row a lane, as 32-bit
-// lanes (the fourth byte zero). Reads 16 bytes a row: 4 past the pixels.
-LF_AVX2_INLINE __m256i LoadColourLanes(const uint8_t* low, const uint8_t* high)
+// Eight pixels of 3 bytes as eight 32-bit lanes (the fourth byte zero).
+LF_AVX2_INLINE __m256i LoadColour8(const uint8_t* p)
 {
+    const __m128i low = Load16(p);
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+    // Bytes 12 .. 23 at the start of the upper half.
+    const __m256i both = _mm256_set_m128i(_mm_alignr_epi8(high, low, 12), low);
     const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    return _mm256_shuffle_epi8(LoadLanes(low, high), widen);
+    return _mm256_shuffle_epi8(both, widen);
 }
 
-// Eight pixels in 32-bit lanes stored as 24 bytes: the lower lane's 12
-// bytes with the first 4 of the upper lane's, then its last 8.
 LF_AVX2_INLINE void StoreColour8(uint8_t* p, __m256i v)
 {
     const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                            5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4);
-    const __m256i packed = _mm256_shuffle_epi8(v, narrow);
-    const __m128i high = _mm256_extracti128_si256(packed, 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                     _mm_blend_epi32(_mm256_castsi256_si128(packed), high, 0x8));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), high);
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // 24 bytes in order: lanes 0-2 of each half, then packed together.
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, narrow),
+                                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    Store16(p, _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
 }
 
-// In each lane, lane i of c[i'] = lane i' of r[i] (4 x 4 lanes a half).
-LF_AVX2_INLINE void TransposeLanes4(const __m256i* r, __m256i* c)
+// c[i] = lane i of every r[j], j in order.
+LF_AVX2_INLINE void Transpose8(const __m256i* r, __m256i* c)
 {
-    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
-    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
-    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    c[0] = _mm256_unpacklo_epi64(t0, t2);
-    c[1] = _mm256_unpackhi_epi64(t0, t2);
-    c[2] = _mm256_unpacklo_epi64(t1, t3);
-    c[3] = _mm256_unpackhi_epi64(t1, t3);
+    __m256i t[8], s[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_epi32(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_epi32(r[2 * k], r[2 * k + 1]);
+    }
+    for (int q = 0; q < 2; ++q) {
+        s[4 * q] = _mm256_unpacklo_epi64(t[4 * q], t[4 * q + 2]);
+        s[4 * q + 1] = _mm256_unpackhi_epi64(t[4 * q], t[4 * q + 2]);
+        s[4 * q + 2] = _mm256_unpacklo_epi64(t[4 * q + 1], t[4 * q + 3]);
+        s[4 * q + 3] = _mm256_unpackhi_epi64(t[4 * q + 1], t[4 * q + 3]);
+    }
+    // s[4q + i]: rows 4q .. 4q + 3 of lane i (low half) and lane i + 4.
+    for (int i = 0; i < 4; ++i) {
+        c[i] = _mm256_permute2x128_si256(s[i], s[4 + i], 0x20);
+        c[4 + i] = _mm256_permute2x128_si256(s[i], s[4 + i], 0x31);
+    }
 }
 
-// As TileGrey, on 8 rows of 4 pixels. A block whose last row's 16-byte
-// read would pass the end of the page runs the scalar steps.
 LF_AVX2 void TileColour(const LFPixelTurn& t, const LFTurnTile& tile)
 {
-    const size_t w = t.width, h = t.height, srcBytes = w * h * 3;
-    const size_t xv = tile.x0 + (tile.x1 - tile.x0) / kColourBlockColumns * kColourBlockColumns;
-    const size_t yv = tile.y0 + (tile.y1 - tile.y0) / kColourBlockRows * kColourBlockRows;
+    const size_t w = t.width, h = t.height;
+    const size_t xv = tile.x0 + (tile.x1 - tile.x0) / kColourBlock * kColourBlock;
+    const size_t yv = tile.y0 + (tile.y1 - tile.y0) / kColourBlock * kColourBlock;
     const bool quarter = t.angle == kQuarter;
-    constexpr size_t kHalf = kColourBlockRows / 2;
-    for (size_t y = tile.y0; y < yv; y += kColourBlockRows)
-        for (size_t x = tile.x0; x < xv; x += kColourBlockColumns) {
-            if (((y + kColourBlockRows - 1) * w + x) * 3 + 16 > srcBytes) {
-                LFTurnTileScalar(t, {x, x + kColourBlockColumns, y, y + kColourBlockRows});
-                continue;
-            }
-            __m256i rows[kHalf], columns[kColourBlockColumns];
-            for (size_t j = 0; j < kHalf; ++j) {
-                const size_t low = quarter ? y + j : y + kColourBlockRows - 1 - j;
-                const size_t high = quarter ? low + kHalf : low - kHalf;
-                rows[j] = LoadColourLanes(t.src + (low * w + x) * 3, t.src + (high * w + x) * 3);
-            }
-            TransposeLanes4(rows, columns);
-            for (size_t i = 0; i < kColourBlockColumns; ++i) {
-                uint8_t* d = quarter ? t.dst + ((w - 1 - x - i) * h + y) * 3
-                                     : t.dst + ((x + i) * h + (h - y - kColourBlockRows)) * 3;
-                StoreColour8(d, columns[i]);
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (size_t y = tile.y0; y < yv; y += kColourBlock)
+        for (size_t x = tile.x0; x < xv; x += kColourBlock) {
+            __m256i rows[kColourBlock], columns[kColourBlock];
+            for (size_t j = 0; j < kColourBlock; ++j)
+                rows[j] = LoadColour8(t.src + ((y + j) * w + x) * 3);
+            Transpose8(rows, columns);
+            for (size_t i = 0; i < kColourBlock; ++i) {
+                if (quarter)
+                    StoreColour8(t.dst + ((w - 1 - x - i) * h + y) * 3, columns[i]);
+                else
+                    StoreColour8(t.dst + ((x + i) * h + (h - y - kColourBlock)) * 3,
+                                 _mm256_permutevar8x32_epi32(columns[i], reverse));
             }
         }
     if (xv < tile.x1)

@@ -50,11 +50,8 @@ struct TurnCase {
     size_t width, height;
 };
 
-// Below, at and past a vector block (32 rows x 16 grey pixels, 8 rows x 4
+// Below, at and past a vector block (32 rows x 16 grey pixels, 8 x 8
 // colour pixels) and a tile (64 grey, 32 colour pixels), thin and square.
-// Pages whose last colour blocks end at the page's last byte ({4, 8},
-// {8, 8}, {64, 64}) take the scalar steps there: the vector read would pass
-// the end.
 constexpr TurnCase kTurnCases[] = {
     {1, 1},   {1, 37},  {37, 1},  {3, 8},    {4, 8},    {5, 9},     {4, 16},   {7, 9},
     {8, 8},   {12, 40}, {15, 17}, {16, 16},  {17, 15},  {16, 31},   {16, 32},  {17, 33},
