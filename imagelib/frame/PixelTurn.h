@@ -11,7 +11,7 @@
 // write touches another cache line and, on a large page, another page of
 // the address cache. The turn therefore goes tile by tile, a tile's source
 // and output rows together fitting the first-level cache: every line read
-// or written is used whole before it leaves. The AVX2 path turns 16 x 16
+// or written is used whole before it leaves. The AVX2 path turns 32 x 16
 // grey or 8 x 8 colour pixels at a time in registers; a half turn reverses
 // rows, 32 grey bytes at a time. Tile and block edges run the scalar steps.
 //

@@ -1,14 +1,16 @@
 // PixelTurnAvx2 - the byte-image turns with AVX2, byte for byte the scalar
 // reference (PixelTurn.cpp).
 //
-// Grey: 16 source rows of 16 bytes are transposed in four rounds of
-// interleaving (bytes, pairs, quads, halves); output row i of the block is
-// source column i, stored as it is (a quarter turn) or reversed (three
-// quarters). Colour: 8 source rows of 8 pixels are widened to a 32-bit lane
-// a pixel, transposed as an 8 x 8 block of lanes, narrowed back to 24
-// bytes a row and stored. Reads and writes stay inside the pixels they
-// turn. A half turn of grey rows reverses 32 bytes at a time; colour rows
-// run the scalar loop.
+// Grey: 32 source rows of 16 bytes, two rows a register (one a lane), are
+// transposed in four rounds of interleaving (bytes, pairs, quads, halves)
+// that work on both lanes at once; output row i of the block is source
+// column i, 32 bytes stored whole. The rows are loaded in the order the
+// output wants them (top down for a quarter turn, bottom up for three
+// quarters), so no reversal follows. Colour: 8 source rows of 8 pixels are
+// widened to a 32-bit lane a pixel, transposed as an 8 x 8 block of lanes,
+// narrowed back to 24 bytes a row and stored. Reads and writes stay inside
+// the pixels they turn. A half turn of grey rows reverses 32 bytes at a
+// time; colour rows run the scalar loop.
 #include "frame/PixelTurn.h"
 
 #include "frame/Angle.h"
@@ -23,7 +25,9 @@
 namespace {
 
 constexpr int32_t kQuarter = kLFQuarterTurn.Units();
-constexpr size_t kGreyBlock = 16;
+// Grey blocks: 32 source rows of 16 bytes, a pair of rows to a register;
+// colour blocks: 8 x 8 pixels.
+constexpr size_t kGreyBlockRows = 32, kGreyBlockColumns = 16;
 constexpr size_t kColourBlock = 8;
 
 LF_AVX2_INLINE __m128i Load16(const uint8_t* p)
@@ -36,55 +40,64 @@ LF_AVX2_INLINE void Store16(uint8_t* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-// c[i] = byte i of every r[j], j in order.
-LF_AVX2_INLINE void Transpose16(const __m128i* r, __m128i* c)
+// 16 bytes from low in the lower lane, 16 from high in the upper lane.
+LF_AVX2_INLINE __m256i LoadLanes(const uint8_t* low, const uint8_t* high)
 {
-    __m128i a[16], b[16];
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(low)), Load16(high), 1);
+}
+
+// In each lane, byte i of c[i'] = byte i' of r[i]: the two 16 x 16 byte
+// blocks the lanes hold are transposed side by side.
+LF_AVX2_INLINE void TransposeLanes16(const __m256i* r, __m256i* c)
+{
+    __m256i a[16], b[16];
     for (int k = 0; k < 8; ++k) {
-        a[2 * k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);
-        a[2 * k + 1] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
+        a[2 * k] = _mm256_unpacklo_epi8(r[2 * k], r[2 * k + 1]);
+        a[2 * k + 1] = _mm256_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
     }
     // a[4q + 2m + h]: rows 4q + 2m, +1; columns 8h .. 8h + 7.
     for (int q = 0; q < 4; ++q)
         for (int h = 0; h < 2; ++h) {
-            b[4 * q + 2 * h] = _mm_unpacklo_epi16(a[4 * q + h], a[4 * q + 2 + h]);
-            b[4 * q + 2 * h + 1] = _mm_unpackhi_epi16(a[4 * q + h], a[4 * q + 2 + h]);
+            b[4 * q + 2 * h] = _mm256_unpacklo_epi16(a[4 * q + h], a[4 * q + 2 + h]);
+            b[4 * q + 2 * h + 1] = _mm256_unpackhi_epi16(a[4 * q + h], a[4 * q + 2 + h]);
         }
     // b[4q + k]: rows 4q .. 4q + 3; columns 4k .. 4k + 3.
     for (int e = 0; e < 2; ++e)
         for (int k = 0; k < 4; ++k) {
-            a[8 * e + 2 * k] = _mm_unpacklo_epi32(b[8 * e + k], b[8 * e + 4 + k]);
-            a[8 * e + 2 * k + 1] = _mm_unpackhi_epi32(b[8 * e + k], b[8 * e + 4 + k]);
+            a[8 * e + 2 * k] = _mm256_unpacklo_epi32(b[8 * e + k], b[8 * e + 4 + k]);
+            a[8 * e + 2 * k + 1] = _mm256_unpackhi_epi32(b[8 * e + k], b[8 * e + 4 + k]);
         }
     // a[8e + p]: rows 8e .. 8e + 7; columns 2p, 2p + 1.
     for (int p = 0; p < 8; ++p) {
-        c[2 * p] = _mm_unpacklo_epi64(a[p], a[8 + p]);
-        c[2 * p + 1] = _mm_unpackhi_epi64(a[p], a[8 + p]);
+        c[2 * p] = _mm256_unpacklo_epi64(a[p], a[8 + p]);
+        c[2 * p + 1] = _mm256_unpackhi_epi64(a[p], a[8 + p]);
     }
 }
 
-LF_AVX2_INLINE __m128i Reverse16(__m128i v)
-{
-    return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
-}
-
+// Output row i of a block is source column i over the block's 32 rows. For
+// a quarter turn they run top down, for three quarters bottom up; loading
+// the rows in that order (0..15 in the lower lanes, 16..31 in the upper)
+// leaves each output row whole in one register.
 LF_AVX2 void TileGrey(const LFPixelTurn& t, const LFTurnTile& tile)
 {
     const size_t w = t.width, h = t.height;
-    const size_t xv = tile.x0 + (tile.x1 - tile.x0) / kGreyBlock * kGreyBlock;
-    const size_t yv = tile.y0 + (tile.y1 - tile.y0) / kGreyBlock * kGreyBlock;
+    const size_t xv = tile.x0 + (tile.x1 - tile.x0) / kGreyBlockColumns * kGreyBlockColumns;
+    const size_t yv = tile.y0 + (tile.y1 - tile.y0) / kGreyBlockRows * kGreyBlockRows;
     const bool quarter = t.angle == kQuarter;
-    for (size_t y = tile.y0; y < yv; y += kGreyBlock)
-        for (size_t x = tile.x0; x < xv; x += kGreyBlock) {
-            __m128i rows[kGreyBlock], columns[kGreyBlock];
-            for (size_t j = 0; j < kGreyBlock; ++j)
-                rows[j] = Load16(t.src + (y + j) * w + x);
-            Transpose16(rows, columns);
-            for (size_t i = 0; i < kGreyBlock; ++i) {
-                if (quarter)
-                    Store16(t.dst + (w - 1 - x - i) * h + y, columns[i]);
-                else
-                    Store16(t.dst + (x + i) * h + (h - y - kGreyBlock), Reverse16(columns[i]));
+    constexpr size_t kHalf = kGreyBlockRows / 2;
+    for (size_t y = tile.y0; y < yv; y += kGreyBlockRows)
+        for (size_t x = tile.x0; x < xv; x += kGreyBlockColumns) {
+            __m256i rows[kHalf], columns[kGreyBlockColumns];
+            for (size_t j = 0; j < kHalf; ++j) {
+                const size_t low = quarter ? y + j : y + kGreyBlockRows - 1 - j;
+                const size_t high = quarter ? low + kHalf : low - kHalf;
+                rows[j] = LoadLanes(t.src + low * w + x, t.src + high * w + x);
+            }
+            TransposeLanes16(rows, columns);
+            for (size_t i = 0; i < kGreyBlockColumns; ++i) {
+                uint8_t* d = quarter ? t.dst + (w - 1 - x - i) * h + y
+                                     : t.dst + (x + i) * h + (h - y - kGreyBlockRows);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), columns[i]);
             }
         }
     if (xv < tile.x1)

@@ -8,7 +8,8 @@
 
 // Tile sides in pixels: a tile's source and output rows (64 x 64 grey
 // bytes twice, 32 x 32 colour pixels twice) sit in the first-level cache
-// together. Multiples of the AVX2 blocks (16 grey, 8 colour pixels).
+// together. Multiples of the AVX2 blocks' sides (32 x 16 grey,
+// 8 x 8 colour pixels).
 constexpr size_t kLFTurnTileGrey = 64;
 constexpr size_t kLFTurnTileColour = 32;
 

@@ -50,12 +50,13 @@ struct TurnCase {
     size_t width, height;
 };
 
-// Below, at and past a vector block (16 grey, 8 colour pixels) and a tile
-// (64 grey, 32 colour pixels), thin and square.
+// Below, at and past a vector block (32 rows x 16 grey pixels, 8 x 8
+// colour pixels) and a tile (64 grey, 32 colour pixels), thin and square.
 constexpr TurnCase kTurnCases[] = {
-    {1, 1},  {1, 37},  {37, 1},   {7, 9},    {8, 8},     {15, 17},  {16, 16},  {17, 15},
-    {24, 9}, {31, 33}, {32, 32},  {33, 31},  {40, 47},   {63, 65},  {64, 64},  {65, 63},
-    {96, 8}, {8, 96},  {100, 77}, {129, 67}, {130, 200}, {257, 33}, {33, 257},
+    {1, 1},   {1, 37},  {37, 1},  {3, 8},    {4, 8},    {5, 9},     {4, 16},   {7, 9},
+    {8, 8},   {12, 40}, {15, 17}, {16, 16},  {17, 15},  {16, 31},   {16, 32},  {17, 33},
+    {24, 9},  {31, 33}, {32, 32}, {33, 31},  {40, 47},  {48, 96},   {63, 65},  {64, 64},
+    {65, 63}, {96, 8},  {8, 96},  {100, 77}, {129, 67}, {130, 200}, {257, 33}, {33, 257},
 };
 
 TEST(PixelTurn, ScalarMatchesThePerPixelModel)
