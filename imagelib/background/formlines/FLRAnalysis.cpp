@@ -160,14 +160,16 @@ void FlrAnalyseLine(const FlrLine& line, const uint8_t* labels, const uint8_t* w
 
 // Marks the horizontal black run through the candidate pixel *p (within
 // mm2 on each side, `left` and `right` pixels available) and labels it
-// thick or thin; returns the run width.
+// thick or thin; returns the run width, and in *pMarkedRight how many
+// pixels right of p it marked.
 int32_t FlrMeasureAcrossColumn(uint8_t* p, int32_t left, int32_t right, int32_t mm2,
-                               uint8_t* pLabel)
+                               uint8_t* pLabel, int32_t* pMarkedRight)
 {
     *p = kFlrVerRun;
     int32_t width = 1;
     auto walk = [&](int32_t step, int32_t reach) {
-        for (int32_t k = 1; k <= reach; ++k) {
+        int32_t k = 1;
+        for (; k <= reach; ++k) {
             uint8_t& v = p[k * step];
             if (v == kFlrBlack) {
                 v = kFlrVerRun;
@@ -178,10 +180,11 @@ int32_t FlrMeasureAcrossColumn(uint8_t* p, int32_t left, int32_t right, int32_t 
                 width = mm2 + 1;
             break;
         }
+        return k - 1;
     };
     const int32_t reachLeft = std::min(mm2, left), reachRight = std::min(mm2, right);
     walk(-1, reachLeft);
-    walk(1, reachRight);
+    *pMarkedRight = walk(1, reachRight);
     const bool thick = width > mm2;
     const uint8_t drop = thick ? kFlrVerThin : kFlrVerThick;
     *p &= static_cast<uint8_t>(~drop);
@@ -366,6 +369,16 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
     uint32_t* whiteRows = nullptr;
     if (MULCreateArray(height, &whiteRows) == 0)
         return FLR_NO_MEMORY;
+    // Per row the last column a measurement marked: a pixel marked once is
+    // neither black nor white for the rest of the pass, so the columns up
+    // to it need not read it. Its run can be as wide as the rule, and on a
+    // large page each such read is a cache miss.
+    int32_t* markedThrough = nullptr;
+    if (MICreateArray(height, &markedThrough) == 0) {
+        MULDeleteArray(&whiteRows);
+        return FLR_NO_MEMORY;
+    }
+    std::fill(markedThrough, markedThrough + height, -1);
     const bool linesStayCached = uint64_t(height) * kFlrCacheLine <= kFlrColumnLinesCached;
     int32_t group = -1;
     bool shared = false;  // the group's white rows are read for all its candidates
@@ -386,15 +399,24 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
         }
         const uint32_t column = uint32_t{1} << (x % kFlrWhiteRowColumns);
         for (int32_t y = 0; y < height; ++y) {
+            if (shared && (whiteRows[y] & column) != 0) {
+                labels[y] = kFlrLineWhite;
+                widths[y] = 0;
+                continue;
+            }
+            if (markedThrough[y] >= x)
+                continue;  // labelled by an earlier column: its values stay
             uint8_t* p = pMap + static_cast<ptrdiff_t>(y) * width + x;
-            if (shared ? (whiteRows[y] & column) != 0 : *p == kFlrWhite) {
+            if (!shared && *p == kFlrWhite) {
                 labels[y] = kFlrLineWhite;
                 widths[y] = 0;
                 continue;
             }
             if (*p == kFlrBlack) {
+                int32_t right = 0;
                 widths[y] = static_cast<uint8_t>(
-                    FlrMeasureAcrossColumn(p, x, width - 1 - x, mm2, &labels[y]));
+                    FlrMeasureAcrossColumn(p, x, width - 1 - x, mm2, &labels[y], &right));
+                markedThrough[y] = x + right;
             }
             // Anything else was labelled by an earlier column: its values stay.
         }
@@ -402,6 +424,7 @@ int32_t FLRremoveVerLinesMain(uint8_t* pMap, int32_t width, int32_t height, int3
                                          mm12 / 4);
     }
     MULDeleteArray(&whiteRows);
+    MIDeleteArray(&markedThrough);
     return FLR_OK;
 }
 
