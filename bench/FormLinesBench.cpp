@@ -1,7 +1,10 @@
 // FormLinesRemoval on a 1-bit A4 form at 150, 300 and 600 dpi (2480 x 3508
 // at 300): a grid of ruled lines 1 to 3 pixels thick at 300 dpi, spacing
 // and thickness scaled with the resolution, with the text of the fixture's
-// document pattern in its cells. The road reports the median thread CPU
+// document pattern in its cells. The pattern's glyphs keep their width in
+// pixels at every size, so a larger page also holds more of them to a row;
+// the second argument 1 draws the 300-dpi text scaled instead, so that each
+// resolution scans the same document. The road reports the median thread CPU
 // time per page (cpu_ms), per million pixels (cpu_ms_per_Mpx, the same at
 // every resolution when the work is linear in pixels) and the most it held
 // at once in blocks of the library's allocator (peak_MiB). With Leptonica
@@ -33,16 +36,19 @@ constexpr uint32_t kWidth300 = 2480, kHeight300 = 3508;
 struct Form {
     uint32_t width, height, rowBytes;
     int dpi;
+    bool scaledText;
     std::vector<uint8_t> bits;  // bit 1 for white
 };
 
 // Rules at 300 dpi: a column every 400 pixels and a row every 300, 1 to 3
 // thick, between x 100 and 2300 and y 150 and 3450; all of it scaled to dpi.
-bool Black(const std::vector<uint8_t>& grey, const Form& f, uint32_t x, uint32_t y)
+bool Black(const qtxtest::RawImage& grey, const Form& f, uint32_t x, uint32_t y)
 {
-    if (grey[size_t(y) * f.width + x] < 128)
-        return true;
     const uint32_t dpi = uint32_t(f.dpi), thickness = dpi / 300 > 0 ? dpi / 300 : 1;
+    const size_t textX = f.scaledText ? size_t(x) * 300 / dpi : x;
+    const size_t textY = f.scaledText ? size_t(y) * 300 / dpi : y;
+    if (grey.pixels[textY * size_t(grey.width) + textX] < 128)
+        return true;
     const uint32_t columns = 400 * dpi / 300, rows = dpi;
     const bool inside = x >= 100 * dpi / 300 && x < 2300 * dpi / 300 && y >= 150 * dpi / 300 &&
                         y < 3450 * dpi / 300;
@@ -50,22 +56,25 @@ bool Black(const std::vector<uint8_t>& grey, const Form& f, uint32_t x, uint32_t
                       y % rows < (1 + (y / rows) % 3) * thickness);
 }
 
-const Form& FormAt(int dpi)
+const Form& FormAt(int dpi, bool scaledText = false)
 {
     static std::deque<Form> forms;  // references stay valid as it grows
     for (const Form& f : forms)
-        if (f.dpi == dpi)
+        if (f.dpi == dpi && f.scaledText == scaledText)
             return f;
     Form f;
     f.dpi = dpi;
+    f.scaledText = scaledText;
     f.width = kWidth300 * uint32_t(dpi) / 300;
     f.height = kHeight300 * uint32_t(dpi) / 300;
     f.rowBytes = (f.width + 7) / 8;
-    const qtxtest::RawImage grey = qtxtest::DocumentPattern(int(f.width), int(f.height), 1);
+    const qtxtest::RawImage grey =
+        scaledText ? qtxtest::DocumentPattern(int(kWidth300), int(kHeight300), 1)
+                   : qtxtest::DocumentPattern(int(f.width), int(f.height), 1);
     f.bits.assign(size_t(f.rowBytes) * f.height, 0xFF);
     for (uint32_t y = 0; y < f.height; ++y)
         for (uint32_t x = 0; x < f.width; ++x)
-            if (Black(grey.pixels, f, x, y))
+            if (Black(grey, f, x, y))
                 f.bits[size_t(y) * f.rowBytes + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
     forms.push_back(std::move(f));
     return forms.back();
@@ -73,7 +82,7 @@ const Form& FormAt(int dpi)
 
 void RemoveFormLines(benchmark::State& state)
 {
-    const Form& form = FormAt(int(state.range(0)));
+    const Form& form = FormAt(int(state.range(0)), state.range(1) != 0);
     ReportRoadMedian(state, [&] {
         NIDATA ni = BenchPageRecord(1, form.width, form.height, uint16_t(form.dpi));
         ni.InImage.ScanMode = 1;
@@ -91,7 +100,10 @@ void RemoveFormLines(benchmark::State& state)
     state.counters["cpu_ms_per_Mpx"] =
         state.counters["cpu_ms"] / (double(form.width) * form.height / 1e6);
 }
-BENCHMARK(RemoveFormLines)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveFormLines)
+    ->ArgsProduct({{150, 300, 600}, {0, 1}})
+    ->ArgNames({"dpi", "scaled_text"})
+    ->Unit(benchmark::kMillisecond);
 
 #if QTX_BENCH_LEPTONICA
 // Leptonica's 1-bit images have 1 for black.
