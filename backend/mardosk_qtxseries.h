@@ -198,8 +198,9 @@ struct Kwellan_Scanner {
     DEVICEABILITY_VER200 newAbility;
     SCANPARAMETER_VER200 newScanParam;
     std::atomic<int> bXferDone;     // published by the page callback
-    // The page wait sleeps on xferPublished, which the callback notifies
-    // under xferLock once bXferDone is set.
+    // The page wait sleeps on xferPublished under xferLock. The callback
+    // sets bXferDone, takes and drops xferLock (so the store cannot fall
+    // between the waiter's look and its sleep), then notifies.
     std::mutex xferLock;
     std::condition_variable xferPublished;
     int32_t lXferStatus;
