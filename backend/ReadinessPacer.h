@@ -7,23 +7,43 @@
 // network daemon whose client stopped reading and whose own buffer is
 // full does), and then wakes at once, again and again, without reading.
 // So once pacing is on (the front-end asked for non-blocking reads), a
-// level left readable without a sane_read for `idle` is withdrawn, and
-// offered again after `backOff` for `reoffer`; a paused reader wakes a
-// few times a second instead of without end. The next read, new data or
-// the end of the page offers it again at once, so a reader that resumes
-// loses at most one back-off. Once a cancel has been requested nothing is
-// withdrawn any more: a cancel is seen within one back-off at most.
+// level left readable without a sane_read for longer than the front-end's
+// allowance is withdrawn, and offered again after `backOff` for `reoffer`;
+// a paused reader wakes a few times a second instead of without end. The
+// next read, new data or the end of the page offers it again at once.
+// Once a cancel has been requested nothing is withdrawn any more: a cancel
+// is seen within one back-off at most.
 //
-// One lock guards the level and the pipe's contents; the pipe's write end
-// is written and its read end drained only under it. The calls take it
-// briefly and never call out, so they are safe on the driver's thread;
-// none is for a signal handler. The thread that times the level starts
-// with the first Pace and ends with the object.
+// The allowance. Selecting is not visible from here, only reads are, so a
+// front-end that comes back late (it works on each piece before it selects
+// again: drawing, compressing, writing) looks the same as one that selects
+// without reading until it reads. What tells them apart is its rhythm: a
+// late reader stays away about as long each time, a paused one far longer
+// than it ever did. So the pacer keeps the times a front-end stayed away
+// from one read to the next while data waited (the last `kStaysKept`), and
+// the level stands unread for twice the longest of them, at least `idle`;
+// before the first such stay is known, for `firstStay`. A stay that
+// outlasted the allowance counts only as the allowance (it may have been a
+// pause, whose length says nothing of the rhythm), so the allowance at most
+// doubles a read: a front-end that keeps coming back later gains it within
+// a few reads, each costing it at most one back-off, while a client that
+// paused once and read on at once leaves it where it was. The stays are
+// the handle's: a front-end is learnt once, not on every page. A network
+// daemon serving a client that is steadily slow is a late reader too: the
+// level stands for it, and it is then woken while it waits for its client.
+//
+// One lock guards the level, the stays and the pipe's contents; the pipe's
+// write end is written and its read end drained only under it. The calls
+// take it briefly and never call out, so they are safe on the driver's
+// thread; none is for a signal handler. The thread that times the level
+// starts with the first Pace and ends with the object.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -31,9 +51,10 @@
 class ReadinessPacer {
 public:
     struct Timing {
-        std::chrono::milliseconds idle;     // readable without a read this long: withdrawn
-        std::chrono::milliseconds backOff;  // withdrawn this long before it is offered again
-        std::chrono::milliseconds reoffer;  // offered again this long for a read to come
+        std::chrono::milliseconds idle;       // the least a level stands unread
+        std::chrono::milliseconds firstStay;  // ... while no stay of the front-end is known
+        std::chrono::milliseconds backOff;    // withdrawn this long before it is offered again
+        std::chrono::milliseconds reoffer;    // offered again this long for a read to come
     };
     static const Timing kTiming;
 
@@ -53,8 +74,9 @@ public:
     // The front-end reads without blocking: the level is paced. False when
     // the timing thread cannot be started (the level then stays as set).
     bool Pace();
-    // A sane_read that may go on: offered at once if withdrawn, and the
-    // idle time starts again.
+    // A sane_read that may go on: offered at once if withdrawn, the time
+    // since the last read is kept as a stay, and the allowance starts
+    // again.
     void NoteRead();
     // The page has ended (read to its end, failed or cancelled): readable
     // for good, until the next Clear.
@@ -68,10 +90,16 @@ private:
         kSettled,    // readable until the next Clear
     };
 
+    using Duration = std::chrono::steady_clock::duration;
+    static constexpr size_t kStaysKept = 8;
+    static constexpr int kAllowancePerStay = 2;  // the allowance over the longest stay kept
+
     void Run();
     void Offer();     // under the lock
     void Withdraw();  // under the lock
-    void SetLevel(Level level, std::chrono::milliseconds untilDeadline);
+    void SetLevel(Level level, Duration untilDeadline);
+    Duration Allowance() const;    // under the lock
+    void KeepStay(Duration stay);  // under the lock
 
     const int readEnd_;
     const int writeEnd_;
@@ -85,5 +113,11 @@ private:
     bool stopping_ = false;
     uint64_t generation_ = 0;  // counts the calls' changes, for the thread's waits
     std::chrono::steady_clock::time_point deadline_;
+    // The front-end's stays, oldest overwritten first, and the last read
+    // while data waited (none since the page started or ended: unset).
+    std::array<Duration, kStaysKept> stays_{};
+    size_t staysSeen_ = 0;
+    std::chrono::steady_clock::time_point lastRead_;
+    bool lastReadKnown_ = false;
     std::thread timer_;
 };

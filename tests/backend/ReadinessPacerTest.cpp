@@ -19,7 +19,8 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-const ReadinessPacer::Timing kQuickPacing = {milliseconds(40), milliseconds(120), milliseconds(10)};
+const ReadinessPacer::Timing kQuickPacing = {milliseconds(40), milliseconds(160), milliseconds(120),
+                                             milliseconds(10)};
 
 class PacerTest : public ::testing::Test {
 protected:
@@ -80,18 +81,65 @@ protected:
     std::unique_ptr<ReadinessPacer> pacer_;
 };
 
-// A front-end that keeps the descriptor in its read set and reads nothing
-// (a daemon whose client paused): the level is readable a small share of
-// the time, offered again every back-off, never left withdrawn.
-TEST_F(PacerTest, AnUnreadLevelIsWithdrawnAndOfferedAgain)
+// Front-ends told apart by how they read. One that reads a piece, works on
+// it and comes back, even later than the pacer's idle time, finds the level
+// standing every time; one that keeps the descriptor in its read set and
+// stops reading (a daemon whose client paused) sees it withdrawn and
+// offered again every back-off, whatever its reads were before, so it is
+// readable a small share of the time and never left withdrawn. Each row
+// starts with a pacer of its own: what it learnt of a front-end lasts as
+// long as the handle.
+TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
 {
-    pacer_->Raise();
-    EXPECT_TRUE(Readable());
-    ASSERT_TRUE(pacer_->Pace());
-    // 1.2 s hold about nine offers of 10 ms after the first 40 ms.
-    const Samples samples = Sample(milliseconds(1200));
-    EXPECT_LT(samples.readableShare, 0.35);
-    EXPECT_GE(samples.offeredAgain, 4);
+    struct Stay {
+        milliseconds away;  // from one read to the next
+        bool standing;      // the level stands throughout
+    };
+    struct FrontEnd {
+        std::string name;
+        std::vector<Stay> stays;
+        bool pausesAfter;  // then selects without reading
+    };
+    const milliseconds idle = kQuickPacing.idle;
+    const Stay quick = {milliseconds(1), true};
+    const Stay slow = {idle * 3 / 2, true};
+    const std::vector<FrontEnd> frontEnds = {
+        {"never reads", {}, true},
+        {"reads at once, then pauses", {quick, quick, quick, quick, quick, quick}, true},
+        {"works longer than the idle time on every piece",
+         {slow, slow, slow, slow, slow, slow, slow, slow},
+         false},
+        {"works longer than the idle time, then pauses", {slow, slow, slow, slow}, true},
+        // A pause is no rhythm: after it the client reads at once again,
+        // and its next pause is cut as short as the first.
+        {"pauses, reads at once, pauses again",
+         {quick, quick, {idle * 15, false}, quick, quick},
+         true},
+    };
+    for (const FrontEnd& frontEnd : frontEnds) {
+        pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
+        pacer_->Raise();
+        EXPECT_TRUE(Readable()) << frontEnd.name;
+        ASSERT_TRUE(pacer_->Pace());
+        pacer_->NoteRead();
+        for (size_t i = 0; i < frontEnd.stays.size(); ++i) {
+            const Stay& stay = frontEnd.stays[i];
+            const Samples samples = Sample(stay.away);
+            if (stay.standing)
+                EXPECT_EQ(samples.readableShare, 1.0) << frontEnd.name << ", stay " << i;
+            else
+                EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name << ", stay " << i;
+            pacer_->NoteRead();
+            EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
+        }
+        if (!frontEnd.pausesAfter)
+            continue;
+        // 1.2 s hold about eight offers of 10 ms once the level is first
+        // withdrawn.
+        const Samples samples = Sample(milliseconds(1200));
+        EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
+        EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
+    }
 }
 
 // The next read, new data or the page's end offers a withdrawn level at
