@@ -49,16 +49,17 @@ void ReadinessPacer::Withdraw()
 
 ReadinessPacer::Duration ReadinessPacer::Allowance() const
 {
-    if (staysSeen_ == 0)
-        return std::max<Duration>(timing_.idle, timing_.firstStay);
     const size_t kept = std::min(staysSeen_, kStaysKept);
-    const Duration longest = *std::max_element(stays_.begin(), stays_.begin() + kept);
+    const Duration longest =
+        kept == 0 ? kUnknownStay : *std::max_element(stays_.begin(), stays_.begin() + kept);
+    if (longest == kUnknownStay)
+        return std::max<Duration>(timing_.idle, timing_.firstStay);
     return std::max<Duration>(timing_.idle, kAllowancePerStay * longest);
 }
 
 void ReadinessPacer::KeepStay(Duration stay)
 {
-    stays_[staysSeen_ % kStaysKept] = std::min(stay, Allowance());
+    stays_[staysSeen_ % kStaysKept] = stay;
     ++staysSeen_;
 }
 
@@ -120,9 +121,10 @@ void ReadinessPacer::NoteRead()
             return;
         const auto now = std::chrono::steady_clock::now();
         if (lastReadKnown_)
-            KeepStay(now - lastRead_);
+            KeepStay(withdrawnSinceRead_ ? kUnknownStay : now - lastRead_);
         lastRead_ = now;
         lastReadKnown_ = true;
+        withdrawnSinceRead_ = false;
         const auto deadline = now + Allowance();
         if (level_ == Level::kOffered && deadline >= deadline_) {
             // Only a later deadline: the timing thread finds it when the
@@ -167,6 +169,7 @@ void ReadinessPacer::Run()
             SetLevel(Level::kSettled, timing_.idle);
         } else if (level_ == Level::kOffered) {
             Withdraw();
+            withdrawnSinceRead_ = true;
             SetLevel(Level::kWithdrawn, timing_.backOff);
         } else {
             Offer();

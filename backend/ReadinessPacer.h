@@ -17,20 +17,23 @@
 // The allowance. Selecting is not visible from here, only reads are, so a
 // front-end that comes back late (it works on each piece before it selects
 // again: drawing, compressing, writing) looks the same as one that selects
-// without reading until it reads. What tells them apart is its rhythm: a
-// late reader stays away about as long each time, a paused one far longer
-// than it ever did. So the pacer keeps the times a front-end stayed away
-// from one read to the next while data waited (the last `kStaysKept`), and
-// the level stands unread for twice the longest of them, at least `idle`;
-// before the first such stay is known, for `firstStay`. A stay that
-// outlasted the allowance counts only as the allowance (it may have been a
-// pause, whose length says nothing of the rhythm), so the allowance at most
-// doubles a read: a front-end that keeps coming back later gains it within
-// a few reads, each costing it at most one back-off, while a client that
-// paused once and read on at once leaves it where it was. The stays are
-// the handle's: a front-end is learnt once, not on every page. A network
-// daemon serving a client that is steadily slow is a late reader too: the
-// level stands for it, and it is then woken while it waits for its client.
+// without reading, until it reads. What tells them apart is its rhythm: a
+// late reader comes back after about as long each time, a paused one after
+// far longer than ever before. So the pacer keeps the front-end's last
+// `kStaysKept` stays (from one read to the next while data waited), and a
+// level stands unread for twice the longest of them, at least `idle`. A
+// stay the front-end came back from only after the level was withdrawn is
+// kept as unknown: it may have been a pause, or a read at a re-offer while
+// a paused client's connection drained a little, and its length says
+// nothing of the rhythm; so a client that read at once before is withdrawn
+// from as early as before, however its pause went. While none of the stays
+// kept is known (a new handle, or a front-end that came back late every
+// time of late), the level stands for `firstStay`, which covers a
+// front-end working a few tenths of a second on each piece; its stays are
+// then learnt. The stays are the handle's: a front-end is learnt once, not
+// on every page. A network daemon whose client is steadily slow can come
+// to look like a late reader: the level then stands for it, and wakes it
+// while it waits for its client.
 //
 // One lock guards the level, the stays and the pipe's contents; the pipe's
 // write end is written and its read end drained only under it. The calls
@@ -57,6 +60,8 @@ public:
         std::chrono::milliseconds reoffer;    // offered again this long for a read to come
     };
     static const Timing kTiming;
+    // The front-end's stays the allowance is learnt from.
+    static constexpr size_t kStaysKept = 8;
 
     // The pipe's two ends (non-blocking, owned by the caller, open for the
     // object's life) and the flag of a cancel request.
@@ -75,8 +80,7 @@ public:
     // the timing thread cannot be started (the level then stays as set).
     bool Pace();
     // A sane_read that may go on: offered at once if withdrawn, the time
-    // since the last read is kept as a stay, and the allowance starts
-    // again.
+    // since the last read kept as a stay, and the allowance starts again.
     void NoteRead();
     // The page has ended (read to its end, failed or cancelled): readable
     // for good, until the next Clear.
@@ -91,8 +95,8 @@ private:
     };
 
     using Duration = std::chrono::steady_clock::duration;
-    static constexpr size_t kStaysKept = 8;
-    static constexpr int kAllowancePerStay = 2;  // the allowance over the longest stay kept
+    static constexpr int kAllowancePerStay = 2;  // the allowance over the longest stay known
+    static constexpr Duration kUnknownStay = Duration::min();
 
     void Run();
     void Offer();     // under the lock
@@ -113,11 +117,13 @@ private:
     bool stopping_ = false;
     uint64_t generation_ = 0;  // counts the calls' changes, for the thread's waits
     std::chrono::steady_clock::time_point deadline_;
-    // The front-end's stays, oldest overwritten first, and the last read
-    // while data waited (none since the page started or ended: unset).
+    // The front-end's stays, oldest overwritten first (kUnknownStay for
+    // one it came back from after a withdrawal), and the last read while
+    // data waited (none since the page started or ended: unset).
     std::array<Duration, kStaysKept> stays_{};
     size_t staysSeen_ = 0;
     std::chrono::steady_clock::time_point lastRead_;
     bool lastReadKnown_ = false;
+    bool withdrawnSinceRead_ = false;
     std::thread timer_;
 };

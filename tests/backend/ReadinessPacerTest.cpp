@@ -91,9 +91,10 @@ protected:
 // long as the handle.
 TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
 {
+    enum class Level { kStands, kWithdrawn, kEither };
     struct Stay {
         milliseconds away;  // from one read to the next
-        bool standing;      // the level stands throughout
+        Level level;        // meanwhile
     };
     struct FrontEnd {
         std::string name;
@@ -101,8 +102,14 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
         bool pausesAfter;  // then selects without reading
     };
     const milliseconds idle = kQuickPacing.idle;
-    const Stay quick = {milliseconds(1), true};
-    const Stay slow = {idle * 3 / 2, true};
+    const Stay quick = {milliseconds(1), Level::kStands};
+    const Stay slow = {idle * 3 / 2, Level::kStands};
+    // A read at a re-offer during a pause (its connection drained a
+    // little): the level was withdrawn nearly all the time.
+    const Stay trickle = {idle * 5, Level::kWithdrawn};
+    std::vector<Stay> slowsDown = {quick, quick};
+    slowsDown.insert(slowsDown.end(), ReadinessPacer::kStaysKept, {slow.away, Level::kEither});
+    slowsDown.insert(slowsDown.end(), 3, slow);
     const std::vector<FrontEnd> frontEnds = {
         {"never reads", {}, true},
         {"reads at once, then pauses", {quick, quick, quick, quick, quick, quick}, true},
@@ -110,11 +117,13 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
          {slow, slow, slow, slow, slow, slow, slow, slow},
          false},
         {"works longer than the idle time, then pauses", {slow, slow, slow, slow}, true},
-        // A pause is no rhythm: after it the client reads at once again,
-        // and its next pause is cut as short as the first.
-        {"pauses, reads at once, pauses again",
-         {quick, quick, {idle * 15, false}, quick, quick},
+        // Its stays past a withdrawal are no rhythm: they neither keep the
+        // next ones of its pause standing nor the pause after.
+        {"pauses, reading a little at re-offers, reads at once, pauses again",
+         {quick, quick, trickle, trickle, trickle, trickle, quick, quick},
          true},
+        // Late every time of late: its new rhythm is learnt.
+        {"reads at once, then works longer than the idle time", slowsDown, false},
     };
     for (const FrontEnd& frontEnd : frontEnds) {
         pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
@@ -125,18 +134,19 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
         for (size_t i = 0; i < frontEnd.stays.size(); ++i) {
             const Stay& stay = frontEnd.stays[i];
             const Samples samples = Sample(stay.away);
-            if (stay.standing)
+            if (stay.level == Level::kStands) {
                 EXPECT_EQ(samples.readableShare, 1.0) << frontEnd.name << ", stay " << i;
-            else
+            } else if (stay.level == Level::kWithdrawn) {
                 EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name << ", stay " << i;
+            }
             pacer_->NoteRead();
             EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
         }
         if (!frontEnd.pausesAfter)
             continue;
-        // 1.2 s hold about eight offers of 10 ms once the level is first
+        // A second holds about six offers of 10 ms once the level is first
         // withdrawn.
-        const Samples samples = Sample(milliseconds(1200));
+        const Samples samples = Sample(milliseconds(1000));
         EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
         EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
     }
