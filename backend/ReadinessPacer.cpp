@@ -50,14 +50,25 @@ void ReadinessPacer::Withdraw()
 ReadinessPacer::Duration ReadinessPacer::Allowance() const
 {
     const size_t kept = std::min(staysSeen_, kStaysKept);
-    const Duration longest =
-        kept == 0 ? kUnknownStay : *std::max_element(stays_.begin(), stays_.begin() + kept);
-    if (longest == kUnknownStay)
+    if (kept == 0)
         return std::max<Duration>(timing_.idle, timing_.firstStay);
-    return std::max<Duration>(timing_.idle, kAllowancePerStay * longest);
+    bool onTime = false;
+    Duration longestOnTime = Duration::min();
+    Duration shortestLate = Duration::max();
+    for (size_t i = 0; i < kept; ++i) {
+        const Stay& stay = stays_[i];
+        if (stay.late) {
+            shortestLate = std::min(shortestLate, stay.length);
+        } else {
+            onTime = true;
+            longestOnTime = std::max(longestOnTime, stay.length);
+        }
+    }
+    const Duration rhythm = onTime ? longestOnTime : shortestLate;
+    return std::max<Duration>(timing_.idle, kAllowancePerRhythm * rhythm);
 }
 
-void ReadinessPacer::KeepStay(Duration stay)
+void ReadinessPacer::KeepStay(Stay stay)
 {
     stays_[staysSeen_ % kStaysKept] = stay;
     ++staysSeen_;
@@ -121,7 +132,7 @@ void ReadinessPacer::NoteRead()
             return;
         const auto now = std::chrono::steady_clock::now();
         if (lastReadKnown_)
-            KeepStay(withdrawnSinceRead_ ? kUnknownStay : now - lastRead_);
+            KeepStay({now - lastRead_, withdrawnSinceRead_});
         lastRead_ = now;
         lastReadKnown_ = true;
         withdrawnSinceRead_ = false;

@@ -20,20 +20,22 @@
 // without reading, until it reads. What tells them apart is its rhythm: a
 // late reader comes back after about as long each time, a paused one after
 // far longer than ever before. So the pacer keeps the front-end's last
-// `kStaysKept` stays (from one read to the next while data waited), and a
-// level stands unread for twice the longest of them, at least `idle`. A
-// stay the front-end came back from only after the level was withdrawn is
-// kept as unknown: it may have been a pause, or a read at a re-offer while
-// a paused client's connection drained a little, and its length says
-// nothing of the rhythm; so a client that read at once before is withdrawn
-// from as early as before, however its pause went. While none of the stays
-// kept is known (a new handle, or a front-end that came back late every
-// time of late), the level stands for `firstStay`, which covers a
-// front-end working a few tenths of a second on each piece; its stays are
-// then learnt. The stays are the handle's: a front-end is learnt once, not
-// on every page. A network daemon whose client is steadily slow can come
-// to look like a late reader: the level then stands for it, and wakes it
-// while it waits for its client.
+// `kStaysKept` stays (from one read to the next while data waited) and
+// takes its rhythm from them: the longest it came back from while the
+// level still stood; or, when it came back only after a withdrawal every
+// time of late, the shortest of those (it came back by then at the
+// latest). A level stands unread for twice the rhythm, at least `idle`;
+// with no stay kept yet, for `firstStay`, which covers a front-end working
+// a few tenths of a second on each piece. A stay past a withdrawal thus
+// counts only while none on time is kept: it may have been a pause, or a
+// read at a re-offer while a paused client's connection drained a little,
+// so a client that read at once before is withdrawn from as early as
+// before, however its pause went; a front-end that became slower is late
+// at most `kStaysKept` times before its new rhythm is learnt. The stays are
+// the handle's: a front-end is learnt once, not on every page. A network
+// daemon whose client is steadily slow can come to look like a late
+// reader: the level then stands for it, and wakes it while it waits for
+// its client.
 //
 // One lock guards the level, the stays and the pipe's contents; the pipe's
 // write end is written and its read end drained only under it. The calls
@@ -95,15 +97,18 @@ private:
     };
 
     using Duration = std::chrono::steady_clock::duration;
-    static constexpr int kAllowancePerStay = 2;  // the allowance over the longest stay known
-    static constexpr Duration kUnknownStay = Duration::min();
+    static constexpr int kAllowancePerRhythm = 2;
+    struct Stay {
+        Duration length;
+        bool late;  // the front-end came back after the level was withdrawn
+    };
 
     void Run();
     void Offer();     // under the lock
     void Withdraw();  // under the lock
     void SetLevel(Level level, Duration untilDeadline);
-    Duration Allowance() const;    // under the lock
-    void KeepStay(Duration stay);  // under the lock
+    Duration Allowance() const;  // under the lock
+    void KeepStay(Stay stay);    // under the lock
 
     const int readEnd_;
     const int writeEnd_;
@@ -117,10 +122,9 @@ private:
     bool stopping_ = false;
     uint64_t generation_ = 0;  // counts the calls' changes, for the thread's waits
     std::chrono::steady_clock::time_point deadline_;
-    // The front-end's stays, oldest overwritten first (kUnknownStay for
-    // one it came back from after a withdrawal), and the last read while
-    // data waited (none since the page started or ended: unset).
-    std::array<Duration, kStaysKept> stays_{};
+    // The front-end's stays, oldest overwritten first, and the last read
+    // while data waited (none since the page started or ended: unset).
+    std::array<Stay, kStaysKept> stays_{};
     size_t staysSeen_ = 0;
     std::chrono::steady_clock::time_point lastRead_;
     bool lastReadKnown_ = false;

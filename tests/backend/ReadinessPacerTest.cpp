@@ -107,9 +107,11 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
     // A read at a re-offer during a pause (its connection drained a
     // little): the level was withdrawn nearly all the time.
     const Stay trickle = {idle * 5, Level::kWithdrawn};
+    // Longer even than a front-end whose rhythm is not known is given.
+    const Stay slower = {kQuickPacing.firstStay * 5 / 4, Level::kStands};
     std::vector<Stay> slowsDown = {quick, quick};
-    slowsDown.insert(slowsDown.end(), ReadinessPacer::kStaysKept, {slow.away, Level::kEither});
-    slowsDown.insert(slowsDown.end(), 3, slow);
+    slowsDown.insert(slowsDown.end(), ReadinessPacer::kStaysKept, {slower.away, Level::kEither});
+    slowsDown.insert(slowsDown.end(), 3, slower);
     const std::vector<FrontEnd> frontEnds = {
         {"never reads", {}, true},
         {"reads at once, then pauses", {quick, quick, quick, quick, quick, quick}, true},
@@ -123,7 +125,7 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
          {quick, quick, trickle, trickle, trickle, trickle, quick, quick},
          true},
         // Late every time of late: its new rhythm is learnt.
-        {"reads at once, then works longer than the idle time", slowsDown, false},
+        {"reads at once, then works longer than the first stay", slowsDown, false},
     };
     for (const FrontEnd& frontEnd : frontEnds) {
         pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
