@@ -12,7 +12,8 @@
 #                 with socket buffers far smaller than the page, serves
 #                 scanimage A4 at 300 dpi, grey; the client stops reading
 #                 after its first MiB for --pause seconds: saned's child's
-#                 CPU over the pause, in per cent of a core.
+#                 CPU (all its threads, from /proc, in clock ticks) over
+#                 the pause, in per cent of a core.
 #   slow client   the same saned serves the page of the slow reader to a
 #                 client that takes 64 KiB every --work-ms: the client's
 #                 wait beyond its work, and saned's child's CPU while the
@@ -106,7 +107,14 @@ child() { # saned's child serving the client
   local pid
   for pid in $(pgrep -P "$saned_pid" -x saned); do echo "$pid"; return; done
 }
-cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat" 2>/dev/null || echo -; }
+# The child's CPU time, all its threads (the pacer's and the driver's too),
+# in nanoseconds.
+ticks=$(getconf CLK_TCK)
+cpu_ns() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo -; return; }
+  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1000000000 / t }' <<<"$stat"
+}
 client=(env SANE_CONFIG_DIR="$STAGE/net.d" scanimage -d "net:127.0.0.1:$DEVICE" --source "ADF Front" --mode Gray
         -x 210 -y 297 --format=pnm)
 
