@@ -57,7 +57,7 @@ class ReadinessPacer {
 public:
     struct Timing {
         std::chrono::milliseconds idle;       // the least a level stands unread
-        std::chrono::milliseconds firstStay;  // ... while no stay of the front-end is known
+        std::chrono::milliseconds firstStay;  // ... while no stay of the front-end is kept
         std::chrono::milliseconds backOff;    // withdrawn this long before it is offered again
         std::chrono::milliseconds reoffer;    // offered again this long for a read to come
     };

@@ -1,7 +1,8 @@
 // The page-ready pipe's pacer on a pipe of its own, with short times: a
 // front-end that leaves the level readable and does not read sees it
-// withdrawn and offered again; a read, new data, the end of the page and a
-// cancel are never kept waiting.
+// withdrawn and offered again, one that reads, however slowly, finds it
+// standing; a read, new data, the end of the page and a cancel are never
+// kept waiting.
 #include "ReadinessPacer.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,7 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
     };
     for (const FrontEnd& frontEnd : frontEnds) {
         pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
+        pacer_->Clear();  // the pipe as the last row's pacer left it
         pacer_->Raise();
         EXPECT_TRUE(Readable()) << frontEnd.name;
         ASSERT_TRUE(pacer_->Pace());
