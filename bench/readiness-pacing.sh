@@ -56,7 +56,6 @@ work=$(mktemp -d "${TMPDIR:-/dev/shm}/readiness-pacing.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 device=mardosk_qtxseries:libusb:001:005
-a4=(--source "ADF Front" --mode Gray -x 210 -y 297)
 
 # One staging folder a build, laid out as the front-end tests' is.
 stage() { # stage <build-index>
@@ -127,6 +126,7 @@ rm -f "$STAGE/paused" "$STAGE/resume"
 paused_client=$!
 for _ in $(seq 600); do [[ ! -e $STAGE/paused ]] || break; sleep 0.05; done
 pid=$(child)
+[[ -e $STAGE/paused && -n $pid ]] || { echo "the paused client did not pause: $(cat "$STAGE/paused.stderr")" >&2; exit 1; }
 before=$(cpu_ns "$pid") start=$(date +%s%N)
 sleep "$PAUSE"
 after=$(cpu_ns "$pid") end=$(date +%s%N)
@@ -164,6 +164,7 @@ print(100 * (span - slept) / slept)
 slow_client=$!
 for _ in $(seq 600); do [[ ! -e $STAGE/first-byte ]] || break; sleep 0.02; done
 pid=$(child)
+[[ -e $STAGE/first-byte && -n $pid ]] || { echo "the slow client got no data: $(cat "$STAGE/slow.stderr")" >&2; exit 1; }
 first_cpu=$(cpu_ns "$pid") first_time=$(date +%s%N) last_cpu=$first_cpu last_time=$first_time
 while kill -0 "$slow_client" 2>/dev/null; do
   now_cpu=$(cpu_ns "$pid")
