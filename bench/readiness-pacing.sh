@@ -42,11 +42,11 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --work-ms) work_ms=$2 ;;
     --pause) pause=$2 ;;
     --reader) reader=$(realpath "$2") ;;
-    *) sed -n '2,32p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,33p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
-[[ $# -ge 1 ]] || { sed -n '2,32p' "$0" >&2; exit 2; }
+[[ $# -ge 1 ]] || { sed -n '2,33p' "$0" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(realpath "$b")"); done
 [[ -n $reader ]] || reader=${builds[0]}/bench/readiness_slow_reader
