@@ -41,6 +41,11 @@ std::chrono::milliseconds g_LampWaitLimit = std::chrono::seconds(60);
 namespace {
 
 const std::chrono::milliseconds kPollInterval(10);
+// How long sane_start waits for the device's answer to a page's start:
+// front-ends that wait for nothing else while sane_start runs (a network
+// daemon does not read its client meanwhile) see it return within a
+// second whatever the device does.
+const std::chrono::milliseconds kStartAnswerWait(500);
 const std::chrono::milliseconds kLampPollInterval(500);
 // The legacy interface reads a page in pieces of at most this size.
 const uint32_t kLegacyReadPiece = 0xA00000;
@@ -408,9 +413,27 @@ void RewindForNewPage(Kwellan_Scanner *s)
     s->driver_buffer.dwDataSize = 0;
 }
 
-// The job's first commands, on the device-start thread: the job, the
-// request and the identity tables, then the page. Its status goes to
-// deviceStartStatus; a failure also wakes a non-blocking reader.
+// The device's part of a page's start, in order: the previous page
+// stopped, the feeder checked, on the job's first page the job's first
+// commands, then the page started.
+struct DeviceStartSteps {
+    bool stopPrevious;
+    bool checkFeeder;
+    bool startJob;
+};
+
+// The start has the device's answer that matters to sane_start: the
+// feeder's (or none was asked), or its failure.
+void NoteDeviceAnswered(Kwellan_Scanner *s)
+{
+    {
+        std::lock_guard<std::mutex> hold(s->deviceStartLock);
+        s->bDeviceAnswered = true;
+    }
+    s->deviceStartProgress.notify_all();
+}
+
+// The job, the request and the identity tables.
 SANE_Status StartJobOnDevice(Kwellan_Scanner *s)
 {
     KWLONG ret = WhileLampWarmsUp(s, [] { return CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice); });
@@ -427,8 +450,33 @@ SANE_Status StartJobOnDevice(Kwellan_Scanner *s)
     for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
         ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
                      static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
-    if (ret != 0)
-        return KwStatus(ret);
+    return ret != 0 ? KwStatus(ret) : SANE_STATUS_GOOD;
+}
+
+SANE_Status StartPageOnDevice(Kwellan_Scanner *s, const DeviceStartSteps &steps)
+{
+    KWLONG ret;
+    if (steps.stopPrevious) {
+        ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
+        if (ret != 0)
+            return KwStatus(ret);
+        s->start_scan = SANE_FALSE;
+    }
+    if (steps.checkFeeder) {
+        KWLONG sensor = 0;
+        BYTE paper = 0;
+        ret = CallKW("KWSensorStatus", pfnKWSensorStatus, kApplicationId, &g_HDevice, &sensor, &paper, 0);
+        if (ret != 0)
+            return KwStatus(ret);
+        if (paper == 0)
+            return SANE_STATUS_NO_DOCS;
+    }
+    NoteDeviceAnswered(s);
+    if (steps.startJob) {
+        SANE_Status status = StartJobOnDevice(s);
+        if (status != SANE_STATUS_GOOD)
+            return status;
+    }
     if (s->bCancelRequested)
         return SANE_STATUS_CANCELLED;
     ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
@@ -438,92 +486,98 @@ SANE_Status StartJobOnDevice(Kwellan_Scanner *s)
     return SANE_STATUS_GOOD;
 }
 
-void RunDeviceStart(Kwellan_Scanner *s)
+// The device-start thread. Its status goes to deviceStartStatus; a failure
+// also wakes a non-blocking reader.
+void RunDeviceStart(Kwellan_Scanner *s, DeviceStartSteps steps)
 {
     // The start's driver calls watch the cancel request as a page call's
     // do: a job ended meanwhile cuts a late command's wait instead of
     // waiting for it.
     SetWatchedHandle(s);
-    SANE_Status status = StartJobOnDevice(s);
+    SANE_Status status = StartPageOnDevice(s, steps);
     SetWatchedHandle(nullptr);
-    s->deviceStartStatus = status;
+    {
+        std::lock_guard<std::mutex> hold(s->deviceStartLock);
+        s->deviceStartStatus = status;
+        s->bDeviceStartDone = true;
+    }
+    s->deviceStartProgress.notify_all();
     if (status != SANE_STATUS_GOOD) {
         s->bDeviceStartFailed.store(true, std::memory_order_release);
         SignalPageReady(s);
     }
 }
 
-bool LaunchDeviceStart(Kwellan_Scanner *s)
+bool LaunchDeviceStart(Kwellan_Scanner *s, const DeviceStartSteps &steps)
 {
     s->deviceStartStatus = SANE_STATUS_GOOD;
+    s->bDeviceAnswered = false;
+    s->bDeviceStartDone = false;
     s->bDeviceStartFailed.store(false, std::memory_order_relaxed);
     try {
-        s->deviceStart = std::thread(RunDeviceStart, s);
+        s->deviceStart = std::thread(RunDeviceStart, s, steps);
     } catch (const std::system_error &e) {
-        DBG(1, "sane_start: no thread to start the job: %s\n", e.what());
+        DBG(1, "sane_start: no thread to start the page: %s\n", e.what());
         return false;
     }
     return true;
 }
 
-// The page on the device: from the second page of the job on, the previous
-// page is stopped and the page started here; the first page's job start is
-// left to the device-start thread.
+// sane_start waits for the device's answer within kStartAnswerWait: the
+// whole start (`whole`), or the feeder's answer (on the job's first page,
+// whose job start waits for the lamp). A failure answered in time is
+// sane_start's; a later answer is the first sane_read's.
+SANE_Status AwaitDeviceAnswer(Kwellan_Scanner *s, bool whole)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStartAnswerWait;
+    bool done, answered;
+    {
+        std::unique_lock<std::mutex> hold(s->deviceStartLock);
+        while (!s->bDeviceStartDone && (whole || !s->bDeviceAnswered) && !s->bCancelRequested &&
+               std::chrono::steady_clock::now() < deadline)
+            s->deviceStartProgress.wait_for(hold, kPollInterval);
+        done = s->bDeviceStartDone;
+        answered = s->bDeviceAnswered;
+    }
+    if (done && (whole || !answered))
+        return FinishDeviceStart(s);
+    if (!done && (whole || !answered))
+        DBG(DBG_ENTRY, "sane_start: the device has not answered yet, the page's first read waits for it\n");
+    return SANE_STATUS_GOOD;
+}
+
+// The page on the device, on the device-start thread: sane_start returns
+// once the device has answered, or after kStartAnswerWait at the latest.
 int StartKwPage(Kwellan_Scanner *s, SANE_Status *status)
 {
-    KWLONG ret;
     if (s->bDoubleFeedInPage) {
         DBG(1, "sane_start: the last page came with a double feed, the job ends\n");
         *status = SANE_STATUS_JAMMED;
         return 0;
     }
-    if (s->start_scan) {
-        ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
+    const DeviceStartSteps steps = {s->start_scan != SANE_FALSE, FeederSource(s), !s->start_scan_job};
+    if (steps.stopPrevious)
         ++s->page;
-    }
-    s->start_scan = SANE_FALSE;
     s->window_remain_size = 0;  // the unread rest of the last page is dropped
-
-    if (FeederSource(s)) {
-        KWLONG sensor = 0;
-        BYTE paper = 0;
-        ret = CallKW("KWSensorStatus", pfnKWSensorStatus, kApplicationId, &g_HDevice, &sensor, &paper, 0);
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
-        if (paper == 0) {
-            *status = SANE_STATUS_NO_DOCS;
-            return 0;
-        }
-    }
 
     if (s->page == 0 && !AllocFirstPageBuffer(s, status))
         return 0;
+    // The last page's read thread took its one delivery and ends: the
+    // callback answers every delivery with a non-zero result. So the page
+    // buffer and the hand-over are the next page's from here on.
     RewindForNewPage(s);
     s->lXferStatus = 0;
     s->bXferDone.store(0, std::memory_order_release);
     OpenPageReadyPipe(s);
     ClearPageReady(s);
-    if (!s->start_scan_job) {
-        if (!LaunchDeviceStart(s)) {
-            *status = SANE_STATUS_NO_MEM;
-            return 0;
-        }
-    } else {
-        ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
-        s->start_scan = SANE_TRUE;
+    if (!LaunchDeviceStart(s, steps)) {
+        *status = SANE_STATUS_NO_MEM;
+        return 0;
     }
+    *status = AwaitDeviceAnswer(s, !steps.startJob);
+    if (*status != SANE_STATUS_GOOD)
+        return 0;
     s->scanning = SANE_TRUE;
-    *status = SANE_STATUS_GOOD;
     return 1;
 }
 

@@ -1,12 +1,15 @@
 // Page acquisition: sane_start prepares the job on its first call, then
 // asks the driver for one page per call and returns once the page has
-// begun, with the page's geometry announced; the job's first commands
-// (and the wait for the lamp) run on a thread of their own, so that no
-// sane_start waits for the device. The first sane_read waits for that
-// start and for the page callback to deliver the page into the page
-// buffer, converts it and applies the software tone tables. With the
-// legacy driver interface the page is read in pieces instead of delivered,
-// and its job is started by sane_start.
+// begun, with the page's geometry announced. The device's part of the
+// start (the last page's stop, the feeder check, on the job's first page
+// the wait for the lamp and the job's first commands, the page's start)
+// runs on a thread of its own: sane_start waits for the device's answer
+// only a short while, and a later answer (an empty feeder, a failure) is
+// the first sane_read's. The first sane_read waits for that start and for
+// the page callback to deliver the page into the page buffer, converts it
+// and applies the software tone tables. With the legacy driver interface
+// the page is read in pieces instead of delivered, and its job is started
+// by sane_start.
 #pragma once
 
 #include "mardosk_qtxseries.h"

@@ -165,13 +165,21 @@ struct Kwellan_Scanner {
     // sane_start began the page; the first sane_read waits for it and
     // converts it.
     bool bPageArriving;
-    // The first page of a job asks the device for the job on a thread of
-    // its own (the lamp wait, the job's first commands), so that sane_start
-    // returns at once. The first sane_read (or the job's end) joins it and
-    // takes its status; a failure is published for non-blocking reads.
+    // Every page asks the device for its start on a thread of its own (the
+    // last page's stop, the feeder check, on the job's first page the lamp
+    // wait and the job's first commands, the page's start), so that
+    // sane_start returns soon whatever the device does: it waits a short
+    // while for the answer (bDeviceAnswered, bDeviceStartDone under
+    // deviceStartLock). The first sane_read (or the job's end) joins the
+    // thread and takes its status; a failure is published for non-blocking
+    // reads.
     std::thread deviceStart;
     SANE_Status deviceStartStatus;
     std::atomic<bool> bDeviceStartFailed;
+    std::mutex deviceStartLock;
+    std::condition_variable deviceStartProgress;
+    bool bDeviceAnswered;   // the feeder has paper, or no check was asked
+    bool bDeviceStartDone;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;
