@@ -14,6 +14,8 @@
 // Run by frontend/libsane-cancel.sh, which provides the namespace, the
 // device list naming both lines' builds (QTX_LINE1_PRODUCT and
 // QTX_LINE2_PRODUCT give their product ids) and the library path.
+#include "StepWatchdog.h"
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 #include <vscan.h>
@@ -28,7 +30,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,64 +46,9 @@ const char kDevice[] = "mardosk_qtxseries:libusb:001:005";
 
 // How long one step may take before the row counts as hung: a late
 // command is cut within a second, a page of this size takes a fraction.
-const std::chrono::seconds kStepLimit(8);
-
-// Ends the program when a step has not returned in time: a hang cannot
-// be unwound, and the next rows would wait behind it.
-class Watchdog {
-public:
-    Watchdog() : thread_([this] { Run(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    // The step under way from now on; its time starts now.
-    void Step(const std::string& what)
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            step_ = what;
-            deadline_ = std::chrono::steady_clock::now() + kStepLimit;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!stopping_) {
-            if (step_.empty()) {
-                changed_.wait(hold);
-                continue;
-            }
-            const auto deadline = deadline_;
-            if (changed_.wait_until(hold, deadline) == std::cv_status::timeout &&
-                deadline_ == deadline && !stopping_) {
-                std::fprintf(stdout, "HUNG: %s has not returned after %lld s\n", step_.c_str(),
-                             static_cast<long long>(kStepLimit.count()));
-                std::fflush(stdout);
-                std::_Exit(1);
-            }
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::string step_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-Watchdog& Dog()
+StepWatchdog& Dog()
 {
-    static Watchdog dog;
+    static StepWatchdog dog(std::chrono::seconds(8));
     return dog;
 }
 
