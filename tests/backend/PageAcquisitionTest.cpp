@@ -2,7 +2,7 @@
 // delivers JFIF pages from a thread of its own with the real driver's
 // promises, and the image-library double (libjpeg decoding).
 #include "BackendDebug.h"
-#include "JobEnd.h"
+#include "JobLifecycle.h"
 #include "JpegOracle.h"
 #include "OpenFixture.h"
 #include "PageAcquisition.h"
@@ -409,14 +409,18 @@ TEST_F(PageTest, CancelStopsThePageAsACancelOnlyWhenOutputIsUnread)
             ReadAll();
         else
             ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
-        BackendCancel(handle_);
-        EXPECT_EQ(LastCalls(2), readAll ? "KWStopScan=0 KWStopJob " : "KWStopScan=1 KWStopJob ");
-        EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
-        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
-        EXPECT_EQ(n, 0);
-        // Nothing to stop any more.
+        // The cancel only raises the request; the next call ends the job.
         size_t calls = mockdrv::Calls().size();
         BackendCancel(handle_);
+        EXPECT_EQ(mockdrv::Calls().size(), calls);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(LastCalls(2), readAll ? "KWStopScan=0 KWStopJob " : "KWStopScan=1 KWStopJob ");
+        EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+        // Nothing to stop any more.
+        calls = mockdrv::Calls().size();
+        BackendCancel(handle_);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
         EXPECT_EQ(mockdrv::Calls().size(), calls);
         CloseAndForget();
     }
@@ -700,9 +704,9 @@ TEST_F(PageTest, CancelFromASignalHandlerEndsTheWait)
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
 }
 
-// A second sane_cancel while one is ending the job (from the signal handler
-// that interrupted it, or from another thread) returns at once without
-// touching the job; the first ends it, once.
+// A sane_cancel while the job ends (from the signal handler that
+// interrupted the job's end, or from another thread) returns at once
+// without touching the job, which ends once.
 std::atomic<bool> g_secondCancelReturned{false};
 
 void CancelFromSignalInsideStopJob()
@@ -721,7 +725,7 @@ void CancelFromThreadInsideStopJob()
     other.join();
 }
 
-TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
+TEST_F(PageTest, ACancelWhileTheJobEndsOnlyRaisesTheRequest)
 {
     const struct {
         const char *name;
@@ -738,8 +742,11 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
         ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
         ReadAll();
         g_secondCancelReturned = false;
-        mockdrv::SetStopJobHook(c.whileStoppingTheJob);
         BackendCancel(handle_);
+        mockdrv::SetStopJobHook(c.whileStoppingTheJob);
+        SANE_Byte some[4];
+        SANE_Int n = -1;
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);  // the job ends here
         mockdrv::SetStopJobHook(nullptr);
 
         EXPECT_TRUE(g_secondCancelReturned);
@@ -748,8 +755,6 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
         EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
         EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
         EXPECT_FALSE(s_->start_scan_job);
-        SANE_Byte some[4];
-        SANE_Int n = -1;
         EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
         // The next scan starts afresh.
         mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
@@ -759,10 +764,11 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
     }
 }
 
-// A driver call that waits on the device (here KWStopJob of scanimage's
-// closing sane_cancel, its release late) when a signal handler cancels:
-// the handler only raises the request, and the page call hands it to the
-// driver as its cancel (KWStopScan with control 1), which ends the wait.
+// A driver call of the job's end that waits on the device (here KWStopJob,
+// its release late), a signal handler cancelling meanwhile: the handler
+// only raises the request, which the job's end has raised already, and the
+// page call hands it to the driver as its cancel (KWStopScan with control
+// 1), which ends the wait.
 std::atomic<bool> g_driverCancelSeen{false};
 
 void WaitInStopJobUntilTheDriverCancel()
@@ -788,8 +794,11 @@ TEST_F(PageTest, ASignalCancelReachesTheDriverWhileACallWaits)
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     ReadAll();
     g_driverCancelSeen = false;
-    mockdrv::SetStopJobHook(WaitInStopJobUntilTheDriverCancel);
     BackendCancel(handle_);
+    mockdrv::SetStopJobHook(WaitInStopJobUntilTheDriverCancel);
+    SANE_Byte some[4];
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);  // the job ends here
     mockdrv::SetStopJobHook(nullptr);
 
     EXPECT_TRUE(g_driverCancelSeen);
