@@ -69,11 +69,6 @@ private:
     std::atomic<pid_t>* slot_ = nullptr;
 };
 
-SANE_Status KwStatus(KWLONG ret)
-{
-    return GetSaneStatus(ERR_TYPE_NEWAPI, ret);
-}
-
 bool LampNotReady(KWLONG ret)
 {
     return ret == KW_STATUS_LAMP_OFF || ret == -QUIB_SCANNER_WARM_UP;
@@ -418,7 +413,7 @@ SANE_Status AwaitDeviceAnswer(Kwellan_Scanner* s, bool whole)
     }
     if (done && (whole || !answered))
         return FinishDeviceStart(s);
-    if (!done && (whole || !answered))
+    if (!done && (whole || !answered) && !s->bCancelRequested)
         DBG(DBG_ENTRY,
             "sane_start: the device has not answered yet, the page's first read waits for it\n");
     return SANE_STATUS_GOOD;

@@ -33,11 +33,6 @@ const std::chrono::milliseconds kPollInterval(10);
 const uint32_t kLegacyReadPiece = 0xA00000;
 const uint8_t kWhite = 0xFF;
 
-SANE_Status KwStatus(KWLONG ret)
-{
-    return GetSaneStatus(ERR_TYPE_NEWAPI, ret);
-}
-
 SANE_Status LegacyStatus()
 {
     return GetSaneStatus(ERR_TYPE_API, 0);
