@@ -48,8 +48,8 @@ private:
                 continue;
             }
             const auto deadline = deadline_;
-            if (changed_.wait_until(hold, deadline) == std::cv_status::timeout && deadline_ == deadline &&
-                !step_.empty() && !stopping_) {
+            if (changed_.wait_until(hold, deadline) == std::cv_status::timeout &&
+                deadline_ == deadline && !step_.empty() && !stopping_) {
                 std::fprintf(stdout, "HUNG: %s has not ended after %lld s\n", step_.c_str(),
                              static_cast<long long>(limit_.count()));
                 std::fflush(stdout);
