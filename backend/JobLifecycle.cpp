@@ -30,8 +30,9 @@ const std::chrono::milliseconds kPollInterval(10);
 // How long sane_start waits for the device's answer to a page's start:
 // front-ends that wait for nothing else while sane_start runs (a network
 // daemon does not read its client meanwhile) see it return within a
-// second whatever the device does.
-const std::chrono::milliseconds kStartAnswerWait(500);
+// second whatever the device does, and an answer in time (a few
+// milliseconds on a device that is well) keeps its status.
+const std::chrono::milliseconds kStartAnswerWait(750);
 const std::chrono::milliseconds kLampPollInterval(500);
 
 // The RequestCancel calls under way, which may have found the handle open:

@@ -101,11 +101,12 @@ struct DeviceStartSteps {
 // Starts the device-start thread; false when there is no thread to be had.
 bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps);
 
-// sane_start waits for the device's answer half a second at most: the
-// whole start (`whole`), or the feeder's answer (on the job's first page,
-// whose job start may wait for the lamp). A failure answered in time is
-// sane_start's status; a later answer is the first sane_read's. GOOD when
-// the answer is late or a cancel was requested meanwhile.
+// sane_start waits for the device's answer three quarters of a second at
+// most: for the whole start (`whole`), or for the feeder's answer (on the
+// job's first page, whose job start may wait for the lamp). A failure
+// answered in time is sane_start's status; a later answer is the first
+// sane_read's. GOOD when the answer is late or a cancel was requested
+// meanwhile.
 SANE_Status AwaitDeviceAnswer(Kwellan_Scanner* s, bool whole);
 
 // Joins the device-start thread, if one runs or ran: its status (GOOD when

@@ -120,8 +120,7 @@ void RewindForNewPage(Kwellan_Scanner *s)
 }
 
 // The page on the device, on the device-start thread: sane_start returns
-// once the device has answered, or half a second later at the latest
-// (AwaitDeviceAnswer).
+// once the device has answered, or within a second (AwaitDeviceAnswer).
 int StartKwPage(Kwellan_Scanner *s, SANE_Status *status)
 {
     if (s->bDoubleFeedInPage) {
