@@ -3,9 +3,10 @@
 //
 // An end of file keeps the job in the end-of-file flow up to its end; the
 // page ends of that flow, and those of a job whose rear side comes in
-// packets of its own, are counted in dwEOFPageCount. The read-out counts its own totals: they end a zero-filled page of known size
-// and give the page information, the request's width, bytes per line and
-// mode bits included.
+// packets of its own, are counted in dwEOFPageCount. The read-out counts
+// its own totals: they end a zero-filled page of known size and give the
+// page information, the request's width, bytes per line and mode bits
+// included.
 #include "engine/PageEndRule.h"
 
 #include "device/ScanParameter.h"
