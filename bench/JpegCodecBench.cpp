@@ -21,13 +21,15 @@
 // pays for page faults, so main() fixes that choice (heap, no trimming)
 // before anything runs and both work in reused memory.
 //
-// The goal figure, printed first: JpegDecoder as the backend calls it (the
-// call allocates the output block, FreeMemory frees it, the library's
-// allocator as it comes) beside libjpeg-turbo's SIMD build (fast integer
+// The goal figure, printed first: the exported JpegDecoder (the call
+// allocates the output block, FreeMemory frees it, the library's allocator
+// as it comes) beside libjpeg-turbo's SIMD build (fast integer
 // IDCT, no fancy upsampling) into a kept buffer, on the colour page (2x1
 // luminance, quality 80, 2.2 MB) in two forms: strips joined by restart
 // markers as the driver joins them (100 MCU rows a strip, segments of about
-// 450 KB), the goal's page, and one scan without restart markers. 15
+// 450 KB), the goal's page, and one scan without restart markers (a figure
+// beside the goal, not bound by it), which libjpeg decodes faster than
+// strips and where a fault in our segments' blocks costs the most. 15
 // interleaved rounds, the two taking turns going first; a round's figure is
 // our thread CPU time over libjpeg's, and the line gives the median over
 // the rounds beside the goal (at most 0.9), the median times and our page
@@ -295,8 +297,10 @@ void PrintGoalFigures()
     struct Form {
         const char *name;
         int restartRows;
+        bool goal;
     };
-    const Form forms[] = {{"strips (restart every 100 MCU rows)", 100}, {"one scan (no restart markers)", 0}};
+    const Form forms[] = {{"strips (restart every 100 MCU rows)", 100, true},
+                          {"one scan (no restart markers)", 0, false}};
     std::printf("JpegDecoder over libjpeg-turbo SIMD (fast IDCT, no fancy upsampling, kept buffer), colour A4 300 dpi,"
                 " %d interleaved rounds, thread CPU\n",
                 kGoalRounds);
@@ -309,8 +313,12 @@ void PrintGoalFigures()
         o.restart_in_rows = form.restartRows;
         const std::vector<uint8_t> stream = qtxtest::EncodeJpeg(page, o);
         const GoalFigure g = MeasureGoal(stream);
-        std::printf("%-38s %8.2f %8.3f %6.2f %9.2f %9.2f %12.0f%s\n", form.name, stream.size() / 1e6, g.ratio,
-                    kGoalRatio, g.oursMs, g.turboMs, g.oursFaults, g.ratio <= kGoalRatio ? "" : "  above the goal");
+        char goal[16] = "-";
+        if (form.goal)
+            std::snprintf(goal, sizeof goal, "%.2f", kGoalRatio);
+        std::printf("%-38s %8.2f %8.3f %6s %9.2f %9.2f %12.0f%s\n", form.name, stream.size() / 1e6, g.ratio,
+                    goal, g.oursMs, g.turboMs, g.oursFaults,
+                    form.goal && g.ratio > kGoalRatio ? "  above the goal" : "");
     }
     std::printf("\n");
 }
