@@ -1,7 +1,8 @@
 // The crop core's bookkeeping and failure paths: the preprocessing box,
 // request lines, the refer-front angle and border, the too-small fallback,
 // the edge cleaning before the bottom search, failed allocations, and the
-// rule for paper like the background on a border given on a sheet's edges.
+// rule for paper like the background on a border given on a sheet's edges
+// (ink just inside a side, the blank margin past a measured shadow).
 // Pages are drawn at 100 dpi (one source pixel a sample pixel).
 #include "AllocatorHooks.h"
 #include "BorderScene.h"
@@ -440,6 +441,72 @@ TEST(CdcPaperLikeBackground, InkJustInsideOneSideLetsTheRuleApply)
                           row.depth > 0)
                     << what << (edgesV ? ", plain vertical test" : "")
                     << (row.depth > 0 ? ": the rule must apply" : ": the border must be kept");
+        }
+    }
+}
+
+// A sheet (paper 235 on a backing 232) with a dark shadow all round,
+// unturned; each border point lies the searches' 0.02 inch outside the
+// shadow. The band the rule looks at lies past the trim and the shadow
+// the searches measured: past a shadow 0.06 inch wide they measured, and
+// past one 0.04 inch wide they did not. Blank paper there says the border
+// is on the sheet's edges; a bar 0.1 inch inside any one side says it may
+// lie on content.
+TEST(CdcBorderOnPaperEdges, TheBlankMarginLiesPastTheTrimAndTheMeasuredShadow)
+{
+    constexpr int kTrimPx = 2;
+    constexpr int kPaper = 235;
+    constexpr double kBarDepthInch = 0.1;
+    struct Shadow {
+        int width;  // pixels
+        bool measured;
+    };
+    struct Row {
+        const char* ink;
+        InkSide side;
+        bool bar;
+    };
+    std::vector<Row> rows{{"no bar", InkSide::Top, false}};
+    for (const InkSide side : {InkSide::Top, InkSide::Left, InkSide::Right, InkSide::Bottom})
+        rows.push_back({InkSideName(side), side, true});
+    for (const Shadow& shadow : {Shadow{6, true}, Shadow{4, false}}) {
+        qtxtest::ScannerPageSpec spec = SmallPage(0.0);
+        spec.backgroundLevel = 232;
+        spec.paperLevel = kPaper;
+        spec.shadowInch = shadow.width / kDpi;
+        spec.shadowLevel = 150;
+        spec.shadowAllRound = true;
+        const qtxtest::ScannerPage sheet = qtxtest::MakeScannerPage(spec);
+        // Paper columns left .. right - 1 and rows top .. bottom - 1.
+        const int left = static_cast<int>(std::lround(sheet.corners[0].x));
+        const int top = static_cast<int>(std::lround(sheet.corners[0].y));
+        const int right = static_cast<int>(std::lround(sheet.corners[2].x));
+        const int bottom = static_cast<int>(std::lround(sheet.corners[2].y));
+        const int32_t width = shadow.measured ? -shadow.width : 0;
+        const int32_t shadows[4] = {width, width, width, width};
+        const std::string what = "shadow " + std::to_string(shadow.width) + " px" +
+                                 (shadow.measured ? " measured, " : " not measured, ");
+        for (const Row& row : rows) {
+            qtxtest::ScannerPage page = sheet;
+            if (row.bar)
+                DrawBarBySide(page, row.side, kBarDepthInch);
+            CDCInfo info{};
+            info.pSmpImage = page.image.pixels.data();
+            info.SampleWidth = info.nSmpWidthStep = page.image.width;
+            info.SampleHeight = page.image.height;
+            info.SampleResolution = static_cast<int32_t>(kDpi);
+            const int out = shadow.width + kTrimPx;
+            info.nBorderPos_T_X = (left + right) / 2;
+            info.nBorderPos_T_Y = top - out;
+            info.nBorderPos_L_X = left - out;
+            info.nBorderPos_L_Y = (top + bottom) / 2;
+            info.nBorderPos_R_X = right - 1 + out;
+            info.nBorderPos_R_Y = (top + bottom) / 2;
+            info.nBorderPos_B_X = (left + right) / 2;
+            info.nBorderPos_B_Y = bottom - 1 + out;
+            EXPECT_EQ(cdcBorderOnPaperEdges(info, kPaper, 0.0, shadows), !row.bar)
+                << what << (row.bar ? "a bar inside the " : "") << row.ink
+                << (row.bar ? " side: the rule must apply" : ": the border must be kept");
         }
     }
 }
