@@ -40,7 +40,12 @@ bool DrainContinuousJob(CScannerManagerScannerItem* pItem)
     ReadScanWithdrawBuffer(pItem);
     PIPE_PACKET_HEADER header = {};
     for (;;) {
-        if (ReadPacketHeader(pItem->pFrontReadPipe, &header) != HeaderRead::kOk) {
+        const HeaderRead read = ReadPacketHeader(pItem->pFrontReadPipe, &header);
+        // The read thread took the job's last packet: the job's status is
+        // what it left.
+        if (read == HeaderRead::kWriterEnded)
+            break;
+        if (read != HeaderRead::kOk) {
             RecordBrokenPipe(pItem);
             break;
         }
