@@ -133,9 +133,13 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     pItem->qwAPBufferSize = 0;
 
     pItem->blRearPageOfSheet = false;
-    pItem->lPagesStarted = 0;
+    {
+        // Together, as a cancel tests them (DoCancel).
+        KwSectionLock lock(&pItem->CancelSection);
+        pItem->lPagesStarted = 0;
+        pItem->blCancel = false;
+    }
     pItem->dwEOFPageCount = 0;
-    pItem->ClearCancel();
     pItem->blBlockSizeFixed = false;
     pItem->ResetPageModeFlags();
     pItem->blIOThreadEnded = false;
