@@ -92,8 +92,12 @@ KWLONG KeepCutPageDelivery(DWORD, DWORD*, BYTE*, DWORD, KWLONG, KWLONG, STATUSLI
 {
     CutPageDeliveries& d = *g_cutPageDeliveries;
     std::vector<int32_t> codes;
-    for (int i = 0; i < 6 && list->Status[i] != 0; ++i)
-        codes.push_back(list->Status[i]);
+    for (int i = 0; i < 6; ++i) {
+        const int32_t code = list->Status[i];  // a packed record: copied, not bound
+        if (code == 0)
+            break;
+        codes.push_back(code);
+    }
     std::lock_guard<std::mutex> guard(d.lock);
     d.statuses.push_back(codes);
     return d.answer;
