@@ -1,5 +1,7 @@
 #include "ReadinessPacer.h"
 
+#include "BackendThread.h"
+
 #include <system_error>
 #include <unistd.h>
 
@@ -78,7 +80,7 @@ bool ReadinessPacer::Pace()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!timer_.joinable()) {
             try {
-                timer_ = std::thread(&ReadinessPacer::Run, this);
+                timer_ = StartBackendThread(&ReadinessPacer::Run, this);
             } catch (const std::system_error&) {
                 return false;
             }
@@ -140,7 +142,13 @@ void ReadinessPacer::Run()
             SetLevel(Level::kSettled, timing_.idle);
         } else if (level_ == Level::kOffered) {
             Withdraw();
-            SetLevel(Level::kWithdrawn, timing_.backOff);
+            // A cancel's own wake-up byte may have just been drained.
+            if (cancelRequested_.load()) {
+                Offer();
+                SetLevel(Level::kSettled, timing_.idle);
+            } else {
+                SetLevel(Level::kWithdrawn, timing_.backOff);
+            }
         } else {
             Offer();
             SetLevel(Level::kOffered, timing_.reoffer);
