@@ -5,7 +5,7 @@
 SANE_Device **g_pDeviceList = nullptr;
 uint32_t g_NumOfDevices = 0;
 Kwellan_Device *g_pCurrentDev = nullptr;
-Kwellan_Scanner *g_pCurrentScanner = nullptr;
+std::atomic<Kwellan_Scanner *> g_pCurrentScanner{nullptr};
 uint32_t g_HDevice = 0;
 int g_bNewKwApi = 0;
 void *g_hDLL = nullptr;

@@ -6,11 +6,10 @@
 #include "DeviceDiscovery.h"
 #include "DriverBinding.h"
 #include "ImageLibraryLog.h"
-#include "JobEnd.h"
+#include "JobLifecycle.h"
 #include "LegacyCall.h"
 #include "LumenforgeBinding.h"
 #include "Options.h"
-#include "PageCallEntry.h"
 #include "PageReadyPipe.h"
 #include "Status.h"
 #include "mardosk_qtxseries.h"
@@ -489,22 +488,34 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
 
 void BackendClose(SANE_Handle handle)
 {
-    DBG(DBG_ENTRY, "=>sane_close()\n");
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
-    if (s == nullptr || s != g_pCurrentScanner) {
+    if (s != nullptr && s == g_pCurrentScanner.load() && (PageCallHeldHere(s) || CancelInFlightHere())) {
+        // A signal handler that interrupted a page call (or a sane_cancel)
+        // of this handle on this thread: that call cannot end while we wait
+        // for it. Only the request is raised; the call ends the job, and
+        // the handle stays open.
+        RaiseCancel(s);
+        return;
+    }
+    DBG(DBG_ENTRY, "=>sane_close()\n");
+    if (s == nullptr || s != g_pCurrentScanner.load()) {
         DBG(1, "sane_close: not the open handle\n");
         return;
     }
-    // A cancel on another thread finishes first; one from a signal handler
-    // while the handle closes only raises its request.
+    // A page call on another thread ends soon; so do the job's late
+    // commands.
+    RaiseCancel(s);
     while (!EnterPageCall(s))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    DoEndJob(s);
+    TakeOwedCancel(s);
+    EndJob(s);
     ClosePageCall();
-    FreeDriverBuffer(s);
+    // From here on a sane_cancel finds no open handle; those that found it
+    // end before it is freed.
+    g_pCurrentScanner = nullptr;
+    WaitForCancelsInFlight();
     ClosePageReadyPipe(s);
     TerminateLibraries(s);
-    g_pCurrentScanner = nullptr;
     ReleaseHandle(s);
     FreeLLD();
     FreeLumenforge();

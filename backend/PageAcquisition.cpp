@@ -1,97 +1,46 @@
-// sane_start, the page hand-over from the driver and the page completed in
-// the first sane_read.
-//
-// The driver's read thread calls GetXferImage once per delivery with one
-// complete JFIF stream; the callback decodes it into the page buffer at the
-// cursor and publishes the result through bXferDone (release) and wakes
-// the front-end's thread waiting for it, which also looks at a cancel
-// request every 10 ms (a signal handler raises it and cannot wake
-// anyone). The driver's data and
-// status list are valid only during the callback; the stream is decoded
-// from there. Nothing is written past the page buffer: a picture that fits
-// the room left is decoded straight into it, a larger one through the
-// library's block, and decoded pixels that do not fit fail the page.
+// sane_start and the page completed in the first sane_read: the page
+// waited for (the callback, PageCallback.h, delivers it into the page
+// buffer), reduced, converted and toned. The waiting thread looks at a
+// cancel request every 10 ms (a signal handler raises it and cannot wake
+// anyone). The job's start on the device, the cancel and the job's end
+// are the job's lifecycle (JobLifecycle.h).
 #include "PageAcquisition.h"
 
 #include "BackendDebug.h"
 #include "DriverBinding.h"
 #include "ImageFormat.h"
-#include "JobEnd.h"
+#include "JobLifecycle.h"
 #include "LegacyCall.h"
-#include "LumenforgeBinding.h"
 #include "Options.h"
-#include "PageCallEntry.h"
+#include "PageCallback.h"
 #include "PageReadyPipe.h"
 #include "ResolutionReduction.h"
 #include "ScanRequest.h"
 #include "Status.h"
 #include "ToneTables.h"
-#include "WatchedDriverCall.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 std::chrono::milliseconds g_PageWaitLimit = std::chrono::minutes(5);
-std::chrono::milliseconds g_LampWaitLimit = std::chrono::seconds(60);
 
 namespace {
 
 const std::chrono::milliseconds kPollInterval(10);
-const std::chrono::milliseconds kLampPollInterval(500);
 // The legacy interface reads a page in pieces of at most this size.
 const uint32_t kLegacyReadPiece = 0xA00000;
 const uint8_t kWhite = 0xFF;
-
-SANE_Status KwStatus(KWLONG ret)
-{
-    return GetSaneStatus(ERR_TYPE_NEWAPI, ret);
-}
 
 SANE_Status LegacyStatus()
 {
     return GetSaneStatus(ERR_TYPE_API, 0);
 }
 
-bool LampNotReady(KWLONG ret)
-{
-    return ret == KW_STATUS_LAMP_OFF || ret == -QUIB_SCANNER_WARM_UP;
-}
-
-// The driver switches an unlit lamp on and answers lamp-off or warming-up
-// until the lamp is ready, leaving the retry to its caller: the request is
-// repeated until it gets another answer, within g_LampWaitLimit.
-template <typename Request>
-KWLONG WhileLampWarmsUp(const Kwellan_Scanner *s, Request request)
-{
-    const auto deadline = std::chrono::steady_clock::now() + g_LampWaitLimit;
-    KWLONG ret = request();
-    while (LampNotReady(ret) && !s->bCancelRequested) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            DBG(1, "the lamp is not ready after %lld ms\n",
-                static_cast<long long>(g_LampWaitLimit.count()));
-            return -QUIB_SCANNER_WARM_UP;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLampPollInterval, deadline - now));
-        ret = request();
-    }
-    return ret;
-}
-
 bool FeederSource(const Kwellan_Scanner *s)
 {
     return s->source_mode != KW_NORMAL;
-}
-
-void FillIdentity(uint8_t identity[4][256])
-{
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < 256; ++i)
-            identity[k][i] = static_cast<uint8_t>(i);
 }
 
 void LogImageInfo(const Image_Info &info)
@@ -103,245 +52,7 @@ void LogImageInfo(const Image_Info &info)
     DBG(DBG_ENTRY, "imageInfo.Resolution = %d\n", info.Resolution);
 }
 
-// Every field of the request, copied out of the packed record first.
-void LogScanParameter(const SCANPARAMETER_VER200 &p)
-{
-    if (g_DebugLevel < DBG_DETAIL)
-        return;
-    DBG(DBG_DETAIL, "----------------scan parameter---------------------\n");
-#define QTX_LOG_FIELD(field)                                                           \
-    do {                                                                               \
-        auto value = p.field;                                                          \
-        DBG(DBG_DETAIL, #field " = %lld\n", static_cast<long long>(value));           \
-    } while (0)
-    QTX_LOG_FIELD(Version);
-    QTX_LOG_FIELD(Size);
-    QTX_LOG_FIELD(BaseRes);
-    QTX_LOG_FIELD(Left);
-    QTX_LOG_FIELD(Top);
-    QTX_LOG_FIELD(Width);
-    QTX_LOG_FIELD(Length);
-    QTX_LOG_FIELD(XRes);
-    QTX_LOG_FIELD(YRes);
-    QTX_LOG_FIELD(PixelNum);
-    QTX_LOG_FIELD(LineNum);
-    QTX_LOG_FIELD(BytesPerLine);
-    QTX_LOG_FIELD(ScanMode);
-    QTX_LOG_FIELD(ScanMethod);
-    QTX_LOG_FIELD(Compression);
-    QTX_LOG_FIELD(BitsPerPixel);
-    QTX_LOG_FIELD(SpeedMode);
-    QTX_LOG_FIELD(Contrast);
-    QTX_LOG_FIELD(Brightness);
-    QTX_LOG_FIELD(DitherIndex);
-    QTX_LOG_FIELD(Highlight);
-    QTX_LOG_FIELD(Shadow);
-    QTX_LOG_FIELD(ColorFilter);
-    QTX_LOG_FIELD(Invert);
-    QTX_LOG_FIELD(CtrlMode);
-    QTX_LOG_FIELD(CacheMode);
-    QTX_LOG_FIELD(CacheSize);
-    QTX_LOG_FIELD(JobPages);
-    QTX_LOG_FIELD(DetectFeedLength);
-    QTX_LOG_FIELD(byBackgroundLines);
-    QTX_LOG_FIELD(Threshold);
-    QTX_LOG_FIELD(TuneScanLengthBottom);
-    QTX_LOG_FIELD(TuneScanLengthTop);
-    QTX_LOG_FIELD(TuneScanLengthLeft);
-    QTX_LOG_FIELD(TuneScanLengthRight);
-    QTX_LOG_FIELD(ExtParam0);
-    QTX_LOG_FIELD(ExtParam1);
-    QTX_LOG_FIELD(ExtParam2);
-    QTX_LOG_FIELD(ExtParam3);
-    QTX_LOG_FIELD(ExtParam4);
-#undef QTX_LOG_FIELD
-    DBG(DBG_DETAIL, "---------------------------------------------------\n");
-}
-
-// ---- the page callback, on the driver's read thread ----
-
-int32_t DecoderFailed(LF_MSG result, LF_STATUS detail)
-{
-    DBG(1, "GetXferImage: JpegDecoder failed, %ld, %ld\n", static_cast<long>(result), static_cast<long>(detail));
-    return -QUIB_UNKNOW_ERROR;
-}
-
-// Bytes of the picture a decoder call described in *ni.
-uint64_t DecodedBytes(const NIDATA &ni)
-{
-    return uint64_t{ni.OutImage.ImageWidth} * ni.OutImage.ImageHeight * (ni.InImage.BitsPerPixel / 8);
-}
-
-// Bytes the page takes from a delivery: what the driver announced, but
-// never more than the stream holds.
-uint64_t DeliveredBytes(const JPEGRAWINFO &raw, const NIDATA &ni)
-{
-    return std::min(uint64_t{raw.nWidth} * raw.nHeight * (raw.nBPP == 24 ? 3 : 1), DecodedBytes(ni));
-}
-
-// The usual case: the picture fits the room at the cursor, so the library
-// decodes straight into the page buffer, without a block of its own.
-int32_t DecodeAtCursor(BUFFER &page, BYTE *stream, DWORD size, const JPEGRAWINFO &raw, int32_t status)
-{
-    uint32_t streamSize = size;
-    void *out = page.pData;
-    NIDATA ni;
-    LF_STATUS detail = SS_SUCCESS;
-    LF_MSG result = LF_JpegDecoder(stream, &streamSize, &out, raw, &ni, &detail);
-    if (result != ERR_SUCCESS)
-        return DecoderFailed(result, detail);
-    page.pData += DeliveredBytes(raw, ni);
-    return status;
-}
-
-// A picture larger than the room: decoded into the library's block, of
-// which the announced part is kept when it fits.
-int32_t DecodeThroughBlock(BUFFER &page, size_t room, BYTE *stream, DWORD size, const JPEGRAWINFO &raw,
-                           int32_t status)
-{
-    uint32_t streamSize = size;
-    void *decoded = nullptr;
-    NIDATA ni;
-    LF_STATUS detail = SS_SUCCESS;
-    LF_MSG result = LF_JpegDecoder(stream, &streamSize, &decoded, raw, &ni, &detail);
-    if (result != ERR_SUCCESS)
-        return DecoderFailed(result, detail);
-    uint64_t bytes = DeliveredBytes(raw, ni);
-    int32_t stored = status;
-    if (bytes > room) {
-        DBG(1, "GetXferImage: %llu decoded bytes do not fit the %zu bytes left\n",
-            static_cast<unsigned long long>(bytes), room);
-        stored = -QUIB_UNKNOW_ERROR;
-    } else if (decoded != nullptr) {
-        std::memcpy(page.pData, decoded, static_cast<size_t>(bytes));
-        page.pData += bytes;
-    }
-    if (LF_FreeMemory(decoded) != ERR_SUCCESS)
-        stored = -QUIB_UNKNOW_ERROR;
-    return stored;
-}
-
-// Decodes one end-of-page or end-of-file delivery at the cursor. Returns
-// the status to store: the delivery's own, or the failure. The stream is
-// read where the driver holds it (valid while we are called): a copy in
-// the page buffer would be overwritten by its own pixels anyway.
-int32_t TakeDelivery(Kwellan_Scanner *s, BYTE *ptr, DWORD size, int32_t status)
-{
-    BUFFER &page = s->driver_buffer;
-    if (page.pBuffer == nullptr || ptr == nullptr || size == 0 || size == 0xFFFFFFFFu) {
-        DBG(1, "GetXferImage: no data with the delivery\n");
-        return -QUIB_UNKNOW_ERROR;
-    }
-    IMAGEINFORMATION_VER200 *handedOut = nullptr;
-    KWLONG ret = CallKW("KWRequestImageInfo", pfnKWRequestImageInfo, kApplicationId, &g_HDevice, &handedOut);
-    if (ret != 0)
-        return ret;
-    if (handedOut == nullptr)
-        return -QUIB_UNKNOW_ERROR;
-    IMAGEINFORMATION_VER200 imageInfo;
-    std::memcpy(&imageInfo, handedOut, sizeof imageInfo);
-    DBG(DBG_ENTRY, "Version=%d, Size=%d, Width=%u, Height=%u, ImageSize=%u, BytesPerLine=%u, ScanMode=%u, JPEGDRI=%d \n",
-        imageInfo.Version, imageInfo.Size, imageInfo.Width, imageInfo.Height, imageInfo.ImageSize,
-        imageInfo.BytesPerLine, imageInfo.ScanMode, imageInfo.JPEGDRI);
-
-    JPEGRAWINFO raw;
-    raw.nWidth = imageInfo.Width;
-    raw.nHeight = imageInfo.Height;
-    raw.nJPEGBytesPerLine = imageInfo.BytesPerLine;
-    raw.nDPI = s->newScanParam.XRes;
-    raw.nBPP = s->newScanParam.BitsPerPixel;
-
-    // The stream's own geometry first (header only), so that nothing is
-    // written past the page buffer.
-    uint32_t streamSize = size;
-    NIDATA header;
-    LF_STATUS detail = SS_SUCCESS;
-    LF_MSG result = LF_JpegDecoder(ptr, &streamSize, nullptr, raw, &header, &detail);
-    if (result != ERR_SUCCESS)
-        return DecoderFailed(result, detail);
-    size_t room = static_cast<size_t>(page.pBuffer + page.dwBufferSize - page.pData);
-    if (DecodedBytes(header) <= room)
-        return DecodeAtCursor(page, ptr, size, raw, status);
-    return DecodeThroughBlock(page, room, ptr, size, raw, status);
-}
-
 }  // namespace
-
-int32_t StatusOfList(const STATUSLIST_VER200 &list)
-{
-    int32_t status = 0;
-    for (int i = 0; i < 6; ++i) {
-        int32_t entry = list.Status[i];
-        if (entry == 0)
-            break;
-        status = entry;
-    }
-    return status;
-}
-
-static bool ListHoldsDoubleFeed(const STATUSLIST_VER200 &list)
-{
-    for (int i = 0; i < 6 && list.Status[i] != 0; ++i) {
-        if (list.Status[i] == -QUIB_MULTI_FEED)
-            return true;
-    }
-    return false;
-}
-
-// The delivery is whole: the waiting thread is woken at once. Taking the
-// lock after the store keeps the wake-up from falling between the waiter's
-// look at bXferDone and its sleep.
-static void PublishDelivery(Kwellan_Scanner* s)
-{
-    s->bXferDone.store(1, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> hold(s->xferLock);
-    }
-    s->xferPublished.notify_all();
-}
-
-extern "C" KWLONG GetXferImage(DWORD, DWORD *, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
-                               STATUSLIST_VER200 *pStatusList)
-{
-    DBG(DBG_ENTRY, "=>GetXferImage()\n");
-    Kwellan_Scanner *s = g_pCurrentScanner;
-    if (s == nullptr)
-        return -QUIB_UNKNOW_ERROR;
-    if (s->bXferDone.load(std::memory_order_acquire) != 0) {
-        // The page was handed over already; the waiting thread owns it.
-        DBG(1, "GetXferImage: a second delivery for one page\n");
-        return 1;
-    }
-    int32_t status = -QUIB_UNKNOW_ERROR;
-    bool doubleFeed = false;
-    if (pStatusList != nullptr) {
-        STATUSLIST_VER200 list;
-        std::memcpy(&list, pStatusList, sizeof list);
-        status = StatusOfList(list);
-        doubleFeed = ListHoldsDoubleFeed(list);
-    }
-    int32_t stored;
-    if (status == -QUIB_END_OF_PAGE || status == KW_STATUS_END_OF_FILE) {
-        stored = TakeDelivery(s, ptr, size, status);
-        if (doubleFeed) {
-            DBG(1, "GetXferImage: double feed reported during the page\n");
-            s->bDoubleFeedInPage = true;
-        }
-    } else if (status == 0) {
-        // Not an end: the driver would go on writing while the page is
-        // handed out. Stop it and fail the page.
-        DBG(1, "GetXferImage: a delivery without an end of page\n");
-        stored = -QUIB_UNKNOW_ERROR;
-    } else {
-        stored = status;
-    }
-    s->lXferStatus = stored;
-    PublishDelivery(s);
-    SignalPageReady(s);
-    DBG(DBG_ENTRY, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
-        static_cast<long>(stored), size, static_cast<long>(lines), static_cast<long>(pixels));
-    return stored;
-}
 
 void InitialImageInfo(const Kwellan_Scanner *s, Image_Info *info)
 {
@@ -408,122 +119,38 @@ void RewindForNewPage(Kwellan_Scanner *s)
     s->driver_buffer.dwDataSize = 0;
 }
 
-// The job's first commands, on the device-start thread: the job, the
-// request and the identity tables, then the page. Its status goes to
-// deviceStartStatus; a failure also wakes a non-blocking reader.
-SANE_Status StartJobOnDevice(Kwellan_Scanner *s)
-{
-    KWLONG ret = WhileLampWarmsUp(s, [] { return CallKW("KWStartJob", pfnKWStartJob, kApplicationId, &g_HDevice); });
-    if (ret != 0)
-        return KwStatus(ret);
-    s->start_scan_job = SANE_TRUE;
-    LogScanParameter(s->newScanParam);
-    ret = WhileLampWarmsUp(s, [s] {
-        return CallKW("KWSetParameter", pfnKWSetParameter, kApplicationId, &g_HDevice,
-                      static_cast<const SCANPARAMETER_VER200 *>(&s->newScanParam));
-    });
-    uint8_t identity[4][256];
-    FillIdentity(identity);
-    for (DWORD filter = 1; ret == 0 && filter <= 3; ++filter)
-        ret = CallKW("KWSetGamma", pfnKWSetGamma, kApplicationId, &g_HDevice,
-                     static_cast<const BYTE *>(identity[filter]), DWORD{256}, DWORD{8}, filter, DWORD{0});
-    if (ret != 0)
-        return KwStatus(ret);
-    if (s->bCancelRequested)
-        return SANE_STATUS_CANCELLED;
-    ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
-    if (ret != 0)
-        return KwStatus(ret);
-    s->start_scan = SANE_TRUE;
-    return SANE_STATUS_GOOD;
-}
-
-void RunDeviceStart(Kwellan_Scanner *s)
-{
-    // The start's driver calls watch the cancel request as a page call's
-    // do: a job ended meanwhile cuts a late command's wait instead of
-    // waiting for it.
-    SetWatchedHandle(s);
-    SANE_Status status = StartJobOnDevice(s);
-    SetWatchedHandle(nullptr);
-    s->deviceStartStatus = status;
-    if (status != SANE_STATUS_GOOD) {
-        s->bDeviceStartFailed.store(true, std::memory_order_release);
-        SignalPageReady(s);
-    }
-}
-
-bool LaunchDeviceStart(Kwellan_Scanner *s)
-{
-    s->deviceStartStatus = SANE_STATUS_GOOD;
-    s->bDeviceStartFailed.store(false, std::memory_order_relaxed);
-    try {
-        s->deviceStart = std::thread(RunDeviceStart, s);
-    } catch (const std::system_error &e) {
-        DBG(1, "sane_start: no thread to start the job: %s\n", e.what());
-        return false;
-    }
-    return true;
-}
-
-// The page on the device: from the second page of the job on, the previous
-// page is stopped and the page started here; the first page's job start is
-// left to the device-start thread.
+// The page on the device, on the device-start thread: sane_start returns
+// once the device has answered, or within a second (AwaitDeviceAnswer).
 int StartKwPage(Kwellan_Scanner *s, SANE_Status *status)
 {
-    KWLONG ret;
     if (s->bDoubleFeedInPage) {
         DBG(1, "sane_start: the last page came with a double feed, the job ends\n");
         *status = SANE_STATUS_JAMMED;
         return 0;
     }
-    if (s->start_scan) {
-        ret = CallKW("KWStopScan", pfnKWStopScan, kApplicationId, &g_HDevice, KWLONG{0});
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
+    const DeviceStartSteps steps = {s->start_scan != SANE_FALSE, FeederSource(s), !s->start_scan_job};
+    if (steps.stopPrevious)
         ++s->page;
-    }
-    s->start_scan = SANE_FALSE;
     s->window_remain_size = 0;  // the unread rest of the last page is dropped
-
-    if (FeederSource(s)) {
-        KWLONG sensor = 0;
-        BYTE paper = 0;
-        ret = CallKW("KWSensorStatus", pfnKWSensorStatus, kApplicationId, &g_HDevice, &sensor, &paper, 0);
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
-        if (paper == 0) {
-            *status = SANE_STATUS_NO_DOCS;
-            return 0;
-        }
-    }
 
     if (s->page == 0 && !AllocFirstPageBuffer(s, status))
         return 0;
+    // The last page's read thread took its one delivery and ends: the
+    // callback answers every delivery with a non-zero result. So the page
+    // buffer and the hand-over are the next page's from here on.
     RewindForNewPage(s);
     s->lXferStatus = 0;
     s->bXferDone.store(0, std::memory_order_release);
     OpenPageReadyPipe(s);
     ClearPageReady(s);
-    if (!s->start_scan_job) {
-        if (!LaunchDeviceStart(s)) {
-            *status = SANE_STATUS_NO_MEM;
-            return 0;
-        }
-    } else {
-        ret = CallKW("KWStartScan", pfnKWStartScan, kApplicationId, &g_HDevice, &GetXferImage, KWLONG{0});
-        if (ret != 0) {
-            *status = KwStatus(ret);
-            return 0;
-        }
-        s->start_scan = SANE_TRUE;
+    if (!LaunchDeviceStart(s, steps)) {
+        *status = SANE_STATUS_NO_MEM;
+        return 0;
     }
+    *status = AwaitDeviceAnswer(s, !steps.startJob);
+    if (*status != SANE_STATUS_GOOD)
+        return 0;
     s->scanning = SANE_TRUE;
-    *status = SANE_STATUS_GOOD;
     return 1;
 }
 
@@ -777,7 +404,7 @@ bool KeepsAnnouncedGeometry(const SANE_Parameters &announced, const SANE_Paramet
 SANE_Status BeginPage(Kwellan_Scanner *s)
 {
     uint8_t identity[4][256];
-    FillIdentity(identity);
+    FillIdentityTables(identity);
     SANE_Status status;
     if (!s->start_scan_job) {
         status = PrepareJob(s, identity);
@@ -863,14 +490,6 @@ int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256],
     return g_bNewKwApi ? StartKwPage(s, status) : StartLegacyPage(s, identity, status);
 }
 
-SANE_Status FinishDeviceStart(Kwellan_Scanner *s)
-{
-    if (!s->deviceStart.joinable())
-        return SANE_STATUS_GOOD;
-    s->deviceStart.join();
-    return s->deviceStartStatus;
-}
-
 SANE_Status GetDataFromScanner(Kwellan_Scanner *s, const Image_Info &)
 {
     DBG(DBG_ENTRY, "=>GetDataFromScanner()\n");
@@ -892,7 +511,7 @@ SANE_Status SettlePageStep(Kwellan_Scanner *s, SANE_Status status)
         status = SANE_STATUS_CANCELLED;
     if (status != SANE_STATUS_GOOD) {
         TakeOwedCancel(s);
-        EndScanAndFreeBuff(s);
+        EndJob(s);
     }
     return status;
 }
@@ -913,8 +532,10 @@ SANE_Status BackendStart(SANE_Handle handle)
         status = SANE_STATUS_INVAL;
     } else {
         PageCallEntry entry(s);
+        if (entry.Entered() && TakeOwedCancel(s))
+            EndJob(s);  // a cancel since the last page call ends its job first
         if (!entry.Entered()) {
-            // A cancel on another thread is ending the job.
+            // Another page call holds the handle (on another thread).
             status = SANE_STATUS_CANCELLED;
         } else if (s->scanning && (s->bPageArriving || s->window_remain_size != 0)) {
             // The page under way would be lost: it is read out or cancelled

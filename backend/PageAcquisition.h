@@ -1,12 +1,15 @@
 // Page acquisition: sane_start prepares the job on its first call, then
 // asks the driver for one page per call and returns once the page has
-// begun, with the page's geometry announced; the job's first commands
-// (and the wait for the lamp) run on a thread of their own, so that no
-// sane_start waits for the device. The first sane_read waits for that
-// start and for the page callback to deliver the page into the page
-// buffer, converts it and applies the software tone tables. With the
-// legacy driver interface the page is read in pieces instead of delivered,
-// and its job is started by sane_start.
+// begun, with the page's geometry announced. The device's part of the
+// start (the last page's stop, the feeder check, on the job's first page
+// the wait for the lamp and the job's first commands, the page's start)
+// runs on a thread of its own: sane_start waits for the device's answer
+// only a short while, and a later answer (an empty feeder, a failure) is
+// the first sane_read's. The first sane_read waits for that start and for
+// the page callback to deliver the page into the page buffer, converts it
+// and applies the software tone tables. With the legacy driver interface
+// the page is read in pieces instead of delivered, and its job is started
+// by sane_start.
 #pragma once
 
 #include "mardosk_qtxseries.h"
@@ -18,21 +21,8 @@
 // Tests of the give-up path shorten it.
 extern std::chrono::milliseconds g_PageWaitLimit;
 
-// How long the job's start repeats a request while the driver answers that
-// the lamp is off (being switched on) or warming up; then the first
-// sane_read answers DEVICE_BUSY. Tests shorten it.
-extern std::chrono::milliseconds g_LampWaitLimit;
-
 // The largest page buffer the backend allocates.
 const uint64_t kMaxPageBufferBytes = uint64_t{1} << 30;
-
-// The page callback handed to every KWStartScan; runs on the driver's read
-// thread.
-extern "C" KWLONG GetXferImage(DWORD APID, DWORD *HDevice, BYTE *ptr, DWORD size, KWLONG lines, KWLONG pixels,
-                               STATUSLIST_VER200 *pStatusList);
-
-// The delivery's status: the last non-zero entry before the first zero.
-int32_t StatusOfList(const STATUSLIST_VER200 &list);
 
 // The page's geometry from the job's scan request.
 void InitialImageInfo(const Kwellan_Scanner *s, Image_Info *info);
@@ -44,14 +34,11 @@ uint64_t PageBufferBytes(const Image_Info &info);
 // with NO_MEM.
 int AllocDriverBuffer(Kwellan_Scanner *s, const Image_Info &info, SANE_Status *status);
 
-// Stops the previous page, checks the feeder, sends the request and the
-// identity tables on the first page and starts the page. 1, or 0 with the
-// status.
+// Starts the page: stops the previous page, checks the feeder, sends the
+// request and the identity tables on the first page and starts the page;
+// with the KW interface on the device-start thread (JobLifecycle.h), whose
+// answer sane_start waits for a short while. 1, or 0 with the status.
 int SetParameterAndStartScan(Kwellan_Scanner *s, const uint8_t identity[4][256], SANE_Status *status);
-
-// Joins the first page's device start, if one runs or ran: its status
-// (GOOD when there was none).
-SANE_Status FinishDeviceStart(Kwellan_Scanner *s);
 
 // Waits for the job's device start, then for the page (restarting it after
 // an end of file).

@@ -10,9 +10,8 @@
 // a descriptor it was given into an fd_set is told so rather than handed
 // -1.
 #include "BackendDebug.h"
-#include "JobEnd.h"
+#include "JobLifecycle.h"
 #include "PageAcquisition.h"
-#include "PageCallEntry.h"
 #include "PageReadyPipe.h"
 #include "Status.h"
 #include "ToneTables.h"
@@ -83,22 +82,10 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
 
 void BackendCancel(SANE_Handle handle)
 {
-    Kwellan_Scanner *s = OpenHandle(handle);
-    if (s != nullptr && !EnterPageCall(s)) {
-        // Another page call is under way, perhaps in the code a signal
-        // handler interrupted: only the request is raised (no log line, no
-        // lock, nothing freed); that call ends the page and the job.
-        RequestCancel(s);
-        return;
-    }
-    DBG(DBG_ENTRY, "=>sane_cancel()\n");
-    if (s != nullptr) {
-        TakeOwedCancel(s);
-        EndScanAndFreeBuff(s);
-        SettlePageReady(s);
-        LeavePageCall(s);
-    }
-    DBG(DBG_ENTRY, "<=sane_cancel()\n");
+    // Often from a signal handler, which may have interrupted a page call
+    // or the front-end's printing: only the request is raised (no log line,
+    // no lock, nothing freed); the next page call ends the job.
+    RequestCancel(handle);
 }
 
 // Non-blocking reads need the page-ready descriptor, which only the page

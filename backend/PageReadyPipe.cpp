@@ -13,11 +13,12 @@ namespace {
 
 void CloseEnds(Kwellan_Scanner* s)
 {
-    for (int* end : {&s->pipe, &s->pipeWrite}) {
-        if (*end >= 0)
-            close(*end);
-        *end = -1;
-    }
+    if (s->pipe >= 0)
+        close(s->pipe);
+    s->pipe = -1;
+    const int writeEnd = s->pipeWrite.exchange(-1);
+    if (writeEnd >= 0)
+        close(writeEnd);
 }
 
 // Without a pacer there is no pipe either.
@@ -39,9 +40,9 @@ bool OpenPageReadyPipe(Kwellan_Scanner* s)
         return false;
     }
     s->pipe = ends[0];
-    s->pipeWrite = ends[1];
+    s->pipeWrite.store(ends[1]);
     s->readyPacer.reset(new (std::nothrow)
-                            ReadinessPacer(s->pipe, s->pipeWrite, s->bCancelRequested));
+                            ReadinessPacer(s->pipe, ends[1], s->bCancelRequested));
     if (s->readyPacer == nullptr) {
         DBG(1, "the page-ready pipe's pacer cannot be made\n");
         CloseEnds(s);
@@ -58,6 +59,20 @@ void ClearPageReady(Kwellan_Scanner* s)
 void SignalPageReady(Kwellan_Scanner* s)
 {
     OnPacer(s, &ReadinessPacer::Raise);
+}
+
+void WakePageReadyForCancel(Kwellan_Scanner* s)
+{
+    const int writeEnd = s->pipeWrite.load();
+    if (writeEnd < 0)
+        return;
+    // The interrupted code may look at errno after the handler.
+    const int savedErrno = errno;
+    const char byte = 1;
+    // Non-blocking: a full pipe is readable already.
+    if (write(writeEnd, &byte, 1) < 0) {
+    }
+    errno = savedErrno;
 }
 
 void PacePageReady(Kwellan_Scanner* s)

@@ -19,6 +19,11 @@ void ClearPageReady(Kwellan_Scanner* s);
 // Marks the delivery; called on the driver's threads.
 void SignalPageReady(Kwellan_Scanner* s);
 
+// Async-signal-safe: a cancel was requested, the descriptor becomes
+// readable so that a front-end selecting on it reads the cancel. It writes
+// to the pipe without the pacer's lock; the next page's start empties it.
+void WakePageReadyForCancel(Kwellan_Scanner* s);
+
 // The front-end reads the page without blocking: its level is paced.
 void PacePageReady(Kwellan_Scanner* s);
 

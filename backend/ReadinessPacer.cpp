@@ -1,5 +1,7 @@
 #include "ReadinessPacer.h"
 
+#include "BackendThread.h"
+
 #include <algorithm>
 #include <system_error>
 #include <unistd.h>
@@ -110,7 +112,7 @@ bool ReadinessPacer::Pace()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!timer_.joinable()) {
             try {
-                timer_ = std::thread(&ReadinessPacer::Run, this);
+                timer_ = StartBackendThread(&ReadinessPacer::Run, this);
             } catch (const std::system_error&) {
                 return false;
             }
@@ -180,8 +182,14 @@ void ReadinessPacer::Run()
             SetLevel(Level::kSettled, timing_.idle);
         } else if (level_ == Level::kOffered) {
             Withdraw();
-            withdrawnSinceRead_ = true;
-            SetLevel(Level::kWithdrawn, timing_.backOff);
+            // A cancel's own wake-up byte may have just been drained.
+            if (cancelRequested_.load()) {
+                Offer();
+                SetLevel(Level::kSettled, timing_.idle);
+            } else {
+                withdrawnSinceRead_ = true;
+                SetLevel(Level::kWithdrawn, timing_.backOff);
+            }
         } else {
             Offer();
             SetLevel(Level::kOffered, timing_.reoffer);

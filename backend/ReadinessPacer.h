@@ -38,8 +38,10 @@
 // its client.
 //
 // One lock guards the level, the stays and the pipe's contents; the pipe's
-// write end is written and its read end drained only under it. The calls
-// take it briefly and never call out, so they are safe on the driver's
+// write end is written and its read end drained only under it, but for the
+// byte a cancel writes from wherever it is called (a signal handler), which
+// a drain may take: a cancel raised is offered again. The calls take the
+// lock briefly and never call out, so they are safe on the driver's
 // thread; none is for a signal handler. The thread that times the level
 // starts with the first Pace and ends with the object.
 #pragma once

@@ -190,3 +190,8 @@ SANE_Status GetSaneStatus(int source, int32_t code)
     DBG(DBG_ENTRY, "<=GetSaneStatus(), status = %s\n", get_error_string(status));
     return status;
 }
+
+SANE_Status KwStatus(int32_t code)
+{
+    return GetSaneStatus(ERR_TYPE_NEWAPI, code);
+}

@@ -31,3 +31,6 @@ SANE_Status LumenforgeToSaneStatus(int32_t detail);
 SANE_Status LLDToSaneErrorCode(int32_t code);
 
 SANE_Status GetSaneStatus(int source, int32_t code);
+
+// A result of a KW driver call: GetSaneStatus of ERR_TYPE_NEWAPI.
+SANE_Status KwStatus(int32_t code);

@@ -205,6 +205,11 @@ void BuildJobToneTables(Kwellan_Scanner *s, uint8_t identity[4][256])
     for (int i = 0; i < 256; ++i)
         s->GammaTable_bak[0][i] = levels[i];
 
+    FillIdentityTables(identity);
+}
+
+void FillIdentityTables(uint8_t identity[4][256])
+{
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 256; ++i)
             identity[k][i] = static_cast<uint8_t>(i);

@@ -8,6 +8,9 @@
 // Fills s->GammaTable_bak and the identity rows (4 × 256) for the device.
 void BuildJobToneTables(Kwellan_Scanner *s, uint8_t identity[4][256]);
 
+// The identity rows (4 × 256) the device gets.
+void FillIdentityTables(uint8_t identity[4][256]);
+
 // Chooses how the page at data is toned as sane_read hands it out: 24-bit
 // pixels through rows 1 to 3, 8-bit through row 0; 1-bit pages, and rows
 // that map every value to itself, pass unchanged. Colour bytes of a

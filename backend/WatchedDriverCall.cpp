@@ -1,6 +1,7 @@
 #include "WatchedDriverCall.h"
 
 #include "BackendDebug.h"
+#include "BackendThread.h"
 #include "DriverBinding.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ public:
             std::lock_guard<std::mutex> hold(lock_);
             if (!thread_.joinable()) {
                 try {
-                    thread_ = std::thread([this] { Run(); });
+                    thread_ = StartBackendThread([this] { Run(); });
                 } catch (const std::system_error&) {
                     return false;
                 }

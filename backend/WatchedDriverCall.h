@@ -1,9 +1,10 @@
 // Driver calls that watch for a cancel. Inside a page call (sane_start,
-// sane_read, sane_cancel, sane_close) a driver call may wait on the device
-// for long: a command whose status is late, the job's closing release. A
-// sane_cancel meanwhile, often from a signal handler that interrupted that
-// very call, may only raise the handle's atomic request (PageCallEntry.h),
-// which the driver cannot see. So one watching thread of the process looks
+// sane_read, sane_close) or the device start a driver call may wait on the
+// device for long: a command whose status is late, the job's closing
+// release. A sane_cancel meanwhile, often from a signal handler that
+// interrupted that very call, may only raise the handle's atomic request
+// (JobLifecycle.h), which the driver cannot see; a job's end raises it
+// too. So one watching thread of the process looks
 // at the request of every such call while it runs on the page call's
 // thread and, once the request is raised and the call has waited a while,
 // hands the driver its cancel (KWStopScan with control 1), which cuts the

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/types.h>
+
 // The fixed application id passed first to every driver call.
 const uint32_t kApplicationId = 0x5154A001;
 
@@ -153,32 +155,39 @@ struct Kwellan_Scanner {
     SANE_Bool start_scan_job;       // KWStopJob owed
     SANE_Bool start_scan;           // KWStopScan owed
     std::atomic<SANE_Bool> scanning; // a page is being produced or handed out
-    // One sane_start, sane_read, sane_cancel or sane_close works at a time
-    // (bEntryBusy, PageCallEntry.h). A sane_cancel that finds one under way
-    // (often from a front-end's signal handler) only raises bCancelRequested
-    // (the page's waits end) and bCancelOwed (the job end the call under way
-    // owes); the call under way ends the page and the job, outside the
-    // handler.
-    std::atomic<bool> bEntryBusy;
+    // One sane_start, sane_read or sane_close works at a time: entryHolder
+    // is its thread's id, 0 while none does (JobLifecycle.h). sane_cancel,
+    // often from a front-end's signal handler, only raises bCancelRequested
+    // (the page's waits end) and bCancelOwed (the job end the next page
+    // call owes).
+    std::atomic<pid_t> entryHolder;
     std::atomic<bool> bCancelRequested;
     std::atomic<bool> bCancelOwed;
     // sane_start began the page; the first sane_read waits for it and
     // converts it.
     bool bPageArriving;
-    // The first page of a job asks the device for the job on a thread of
-    // its own (the lamp wait, the job's first commands), so that sane_start
-    // returns at once. The first sane_read (or the job's end) joins it and
-    // takes its status; a failure is published for non-blocking reads.
+    // Every page asks the device for its start on a thread of its own (the
+    // last page's stop, the feeder check, on the job's first page the lamp
+    // wait and the job's first commands, the page's start), so that
+    // sane_start returns soon whatever the device does: it waits a short
+    // while for the answer (bDeviceAnswered, bDeviceStartDone under
+    // deviceStartLock). The first sane_read (or the job's end) joins the
+    // thread and takes its status; a failure is published for non-blocking
+    // reads.
     std::thread deviceStart;
     SANE_Status deviceStartStatus;
     std::atomic<bool> bDeviceStartFailed;
+    std::mutex deviceStartLock;
+    std::condition_variable deviceStartProgress;
+    bool bDeviceAnswered;   // the feeder has paper, or no check was asked
+    bool bDeviceStartDone;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;
     ::color_mode c_mode;
     ::source_mode source_mode;
-    int pipe;      // read end of the page-ready pipe (PageReadyPipe.h), or -1
-    int pipeWrite; // its write end, or -1
+    int pipe;                   // read end of the page-ready pipe (PageReadyPipe.h), or -1
+    std::atomic<int> pipeWrite; // its write end, or -1 (a cancel writes to it)
     std::unique_ptr<ReadinessPacer> readyPacer; // the pipe's level, with the pipe
     bool bNonBlocking; // sane_set_io_mode asked for non-blocking reads of this page
     unsigned page;
@@ -219,7 +228,8 @@ struct Kwellan_Scanner {
 extern SANE_Device **g_pDeviceList;       // NULL-ended list of the last sane_get_devices
 extern uint32_t g_NumOfDevices;
 extern Kwellan_Device *g_pCurrentDev;     // device record of the last sane_open
-extern Kwellan_Scanner *g_pCurrentScanner; // the open handle, or NULL
+// The open handle, or NULL; sane_cancel reads it from any thread.
+extern std::atomic<Kwellan_Scanner *> g_pCurrentScanner;
 extern uint32_t g_HDevice;                // the driver's device handle
 extern int g_bNewKwApi;                   // 1: KW interface, 0: legacy interface
 extern void *g_hDLL;                      // the loaded driver library

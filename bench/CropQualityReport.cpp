@@ -368,13 +368,15 @@ int main(int argc, char** argv)
     }
 
     // Light backings a few levels from the paper, the sheet's edges showing
-    // by a slight shadow all round.
+    // by a slight shadow all round; on the turned sheet the shadow is darker
+    // than the paper by more than ink is.
     struct LightBacking {
         int dpi, backing, paper, shadowLevel;
         double skew;
     };
-    for (const LightBacking& b : {LightBacking{300, 232, 235, 220, 0.0},
-                                  LightBacking{200, 229, 237, 215, 2.0}}) {
+    for (const LightBacking& b :
+         {LightBacking{300, 232, 235, 220, 0.0}, LightBacking{200, 229, 237, 215, 2.0},
+          LightBacking{300, 232, 235, 190, -4.9}}) {
         if (quick && b.dpi != 200)
             continue;
         ScannerPageSpec spec = PageSpec(8.27, 11.69, b.skew, b.backing, b.dpi, 3, 91);
@@ -382,8 +384,10 @@ int main(int argc, char** argv)
         spec.shadowInch = 0.02;
         spec.shadowLevel = b.shadowLevel;
         spec.shadowAllRound = true;
-        whole.push_back(WholePage("A4 " + std::to_string(b.dpi) + " colour light backing " +
-                                      std::to_string(b.backing) + "/" + std::to_string(b.paper),
+        whole.push_back(WholePage("A4 " + std::to_string(b.dpi) + " colour " +
+                                      std::to_string(b.backing) + "/" + std::to_string(b.paper) +
+                                      " shadow " + std::to_string(b.shadowLevel) + " " +
+                                      std::to_string(b.skew).substr(0, 4),
                                   spec));
         Print(whole.back());
     }

@@ -20,15 +20,38 @@
 // between heap and fresh mappings would otherwise decide which of the two
 // pays for page faults, so main() fixes that choice (heap, no trimming)
 // before anything runs and both work in reused memory.
+//
+// The goal figure, printed first: the exported JpegDecoder (the call
+// allocates the output block, FreeMemory frees it, the library's allocator
+// as it comes) beside libjpeg-turbo's SIMD build (fast integer
+// IDCT, no fancy upsampling) into a kept buffer, on the colour page (2x1
+// luminance, quality 80, 2.2 MB) in two forms: strips joined by restart
+// markers as the driver joins them (100 MCU rows a strip, segments of about
+// 450 KB), the goal's page, and one scan without restart markers (a figure
+// beside the goal, not bound by it), which libjpeg decodes faster than
+// strips and where a fault in our segments' blocks costs the most. 15
+// interleaved rounds, the two taking turns going first; a round's figure is
+// our thread CPU time over libjpeg's, and the line gives the median over
+// the rounds beside the goal (at most 0.9), the median times and our page
+// faults a decode. It runs in a process of its own, forked before main()
+// changes the allocator's choice or libjpeg's path: libjpeg reads
+// JSIMD_FORCENONE once a process. Run it pinned to one core (taskset -c N).
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "HeapPageBlocks.h"
 #include "JpegOracle.h"
@@ -211,6 +234,119 @@ void BM_EncodeRatio(benchmark::State &state)
     state.counters["turbo_kB"] = static_cast<double>(turboSize) / 1024.0;
 }
 
+constexpr int kGoalRounds = 15;
+constexpr double kGoalRatio = 0.9;
+
+long ThreadMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+struct GoalFigure {
+    double ratio, oursMs, turboMs, oursFaults;
+};
+
+GoalFigure MeasureGoal(const std::vector<uint8_t> &stream)
+{
+    qtxtest::JpegDecodeOptions options;
+    qtxtest::RawImage kept;
+    auto ours = [&] {
+        NIDATA ni{};
+        ni.Size = sizeof ni;
+        uint32_t size = static_cast<uint32_t>(stream.size());
+        void *image = nullptr;
+        LF_STATUS status = 0;
+        if (JpegDecoder(const_cast<uint8_t *>(stream.data()), &image, &ni, &size, &status) != ERR_SUCCESS)
+            throw std::runtime_error("JpegDecoder failed");
+        FreeMemory(image);
+    };
+    auto turbo = [&] {
+        if (!qtxtest::DecodeJpegInto(stream.data(), stream.size(), options, kept))
+            throw std::runtime_error("libjpeg decode failed");
+    };
+    // The first decode of each maps what the later ones reuse.
+    ours();
+    turbo();
+    std::vector<double> oursSeconds, turboSeconds, ratios, faults;
+    for (int round = 0; round < kGoalRounds; ++round) {
+        double o = 0, t = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (turn == 0) == (round % 2 == 0);
+            const long f0 = ThreadMinorFaults();
+            const double c0 = ThreadCpuSeconds();
+            if (oursNow)
+                ours();
+            else
+                turbo();
+            (oursNow ? o : t) = ThreadCpuSeconds() - c0;
+            if (oursNow)
+                faults.push_back(static_cast<double>(ThreadMinorFaults() - f0));
+        }
+        oursSeconds.push_back(o);
+        turboSeconds.push_back(t);
+        ratios.push_back(o / t);
+    }
+    return {Median(ratios), Median(oursSeconds) * 1e3, Median(turboSeconds) * 1e3, Median(faults)};
+}
+
+void PrintGoalFigures()
+{
+    const qtxtest::RawImage page = qtxtest::DocumentPattern(kPageWidth, kPageHeight, 3);
+    struct Form {
+        const char *name;
+        int restartRows;
+        bool goal;
+    };
+    const Form forms[] = {{"strips (restart every 100 MCU rows)", 100, true},
+                          {"one scan (no restart markers)", 0, false}};
+    std::printf("JpegDecoder over libjpeg-turbo SIMD (fast IDCT, no fancy upsampling, kept buffer), colour A4 300 dpi,"
+                " %d interleaved rounds, thread CPU\n",
+                kGoalRounds);
+    std::printf("%-38s %8s %8s %6s %9s %9s %12s\n", "page", "MB", "ratio", "goal", "ours_ms", "turbo_ms",
+                "ours_faults");
+    for (const Form &form : forms) {
+        qtxtest::JpegEncodeOptions o;
+        o.quality = 80;
+        o.h_samp[0] = 2;
+        o.restart_in_rows = form.restartRows;
+        const std::vector<uint8_t> stream = qtxtest::EncodeJpeg(page, o);
+        const GoalFigure g = MeasureGoal(stream);
+        char goal[16] = "-";
+        if (form.goal)
+            std::snprintf(goal, sizeof goal, "%.2f", kGoalRatio);
+        std::printf("%-38s %8.2f %8.3f %6s %9.2f %9.2f %12.0f%s\n", form.name, stream.size() / 1e6, g.ratio,
+                    goal, g.oursMs, g.turboMs, g.oursFaults,
+                    form.goal && g.ratio > kGoalRatio ? "  above the goal" : "");
+    }
+    std::printf("\n");
+}
+
+// The goal figures in a process of their own (see the head of the file).
+void RunGoalProcess()
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "jpeg_codec_bench: fork failed\n");
+        return;
+    }
+    if (pid == 0) {
+        int code = 0;
+        try {
+            PrintGoalFigures();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "jpeg_codec_bench: %s\n", e.what());
+            code = 1;
+        }
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EncodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -222,6 +358,7 @@ BENCHMARK(BM_DecodeRatio)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    RunGoalProcess();
     KeepPageBlocksOnHeap();
     const char *simd = std::getenv("QTX_BENCH_TURBO_SIMD");
     if (simd == nullptr || std::strcmp(simd, "1") != 0)

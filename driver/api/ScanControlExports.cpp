@@ -194,6 +194,8 @@ KWLONG KWStartScan(DWORD APID, DWORD *phDevice, ImageBackFunc pfnCallback, KWLON
 
         ReleasePageModeWait(item, ap);
 
+        if (!item.blJobActive && !item.blJobStarted)
+            ForgetCancelOutsideJob(&item);
         if (!item.blJobActive && !StartJob(&item)) {
             EndJob(&item);
             item.lPagesStarted = 0;

@@ -1,13 +1,14 @@
 // CancelFlag: the cancel of a scan job. The application's cancel, the
 // read-out and the I/O thread set it; the worker threads poll it; the page
-// start and the job end clear it. Apart from it, every application cancel
-// also cuts the transport's waits (DeviceWaitsCancelled), also one that
-// comes before the first page or while the job ends, so that a command
-// whose status is late cannot hold the application; a job reset and the
-// end of the job end that. The cancel section guards the flag and
-// dwAPEndPage, which the page ends and the I/O thread's loop control read
-// and write together with it. The scanner item derives from the flag, so
-// blCancel and CancelSection are plain members of the item.
+// start, the job end and the next job's start clear it. Apart from it,
+// every application cancel also cuts the transport's waits
+// (DeviceWaitsCancelled), also one that comes before the first page or
+// while the job ends, so that a command whose status is late cannot hold
+// the application; a job reset, the end of the job and the start of the
+// next one end that. The cancel section guards the flag and dwAPEndPage,
+// which the page ends and the I/O thread's loop control read and write
+// together with it. The scanner item derives from the flag, so blCancel
+// and CancelSection are plain members of the item.
 #pragma once
 
 #include "support/DriverLine.h"

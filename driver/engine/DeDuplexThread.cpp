@@ -207,6 +207,7 @@ private:
 
 void RunDeDuplex(CScannerManagerScannerItem *pItem)
 {
+    const OutputsEndWithThread outputs({pItem->pFrontDeDuplexPipe, pItem->pRearDeDuplexPipe});
     DeDuplex(pItem).Run();
 }
 

@@ -319,6 +319,8 @@ private:
 
 void RunDeIR(CScannerManagerScannerItem *pItem)
 {
+    // The hold pipe is the thread's own: it reads back what it holds.
+    const OutputsEndWithThread outputs({pItem->pDeIRNormalPipe, pItem->pDeIRUVPipe});
     DeIR(pItem).Run();
 }
 

@@ -108,6 +108,7 @@ void RunIOThread(CScannerManagerScannerItem *pItem)
 {
     DbgNewThread(GetCurrentKwThreadId());
     {
+        const OutputsEndWithThread outputs({pItem->pFrontIOPipe, pItem->pRearIOPipe});
         IOThreadJob job(pItem);
         job.Run();
     }

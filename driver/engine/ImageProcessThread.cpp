@@ -521,6 +521,7 @@ namespace {
 
 void ImageProcessingLoop(CScannerManagerScannerItem *pItem)
 {
+    const OutputsEndWithThread outputs({pItem->pFrontIPOutputPipe, pItem->pRearIPOutputPipe});
     if (kHasIrUvPlanes && pItem->blIRUV)
         ImageProcessingThread_SimplexWithIRUV(pItem);
     else if (pItem->blRearPage)

@@ -40,7 +40,12 @@ bool DrainContinuousJob(CScannerManagerScannerItem* pItem)
     ReadScanWithdrawBuffer(pItem);
     PIPE_PACKET_HEADER header = {};
     for (;;) {
-        if (ReadPacketHeader(pItem->pFrontReadPipe, &header) != HeaderRead::kOk) {
+        const HeaderRead read = ReadPacketHeader(pItem->pFrontReadPipe, &header);
+        // The read thread took the job's last packet: the job's status is
+        // what it left.
+        if (read == HeaderRead::kWriterEnded)
+            break;
+        if (read != HeaderRead::kOk) {
             RecordBrokenPipe(pItem);
             break;
         }
@@ -128,9 +133,13 @@ bool EndJob(CScannerManagerScannerItem* pItem)
     pItem->qwAPBufferSize = 0;
 
     pItem->blRearPageOfSheet = false;
-    pItem->lPagesStarted = 0;
+    {
+        // Together, as a cancel tests them (DoCancel).
+        KwSectionLock lock(&pItem->CancelSection);
+        pItem->lPagesStarted = 0;
+        pItem->blCancel = false;
+    }
     pItem->dwEOFPageCount = 0;
-    pItem->ClearCancel();
     pItem->blBlockSizeFixed = false;
     pItem->ResetPageModeFlags();
     pItem->blIOThreadEnded = false;

@@ -11,13 +11,22 @@
 
 HeaderRead ReadPacketHeader(CExtPipe *pipe, PIPE_PACKET_HEADER *header, bool mayWait)
 {
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(header);
     if (!mayWait)
         pipe->blNoWaitRead = 1;
-    const bool ok = pipe->Read(sizeof *header, reinterpret_cast<uint8_t *>(header));
+    const bool ok = pipe->Read(sizeof *header, bytes);
     pipe->blNoWaitRead = 0;
     if (ok)
         return HeaderRead::kOk;
-    return pipe->IsBroken() ? HeaderRead::kBroken : HeaderRead::kNoPacket;
+    if (pipe->IsBroken())
+        return HeaderRead::kBroken;
+    if (!pipe->IsWriterEnded())
+        return HeaderRead::kNoPacket;
+    // What the pipe holds now is all it will hold, a header written just
+    // before its writer ended included: this read cannot wait.
+    if (pipe->Read(sizeof *header, bytes))
+        return HeaderRead::kOk;
+    return pipe->IsBroken() ? HeaderRead::kBroken : HeaderRead::kWriterEnded;
 }
 
 void RecordBrokenPipe(CScannerManagerScannerItem *pItem)
@@ -25,6 +34,31 @@ void RecordBrokenPipe(CScannerManagerScannerItem *pItem)
     int32_t none = 0;
     if (pItem->lStatus.compare_exchange_strong(none, kBrokenPipeStatus))
         DbgPrintf(1, "Pipe broken: job ends with %d", kBrokenPipeStatus);
+}
+
+void RecordPageCutByJobEnd(CScannerManagerScannerItem *pItem)
+{
+    const int32_t status = pItem->IsCancelled() ? kCancelledPageStatus : kBrokenPipeStatus;
+    int32_t none = 0;
+    if (pItem->lStatus.compare_exchange_strong(none, status))
+        DbgPrintf(1, "The job ended before the page: page ends with %d", status);
+}
+
+OutputsEndWithThread::OutputsEndWithThread(std::initializer_list<CExtPipe *> outputs)
+{
+    int i = 0;
+    for (CExtPipe *pipe : outputs) {
+        if (pipe != nullptr && i < kMaxOutputs)
+            m_outputs[i++] = pipe;
+    }
+}
+
+OutputsEndWithThread::~OutputsEndWithThread()
+{
+    for (CExtPipe *pipe : m_outputs) {
+        if (pipe != nullptr)
+            pipe->MarkWriterEnded();
+    }
 }
 
 bool GrowPipeFor(CExtPipe *pipe, uint32_t n)

@@ -5,6 +5,8 @@
 //   IsImagePacket        image data (a status report has no payload)
 //   IsPageEndPacket      end of page or end of file
 //   RecordBrokenPipe     a pipe that broke ends the job with -2023
+//   RecordPageCutByJobEnd  the job ended before the page did
+//   OutputsEndWithThread marks a thread's output pipes ended as it ends
 //   GrowPipeFor          lets a pipe's writer grow it past its maximum
 //   WorkerPipes          reads and writes of one worker thread, and how it
 //                        stops when a pipe breaks
@@ -29,11 +31,15 @@ struct CScannerManagerScannerItem;
 
 constexpr int32_t kBrokenPipeStatus = -QUIB_SYSTEM_ERROR;         // -2023
 constexpr int32_t kOversizedPacketStatus = -QUIB_UNKNOW_ERROR;    // -2999
+constexpr int32_t kCancelledPageStatus = -QUIB_READ_ABORT;        // -2010
 
-enum class HeaderRead { kOk, kNoPacket, kBroken };
+// kWriterEnded: the thread that writes the pipe has ended and left no
+// further header; nothing more will come.
+enum class HeaderRead { kOk, kNoPacket, kBroken, kWriterEnded };
 
 // Reads one header from pipe. Without mayWait the read fails at once when
-// no whole header is there (kNoPacket; nothing is consumed).
+// no whole header is there (kNoPacket; nothing is consumed). A read never
+// waits once the pipe's writer has ended.
 HeaderRead ReadPacketHeader(CExtPipe *pipe, PIPE_PACKET_HEADER *header, bool mayWait = true);
 
 inline bool IsImagePacket(const PIPE_PACKET_HEADER &header)
@@ -56,6 +62,27 @@ inline bool IsPageTrailerPacket(int32_t type)
 
 // The item's lStatus becomes -2023 unless an error is already recorded.
 void RecordBrokenPipe(CScannerManagerScannerItem *pItem);
+
+// A page whose packets stop before its end (the job's last packet, or the
+// end of the pipe's writer, in its place): the item's lStatus becomes
+// -2010 when the job was cancelled, else -2023, unless an error is already
+// recorded.
+void RecordPageCutByJobEnd(CScannerManagerScannerItem *pItem);
+
+// Marks the output pipes of the thread that runs the scope as ended when
+// the scope ends, however the thread leaves: the readers then get what the
+// pipes hold and after it their end at once. Null pipes are skipped.
+class OutputsEndWithThread {
+public:
+    explicit OutputsEndWithThread(std::initializer_list<CExtPipe *> outputs);
+    ~OutputsEndWithThread();
+    OutputsEndWithThread(const OutputsEndWithThread &) = delete;
+    OutputsEndWithThread &operator=(const OutputsEndWithThread &) = delete;
+
+private:
+    static constexpr int kMaxOutputs = 4;
+    CExtPipe *m_outputs[kMaxOutputs] = {};
+};
 
 // Makes room for n bytes in pipe by adding blocks past its maximum (only
 // the pipe's writer may call it). False when the pipe cannot grow (memory

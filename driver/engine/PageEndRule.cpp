@@ -1,10 +1,12 @@
 // PageEndRule.cpp - the first line's page-end rule (engine/PageEndRule.h);
 // the second line has its own (variant/engine/PageEndRule.cpp).
 //
-// An end of file keeps the job in the end-of-file flow up to its end. The
-// read-out counts its own totals: they end a zero-filled page of known size
-// and give the page information, the request's width, bytes per line and
-// mode bits included.
+// An end of file keeps the job in the end-of-file flow up to its end; the
+// page ends of that flow, and those of a job whose rear side comes in
+// packets of its own, are counted in dwEOFPageCount. The read-out counts
+// its own totals: they end a zero-filled page of known size and give the
+// page information, the request's width, bytes per line and mode bits
+// included.
 #include "engine/PageEndRule.h"
 
 #include "device/ScanParameter.h"
@@ -30,9 +32,13 @@ bool InEndOfFileFlow(const CScannerManagerScannerItem* pItem)
     return pItem->blEOFDuplexRearPipe || pItem->blEOFSeen;
 }
 
+// A job whose rear side comes in packets of its own counts every page end,
+// arrangement 7 as well as 6: the page-mode release tells a sheet's rear
+// page by this count, and a rear page's start that released the I/O thread
+// would feed a sheet the application may never ask for.
 bool CountsEndOfFilePage(const CScannerManagerScannerItem* pItem)
 {
-    return pItem->blEOFSeen || pItem->blEOFDuplexRearPipe;
+    return pItem->blEOFSeen || pItem->blEOFDuplexRearPipe || pItem->bTwoSideRead;
 }
 
 void PageDeliverer::EndZeroFilledPage(Portion& p)

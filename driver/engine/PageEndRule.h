@@ -24,5 +24,7 @@ void NoteEndOfFile(CScannerManagerScannerItem* pItem, uint16_t scanMethod);
 // application ended is then the end-of-file page count.
 bool InEndOfFileFlow(const CScannerManagerScannerItem* pItem);
 
-// Whether EndPage counts this page end in dwEOFPageCount.
+// Whether EndPage counts this page end in dwEOFPageCount, the count by
+// which the page-mode release tells the rear page of a sheet where the
+// rear side comes in packets of its own.
 bool CountsEndOfFilePage(const CScannerManagerScannerItem* pItem);

@@ -39,8 +39,8 @@ public:
     struct PageStart {
         bool duplexSheets = false;      // ScanMethod 4: a sheet's front and rear page
         uint32_t pagesStarted = 0;      // the job's page starts, this one included
-        uint32_t endOfFilePages = 0;    // the page ends counted in the end-of-file flow
-        bool endOfFileStreams = false;  // the sides stream by ends of file
+        uint32_t endOfFilePages = 0;    // the page ends the page-end rule counted
+        bool endOfFileStreams = false;  // the rear side comes in packets of its own
     };
 
     // A page start's release, unless it is the rear page of a duplex sheet,

@@ -1,8 +1,9 @@
 // PageModeRelease.cpp - the first line's page-mode release rule
 // (PageModeGate); the second line has its own
-// (variant/engine/PageModeRelease.cpp). Where the sides stream by ends of
-// file, the page ends of the end-of-file flow count the pages; every
-// release is logged.
+// (variant/engine/PageModeRelease.cpp). Where the rear side comes in
+// packets of its own (arrangements 6 and 7), the counted page ends tell
+// the pages, since a page cut by an end of file starts twice but ends once;
+// every release is logged.
 #include "engine/PageModeGate.h"
 
 #include "support/DebugLog.h"

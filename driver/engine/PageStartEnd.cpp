@@ -50,20 +50,27 @@ void LogHeader(const PipeTexts &texts, const PIPE_PACKET_HEADER &h)
     DbgPrintf(1, "%s Get Packet lMessageStatusLong=%d ", texts.prefix, h.lMessageStatusLong);
 }
 
-// The next header; a broken pipe stands for the job's last packet with
-// -2023, so no loop here waits for a packet that cannot come.
+// The next header. A pipe whose writer has ended with nothing left stands
+// for the job's last packet (the read thread took the real one), a broken
+// pipe for the job's last packet with -2023: no loop here waits for a
+// packet that cannot come.
 PIPE_PACKET_HEADER NextHeader(CScannerManagerScannerItem *pItem, CExtPipe *pipe, const PipeTexts &texts)
 {
     PIPE_PACKET_HEADER h = {};
-    if (pipe == nullptr || ReadPacketHeader(pipe, &h) != HeaderRead::kOk) {
-        RecordBrokenPipe(pItem);
-        h = {};
-        h.type = PIPE_PACKET_END_JOB;
-        h.blJobEnd = 1;
-        h.lStatusLong = pItem->lStatus;
+    const HeaderRead read = pipe != nullptr ? ReadPacketHeader(pipe, &h) : HeaderRead::kBroken;
+    if (read == HeaderRead::kOk) {
+        LogHeader(texts, h);
         return h;
     }
-    LogHeader(texts, h);
+    h = {};
+    h.type = PIPE_PACKET_END_JOB;
+    h.blJobEnd = 1;
+    if (read == HeaderRead::kWriterEnded) {
+        DbgPrintf(1, "%s No packet left, the job's threads have ended", texts.prefix);
+        return h;
+    }
+    RecordBrokenPipe(pItem);
+    h.lStatusLong = pItem->lStatus;
     return h;
 }
 

@@ -90,6 +90,9 @@ bool ReadReaderHeader(CScannerManagerScannerItem *pItem, CExtPipe *pipe, PIPE_PA
     case HeaderRead::kNoPacket:
         pItem->blNotEnoughData = true;
         return false;
+    case HeaderRead::kWriterEnded:
+        RecordPageCutByJobEnd(pItem);
+        return false;
     case HeaderRead::kBroken:
         break;
     }
@@ -101,7 +104,10 @@ bool ReadFromPipe(CScannerManagerScannerItem *pItem, CExtPipe *pipe, uint32_t n,
 {
     if (pipe->Read(n, destination))
         return true;
-    RecordBrokenPipe(pItem);
+    if (pipe->IsBroken())
+        RecordBrokenPipe(pItem);
+    else
+        RecordPageCutByJobEnd(pItem);
     return false;
 }
 
@@ -203,6 +209,13 @@ bool ReadPagePacket(CScannerManagerScannerItem *pItem, const char *side, int32_t
             return true;
         }
         pItem->lStatus = h.lStatusLong;
+        return false;
+    }
+
+    // The job's last packet in the page's place: the job ended at the
+    // page's start (a cancel the I/O thread saw before it fed the sheet).
+    if (h.type == PIPE_PACKET_END_JOB && h.blJobEnd) {
+        RecordPageCutByJobEnd(pItem);
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "device/Scanner.h"
 #include "engine/ScannerItem.h"
 #include "support/EntryExitLog.h"
+#include "support/KwThread.h"
 
 bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
 {
@@ -18,8 +19,14 @@ bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
 void DoCancel(CScannerManagerScannerItem *pItem)
 {
     EntryExitLog log("=> DoCancel", "<= DoCancel ");
-    if (pItem->lPagesStarted != 0)
-        pItem->SetCancel();
+    {
+        // Tested and set in one hold of the section, where the job's end
+        // zeroes the count and clears the flag: a cancel racing the job's
+        // end either comes first and is cleared, or finds no pages.
+        KwSectionLock lock(&pItem->CancelSection);
+        if (pItem->lPagesStarted != 0)
+            pItem->blCancel = true;
+    }
     // Also before the first page and while the job ends: a late status of
     // the job start or of the closing release gives way.
     pItem->CancelDeviceWaits();
@@ -27,4 +34,11 @@ void DoCancel(CScannerManagerScannerItem *pItem)
     // I/O thread feeds.
     if (pItem->pScanner && IsPageModeScan(pItem))
         pItem->ReleaseForCancel();
+}
+
+void ForgetCancelOutsideJob(CScannerManagerScannerItem *pItem)
+{
+    pItem->ClearCancel();
+    pItem->ResumeDeviceWaits();
+    pItem->ClearPageModePending();
 }

@@ -53,7 +53,7 @@ struct ScannerJobState {
     std::atomic<bool> blEOFSeen{false};
 
     // Page counters of the job (the pages-started counter is the item's).
-    uint32_t dwEOFPageCount = 0;        // pages ended in the end-of-file flow
+    uint32_t dwEOFPageCount = 0;        // page ends counted by the page-end rule (PageEndRule.h)
     uint32_t dwAPEndPage = 0;           // page the application confirmed; under the cancel section
 
     bool blGammaSent = false;           // the I/O thread sent the gamma tables in this job

@@ -121,6 +121,7 @@ void CExtPipe::ResetLocked()
     WaitPageCount = 0;
     DeleteBuffer();
     blBroken = false;
+    blWriterEnded = false;
     if (MinimizeAllocateSize > MemoryThreshold) {
         MinimizeAllocateSize = MaximumAllocateSize;
         BlockSize = MaximumAllocateSize;
@@ -324,6 +325,23 @@ bool CExtPipe::IsBroken() const
     return blBroken;
 }
 
+void CExtPipe::MarkWriterEnded()
+{
+    {
+        KwSectionLock lock(pipeMutex);
+        blWriterEnded = true;
+        ReadWaitSize = 0;
+        DbgPrintf(2, "Pipe=%lx writer ended, Data=%lld", Id(), LL(DataSize));
+    }
+    dataReady.Signal();
+}
+
+bool CExtPipe::IsWriterEnded() const
+{
+    KwSectionLock lock(pipeMutex);
+    return blWriterEnded;
+}
+
 bool CExtPipe::Write(uint32_t n, const uint8_t* source)
 {
     DbgPrintf(2, "Pipe=%lx Write==>", Id());
@@ -427,6 +445,12 @@ bool CExtPipe::Read(uint32_t n, uint8_t* destination)
                 DbgPrintf(2, "Pipe=%lx Read<==", Id());
                 return false;
             }
+            // Nobody is left to write the rest.
+            if (blWriterEnded) {
+                DbgPrintf(2, "Pipe=%lx writer ended, read of %lu bytes not served", Id(),
+                          static_cast<unsigned long>(n));
+                return false;
+            }
             // More than the pipe can ever hold would never arrive.
             const int64_t capacity =
                 TotalBufferSize > MaximumAllocateSize ? TotalBufferSize : MaximumAllocateSize;
@@ -437,7 +461,7 @@ bool CExtPipe::Read(uint32_t n, uint8_t* destination)
                 return false;
             }
             ReadWaitSize = n;
-            while (ReadWaitSize != 0 && !blBroken)
+            while (ReadWaitSize != 0 && !blBroken && !blWriterEnded)
                 dataReady.Wait(pipeMutex);
         }
         block = ReadBlock;
@@ -583,7 +607,7 @@ void CExtPipe::WaitData(int64_t size)
     {
         KwSectionLock lock(pipeMutex);
         if (size != 0 && DataSize < size) {
-            while (!blBroken && DataSize < size) {
+            while (!blBroken && !blWriterEnded && DataSize < size) {
                 ReadWaitSize = size;
                 dataReady.Wait(pipeMutex);
             }

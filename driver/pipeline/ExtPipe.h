@@ -15,6 +15,11 @@
 // to take a single write it can never hold, is broken: Write and Read
 // answer false from then on and every waiter wakes. Callers turn false
 // into an error of the job.
+//
+// End: the thread that writes a pipe marks it when it ends. From then on a
+// Read is served from what the pipe holds and answers false at once when
+// that is too little (a waiting reader wakes), so no reader waits for a
+// thread that is gone.
 #pragma once
 
 #include "pipeline/BatchScanSettings.h"
@@ -44,8 +49,8 @@ public:
     // no room. False when the pipe is or becomes broken.
     bool Write(uint32_t n, const uint8_t* source);
     // Reads n bytes (a null destination drops them); blocks until they are
-    // there, unless blNoWaitRead is set: then false, nothing consumed.
-    // False as well when the pipe is broken.
+    // there, unless blNoWaitRead is set or the writer has ended: then
+    // false, nothing consumed. False as well when the pipe is broken.
     bool Read(uint32_t n, uint8_t* destination);
 
     bool IsBufferFull(uint32_t n);  // less than n bytes free
@@ -71,6 +76,11 @@ public:
     void DeleteBuffer();
 
     bool IsBroken() const;
+
+    // The writing thread ends: no byte comes after those held. Writes are
+    // still taken (a job end may add a last packet for the reader).
+    void MarkWriterEnded();
+    bool IsWriterEnded() const;
 
     // A consistent view of the counters, for logs and tests.
     struct Sizes {
@@ -139,6 +149,7 @@ private:
     uint32_t WaitPageCount = 0;
     uint32_t PageCountDebt = 0;  // pages counted off before they were counted in
     bool blBroken = false;
+    bool blWriterEnded = false;
     bool blReaderCopying = false;   // a Read copies outside the lock
     bool blEnlargeWaiting = false;  // EnlargeBuffer waits for that copy to end
 };

@@ -1,15 +1,41 @@
 // Thin wrappers over POSIX threads, mutexes and conditions.
 #include "support/KwThread.h"
 
+#include <csignal>
+#include <initializer_list>
 #include <unistd.h>
+
+namespace {
+
+// The signals a started thread blocks: all but the faults a thread causes
+// itself, which go to that thread whatever its mask and, blocked, would end
+// the process without the handler the application set for them.
+sigset_t StartedThreadMask()
+{
+    sigset_t mask;
+    sigfillset(&mask);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigdelset(&mask, fault);
+    return mask;
+}
+
+}  // namespace
 
 bool CreateKwThread(pthread_t *phThread, KwThreadEntry entry, void *argument,
                     unsigned long *pThreadId)
 {
     if (pThreadId)
         *pThreadId = 0;
+    // A new thread takes its creator's mask: the creator blocks the signals
+    // for the moment of the start and then takes its own mask back.
+    const sigset_t blocked = StartedThreadMask();
+    sigset_t callers;
+    if (pthread_sigmask(SIG_BLOCK, &blocked, &callers) != 0)
+        return false;
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, entry, argument) != 0)
+    const bool started = pthread_create(&thread, nullptr, entry, argument) == 0;
+    pthread_sigmask(SIG_SETMASK, &callers, nullptr);
+    if (!started)
         return false;
     *phThread = thread;
     return true;

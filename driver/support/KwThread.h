@@ -18,7 +18,9 @@ typedef void *(*KwThreadEntry)(void *argument);
 
 extern "C" {
 // Threads. The thread-id argument is set to 0 whether or not the thread
-// starts (the handle identifies the thread).
+// starts (the handle identifies the thread). A thread starts with every
+// signal blocked but those of the faults it may cause itself, so that a
+// signal sent to the process lands on a thread of the application's own.
 KW_API bool CreateKwThread(pthread_t *phThread, KwThreadEntry entry, void *argument,
                            unsigned long *pThreadId);
 KW_API bool WaitKwThread(pthread_t *phThread); // joins, discarding the exit value

@@ -13,8 +13,8 @@
 // page maps the same sizes afresh and pays a fault for every 4 KiB page
 // (or huge page) again. The store keeps a few such blocks, the most recently
 // freed first, bounded in count and bytes, and hands one back to an
-// allocation it fits closely (at most a quarter larger), so a run of
-// similar pages faults on its first page only. Only the C-heap path uses
+// allocation or a growth it fits closely (at most a quarter larger), so a
+// run of similar pages faults on its first page only. Only the C-heap path uses
 // it: installed hooks see every request. Safe from any thread.
 #pragma once
 

@@ -68,6 +68,23 @@ void* RetryWithoutKeptBlocks(Request request)
     return block;
 }
 
+// A block grown to page size moves into a kept block that fits, as a new
+// block would: blocks a module grows piece by piece (the decoder's restart
+// segments) are kept when freed too, and a growth that passed the store by
+// would leave them waiting there while every page grew fresh memory. The
+// block it leaves is freed as the module's own would be.
+void* Grow(void* pBlock, uint32_t ulSize)
+{
+    uint64_t usable = 0;
+    if (void* kept = LFTakeKeptBlock(ulSize, &usable)) {
+        std::memcpy(kept, pBlock, malloc_usable_size(pBlock));
+        FreeMemoryInternal(pBlock);
+        return kept;
+    }
+    return PreferHugePages(RetryWithoutKeptBlocks([&] { return std::realloc(pBlock, ulSize); }),
+                           ulSize);
+}
+
 }  // namespace
 
 extern "C" {
@@ -88,10 +105,8 @@ void* AllocateMemoryInternal(void* pBlock, uint32_t ulSize, uint16_t wFlags)
                                }),
                                ulSize);
     }
-    if (malloc_usable_size(pBlock) < ulSize) {
-        pBlock = PreferHugePages(
-            RetryWithoutKeptBlocks([&] { return std::realloc(pBlock, ulSize); }), ulSize);
-    }
+    if (malloc_usable_size(pBlock) < ulSize)
+        pBlock = Grow(pBlock, ulSize);
     ZeroIfAsked(pBlock, ulSize, wFlags);
     return pBlock;
 }

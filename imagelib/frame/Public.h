@@ -12,7 +12,7 @@
 // allocates once for a run of similar pages. A failed growth leaves the old
 // block valid and the caller's: never overwrite the only pointer to it with
 // the empty result. On the C-heap path, freed page-sized blocks wait in a
-// small store for the next page's allocations (KeptBlocks.h).
+// small store for the next page's new and grown blocks (KeptBlocks.h).
 #pragma once
 
 #include "lumenforge.h"

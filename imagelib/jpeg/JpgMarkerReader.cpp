@@ -13,6 +13,7 @@
 #include "jpeg/JpgMarkers.h"
 
 #include <cstring>
+#include <limits>
 
 #include "jpeg/JpgByteOrder.h"
 #include "jpeg/JpgTables.h"
@@ -34,9 +35,14 @@ constexpr int kMarkerCOM = 0xFE;
 
 constexpr uint32_t kExifTagXResolution = 282;
 constexpr uint32_t kExifTagYResolution = 283;
-// The first segment starts this large at most; later ones start at their
-// predecessor's size. Both grow geometrically.
+// The first segment of a scan with restart markers starts this large at
+// most; later ones start at their predecessor's size. Both grow
+// geometrically. A scan without restart interval is one segment, whose
+// data (the scan's bytes less stuffing and markers) is at most what is left
+// of the stream: it is sized so once and never grown, which spares a page
+// a chain of ever larger blocks, each copied into the next.
 constexpr int32_t kFirstSegmentCapacity = 64 * 1024;
+constexpr int32_t kLargestSegmentCapacity = std::numeric_limits<int32_t>::max() - kJpgSegmentSpare;
 
 bool IsUnsupportedFrame(int c)
 {
@@ -260,7 +266,8 @@ bool AppendToSegment(JPGECS* pSegment, const uint8_t* p, size_t n)
 
 int32_t OpenSegment(JPGJfifInfo* pInfo, size_t bytesLeft)
 {
-    int32_t capacity = kFirstSegmentCapacity;
+    int32_t capacity =
+        pInfo->restartInterval == 0 ? kLargestSegmentCapacity : kFirstSegmentCapacity;
     if (pInfo->cursor != nullptr)
         capacity = pInfo->cursor->length + pInfo->cursor->length / 8;
     if (static_cast<size_t>(capacity) > bytesLeft)

@@ -2,23 +2,28 @@
 // delivers JFIF pages from a thread of its own with the real driver's
 // promises, and the image-library double (libjpeg decoding).
 #include "BackendDebug.h"
-#include "JobEnd.h"
+#include "JobLifecycle.h"
 #include "JpegOracle.h"
 #include "OpenFixture.h"
 #include "PageAcquisition.h"
 #include "ScanRequest.h"
 #include "Status.h"
+#include "StepWatchdog.h"
 #include "ToneCurve.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -404,14 +409,18 @@ TEST_F(PageTest, CancelStopsThePageAsACancelOnlyWhenOutputIsUnread)
             ReadAll();
         else
             ASSERT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_GOOD);
-        BackendCancel(handle_);
-        EXPECT_EQ(LastCalls(2), readAll ? "KWStopScan=0 KWStopJob " : "KWStopScan=1 KWStopJob ");
-        EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
-        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
-        EXPECT_EQ(n, 0);
-        // Nothing to stop any more.
+        // The cancel only raises the request; the next call ends the job.
         size_t calls = mockdrv::Calls().size();
         BackendCancel(handle_);
+        EXPECT_EQ(mockdrv::Calls().size(), calls);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(LastCalls(2), readAll ? "KWStopScan=0 KWStopJob " : "KWStopScan=1 KWStopJob ");
+        EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+        // Nothing to stop any more.
+        calls = mockdrv::Calls().size();
+        BackendCancel(handle_);
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
         EXPECT_EQ(mockdrv::Calls().size(), calls);
         CloseAndForget();
     }
@@ -695,9 +704,9 @@ TEST_F(PageTest, CancelFromASignalHandlerEndsTheWait)
     EXPECT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
 }
 
-// A second sane_cancel while one is ending the job (from the signal handler
-// that interrupted it, or from another thread) returns at once without
-// touching the job; the first ends it, once.
+// A sane_cancel while the job ends (from the signal handler that
+// interrupted the job's end, or from another thread) returns at once
+// without touching the job, which ends once.
 std::atomic<bool> g_secondCancelReturned{false};
 
 void CancelFromSignalInsideStopJob()
@@ -716,7 +725,7 @@ void CancelFromThreadInsideStopJob()
     other.join();
 }
 
-TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
+TEST_F(PageTest, ACancelWhileTheJobEndsOnlyRaisesTheRequest)
 {
     const struct {
         const char *name;
@@ -733,8 +742,11 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
         ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
         ReadAll();
         g_secondCancelReturned = false;
-        mockdrv::SetStopJobHook(c.whileStoppingTheJob);
         BackendCancel(handle_);
+        mockdrv::SetStopJobHook(c.whileStoppingTheJob);
+        SANE_Byte some[4];
+        SANE_Int n = -1;
+        EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);  // the job ends here
         mockdrv::SetStopJobHook(nullptr);
 
         EXPECT_TRUE(g_secondCancelReturned);
@@ -743,8 +755,6 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
         EXPECT_EQ(LastCalls(2), "KWStopScan=0 KWStopJob ");
         EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
         EXPECT_FALSE(s_->start_scan_job);
-        SANE_Byte some[4];
-        SANE_Int n = -1;
         EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);
         // The next scan starts afresh.
         mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
@@ -754,10 +764,11 @@ TEST_F(PageTest, ASecondCancelWhileOneEndsTheJobOnlyRaisesTheRequest)
     }
 }
 
-// A driver call that waits on the device (here KWStopJob of scanimage's
-// closing sane_cancel, its release late) when a signal handler cancels:
-// the handler only raises the request, and the page call hands it to the
-// driver as its cancel (KWStopScan with control 1), which ends the wait.
+// A driver call of the job's end that waits on the device (here KWStopJob,
+// its release late), a signal handler cancelling meanwhile: the handler
+// only raises the request, which the job's end has raised already, and the
+// page call hands it to the driver as its cancel (KWStopScan with control
+// 1), which ends the wait.
 std::atomic<bool> g_driverCancelSeen{false};
 
 void WaitInStopJobUntilTheDriverCancel()
@@ -783,8 +794,11 @@ TEST_F(PageTest, ASignalCancelReachesTheDriverWhileACallWaits)
     ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
     ReadAll();
     g_driverCancelSeen = false;
-    mockdrv::SetStopJobHook(WaitInStopJobUntilTheDriverCancel);
     BackendCancel(handle_);
+    mockdrv::SetStopJobHook(WaitInStopJobUntilTheDriverCancel);
+    SANE_Byte some[4];
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);  // the job ends here
     mockdrv::SetStopJobHook(nullptr);
 
     EXPECT_TRUE(g_driverCancelSeen);
@@ -813,6 +827,134 @@ TEST_F(PageTest, CancelFromAnotherThreadEndsTheReadThatWaits)
     EXPECT_EQ(LastCalls(3), "KWStopScan=1 KWStopScan=0 KWStopJob ");
     EXPECT_FALSE(s_->start_scan_job);
     EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+}
+
+// sane_close or sane_exit from a signal handler that interrupted a page
+// call of the handle on the same thread (here the read waiting for the
+// page): the call cannot end while the handler waits for it, so the
+// handler only raises the cancel request and returns; the read ends as
+// cancelled, and the handle stays open until a later sane_close.
+std::atomic<SANE_Handle> g_closeHandle{nullptr};
+
+void CloseOnSignal(int)
+{
+    BackendClose(g_closeHandle.load());
+}
+
+void ExitOnSignal(int)
+{
+    BackendExit();
+}
+
+TEST_F(PageTest, CloseOrExitFromAHandlerDuringAPageCallOnlyRaisesTheRequest)
+{
+    const struct {
+        const char *name;
+        void (*handler)(int);
+    } cases[] = {{"sane_close", CloseOnSignal}, {"sane_exit", ExitOnSignal}};
+    StepWatchdog dog(std::chrono::seconds(10));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("Gray", "Flatbed");
+        mockdrv::PushPage({});  // the page is still on its way
+        g_closeHandle = handle_;
+        struct sigaction action = {}, previous = {};
+        action.sa_handler = c.handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR2, &action, &previous);
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        pthread_t reading = pthread_self();
+        std::thread interrupter([reading] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pthread_kill(reading, SIGUSR2);
+        });
+        dog.Step(std::string(c.name) + " from a handler during sane_read");
+        std::vector<uint8_t> page;
+        EXPECT_EQ(ReadPage(&page), SANE_STATUS_CANCELLED);
+        dog.Step("");
+        interrupter.join();
+        sigaction(SIGUSR2, &previous, nullptr);
+        EXPECT_EQ(g_pCurrentScanner, s_);
+        EXPECT_FALSE(s_->start_scan_job);
+        CloseAndForget();
+        EXPECT_EQ(g_pCurrentScanner, nullptr);
+    }
+}
+
+// A sane_cancel on another thread while sane_close frees the handle: the
+// cancel either raises the request of the open handle or finds the handle
+// closed, and never reads it once freed (the sanitizer builds tell).
+TEST_F(PageTest, CancelOnAnotherThreadRacingCloseReadsNoFreedHandle)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Open("Gray", "Flatbed");
+        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        std::atomic<bool> closed{false};
+        SANE_Handle handle = handle_;
+        std::thread canceller([&closed, handle] {
+            while (!closed.load())
+                BackendCancel(handle);
+            BackendCancel(handle);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CloseAndForget();
+        closed = true;
+        canceller.join();
+    }
+}
+
+// The threads the backend starts take no signal sent to the process, so
+// that a front-end's Ctrl-C lands on the front-end's own thread. Here the
+// job's start waits for the lamp (the device-start thread, and the thread
+// watching its driver call, run) and the front-end reads without blocking
+// (the page-ready pacer's thread runs): every thread but the test's own
+// blocks the signals a user sends.
+std::vector<pid_t> ThreadsButThisOne()
+{
+    std::vector<pid_t> threads;
+    DIR *tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return threads;
+    while (dirent *entry = readdir(tasks)) {
+        pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0 && tid != gettid())
+            threads.push_back(tid);
+    }
+    closedir(tasks);
+    return threads;
+}
+
+uint64_t BlockedSignals(pid_t tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+TEST_F(PageTest, TheBackendsThreadsBlockTheSignalsSentToTheProcess)
+{
+    Open("Gray", "Flatbed");
+    for (int i = 0; i < 1000; ++i)
+        mockdrv::PushResult("KWStartJob", -2041);
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    ASSERT_EQ(BackendSetIoMode(handle_, SANE_TRUE), SANE_STATUS_GOOD);
+    std::vector<pid_t> threads = ThreadsButThisOne();
+    for (int i = 0; i < 500 && threads.size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        threads = ThreadsButThisOne();
+    }
+    ASSERT_GE(threads.size(), 3u);
+    for (pid_t tid : threads) {
+        const uint64_t blocked = BlockedSignals(tid);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
+            EXPECT_NE(blocked & (uint64_t{1} << (sig - 1)), 0u) << "thread " << tid << " takes " << strsignal(sig);
+    }
+    BackendCancel(handle_);
 }
 
 TEST_F(PageTest, ResolutionBelowTheMinimumIsScannedAtTheMinimumAndReduced)

@@ -652,9 +652,12 @@ private:
     // values reached first stop the run.
     void TightenHalfTurns()
     {
-        HalfTurnCounter counter(in_.recipes, HalfTurnTextOf(in_.file->table),
-                                SlotOf(in_.file->table));
-        std::vector<HalfTurnCount> counts = counter.Count(Records());
+        std::unique_ptr<HalfTurnCounter> counter;
+        if (!in_.halfTurnVotes)
+            counter = std::make_unique<HalfTurnCounter>(
+                in_.recipes, HalfTurnTextOf(in_.file->table), SlotOf(in_.file->table));
+        std::vector<HalfTurnCount> counts =
+            counter ? counter->Count(Records()) : in_.halfTurnVotes(Records());
         for (;;) {
             const auto failing = std::find_if(counts.begin(), counts.end(),
                                               [](const HalfTurnCount& c) { return c.Fails(); });
@@ -671,7 +674,8 @@ private:
                 throw Failure("row " + RowName(*s.row) +
                               ": votes more often on text turned half a turn even at its least "
                               "bounds");
-            counts = counter.Recount(Records(), failing->group, failing->position);
+            const int32_t g = failing->group, p = failing->position;
+            counts = counter ? counter->Recount(Records(), g, p) : in_.halfTurnVotes(Records());
         }
     }
 

@@ -26,12 +26,14 @@
 
 #include "Emit.h"
 #include "GlyphTrace.h"
+#include "HalfTurn.h"
 #include "Limits.h"
 #include "Manifest.h"
 #include "Recipes.h"
 
 #include "GlyphRaster.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +88,9 @@ struct RowSelection {
     }
 };
 
+// The half-turn votes of every record of groups, in table order.
+using HalfTurnVotes = std::function<std::vector<HalfTurnCount>(const GroupRecords& groups)>;
+
 struct MeasureInput {
     const TableFile* file = nullptr;
     Manifest manifest;
@@ -94,6 +99,9 @@ struct MeasureInput {
     std::string recipesBytes;
     RowSelection rows;
     MarginRule margins;
+    // Where the votes of the half-turn tightening come from; unset: the
+    // script's frequent characters drawn in the book's faces (HalfTurn.h).
+    HalfTurnVotes halfTurnVotes;
 };
 
 struct MeasureOutput {

@@ -18,9 +18,9 @@ constexpr double kTrimInch = 0.02;
 // A side point this near (sample pixels) the image side has no shadow to measure.
 constexpr int32_t kSideShadowReach = 4;
 // The band inside a found border where a sheet has its blank margin
-// (inch from the border), past the edge and its shadow; ink there is
-// darker than the paper by this step, and a band with no more than one
-// pixel in this many of it is blank.
+// (inch from the border as the finish places it), past the edge and its
+// shadow; ink there is darker than the paper by this step, and a band with
+// no more than one pixel in this many of it is blank.
 constexpr double kMarginBandNear = 0.05;
 constexpr double kMarginBandFar = 0.15;
 constexpr int kMarginInkStep = 40;
@@ -178,7 +178,7 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& f)
 }
 
 bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV,
-                            double angle)
+                            double angle, const int32_t* shadows)
 {
     const int32_t W = info.SampleWidth;
     const int32_t H = info.SampleHeight;
@@ -219,10 +219,10 @@ bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff,
     // vertical test a single difference above its medium threshold.
     const bool unmarked = edgesV ? step <= cdcRound((lumDiff + 1) * 0.9)
                                  : 3 * step <= cdcRound((lumDiff + 1) * 1.8);
-    return unmarked && !cdcBorderOnPaperEdges(info, paper, angle);
+    return unmarked && !cdcBorderOnPaperEdges(info, paper, angle, shadows);
 }
 
-bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle)
+bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle, const int32_t* shadows)
 {
     const int32_t W = info.SampleWidth;
     const int32_t H = info.SampleHeight;
@@ -236,17 +236,24 @@ bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle)
     const double uR = info.nBorderPos_R_X * c + info.nBorderPos_R_Y * s;
     const double vT = info.nBorderPos_T_Y * c - info.nBorderPos_T_X * s;
     const double vB = info.nBorderPos_B_Y * c - info.nBorderPos_B_X * s;
+    // Each side where the finish will put it: trimmed, and past the shadow.
+    const int32_t trim = Trunc(kTrimInch * R);
+    const auto inset = [&](int side) {
+        return static_cast<double>(trim) - (shadows != nullptr ? shadows[side] : 0);
+    };
+    const double inT = inset(kCdcBorderTop), inL = inset(kCdcBorderLeft);
+    const double inR = inset(kCdcBorderRight), inB = inset(kCdcBorderBottom);
     const double bandNear = kMarginBandNear * R, bandFar = kMarginBandFar * R;
-    if (uR - uL <= 2 * bandFar || vB - vT <= 2 * bandFar)
+    if (uR - uL - inL - inR <= 2 * bandFar || vB - vT - inT - inB <= 2 * bandFar)
         return false;
     const int ink = paper - kMarginInkStep;
     // The band inside one side: from (u0, v0) on the border, inward along
-    // (du, dv), over the side's middle half. Blank when it holds no more
-    // dark pixels than noise does.
-    const auto blank = [&](double u0, double v0, double du, double dv) {
+    // (du, dv) past the side's inset, over the side's middle half. Blank
+    // when it holds no more dark pixels than noise does.
+    const auto blank = [&](double u0, double v0, double du, double dv, double in) {
         const double length = du != 0 ? vB - vT : uR - uL;
         int64_t pixels = 0, dark = 0;
-        for (double depth = bandNear; depth < bandFar; depth += 1.0)
+        for (double depth = in + bandNear; depth < in + bandFar; depth += 1.0)
             for (double along = length / 4; along < 3 * length / 4; along += 1.0) {
                 const double u = u0 + du * depth + (du != 0 ? 0 : along);
                 const double v = v0 + dv * depth + (du != 0 ? along : 0);
@@ -259,8 +266,8 @@ bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle)
             }
         return pixels > 0 && dark * kMarginInkShare <= pixels;
     };
-    return blank(uL, vT, 1, 0) && blank(uR, vT, -1, 0) && blank(uL, vT, 0, 1) &&
-           blank(uL, vB, 0, -1);
+    return blank(uL, vT, 1, 0, inL) && blank(uR, vT, -1, 0, inR) && blank(uL, vT, 0, 1, inT) &&
+           blank(uL, vB, 0, -1, inB);
 }
 
 void cdcKeepPaper(CDCInfo& info, int32_t* shadows)

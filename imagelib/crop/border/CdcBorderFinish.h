@@ -62,18 +62,23 @@ bool cdcFinishHorizontal(CDCInfo& info, const CdcFinishFrame& frame);
 // sample image) lies so near the side's background level that the edge
 // map cannot mark the step between them (edgesV: the map of the plain
 // vertical test), and the border is not on the paper's edges
-// (cdcBorderOnPaperEdges): the border then lies on what the map did see,
-// the document's content. A lumDiff below 0 (not known) answers false.
-// angle: the skew in degrees.
+// (cdcBorderOnPaperEdges, with the shadows given): the border then lies on
+// what the map did see, the document's content. A lumDiff below 0 (not
+// known) answers false. angle: the skew in degrees.
 bool cdcPaperLikeBackground(const CDCInfo& info, int backgroundVal, int lumDiff, bool edgesV,
-                            double angle);
+                            double angle, const int32_t* shadows = nullptr);
 
 // True when the found border (sample pixels, before the finish) lies on a
 // sheet's edges: inside each side, past the edge and its shadow, lies a
 // band of blank paper (the middle half of the side, 0.05 to 0.15 inch in,
 // turned by the skew), where a border found on the content has ink at the
-// paper's level less 40. paper: the paper's level.
-bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle);
+// paper's level less 40. paper: the paper's level. The band is measured
+// from the side where the finish will put it: a search places its point
+// outside the outermost edge pixels, which the 0.02-inch trim takes back,
+// and outside the shadow it measured (shadows: the searches' widths in
+// CdcBorderRecord order, 0 or negative; null: none measured).
+bool cdcBorderOnPaperEdges(const CDCInfo& info, int paper, double angle,
+                           const int32_t* shadows = nullptr);
 
 // The border of such a document: the whole sample image, no shadows; the
 // finishing then keeps it inside the straightened image.

@@ -450,7 +450,8 @@ int32_t Analyse(const CdcLogSite& site, const CoreCall& call, bool keepFront, Co
                           I.nBorderPos_R_X - I.nBorderPos_L_X >= k.leastWidth;
     if (!call.carrier && call.nIsBgReady != 0 && allFound &&
         cdcPaperLikeBackground(I, call.backgroundVal, call.backgroundLumDiff,
-                               !call.detectHorizontal && !call.useBackgroundLum, skew.angle)) {
+                               !call.detectHorizontal && !call.useBackgroundLum, skew.angle,
+                               shadows)) {
         cdcLogLine(site, kCdcLogError, "Warning!! Paper like the background: the paper is kept.\n");
         cdcKeepPaper(I, shadows);
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Ctrl-C during a page and just after it: scanimage's signal handler
-# cancels while sane_read waits for the page, or while scanimage's own
-# closing sane_cancel is under way. Both end soon; the first without a
-# page, the sheet ejected and the job ended; the next scan works.
+# cancels while sane_read waits for the page, or while a command's status
+# is late; a late closing release does not hold scanimage either. Each
+# ends soon; a cancelled page without a page, the sheet ejected and the
+# job ended; the next scan works.
 #   scanimage-cancel.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
@@ -89,14 +90,14 @@ grep -qF "[sheet 1 ejected]" "$WORK/transcript" || fail "the sheet stayed in"
 grep -qF "[job ends]" "$WORK/transcript" || fail "the job did not end"
 echo "ok: Ctrl-C during the page ends in $took s"
 
-# Once the page is written, scanimage's closing sane_cancel ends the
-# driver's read-ahead of the next sheet: reads look at the cancel between
-# one-second slices, so the client ends on its own within seconds, exit 0,
-# with the whole page (it used to wait for the read-ahead, a window in which
-# a Ctrl-C hung it). A Ctrl-C inside that closing cancel is tested in the
-# backend's page test (a second cancel from a signal handler while the first
-# ends the job): here its timing cannot be pinned, and a SIGINT that comes
-# after scanimage's sane_close makes scanimage's own handler cancel a closed
+# Once the page is written, scanimage's closing sane_cancel and sane_close
+# end the driver's read-ahead of the next sheet: reads look at the cancel
+# between one-second slices, so the client ends on its own within seconds,
+# exit 0, with the whole page (it used to wait for the read-ahead, a window
+# in which a Ctrl-C hung it). A Ctrl-C while that job end runs is tested in
+# the backend's page test (a cancel from a signal handler while the job
+# ends): here its timing cannot be pinned, and a SIGINT that comes after
+# scanimage's sane_close makes scanimage's own handler cancel a closed
 # handle.
 start_scan $'rate = 50000\n[scanner]\nsheets = 2\n'
 wait_scan "$SECONDS"
@@ -158,22 +159,21 @@ grep -qF "[job ends]" "$WORK/transcript" || fail "job's RESERVE UNIT: the job di
 late_status_cancel "job's SET WINDOW" SET-WINDOW 1 " 001:005 E6 ([0-9A-F]{2} ){10}02 "
 grep -qF "[job ends]" "$WORK/transcript" || fail "job's SET WINDOW: the job did not end"
 
-# The same while the job's closing RELEASE UNIT is late, after the page
-# (scanimage's own sane_cancel waits for it): the page is whole, and the
-# client ends soon after the signal. RELEASE UNIT 00 ejects the sheet
+# The job's closing RELEASE UNIT is late, after the page: scanimage's own
+# sane_cancel only asks for the end, and its sane_close ends the job with
+# the cancel up, so the late release is cut: the client ends soon after
+# the page, exit 0, the page whole. RELEASE UNIT 00 ejects the sheet
 # first; the closing one is the second.
 start_scan $'[scanner]\nsheets = 1\n[fault]\ncommand = RELEASE\nnth = 2\ndelay-ms = 60000\n'
 wait_for_exchange " 001:005 E7 ([0-9A-F]{2} ){10}00 "
-sleep 1
-pid=$(descendant "$scan" scanimage) || fail "closing release: no scanimage process"
 started=$(date +%s%N)
-kill -INT "$pid"
 wait_scan "$SECONDS"
 took=$((($(date +%s%N) - started) / 1000000))
-((took <= 4000)) || fail "closing release: the cancel took $took ms"
+[[ $rc == 0 ]] || fail "closing release: exit code $rc"
+((took <= 4000)) || fail "closing release: scanimage ended $took ms after the sheet left"
 rm -rf "$WORK/pages" && mkdir "$WORK/pages" && cp "$WORK/page.pnm" "$WORK/pages/page1.pnm"
 check_pages --mode gray --size 50x50@100 --sides pattern:1F || fail "closing release: the page"
-echo "ok: Ctrl-C while the closing RELEASE UNIT's status is late ends scanimage in $took ms (exit $rc)"
+echo "ok: with the closing RELEASE UNIT's status late, scanimage ends $took ms after the sheet left"
 
 scan_case "scan after a cancel" $'[scanner]\nsheets = 1\n' 0 "Document feeder out of documents" \
   --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 -- --mode gray --size 50x50@100 --sides pattern:1F

@@ -7,14 +7,21 @@
 # still serves the next client after each one. A client interrupted with
 # Ctrl-C, or killed, mid-page leaves no saned child behind; so does one
 # signalled while the job's start waits for the lamp or a late command,
-# and it ends within seconds. A client that stops reading mid-page leaves
-# saned's child idle meanwhile, and then gets the whole page. saned runs in
-# a process-id namespace of its own, so nothing it starts outlives the test.
+# and it ends within seconds; also on the second driver line while the
+# feeder check of page 1, or of page 2 in a batch, waits for a late status.
+# A client that stops reading mid-page leaves saned's child idle meanwhile,
+# and then gets the whole page. saned runs in a process-id namespace of its
+# own, so nothing it starts outlives the test.
 #   scanimage-saned.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
+#                      <line-2 driver-library>
+# QTX_LINE2_PRODUCT names the second line's product id.
 set -euo pipefail
 source "$(dirname "$0")/frontend-env.sh"
-frontend_setup "$@"
+frontend_setup "$1" "$2" "$3" "$4" "$5"
 require_driver_export KWStartScan
+# The second line serves the scanners with its own product id.
+ln -s "$6" "$WORK/usr-local/lib/sane/$(basename "$6")"
+echo "$(basename "$6" .so) 0x3F1D $QTX_LINE2_PRODUCT Sheetfed scanner" >> "$WORK/usr-local/etc/sane.d/DeviceList.conf"
 
 # saned reads our dll.conf and its access list; the client's own folder
 # names only the net backend and the daemon's address.
@@ -77,10 +84,11 @@ client_children() {
   done
 }
 # One client interrupted by <signal> once its page has started, or with
-# <profile> <seconds> after its start; the seconds to its end, its exit
-# code and the seconds until saned's child of that client has ended go to
+# <profile> <wait> after its start: <wait> seconds, or a second after the
+# scanner's transcript shows <wait>; the seconds to its end, its exit code
+# and the seconds until saned's child of that client has ended go to
 # $WORK/<name>.took, .rc and .child.
-interrupted_client() { # interrupted_client <name> <signal> [<profile> <seconds>]
+interrupted_client() { # interrupted_client <name> <signal> [<profile> <wait>]
   printf 'transcript = %s\n%b' "$WORK/$1.transcript" "${3:-rate = 50000\n[scanner]\nsheets = 3\n}" \
     > "$QTX_VSCAN_PROFILE"
   mkdir -p "$WORK/$1"
@@ -88,8 +96,14 @@ interrupted_client() { # interrupted_client <name> <signal> [<profile> <seconds>
      --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 --format=pnm \
      --batch="$WORK/$1/page%d.pnm") >"$WORK/$1.stdout" 2>"$WORK/$1.stderr" &
   local client=$!
-  if [[ -n ${4:-} ]]; then
+  if [[ ${4:-} =~ ^[0-9]+$ ]]; then
     sleep "$4"
+  elif [[ -n ${4:-} ]]; then
+    for _ in $(seq 600); do
+      ! grep -qF "$4" "$WORK/$1.transcript" 2>/dev/null || break
+      sleep 0.1
+    done
+    sleep 1
   else
     for _ in $(seq 600); do
       ! grep -qF "[window " "$WORK/$1.transcript" 2>/dev/null || break
@@ -124,6 +138,21 @@ late_reserve='[scanner]\nsheets = 3\n[fault]\ncommand = RESERVE\nnth = 1\ndelay-
 interrupted_client lamp-int INT "$lamp" 3
 interrupted_client lamp-kill KILL "$lamp" 3
 interrupted_client reserve-term TERM "$late_reserve" 3
+# Clients signalled while sane_start's feeder check of page 1 (3 s after
+# the start), or of page 2 in a batch (a second after sheet 1 left), waits
+# for a status a minute late, on both driver lines.
+for line in 1 2; do
+  product=$LINE1_PRODUCT
+  [[ $line == 1 ]] || product=$LINE2_PRODUCT
+  for page in 1 2; do
+    late_check="product = $product\n[scanner]\nsheets = 3\n[fault]\ncommand = MEDIA-CHECK\nnth = $((2 * page - 1))\n"
+    late_check+="delay-ms = 60000\n"
+    wait=3
+    [[ $page == 1 ]] || wait="sheet 1 ejected"
+    interrupted_client "check$page-int-line$line" INT "$late_check" "$wait"
+    interrupted_client "check$page-kill-line$line" KILL "$late_check" "$wait"
+  done
+done
 # A client that stops reading mid-page for two seconds (its output blocks
 # once it has written the first megabyte of the page), while saned's child
 # holds the rest of the page: the child's CPU time over the pause goes to
@@ -204,7 +233,8 @@ skip() {
 why=$(unshare --net true 2>&1) || skip "no network namespace can be made here" "unshare --net: $why"
 set +e
 run_frontend_bare unshare --net --pid --fork --kill-child -- \
-  env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" bash -c \
+  env WORK="$WORK" SANITIZER_RUNTIME="$SANITIZER_RUNTIME" LINE1_PRODUCT="$FRONTEND_PRODUCT" \
+  LINE2_PRODUCT="$QTX_LINE2_PRODUCT" bash -c \
   "$(declare -p paused_options); source \"\$WORK/net-run.sh\""
 net_rc=$?
 set -e
@@ -263,6 +293,26 @@ for name in lamp-int lamp-kill reserve-term; do
     fail "$name: the job was not ended"
   ! grep -qE "\[sheet [0-9]+ fed" "$WORK/$name.transcript" || fail "$name: a sheet was fed"
   echo "ok: $name: the client ends in $(cat "$WORK/$name.took") s, its saned child in $(cat "$WORK/$name.child") s"
+done
+# A signal while sane_start's feeder check waits for a late status: the
+# client that gets Ctrl-C ends within 5 s, the child of a killed one within
+# 10 s (sane_start has returned, and the child reads its client's cancel or
+# its end); the job is ended and page 1's sheet is the only one fed.
+for line in 1 2; do
+  for page in 1 2; do
+    int=check$page-int-line$line kill=check$page-kill-line$line
+    [[ $(cat "$WORK/$int.rc") != 137 ]] || fail "$int: the client hung: $(cat "$WORK/$int.stderr")"
+    (($(cat "$WORK/$int.took") <= 5)) || fail "$int: the client took $(cat "$WORK/$int.took") s to end"
+    for name in "$int" "$kill"; do
+      [[ -s $WORK/$name.child ]] || fail "$name: saned's child of the client did not end"
+      ! grep -qF "[job starts]" "$WORK/$name.transcript" || grep -qF "[job ends]" "$WORK/$name.transcript" ||
+        fail "$name: the job was not ended"
+      ! grep -qE "\[sheet $page fed" "$WORK/$name.transcript" || fail "$name: sheet $page was fed"
+    done
+    (($(cat "$WORK/$kill.child") <= 10)) || fail "$kill: saned's child ended $(cat "$WORK/$kill.child") s after the kill"
+    echo "ok: page $page's late feeder check, line $line: Ctrl-C ends the client in $(cat "$WORK/$int.took") s," \
+      "a killed client's saned child ends in $(cat "$WORK/$kill.child") s"
+  done
 done
 echo "ok: Ctrl-C ends the client in $(cat "$WORK/ctrl-c.took") s (exit $(cat "$WORK/ctrl-c.rc")," \
   "$(grep -F "scanimage: sane_" "$WORK/ctrl-c.stderr" | tail -1)), its saned child in $(cat "$WORK/ctrl-c.child") s"

@@ -1,7 +1,8 @@
 // Cancels of whole jobs through the exports against the virtual scanner:
 // a cancel while a page is being transferred (from the page callback and
 // from the caller's thread), a cancel between the pages of a page-mode job,
-// and a whole job whose pipes are files.
+// a cancel after a job that the next job must not see, and a whole job
+// whose pipes are files.
 #include "ScanJobFixture.h"
 
 #include "TempDir.h"
@@ -256,6 +257,74 @@ TEST_F(ScanCancel, CancelBetweenPagesInPageMode)
         EXPECT_EQ(KWStopScan(kAppId, &handle, 0), 0);
         EndJob();
         EXPECT_EQ(vscan_sheets_left(0), 1);
+        EXPECT_EQ(vscan_error_count(), 0u);
+        KWTerminateDriver(kAppId);
+    }
+}
+
+// A cancel after a page-mode job has ended belongs to no job: the next
+// job, also one started by KWStartScan alone, scans its sheets as if it had
+// not come. Neither its page-mode release (the next job's second sheet
+// would be fed before its page start) nor its cut of the device's late
+// answers (the next job's start would give up on a late feeder check) is
+// left for the next job.
+TEST_F(ScanCancel, ACancelAfterTheJobIsNoneOfTheNextJobs)
+{
+    struct Case {
+        const char *what;
+        bool lateFeederCheck;  // every MEDIA CHECK answers 300 ms late
+        bool stopJobAfterCancel;
+        bool nextByStartJob;   // the next job begins with KWStartJob
+    } cases[] = {
+        {"next job by KWStartScan alone", false, false, false},
+        {"late feeder checks, next job by KWStartScan alone", true, false, false},
+        {"late feeder checks, cancel and job stop, next job as the backend starts it", true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string profile = "[scanner]\nsheets = 3\n";
+        if (c.lateFeederCheck)
+            profile += "[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 300\n";
+        handle = OpenFirst(profile);
+        ASSERT_NE(handle, 0u);
+        CScannerManagerScannerItem *item = Item(handle);
+        SCANPARAMETER_VER200 request = Request(kJpegGrey, kFeederFront, 400, 500);
+        request.CtrlMode |= kCtrlPageMode;  // the first job feeds no sheet past its page
+
+        // A job of one page, ended by its stops; then the cancel.
+        receiver.Clear();
+        StartJob(request);
+        EXPECT_EQ(WaitPage(), -2022);
+        EXPECT_EQ(KWStopScan(kAppId, &handle, 0), 0);
+        EXPECT_EQ(KWStopJob(kAppId, &handle), 0);
+        ASSERT_FALSE(item->blJobActive);
+        EXPECT_EQ(KWStopScan(kAppId, &handle, 1), 0);
+        if (c.stopJobAfterCancel) {
+            EXPECT_EQ(KWStopJob(kAppId, &handle), 0);
+        }
+
+        // The next job takes the two sheets left, each fed for its page.
+        receiver.Clear();
+        const size_t mark = vscan_exchange_count();
+        if (c.nextByStartJob)
+            StartJob(request);
+        else
+            StartPage();
+        ASSERT_TRUE(item->blJobActive) << "the next job starts";
+        EXPECT_EQ(WaitPage(), -2022);
+        EXPECT_FALSE(item->IsCancelled());
+        EXPECT_EQ(KWStopScan(kAppId, &handle, 0), 0);
+        ASSERT_TRUE(Receiver::WaitUntil(
+            [&] { return item->blIOThreadWaiting.load() || WireSince(mark).reserves > 1; }));
+        EXPECT_EQ(WireSince(mark).reserves, 1) << "the second sheet waits for its page start";
+        StartPage();
+        EXPECT_EQ(WaitPage(), -2022);
+        EXPECT_FALSE(NextPage()) << "the feeder is empty";
+        EndJob();
+        ExpectJobGone();
+        EXPECT_EQ(receiver.Count(), 2u);
+        EXPECT_EQ(WireSince(mark).reserves, 2);
+        EXPECT_EQ(vscan_sheets_left(0), 0);
         EXPECT_EQ(vscan_error_count(), 0u);
         KWTerminateDriver(kAppId);
     }

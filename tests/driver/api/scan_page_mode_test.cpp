@@ -3,8 +3,13 @@
 // next sheet. A release that comes early (a cancel before the thread
 // waits) is kept, one that belongs to no page (the continuation of a page
 // cut by an end of file, a cancel outside a job) is never posted or is
-// dropped by the next KWStartJob.
+// dropped by the next KWStartJob. A duplex job stopped after any number
+// of pages has fed no sheet beyond them.
 #include "ScanJobFixture.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -118,5 +123,89 @@ TEST_F(PageMode, ACancelOutsideAJobReleasesNoPageOfTheNextJob)
     EndJob();
     EXPECT_EQ(vscan_error_count(), 0u);
 }
+
+// A duplex job that the application stops after some pages has fed the
+// sheets of those pages and no more, in every arrangement the scanner can
+// report: a sheet's rear page comes from the sheet its front came from, so
+// its start must not let the I/O thread feed the next one. The job stops
+// as the backend stops a batch whose last page was read whole: the page's
+// stop, then the job's. Four sheets in the feeder, so a sheet too many
+// could always be fed.
+struct EarlyStopCase {
+    int arrangement;
+    int pages;
+};
+
+void PrintTo(const EarlyStopCase& c, std::ostream* os)
+{
+    *os << "arrangement " << c.arrangement << ", " << c.pages << " pages";
+}
+
+class DuplexEarlyStop : public PageMode, public ::testing::WithParamInterface<EarlyStopCase> {
+protected:
+    static constexpr int kFeederSheets = 4;
+    static constexpr uint32_t kSidePixels = 96;
+
+    static int SheetsTaken() { return kFeederSheets - vscan_sheets_left(0); }
+
+    // The I/O thread has come to rest: it waits for a page start that no
+    // one gives, or it has ended the job.
+    bool IOThreadRests()
+    {
+        CScannerManagerScannerItem* item = Item(handle);
+        return Receiver::WaitUntil(
+            [&] { return item->blIOThreadWaiting.load() || item->blIOThreadEnded.load(); });
+    }
+};
+
+TEST_P(DuplexEarlyStop, FeedsOnlyTheSheetsOfItsPages)
+{
+    const EarlyStopCase c = GetParam();
+    handle = OpenFirst("[scanner]\npage-cache = yes\nsheets = " + std::to_string(kFeederSheets) +
+                       "\nduplex-arrangement = " + std::to_string(c.arrangement) + "\n");
+    SCANPARAMETER_VER200 request = Request(kJpegGrey, kDuplex, kSidePixels, kSidePixels, 100);
+    request.CtrlMode |= kCtrlPageMode;
+    StartJob(request);
+    for (int page = 1; page <= c.pages; ++page) {
+        ASSERT_EQ(WaitPage(), -2022) << "page " << page;
+        if (page < c.pages) {
+            ASSERT_TRUE(NextPage()) << "page " << page;
+        }
+    }
+    EXPECT_EQ(KWStopScan(kAppId, &handle, 0), 0);
+    ASSERT_TRUE(IOThreadRests());
+    const int sheets = (c.pages + 1) / 2;
+    EXPECT_EQ(SheetsTaken(), sheets) << "sheets fed once the last page is stopped";
+    EndJob();
+    EXPECT_EQ(SheetsTaken(), sheets) << "sheets fed by the job's end";
+
+    // Every page the application took is its sheet's side, in order: at
+    // this size a page matches its own side near 57 dB, another side (a
+    // label apart) at 37 dB or less.
+    ASSERT_EQ(receiver.deliveries.size(), static_cast<size_t>(c.pages));
+    for (int i = 0; i < c.pages; ++i) {
+        const Delivery& d = receiver.deliveries[i];
+        EXPECT_EQ(d.statuses, std::vector<int32_t>{-2022}) << "page " << i + 1;
+        EXPECT_GT(qtxtest::Psnr(Decode(d), Expected(i / 2 + 1, i % 2, kSidePixels, kSidePixels, 1)),
+                  45.0)
+            << "page " << i + 1;
+    }
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
+std::vector<EarlyStopCase> EarlyStopCases()
+{
+    std::vector<EarlyStopCase> cases;
+    for (int arrangement = 0; arrangement <= 7; ++arrangement)
+        for (int pages = 1; pages <= 5; ++pages)
+            cases.push_back({arrangement, pages});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, DuplexEarlyStop, ::testing::ValuesIn(EarlyStopCases()),
+                         [](const ::testing::TestParamInfo<EarlyStopCase>& info) {
+                             return "Arrangement" + std::to_string(info.param.arrangement) +
+                                    "Pages" + std::to_string(info.param.pages);
+                         });
 
 }  // namespace

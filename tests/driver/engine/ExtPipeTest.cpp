@@ -1,6 +1,6 @@
 // CExtPipe on one or two threads: sizing, mode choice from meminfo, the
 // no-wait read, growth and its limits, the page-count throttle, the broken
-// state, and the packet records.
+// state, the end of the writer, and the packet records.
 #include "pipeline/ExtPipe.h"
 #include "pipeline/PipeMemoryInfo.h"
 #include "pipeline/PipePacket.h"
@@ -402,6 +402,37 @@ TEST_F(PipeTest, FileWriteFailureBreaksThePipe)
     EXPECT_FALSE(reader.get());
     EXPECT_TRUE(pipe->IsBroken());
     EXPECT_FALSE(pipe->Write(1, nullptr));
+}
+
+// Once the writer has ended, a reader gets what the pipe holds and then
+// false at once, also one that was waiting; nothing of a read it cannot
+// serve is consumed, and a last write after the end is still taken.
+TEST_F(PipeTest, ReadersOfAnEndedWriterNeverWait)
+{
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "memory");
+        auto pipe = file ? FilePipe(0, 4 * kMiB) : std::make_unique<CExtPipe>(Settings(), 0, 0);
+        const std::vector<uint8_t> held = Pattern(10, 3);
+        ASSERT_TRUE(WriteAll(*pipe, held));
+        auto reader = std::async(std::launch::async, [&pipe] {
+            std::vector<uint8_t> v(100);
+            return pipe->Read(100, v.data());
+        });
+        ASSERT_TRUE(StillBlocked(reader));
+        EXPECT_FALSE(pipe->IsWriterEnded());
+        pipe->MarkWriterEnded();
+        EXPECT_FALSE(reader.get());
+        EXPECT_TRUE(pipe->IsWriterEnded());
+        EXPECT_FALSE(pipe->IsBroken());
+        EXPECT_EQ(pipe->GetSizes().data, 10);
+        EXPECT_EQ(ReadN(*pipe, 10), held);
+        EXPECT_FALSE(pipe->Read(1, nullptr));
+
+        const std::vector<uint8_t> last = Pattern(28, 4);
+        ASSERT_TRUE(WriteAll(*pipe, last));
+        EXPECT_EQ(ReadN(*pipe, 28), last);
+        EXPECT_FALSE(pipe->Read(1, nullptr));
+    }
 }
 
 TEST(PipePacket, RecordsHaveTheirFixedLayout)

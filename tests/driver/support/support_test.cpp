@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <sched.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 TEST(ByteOrder, ReversesWordsBothWays)
@@ -172,6 +175,108 @@ TEST(KwThread, CreateWaitAndHandleMarks)
     EXPECT_TRUE(DestroyKwMutex(&gate.mutex));
     EXPECT_EQ(GetCurrentKwProcessId(), static_cast<int>(getpid()));
     EXPECT_NE(GetCurrentKwThreadId(), 0u);
+}
+
+namespace {
+
+// The signal mask a thread started through the wrapper runs with.
+void *KeepOwnMask(void *argument)
+{
+    pthread_sigmask(SIG_BLOCK, nullptr, static_cast<sigset_t *>(argument));
+    return nullptr;
+}
+
+sigset_t CurrentMask()
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return mask;
+}
+
+bool SameMasks(const sigset_t &a, const sigset_t &b)
+{
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&a, signal) != sigismember(&b, signal))
+            return false;
+    }
+    return true;
+}
+
+std::atomic<unsigned long> g_signalTakenBy{0};
+
+void NoteSignalTaker(int)
+{
+    g_signalTakenBy.store(static_cast<unsigned long>(pthread_self()));
+}
+
+} // namespace
+
+// Signals sent to the process (a terminal's interrupt, a kill, a timer)
+// are blocked in a started thread, the faults it causes itself are not;
+// the creator's own mask is left as it was.
+TEST(KwThread, StartedThreadsBlockProcessSignals)
+{
+    const struct {
+        int signal;
+        bool blocked;
+    } cases[] = {
+        {SIGINT, true},  {SIGTERM, true},  {SIGHUP, true},   {SIGQUIT, true},   {SIGUSR1, true},
+        {SIGUSR2, true}, {SIGALRM, true},  {SIGCHLD, true},  {SIGPIPE, true},   {SIGWINCH, true},
+        {SIGIO, true},   {SIGRTMIN, true}, {SIGRTMAX, true}, {SIGSEGV, false},  {SIGBUS, false},
+        {SIGFPE, false}, {SIGILL, false},
+    };
+    const sigset_t before = CurrentMask();
+    sigset_t seen;
+    sigemptyset(&seen);
+    pthread_t thread = 0;
+    unsigned long threadId = 0;
+    ASSERT_TRUE(CreateKwThread(&thread, KeepOwnMask, &seen, &threadId));
+    ASSERT_TRUE(WaitKwThread(&thread));
+    for (const auto &c : cases)
+        EXPECT_EQ(sigismember(&seen, c.signal) == 1, c.blocked) << strsignal(c.signal);
+    EXPECT_TRUE(SameMasks(CurrentMask(), before)) << "the creator's mask changed";
+}
+
+// A signal sent to the process while only a started thread could take it
+// waits for the application's own thread.
+TEST(KwThread, AProcessSignalLandsOnTheApplicationsThread)
+{
+    struct sigaction note = {}, previous = {};
+    note.sa_handler = NoteSignalTaker;
+    sigemptyset(&note.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &note, &previous), 0);
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+
+    Gate gate;
+    ASSERT_TRUE(CreateKwMutex(&gate.mutex));
+    ASSERT_TRUE(CreateKwCondition(&gate.condition));
+    pthread_t thread = 0;
+    unsigned long threadId = 0;
+    ASSERT_TRUE(CreateKwThread(&thread, WaitAtGate, &gate, &threadId));
+    while (!gate.running)
+        sched_yield();
+
+    g_signalTakenBy = 0;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+    ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+    // Time for a thread that does not block the signal to take it.
+    for (int i = 0; i < 100 && g_signalTakenBy == 0; ++i)
+        usleep(1000);
+    EXPECT_EQ(g_signalTakenBy.load(), 0u) << "a started thread took the signal";
+    ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+    EXPECT_EQ(g_signalTakenBy.load(), static_cast<unsigned long>(pthread_self()));
+
+    LockKwMutex(&gate.mutex);
+    gate.open = true;
+    SignalKwCondition(&gate.condition);
+    UnlockKwMutex(&gate.mutex);
+    EXPECT_TRUE(WaitKwThread(&thread));
+    DestroyKwCondition(&gate.condition);
+    DestroyKwMutex(&gate.mutex);
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(TrustedPath, SanitizesDeviceTextForFileNames)

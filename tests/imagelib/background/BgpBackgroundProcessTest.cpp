@@ -1,12 +1,14 @@
 // Background processing of whole pages through bgpBackgroundProcess:
-// drawn pages of flat paper with black strokes, the entry's codes, who
-// owns the output, the size limits and memory failures.
+// drawn pages of flat paper with black strokes, pale boxes near a neutral
+// paper's colour, the entry's codes, who owns the output, the size limits
+// and memory failures.
 #include "background/Background.h"
 
 #include "AllocatorHooks.h"
 #include "BackgroundPages.h"
 #include "DebugFixture.h"
 #include "TestPage.h"
+#include "TextBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +78,80 @@ TEST(BgpBackgroundProcess, UniformPaperBecomesOneColour)
                 EXPECT_NE(*colours.begin(), PixelAt(drawn.page.data(), ni, 0, 0))
                     << "evened out to the detected colour, brightened";
         }
+    }
+}
+
+// Light neutral paper (246, 246, 246) at 200 dpi with a line of grey
+// text (ink 120, light enough to stay background at threshold 80) and
+// three small boxes at lightness 222, smoothed with background
+// sensitivity 0. The paper is the page's one colour, neutral (C1 and C2
+// at 128), whose lightness range stops short of 222, so the boxes stay
+// without a label; text and boxes are too small to be colours of their
+// own. The paper takes its colour brightened by 5 % (L from 169), capped
+// at 255. With chroma high 6, low 2 and middle 4, the boxes' samples:
+//   (223, 226, 219): C1 130, C2 130, deviations 1 and 1, hue ratio 100:
+//     neutral, taken by the neutral paper within the border tolerance;
+//   (226, 222, 218): C1 132, C2 128, deviations 3 and 0, hue ratio 103:
+//     weak (a deviation under the middle, one above the low), and the
+//     ratio distance 3 is past the low 2 a weak sample needs beside a
+//     neutral colour: it keeps its bytes;
+//   (231, 222, 213): C1 137, C2 128, deviations 7 and 0, hue ratio 107:
+//     chromatic, which a neutral colour takes only inside its own range:
+//     it keeps its bytes.
+TEST(BgpBackgroundProcess, SamplesNearANeutralPaperTakeItByTheirClass)
+{
+    constexpr int32_t kWidth = 500, kHeight = 400;
+    constexpr Rgb kPaper = {246, 246, 246};
+    struct Box {
+        int32_t left, top;
+        Rgb colour;
+        bool snapped;
+    };
+    const Box boxes[] = {{100, 220, {223, 226, 219}, true},
+                         {210, 220, {226, 222, 218}, false},
+                         {320, 220, {231, 222, 213}, false}};
+    constexpr int32_t kBoxWidth = 80, kBoxHeight = 60;
+    qtxtest::RawImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.components = 3;
+    image.pixels.resize(size_t(kWidth) * kHeight * 3);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Rgb* colour = &kPaper;
+            for (const Box& b : boxes)
+                if (x >= b.left && x < b.left + kBoxWidth && y >= b.top && y < b.top + kBoxHeight)
+                    colour = &b.colour;
+            std::memcpy(&image.pixels[(size_t(y) * kWidth + size_t(x)) * 3], colour->data(), 3);
+        }
+    qtxtest::TextBlockSpec text;
+    text.dpi = 200;
+    text.left = 60;
+    text.top = 60;
+    text.inkLevel = 120;
+    text.lines = qtxtest::PseudoTextLines(1, 30, 5);
+    qtxtest::DrawTextBlock(image, text);
+    lftest::TestPage page(lftest::MakePageRecord(24, kWidth, kHeight, 200), 0);
+    std::memcpy(page.data(), image.pixels.data(), image.pixels.size());
+
+    void* out = nullptr;
+    const Outcome o = Process(page.data(), page.ni, &out, Settings{});
+    const lftest::LibraryBlock owned(static_cast<uint8_t*>(out));
+    ASSERT_EQ(o.msg, 0);
+    ASSERT_EQ(o.status, 0);
+    const std::vector<uint8_t> white(3, 255);  // 246 x 1.05 = 258
+    for (const auto& at : {std::pair{20, 20}, std::pair{250, 170}, std::pair{480, 380}})
+        EXPECT_EQ(PixelAt(owned.get(), page.ni, at.first, at.second), white)
+            << "paper at " << at.first << ", " << at.second;
+    for (const Box& b : boxes) {
+        const std::vector<uint8_t> own(b.colour.begin(), b.colour.end());
+        // Inside, clear of the edges' mixed samples.
+        for (const auto& at : {std::pair{8, 8}, std::pair{kBoxWidth / 2, kBoxHeight / 2},
+                               std::pair{kBoxWidth - 9, kBoxHeight - 9}})
+            EXPECT_EQ(PixelAt(owned.get(), page.ni, b.left + at.first, b.top + at.second),
+                      b.snapped ? white : own)
+                << "box (" << int{b.colour[0]} << ", " << int{b.colour[1]} << ", "
+                << int{b.colour[2]} << ") at " << at.first << ", " << at.second;
     }
 }
 

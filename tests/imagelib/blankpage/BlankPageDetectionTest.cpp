@@ -119,7 +119,11 @@ TEST(BlankPageDetection, AMissingRecordIsRefusedAndAMissingStatusAccepted)
 // and most rows and columns of a content box hold a paper sample above
 // 240. A short line of six characters (grey, paper 240) and a page number
 // alone (colour, paper 234) are content; the same paper empty or with
-// specks is blank. 2 x 3 inches at 300 dpi, noise sigma 4.
+// specks is blank. 2 x 3 inches at 300 dpi, noise sigma 4. Darker paper
+// keeps 240 as the level a line's samples must not pass: on paper at 200
+// or 225 with noise sigma 7, which passes 10 levels above the paper in
+// nearly every line of a word's box but 15 in few, the short line is
+// content and the empty page blank.
 TEST(BlankPageDetection, BrightPaperKeepsItsFewWords)
 {
     struct Case {
@@ -127,6 +131,7 @@ TEST(BlankPageDetection, BrightPaperKeepsItsFewWords)
         int components, paper;
         bool words, specks;
         LF_STATUS status;
+        double sigma = 4.0;
     };
     const Case cases[] = {
         {"short line, grey, paper 240", 1, 240, true, false, SS_SUCCESS},
@@ -135,10 +140,14 @@ TEST(BlankPageDetection, BrightPaperKeepsItsFewWords)
         {"empty, colour, paper 234", 3, 234, false, false, SS_BLANKPAGE},
         {"specks, grey, paper 240", 1, 240, false, true, SS_BLANKPAGE},
         {"specks, colour, paper 234", 3, 234, false, true, SS_BLANKPAGE},
+        {"short line, grey, paper 200", 1, 200, true, false, SS_SUCCESS, 7.0},
+        {"empty, grey, paper 200", 1, 200, false, false, SS_BLANKPAGE, 7.0},
+        {"short line, grey, paper 225", 1, 225, true, false, SS_SUCCESS, 7.0},
+        {"empty, grey, paper 225", 1, 225, false, false, SS_BLANKPAGE, 7.0},
     };
     for (const Case& c : cases) {
         qtxtest::ScannerPageSpec spec =
-            bptest::PaperOnBackingSpec(2, 3, 300, c.components, c.paper, 40, 4.0, {}, 33);
+            bptest::PaperOnBackingSpec(2, 3, 300, c.components, c.paper, 40, c.sigma, {}, 33);
         if (c.words && c.components == 1)
             spec.text.push_back(bptest::Paragraph(1, 6, 12, 300, 180, 300, 30, 4));
         if (c.words && c.components == 3) {

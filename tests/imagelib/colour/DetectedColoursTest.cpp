@@ -132,6 +132,11 @@ TEST(DetectedColours, ClassesByRegionChannelAndArea)
         {Found(100, 120, 95, 10, 1, 1), kClassGreen},
         {Found(100, 120, 95, 10, 0, 1), kClassNone},
         {Found(130, 125, 120, 10, 1, 1), kClassRed},
+        // Dark, its channels parting by 20, a fifth of its largest (grey
+        // 86): black ink under a cast, no class. One more level of red
+        // parts them by more: C1 138, C2 123, ratio 112, no box.
+        {Found(100, 80, 80, 10, 1, 1), kClassNone},
+        {Found(101, 80, 80, 10, 1, 1), kClassOther},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.colour.byR * 1000000 + c.colour.byG * 1000 + c.colour.byB);

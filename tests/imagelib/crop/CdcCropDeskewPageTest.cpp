@@ -149,7 +149,10 @@ TEST(CdcCropDeskewPage, PaperAsLightAsTheBackgroundKeepsAllContent)
 // Light backings a few levels from the paper, the sheet's edges showing by
 // a slight shadow all round: the border search finds the sheet, and the
 // crop keeps to it, colour at 300 dpi (backing 232, paper 235) and at 200
-// dpi (backing 229, paper 237).
+// dpi (backing 229, paper 237). On the sheet turned 4.9 degrees the shadow
+// is darker than the paper by more than ink is: the border search places
+// its points outside it, and the blank margin the rule looks for lies past
+// the shadow.
 TEST(CdcCropDeskewPage, LightBackingWithVisibleEdgesCropsToTheSheet)
 {
     constexpr double kSheetIou = 0.985;
@@ -158,7 +161,8 @@ TEST(CdcCropDeskewPage, LightBackingWithVisibleEdgesCropsToTheSheet)
         int backing, paper, shadowLevel;
         double angle;
     };
-    for (const Case& c : {Case{300, 232, 235, 220, 0.0}, Case{200, 229, 237, 215, 2.0}}) {
+    for (const Case& c : {Case{300, 232, 235, 220, 0.0}, Case{200, 229, 237, 215, 2.0},
+                          Case{300, 232, 235, 190, -4.9}}) {
         qtxtest::ScannerPageSpec spec = SmallSheet(c.dpi, c.angle, c.backing);
         spec.components = 3;
         spec.paperLevel = c.paper;

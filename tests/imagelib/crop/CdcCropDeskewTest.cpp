@@ -1,11 +1,15 @@
 // The crop core's bookkeeping and failure paths: the preprocessing box,
 // request lines, the refer-front angle and border, the too-small fallback,
-// the edge cleaning before the bottom search and failed allocations.
+// the edge cleaning before the bottom search, failed allocations, and the
+// rule for paper like the background on a border given on a sheet's edges
+// (ink just inside a side, the blank margin past a measured shadow).
 // Pages are drawn at 100 dpi (one source pixel a sample pixel).
 #include "AllocatorHooks.h"
 #include "BorderScene.h"
 #include "CorePage.h"
 #include "DebugFixture.h"
+#include "FixtureScene.h"
+#include "crop/border/CdcBorderFinish.h"
 #include "crop/border/CdcCropDeskew.h"
 #include "crop/border/CdcRequestLines.h"
 #include "crop/records/CdcResult.h"
@@ -306,6 +310,204 @@ TEST(CdcCropDeskew, RearLyingHigherThanItsFrontAsksForNoNegativeLines)
         const int dy = rear.info.nBorderPos_T_Y - front.info.nBorderPos_T_Y;
         ASSERT_LT(dy, -5) << "the rear lies higher";
         EXPECT_EQ(requests, std::max(0, frontRequest + dy)) << "front request " << frontRequest;
+    }
+}
+
+// Sides of a sheet in its own frame.
+enum class InkSide { Top, Left, Right, Bottom };
+
+const char* InkSideName(InkSide side)
+{
+    switch (side) {
+    case InkSide::Top:
+        return "top";
+    case InkSide::Left:
+        return "left";
+    case InkSide::Right:
+        return "right";
+    case InkSide::Bottom:
+        return "bottom";
+    }
+    return "?";
+}
+
+// A dark bar 0.04 inch thick and a quarter of the side long, centred on
+// the side's middle, parallel to it and `depthInch` inside it (negative:
+// outside, on the backing), laid over the page with the sheet's turn.
+void DrawBarBySide(qtxtest::ScannerPage& page, InkSide side, double depthInch)
+{
+    constexpr double kBarInch = 0.04;
+    constexpr int kBarLevel = 40;
+    const qtxtest::ScannerPageSpec& spec = page.spec;
+    const double w = spec.docWidthInch, h = spec.docHeightInch;
+    // Centre and size in the sheet's frame: inches from its top-left
+    // corner, u to the right, v downwards.
+    double u = w / 2, v = h / 2, bw = w / 4, bh = kBarInch;
+    switch (side) {
+    case InkSide::Top:
+        v = depthInch;
+        break;
+    case InkSide::Bottom:
+        v = h - depthInch;
+        break;
+    case InkSide::Left:
+    case InkSide::Right:
+        u = side == InkSide::Left ? depthInch : w - depthInch;
+        bw = kBarInch;
+        bh = h / 4;
+        break;
+    }
+    const qtxtest::Point centre{spec.docCentreXInch, spec.docCentreYInch};
+    const qtxtest::Point at = qtxtest::TurnPoint(
+        qtxtest::Point{centre.x + u - w / 2, centre.y + v - h / 2}, centre, spec.angleDeg);
+
+    const qtxtest::RawImage under = page.image;
+    qtxtest::Scene scene;
+    scene.width = under.width;
+    scene.height = under.height;
+    scene.xDpi = spec.xDpi;
+    scene.yDpi = spec.yDpi;
+    scene.components = under.components;
+    scene.background = [&under](int x, int y) {
+        return qtxtest::Grey(under.pixels[static_cast<size_t>(y) * under.width + x]);
+    };
+    qtxtest::SceneLayer bar;
+    bar.where = qtxtest::Placement{at.x, at.y, bw, bh, spec.angleDeg};
+    bar.fill = [](double, double) { return qtxtest::Grey(kBarLevel); };
+    scene.layers.push_back(bar);
+    page.image = qtxtest::RenderScene(scene).image;
+}
+
+// The rule for paper like the background, given a border on a sheet's
+// true edges: a grey sheet (paper 235) on a backing three levels darker,
+// its edges showing by a slight shadow all round, drawn at the sample
+// resolution. Blank paper inside every side (no bar, or a bar on the
+// backing 0.1 inch outside one side) says the border lies on the sheet's
+// edges, and the found border is kept; a bar 0.1 inch inside any one side
+// says it may lie on content, and the rule applies.
+TEST(CdcPaperLikeBackground, InkJustInsideOneSideLetsTheRuleApply)
+{
+    constexpr int kBacking = 232;
+    constexpr int kLumDiff = 20;  // a background's reset value
+    constexpr double kBarDepthInch = 0.1;
+    constexpr double kNoBar = 0.0;
+    struct Row {
+        InkSide side;
+        double depth;  // inches inside the side; kNoBar: none drawn
+    };
+    std::vector<Row> rows{{InkSide::Top, kNoBar}};
+    for (const InkSide side : {InkSide::Top, InkSide::Left, InkSide::Right, InkSide::Bottom})
+        for (const double depth : {kBarDepthInch, -kBarDepthInch})
+            rows.push_back({side, depth});
+    for (const double angle : {0.0, 2.0}) {
+        for (const Row& row : rows) {
+            qtxtest::ScannerPageSpec spec = SmallPage(angle, 3.0, 3.5);
+            spec.pageWidthInch = 4.0;
+            spec.pageHeightInch = 4.6;
+            spec.docCentreXInch = 2.0;
+            spec.docCentreYInch = 2.3;
+            spec.backgroundLevel = kBacking;
+            spec.paperLevel = kBacking + 3;
+            spec.shadowInch = 0.02;
+            spec.shadowLevel = 220;
+            spec.shadowAllRound = true;
+            qtxtest::ScannerPage page = qtxtest::MakeScannerPage(spec);
+            std::string what = "no bar";
+            if (row.depth != kNoBar) {
+                DrawBarBySide(page, row.side, row.depth);
+                what = std::string("bar ") + (row.depth > 0 ? "inside" : "outside") + " the " +
+                       InkSideName(row.side) + " side";
+            }
+            what += " at " + std::to_string(angle) + " deg";
+
+            // The border on the middles of the sheet's sides.
+            const qtxtest::Quad& q = page.corners;  // TL, TR, BR, BL
+            const auto middle = [&q](int a, int b, int32_t& x, int32_t& y) {
+                x = static_cast<int32_t>(std::lround((q[a].x + q[b].x) / 2));
+                y = static_cast<int32_t>(std::lround((q[a].y + q[b].y) / 2));
+            };
+            CDCInfo info{};
+            info.pSmpImage = page.image.pixels.data();
+            info.SampleWidth = info.nSmpWidthStep = page.image.width;
+            info.SampleHeight = page.image.height;
+            info.SampleResolution = static_cast<int32_t>(kDpi);
+            middle(0, 1, info.nBorderPos_T_X, info.nBorderPos_T_Y);
+            middle(0, 3, info.nBorderPos_L_X, info.nBorderPos_L_Y);
+            middle(1, 2, info.nBorderPos_R_X, info.nBorderPos_R_Y);
+            middle(3, 2, info.nBorderPos_B_X, info.nBorderPos_B_Y);
+            // Either edge test cannot mark a step of 3 levels.
+            for (const bool edgesV : {false, true})
+                EXPECT_EQ(cdcPaperLikeBackground(info, kBacking, kLumDiff, edgesV, angle),
+                          row.depth > 0)
+                    << what << (edgesV ? ", plain vertical test" : "")
+                    << (row.depth > 0 ? ": the rule must apply" : ": the border must be kept");
+        }
+    }
+}
+
+// A sheet (paper 235 on a backing 232) with a dark shadow all round,
+// unturned; each border point lies the searches' 0.02 inch outside the
+// shadow. The band the rule looks at lies past the trim and the shadow
+// the searches measured: past a shadow 0.06 inch wide they measured, and
+// past one 0.04 inch wide they did not. Blank paper there says the border
+// is on the sheet's edges; a bar 0.1 inch inside any one side says it may
+// lie on content.
+TEST(CdcBorderOnPaperEdges, TheBlankMarginLiesPastTheTrimAndTheMeasuredShadow)
+{
+    constexpr int kTrimPx = 2;
+    constexpr int kPaper = 235;
+    constexpr double kBarDepthInch = 0.1;
+    struct Shadow {
+        int width;  // pixels
+        bool measured;
+    };
+    struct Row {
+        const char* ink;
+        InkSide side;
+        bool bar;
+    };
+    std::vector<Row> rows{{"no bar", InkSide::Top, false}};
+    for (const InkSide side : {InkSide::Top, InkSide::Left, InkSide::Right, InkSide::Bottom})
+        rows.push_back({InkSideName(side), side, true});
+    for (const Shadow& shadow : {Shadow{6, true}, Shadow{4, false}}) {
+        qtxtest::ScannerPageSpec spec = SmallPage(0.0);
+        spec.backgroundLevel = 232;
+        spec.paperLevel = kPaper;
+        spec.shadowInch = shadow.width / kDpi;
+        spec.shadowLevel = 150;
+        spec.shadowAllRound = true;
+        const qtxtest::ScannerPage sheet = qtxtest::MakeScannerPage(spec);
+        // Paper columns left .. right - 1 and rows top .. bottom - 1.
+        const int left = static_cast<int>(std::lround(sheet.corners[0].x));
+        const int top = static_cast<int>(std::lround(sheet.corners[0].y));
+        const int right = static_cast<int>(std::lround(sheet.corners[2].x));
+        const int bottom = static_cast<int>(std::lround(sheet.corners[2].y));
+        const int32_t width = shadow.measured ? -shadow.width : 0;
+        const int32_t shadows[4] = {width, width, width, width};
+        const std::string what = "shadow " + std::to_string(shadow.width) + " px" +
+                                 (shadow.measured ? " measured, " : " not measured, ");
+        for (const Row& row : rows) {
+            qtxtest::ScannerPage page = sheet;
+            if (row.bar)
+                DrawBarBySide(page, row.side, kBarDepthInch);
+            CDCInfo info{};
+            info.pSmpImage = page.image.pixels.data();
+            info.SampleWidth = info.nSmpWidthStep = page.image.width;
+            info.SampleHeight = page.image.height;
+            info.SampleResolution = static_cast<int32_t>(kDpi);
+            const int out = shadow.width + kTrimPx;
+            info.nBorderPos_T_X = (left + right) / 2;
+            info.nBorderPos_T_Y = top - out;
+            info.nBorderPos_L_X = left - out;
+            info.nBorderPos_L_Y = (top + bottom) / 2;
+            info.nBorderPos_R_X = right - 1 + out;
+            info.nBorderPos_R_Y = (top + bottom) / 2;
+            info.nBorderPos_B_X = (left + right) / 2;
+            info.nBorderPos_B_Y = bottom - 1 + out;
+            EXPECT_EQ(cdcBorderOnPaperEdges(info, kPaper, 0.0, shadows), !row.bar)
+                << what << (row.bar ? "a bar inside the " : "") << row.ink
+                << (row.bar ? " side: the rule must apply" : ": the border must be kept");
+        }
     }
 }
 

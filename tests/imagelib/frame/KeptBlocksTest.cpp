@@ -71,6 +71,32 @@ TEST_F(KeptBlocks, OnlyCloseFitsOfPageSizeAreKeptOrTaken)
     FreeMemory(larger);
 }
 
+TEST_F(KeptBlocks, AGrownBlockTakesAKeptBlockThatFitsWithItsBytes)
+{
+    // From a small block, as a module that grows its block piece by piece
+    // starts, and from a page-sized one, which is kept in its turn.
+    for (uint32_t from : {4096u, kPageBlock / 2 + 4096}) {
+        SCOPED_TRACE(from);
+        LFReleaseKeptBlocks();
+        void* kept = AllocateMemory(nullptr, kPageBlock, 0);
+        ASSERT_NE(kept, nullptr);
+        FreeMemory(kept);
+        ASSERT_NE(LFKeptBlockBytes(), 0u);
+
+        auto* block = static_cast<uint8_t*>(AllocateMemory(nullptr, from, 0));
+        ASSERT_NE(block, nullptr);
+        for (uint32_t i = 0; i < from; ++i)
+            block[i] = static_cast<uint8_t>(i * 7 + 1);
+        const uint64_t left = from >= kLFKeptBlockMinimum ? malloc_usable_size(block) : 0;
+        auto* grown = static_cast<uint8_t*>(AllocateMemory(block, kPageBlock, 0));
+        ASSERT_EQ(grown, kept);
+        for (uint32_t i = 0; i < from; ++i)
+            ASSERT_EQ(grown[i], static_cast<uint8_t>(i * 7 + 1)) << "at " << i;
+        EXPECT_EQ(LFKeptBlockBytes(), left) << "the block it left, when page-sized, is kept";
+        FreeMemory(grown);
+    }
+}
+
 TEST_F(KeptBlocks, TheStoreStaysWithinItsBounds)
 {
     std::vector<void*> blocks;

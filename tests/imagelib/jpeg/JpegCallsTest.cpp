@@ -1,11 +1,13 @@
 // The exported JpegDecoder and JpegEncoder: checks, codes, NIDATA write-back,
-// and the busy marks that start-up and shut-down clear.
+// the busy marks that start-up and shut-down clear, and the blocks a run of
+// pages leaves kept.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "JpgTestSupport.h"
 #include "TestPage.h"
+#include "frame/KeptBlocks.h"
 #include "jpeg/JpgDecoderFront.h"
 #include "jpeg/JpgDecoderState.h"
 #include "jpeg/JpgEncoderFront.h"
@@ -127,6 +129,38 @@ TEST(JpegDecoderCall, RefusedCalls)
     EXPECT_EQ(0, std::memcmp(&untouched, &copy, sizeof copy));
     EXPECT_EQ(image, nullptr);
     EXPECT_FALSE(jpgDecoderIsRunning());
+}
+
+TEST(JpegDecoderCall, ARunOfPagesReusesTheBlocksItKept)
+{
+    // One scan without restart markers (as the scanner sends a page), and
+    // restart segments of page size, whose blocks the decoder grows from a
+    // small one and frees with the page: from the second page on, a page
+    // takes the blocks the last one left and leaves as many, instead of
+    // leaving one more every page while it grows its segments afresh.
+    LFAllowKeptBlocks(true);
+    for (const int restartRows : {0, 40}) {
+        SCOPED_TRACE(restartRows);
+        LFReleaseKeptBlocks();
+        const Bytes stream = EncodePattern(1200, 1600, 3, 90, 2, 1, 0, restartRows);
+        ASSERT_GT(stream.size(), 3 * kLFKeptBlockMinimum);
+        const qtxtest::RawImage expected = OracleExpected(stream);
+        std::vector<uint64_t> keptAfter;
+        for (int page = 0; page < 5; ++page) {
+            NIDATA ni = lftest::MakePageRecord();
+            uint32_t size = static_cast<uint32_t>(stream.size());
+            void *image = nullptr;
+            LF_STATUS status = 1;
+            ASSERT_EQ(JpegDecoder(const_cast<uint8_t *>(stream.data()), &image, &ni, &size, &status), ERR_SUCCESS);
+            ASSERT_EQ(0, std::memcmp(image, expected.pixels.data(), expected.pixels.size())) << "page " << page;
+            FreeMemory(image);
+            keptAfter.push_back(LFKeptBlockBytes());
+        }
+        EXPECT_GT(keptAfter[0], expected.pixels.size()) << "the page and a segment's block";
+        for (int page = 2; page < 5; ++page)
+            EXPECT_EQ(keptAfter[page], keptAfter[1]) << "page " << page;
+    }
+    LFReleaseKeptBlocks();
 }
 
 TEST(JpegEncoderCall, EncodesAndChecks)

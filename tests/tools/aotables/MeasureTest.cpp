@@ -1,7 +1,8 @@
 // The measuring side of aotables: start points on drawn shapes traced by
 // the library, the ratio window, the curve and margin rules, the recipe
-// reader, and the generator's features against the Latin full rows
-// (Liberation Sans), through the real matcher.
+// reader, the generator's features against the Latin full rows
+// (Liberation Sans), through the real matcher, and the half-turn
+// tightening on votes given by the test.
 #include "MeasureKit.h"
 
 #include "Limits.h"
@@ -642,6 +643,96 @@ TEST(AotablesRun, AlikeRowsHoldTheSecondRowsMeasuredValues)
     const Measured b = MeasureLiberation(U'B', 2, 1);
     ASSERT_FALSE(b.records.empty());
     EXPECT_NE(std::memcmp(first.ft, b.records[0].ft, sizeof first.ft), 0);
+}
+
+// --- Half turns ---------------------------------------------------------------
+
+// Group 2 of two full rows, B and 8, the half-turn tightening on, and the
+// least bounds 250 and 70; B's bounds as given.
+std::string HalfTurnManifest(int64_t residualLimit, int64_t l1Limit)
+{
+    const auto full = [](int32_t p, int64_t residual, int64_t l1) {
+        std::string distanceFn = "distanceFn", curve = "curve";
+        for (int i = 0; i < 128; ++i)
+            distanceFn += " " + std::to_string(128 - i);
+        for (int i = 0; i < 64; ++i)
+            curve += " " + std::to_string(i);
+        return "full 2 " + std::to_string(p) + "\nft 10000 " + std::to_string(100 + p) +
+               " 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nftNorm2 100000000\nresidualLimit " +
+               std::to_string(residual) + "\nl1Limit " + std::to_string(l1) +
+               "\nwhRatioMin 5636\nwhRatioMax 10954\n" + distanceFn + "\n" + curve +
+               "\ncurveLimit 2147483647\nend\n";
+    };
+    return "table latin\ngroups 0 0 2 0 0 0 0 0 0 0 0 0\nhalfturn tighten\n"
+           "range residualLimit 250 857288\nrange l1Limit 70 2589\n"
+           "row 2 0 U+0042 417269616c 1\nrow 2 1 U+0038 417269616c 1\n" +
+           full(0, residualLimit, l1Limit) + full(1, 4000, 150);
+}
+
+// Votes given here in place of drawn text: B votes upright more often on
+// the turned text until its bounds have moved from where they started, 8
+// never does.
+aot::HalfTurnVotes VotesUntilMoved(int64_t residualLimit, int64_t l1Limit)
+{
+    return [=](const aot::GroupRecords& groups) {
+        const AOCharRecord& b = groups[2][0];
+        const bool moved = b.residualLimit != residualLimit || b.l1Limit != l1Limit;
+        return std::vector<aot::HalfTurnCount>{{2, 0, 40, moved ? 10 : 60}, {2, 1, 30, 0}};
+    };
+}
+
+// A record whose one bound stands at its least still has the other
+// tightened a step; both at their least stop the run.
+TEST(AotablesRun, HalfTurnTighteningLowersTheBoundNotAtItsLeast)
+{
+    struct Case {
+        int64_t residual, l1;
+        bool done;
+        int64_t residualAfter, l1After;
+    };
+    const Case cases[] = {
+        // 1000 halved; 70 / sqrt 2 = 49, in the band of 500 (47..73),
+        // raised to the least 70.
+        {1000, 70, true, 500, 70},
+        // 250 at its least; 100 / sqrt 2 = 70, held in the band of 250
+        // (34..51) at 51, raised to 70.
+        {250, 100, true, 250, 70},
+        {250, 70, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.residual) + " " + std::to_string(c.l1));
+        const std::string manifest = HalfTurnManifest(c.residual, c.l1);
+        aot::MeasureInput in;
+        in.file = aot::FindTableFile("latin");
+        in.manifestBytes = manifest;
+        std::istringstream m(manifest);
+        std::string error;
+        ASSERT_TRUE(aot::ReadManifest(m, "m.txt", in.manifest, error)) << error;
+        in.halfTurnVotes = VotesUntilMoved(c.residual, c.l1);
+        aot::MeasureOutput out;
+        const bool done = aot::MeasureTable(in, out, error);
+        EXPECT_EQ(done, c.done) << error;
+        if (!c.done) {
+            EXPECT_EQ(error, "row 2 0 U+0042 Arial: votes more often on text turned half a turn "
+                             "even at its least bounds");
+            continue;
+        }
+        if (!done)
+            continue;
+        EXPECT_EQ(out.groups[2][0].residualLimit, double(c.residualAfter));
+        EXPECT_EQ(out.groups[2][0].l1Limit, c.l1After);
+        EXPECT_EQ(out.groups[2][1].residualLimit, 4000.0);
+        EXPECT_EQ(out.groups[2][1].l1Limit, 150);
+        std::string head;
+        for (const std::string& line : out.headLines)
+            head += line + "\n";
+        EXPECT_NE(head.find("  2 0 U+0042 Arial: full row of the manifest, bounds halved 1 time "
+                            "against half-turn votes\n"),
+                  std::string::npos)
+            << head;
+        EXPECT_NE(head.find("  2 1 U+0038 Arial: full row of the manifest\n"), std::string::npos)
+            << head;
+    }
 }
 
 }  // namespace

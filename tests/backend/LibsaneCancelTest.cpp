@@ -1,0 +1,495 @@
+// Cancels as front-ends make them, through libsane's loader (which loads
+// our backend from the test's own dll.conf) against the virtual scanner,
+// on both driver lines: a row of the table below is one case, run on the
+// lines it names.
+//
+// A cancel returns at once wherever it comes from (a signal handler
+// between two calls, another thread during a start, the front-end right
+// after a start), the job ends, and the next sane_start scans a whole
+// page. A feeder check whose answer is late does not hold sane_start; its
+// outcome comes from the first sane_read. The only time bound is a
+// watchdog: a step that has not returned after a few seconds ends the
+// program, naming the row and the step.
+//
+// Run by frontend/libsane-cancel.sh, which provides the namespace, the
+// device list naming both lines' builds (QTX_LINE1_PRODUCT and
+// QTX_LINE2_PRODUCT give their product ids) and the library path.
+#include "StepWatchdog.h"
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+#include <vscan.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kDevice[] = "mardosk_qtxseries:libusb:001:005";
+
+// How long one step may take before the row counts as hung: a late
+// command is cut within a second, a page of this size takes a fraction.
+StepWatchdog& Dog()
+{
+    static StepWatchdog dog(std::chrono::seconds(8));
+    return dog;
+}
+
+// The handle a SIGUSR1 handler cancels, as scanimage's Ctrl-C handler does.
+std::atomic<SANE_Handle> g_handlerHandle{nullptr};
+
+void CancelOnSignal(int)
+{
+    sane_cancel(g_handlerHandle.load());
+}
+
+unsigned ProductOfLine(int line)
+{
+    const char* value = std::getenv(line == 1 ? "QTX_LINE1_PRODUCT" : "QTX_LINE2_PRODUCT");
+    return value != nullptr ? static_cast<unsigned>(std::strtoul(value, nullptr, 0)) : 0;
+}
+
+// Notes the virtual scanner wrote for the exchanges so far.
+std::vector<std::string> ExchangeNotes()
+{
+    std::vector<std::string> notes;
+    for (size_t i = 0, n = vscan_exchange_count(); i < n; ++i) {
+        vscan_exchange exchange;
+        if (vscan_exchange_get(i, &exchange) == 0)
+            notes.push_back(exchange.note);
+    }
+    return notes;
+}
+
+size_t CountNotes(const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& note : ExchangeNotes())
+        count += note.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// One session of a row: libsane started, the scanner opened with a small
+// grey page from the feeder (20 x 20 mm at 100 dpi); closed and libsane
+// ended on destruction. Every call is a step of the watchdog.
+class Scan {
+public:
+    Scan(const std::string& row, int line) : row_(row + " (line " + std::to_string(line) + ")")
+    {
+        Step("sane_init");
+        EXPECT_EQ(sane_init(nullptr, nullptr), SANE_STATUS_GOOD);
+        Step("sane_open");
+        EXPECT_EQ(sane_open(kDevice, &handle_), SANE_STATUS_GOOD);
+        if (handle_ == nullptr)
+            return;
+        SetString(SANE_NAME_SCAN_SOURCE, "ADF Front");
+        SetString(SANE_NAME_SCAN_MODE, "Gray");
+        SetWord(SANE_NAME_SCAN_RESOLUTION, 100);
+        SetWord(SANE_NAME_SCAN_TL_X, 0);
+        SetWord(SANE_NAME_SCAN_TL_Y, 0);
+        SetWord(SANE_NAME_SCAN_BR_X, SANE_FIX(20.0));
+        SetWord(SANE_NAME_SCAN_BR_Y, SANE_FIX(20.0));
+        g_handlerHandle = handle_;
+    }
+    ~Scan()
+    {
+        if (handle_ != nullptr) {
+            Step("sane_close");
+            sane_close(handle_);
+        }
+        g_handlerHandle = nullptr;
+        Step("sane_exit");
+        sane_exit();
+        Dog().Step("");
+    }
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+    bool Opened() const { return handle_ != nullptr; }
+    SANE_Handle Handle() const { return handle_; }
+
+    void Step(const std::string& what) { Dog().Step(row_ + round_ + ": " + what); }
+    // Steps from now on belong to round `round` of the row.
+    void Round(int round) { round_ = ", round " + std::to_string(round); }
+
+    SANE_Status Start()
+    {
+        Step("sane_start");
+        return sane_start(handle_);
+    }
+    void Cancel()
+    {
+        Step("sane_cancel");
+        sane_cancel(handle_);
+    }
+    // sane_cancel from a signal handler that interrupts this thread between
+    // two calls, as a Ctrl-C does.
+    void CancelFromHandler()
+    {
+        Step("sane_cancel from a signal handler");
+        pthread_kill(pthread_self(), SIGUSR1);
+    }
+    // Reads up to `bytes` (or to the end); the status of the last read,
+    // EOF once the page has ended.
+    SANE_Status Read(size_t bytes, size_t* got)
+    {
+        Step("sane_read");
+        std::vector<SANE_Byte> buffer(4096);
+        *got = 0;
+        while (*got < bytes) {
+            SANE_Int n = 0;
+            SANE_Int want = static_cast<SANE_Int>(std::min(buffer.size(), bytes - *got));
+            SANE_Status status = sane_read(handle_, buffer.data(), want, &n);
+            if (status != SANE_STATUS_GOOD)
+                return status;
+            *got += static_cast<size_t>(n);
+        }
+        return SANE_STATUS_GOOD;
+    }
+    // The page read to its end: EOF after the bytes the parameters promise.
+    void ReadWholePage()
+    {
+        SANE_Parameters p = {};
+        Step("sane_get_parameters");
+        ASSERT_EQ(sane_get_parameters(handle_, &p), SANE_STATUS_GOOD);
+        size_t got = 0;
+        EXPECT_EQ(Read(SIZE_MAX, &got), SANE_STATUS_EOF);
+        EXPECT_EQ(got, static_cast<size_t>(p.lines) * static_cast<size_t>(p.bytes_per_line));
+    }
+    // After a cancel: the next read answers CANCELLED, and the next
+    // sane_start scans a whole page.
+    void ExpectCancelledThenNextStartScans()
+    {
+        size_t got = 0;
+        EXPECT_EQ(Read(1, &got), SANE_STATUS_CANCELLED);
+        EXPECT_EQ(got, 0u);
+        ExpectNextStartScans();
+    }
+    void ExpectNextStartScans()
+    {
+        ASSERT_EQ(Start(), SANE_STATUS_GOOD);
+        ReadWholePage();
+    }
+
+private:
+    int Find(const char* name)
+    {
+        for (SANE_Int i = 1;; ++i) {
+            const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, i);
+            if (d == nullptr)
+                return -1;
+            if (d->name != nullptr && std::strcmp(d->name, name) == 0)
+                return i;
+        }
+    }
+    void SetString(const char* name, const char* value)
+    {
+        std::vector<char> text(value, value + std::strlen(value) + 1);
+        text.resize(64, '\0');
+        ASSERT_EQ(
+            sane_control_option(handle_, Find(name), SANE_ACTION_SET_VALUE, text.data(), nullptr),
+            SANE_STATUS_GOOD)
+            << name;
+    }
+    void SetWord(const char* name, SANE_Word value)
+    {
+        ASSERT_EQ(sane_control_option(handle_, Find(name), SANE_ACTION_SET_VALUE, &value, nullptr),
+                  SANE_STATUS_GOOD)
+            << name;
+    }
+
+    std::string row_;
+    std::string round_;
+    SANE_Handle handle_ = nullptr;
+};
+
+// ---- the rows ----
+
+// The feeder check of page 1 is answered a minute late: sane_start does not
+// wait for it; a cancel ends the job without a sheet fed.
+void LateFeederCheckOnPage1(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.Cancel();
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(CountNotes(" fed, "), 0u);
+    scan.ExpectNextStartScans();
+}
+
+// The same at page 2's start (the check before the second sheet).
+void LateFeederCheckOnPage2(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.Cancel();
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(CountNotes("sheet 2 fed"), 0u);
+    EXPECT_EQ(CountNotes("job ends"), 1u);
+    scan.ExpectNextStartScans();
+}
+
+// A feeder answered in time: an empty one still fails sane_start itself.
+void EmptyFeederOnPage1(Scan& scan)
+{
+    EXPECT_EQ(scan.Start(), SANE_STATUS_NO_DOCS);
+}
+
+void EmptyFeederOnPage2(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    EXPECT_EQ(scan.Start(), SANE_STATUS_NO_DOCS);
+}
+
+// A late answer that the feeder is empty (or that the check failed)
+// comes from the first sane_read.
+void LateAnswerNoPaper(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_NO_DOCS);
+}
+
+void LateAnswerCheckFailed(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_IO_ERROR);
+    scan.ExpectNextStartScans();
+}
+
+void HandlerCancelAfterStart(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.CancelFromHandler();
+    scan.ExpectCancelledThenNextStartScans();
+}
+
+void HandlerCancelAfterFirstRead(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    size_t got = 0;
+    ASSERT_EQ(scan.Read(100, &got), SANE_STATUS_GOOD);
+    scan.CancelFromHandler();
+    scan.ExpectCancelledThenNextStartScans();
+}
+
+void HandlerCancelAfterPageEnd(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    scan.CancelFromHandler();
+    scan.ExpectNextStartScans();
+    EXPECT_EQ(CountNotes("job starts"), 2u);
+}
+
+// The front-end holds stderr's lock (it was printing) when the signal
+// lands, with the backend logging at level 3 on the job's threads.
+void HandlerCancelWhileStderrIsHeld(Scan& scan)
+{
+    flockfile(stderr);
+    SANE_Status started = scan.Start();
+    scan.CancelFromHandler();
+    funlockfile(stderr);
+    ASSERT_EQ(started, SANE_STATUS_GOOD);
+    scan.ExpectCancelledThenNextStartScans();
+}
+
+// Every RELEASE UNIT's status is a minute late: the page is read, then the
+// handler cancels; the job's end is cut short, not waited for.
+void HandlerCancelWithALateRelease(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    scan.CancelFromHandler();
+    scan.ExpectNextStartScans();
+}
+
+// Page 1 read, page 2 started, cancelled at once: the job end after the
+// page's start does not hang, round after round.
+void CancelRightAfterPage2Start(Scan& scan)
+{
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        scan.Round(round);
+        ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+        scan.ReadWholePage();
+        ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+        scan.Cancel();
+        size_t got = 0;
+        ASSERT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    }
+}
+
+// Another thread cancels while page 2's sane_start runs (a little before,
+// during or after it): whatever the start answers, nothing hangs.
+void CancelFromAnotherThreadDuringPage2Start(Scan& scan)
+{
+    std::mt19937 random(170);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        scan.Round(round);
+        ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+        scan.ReadWholePage();
+        std::atomic<bool> go{false};
+        const auto delay = std::chrono::microseconds(random() % 3000);
+        SANE_Handle handle = scan.Handle();
+        std::thread canceller([&go, delay, handle] {
+            while (!go.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(delay);
+            sane_cancel(handle);
+        });
+        go = true;
+        SANE_Status started = scan.Start();
+        scan.Step("the cancelling thread");
+        canceller.join();
+        EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
+            << sane_strstatus(started);
+        // The page may have begun before the cancel came, or after it.
+        size_t got = 0;
+        SANE_Status read = scan.Read(SIZE_MAX, &got);
+        EXPECT_TRUE(read == SANE_STATUS_CANCELLED || read == SANE_STATUS_EOF)
+            << sane_strstatus(read);
+        scan.Cancel();
+    }
+}
+
+struct Row {
+    const char* name;
+    std::vector<int> lines;
+    const char* profile;  // after the line's product id
+    void (*run)(Scan&);
+    const char* debugLevel = nullptr;  // SANE_DEBUG_MARDOSK_QTXSERIES for the row
+};
+
+// clang-format off
+const Row kRows[] = {
+    {"LateFeederCheckOnPage1", {1, 2},
+     "[scanner]\nsheets = 2\n[fault]\ncommand = MEDIA-CHECK\nnth = 1\ndelay-ms = 60000\n",
+     LateFeederCheckOnPage1},
+    {"LateFeederCheckOnPage2", {1, 2},
+     "[scanner]\nsheets = 3\n[fault]\ncommand = MEDIA-CHECK\nnth = 3\ndelay-ms = 60000\n",
+     LateFeederCheckOnPage2},
+    {"EmptyFeederOnPage1", {1, 2}, "[scanner]\nsheets = 0\n", EmptyFeederOnPage1},
+    {"EmptyFeederOnPage2", {1, 2}, "[scanner]\nsheets = 1\n", EmptyFeederOnPage2},
+    {"LateAnswerNoPaper", {1, 2},
+     "[scanner]\nsheets = 0\n[fault]\ncommand = MEDIA-CHECK\nnth = 1\ndelay-ms = 2000\n",
+     LateAnswerNoPaper},
+    {"LateAnswerCheckFailed", {1},
+     "[scanner]\nsheets = 1\n[fault]\ncommand = MEDIA-CHECK\nnth = 1\ndelay-ms = 2000\nsense = invalid-field\n",
+     LateAnswerCheckFailed},
+    {"HandlerCancelAfterStart", {1}, "[scanner]\nsheets = 2\n", HandlerCancelAfterStart},
+    {"HandlerCancelAfterFirstRead", {1}, "[scanner]\nsheets = 2\n", HandlerCancelAfterFirstRead},
+    {"HandlerCancelAfterPageEnd", {1}, "[scanner]\nsheets = 2\n", HandlerCancelAfterPageEnd},
+    {"HandlerCancelWhileStderrIsHeld", {1}, "[scanner]\nsheets = 2\n", HandlerCancelWhileStderrIsHeld, "3"},
+    {"HandlerCancelWithALateRelease", {1, 2},
+     "[scanner]\nsheets = 2\n[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n",
+     HandlerCancelWithALateRelease},
+    {"CancelRightAfterPage2Start", {1, 2}, "[scanner]\nsheets = 500\n", CancelRightAfterPage2Start},
+    {"CancelFromAnotherThreadDuringPage2Start", {1, 2}, "[scanner]\nsheets = 300\n",
+     CancelFromAnotherThreadDuringPage2Start},
+};
+// clang-format on
+
+struct Case {
+    const Row* row;
+    int line;
+};
+
+std::vector<Case> AllCases()
+{
+    std::vector<Case> cases;
+    for (const Row& row : kRows)
+        for (int line : row.lines)
+            cases.push_back({&row, line});
+    return cases;
+}
+
+class CancelTable : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        struct sigaction action = {};
+        action.sa_handler = CancelOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR1, &action, nullptr);
+    }
+};
+
+// The backend's log goes to the null device for a row that turns it on.
+class StderrToNull {
+public:
+    StderrToNull()
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~StderrToNull()
+    {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
+{
+    const Row& row = *GetParam().row;
+    const unsigned product = ProductOfLine(GetParam().line);
+    ASSERT_NE(product, 0u) << "QTX_LINE1_PRODUCT and QTX_LINE2_PRODUCT name the lines' product ids";
+    char head[64];
+    std::snprintf(head, sizeof head, "product = 0x%04X\n", product);
+    ASSERT_EQ(vscan_load_profile_text((std::string(head) + row.profile).c_str()), 0)
+        << vscan_last_error();
+    vscan_transcript_clear();
+
+    std::unique_ptr<StderrToNull> quiet;
+    if (row.debugLevel != nullptr) {
+        quiet.reset(new StderrToNull);
+        setenv("SANE_DEBUG_MARDOSK_QTXSERIES", row.debugLevel, 1);
+    }
+    {
+        Scan scan(row.name, GetParam().line);
+        if (scan.Opened())
+            row.run(scan);
+    }
+    unsetenv("SANE_DEBUG_MARDOSK_QTXSERIES");
+    quiet.reset();
+    EXPECT_EQ(CountNotes("job starts"), CountNotes("job ends")) << "a job was left running";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.row->name) + "_Line" + std::to_string(info.param.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CancelTable, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
