@@ -6,13 +6,14 @@
 #include <system_error>
 #include <unistd.h>
 
-// A paused network client that read at once before costs its daemon about
-// idle, then reoffer per back-off of spinning: some 0.2 s of CPU in 2 s.
-// The re-offer is long enough for a front-end woken by it to be scheduled
-// and read. The first stay covers a front-end that works a few tenths of
-// a second on each piece.
+// A paused network client that read at once before costs its daemon the
+// idle time, then one re-offer per back-off of spinning: about 3 % of a
+// core over a long pause, and a client that resumes waits one back-off at
+// most. The re-offer is long enough for a front-end woken by it to be
+// scheduled and read. The first stay covers a front-end that works a few
+// tenths of a second on each piece.
 const ReadinessPacer::Timing ReadinessPacer::kTiming = {
-    std::chrono::milliseconds(100), std::chrono::milliseconds(400), std::chrono::milliseconds(250),
+    std::chrono::milliseconds(100), std::chrono::milliseconds(400), std::chrono::milliseconds(500),
     std::chrono::milliseconds(15)};
 
 ReadinessPacer::ReadinessPacer(int readEnd, int writeEnd, const std::atomic<bool>& cancelRequested,
