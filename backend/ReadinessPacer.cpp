@@ -2,14 +2,19 @@
 
 #include "BackendThread.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unistd.h>
 
-// A paused network client costs its daemon about idle + reoffer per
-// back-off of spinning: some 0.2 s of CPU in 2 s. The re-offer is long
-// enough for a front-end woken by it to be scheduled and read.
+// A paused network client that read at once before costs its daemon the
+// idle time, then one re-offer per back-off of spinning: about 3 % of a
+// core over a long pause, and a client that resumes waits one back-off at
+// most. The re-offer is long enough for a front-end woken by it to be
+// scheduled and read. The first stay covers a front-end that works a few
+// tenths of a second on each piece.
 const ReadinessPacer::Timing ReadinessPacer::kTiming = {
-    std::chrono::milliseconds(100), std::chrono::milliseconds(250), std::chrono::milliseconds(15)};
+    std::chrono::milliseconds(100), std::chrono::milliseconds(400), std::chrono::milliseconds(500),
+    std::chrono::milliseconds(15)};
 
 ReadinessPacer::ReadinessPacer(int readEnd, int writeEnd, const std::atomic<bool>& cancelRequested,
                                const Timing& timing)
@@ -45,7 +50,34 @@ void ReadinessPacer::Withdraw()
     readable_ = false;
 }
 
-void ReadinessPacer::SetLevel(Level level, std::chrono::milliseconds untilDeadline)
+ReadinessPacer::Duration ReadinessPacer::Allowance() const
+{
+    const size_t kept = std::min(staysSeen_, kStaysKept);
+    if (kept == 0)
+        return std::max<Duration>(timing_.idle, timing_.firstStay);
+    bool onTime = false;
+    Duration longestOnTime = Duration::min();
+    Duration shortestLate = Duration::max();
+    for (size_t i = 0; i < kept; ++i) {
+        const Stay& stay = stays_[i];
+        if (stay.late) {
+            shortestLate = std::min(shortestLate, stay.length);
+        } else {
+            onTime = true;
+            longestOnTime = std::max(longestOnTime, stay.length);
+        }
+    }
+    const Duration rhythm = onTime ? longestOnTime : shortestLate;
+    return std::max<Duration>(timing_.idle, kAllowancePerRhythm * rhythm);
+}
+
+void ReadinessPacer::KeepStay(Stay stay)
+{
+    stays_[staysSeen_ % kStaysKept] = stay;
+    ++staysSeen_;
+}
+
+void ReadinessPacer::SetLevel(Level level, Duration untilDeadline)
 {
     level_ = level;
     deadline_ = std::chrono::steady_clock::now() + untilDeadline;
@@ -58,7 +90,7 @@ void ReadinessPacer::Raise()
         std::lock_guard<std::mutex> lock(mutex_);
         Offer();
         if (level_ != Level::kSettled)
-            SetLevel(Level::kOffered, timing_.idle);
+            SetLevel(Level::kOffered, Allowance());
     }
     changed_.notify_all();
 }
@@ -69,6 +101,7 @@ void ReadinessPacer::Clear()
         std::lock_guard<std::mutex> lock(mutex_);
         Withdraw();
         paced_ = false;
+        lastReadKnown_ = false;
         SetLevel(Level::kQuiet, timing_.idle);
     }
     changed_.notify_all();
@@ -87,7 +120,7 @@ bool ReadinessPacer::Pace()
         }
         paced_ = true;
         if (level_ == Level::kOffered)
-            SetLevel(Level::kOffered, timing_.idle);
+            SetLevel(Level::kOffered, Allowance());
         ++generation_;
     }
     changed_.notify_all();
@@ -98,16 +131,23 @@ void ReadinessPacer::NoteRead()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (level_ == Level::kOffered) {
+        if (level_ != Level::kOffered && level_ != Level::kWithdrawn)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (lastReadKnown_)
+            KeepStay({now - lastRead_, withdrawnSinceRead_});
+        lastRead_ = now;
+        lastReadKnown_ = true;
+        withdrawnSinceRead_ = false;
+        const auto deadline = now + Allowance();
+        if (level_ == Level::kOffered && deadline >= deadline_) {
             // Only a later deadline: the timing thread finds it when the
             // one it waits for passes, so a read does not wake it.
-            deadline_ = std::chrono::steady_clock::now() + timing_.idle;
+            deadline_ = deadline;
             return;
         }
-        if (level_ != Level::kWithdrawn)
-            return;
         Offer();
-        SetLevel(Level::kOffered, timing_.idle);
+        SetLevel(Level::kOffered, deadline - now);
     }
     changed_.notify_all();
 }
@@ -117,6 +157,7 @@ void ReadinessPacer::Settle()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Offer();
+        lastReadKnown_ = false;
         SetLevel(Level::kSettled, timing_.idle);
     }
     changed_.notify_all();
@@ -147,6 +188,7 @@ void ReadinessPacer::Run()
                 Offer();
                 SetLevel(Level::kSettled, timing_.idle);
             } else {
+                withdrawnSinceRead_ = true;
                 SetLevel(Level::kWithdrawn, timing_.backOff);
             }
         } else {

@@ -7,25 +7,50 @@
 // network daemon whose client stopped reading and whose own buffer is
 // full does), and then wakes at once, again and again, without reading.
 // So once pacing is on (the front-end asked for non-blocking reads), a
-// level left readable without a sane_read for `idle` is withdrawn, and
-// offered again after `backOff` for `reoffer`; a paused reader wakes a
-// few times a second instead of without end. The next read, new data or
-// the end of the page offers it again at once, so a reader that resumes
-// loses at most one back-off. Once a cancel has been requested nothing is
-// withdrawn any more: a cancel is seen within one back-off at most.
+// level left readable without a sane_read for longer than the front-end's
+// allowance is withdrawn, and offered again after `backOff` for `reoffer`;
+// a paused reader wakes a few times a second instead of without end. The
+// next read, new data or the end of the page offers it again at once.
+// Once a cancel has been requested nothing is withdrawn any more: a cancel
+// is seen within one back-off at most.
 //
-// One lock guards the level and the pipe's contents; the pipe's write end
-// is written and its read end drained only under it, but for the byte a
-// cancel writes from wherever it is called (a signal handler), which a
-// drain may take: a cancel raised is offered again. The calls take the
+// The allowance. Selecting is not visible from here, only reads are, so a
+// front-end that comes back late (it works on each piece before it selects
+// again: drawing, compressing, writing) looks the same as one that selects
+// without reading, until it reads. What tells them apart is its rhythm: a
+// late reader comes back after about as long each time, a paused one after
+// far longer than ever before. So the pacer keeps the front-end's last
+// `kStaysKept` stays (from one read to the next while data waited) and
+// takes its rhythm from them: the longest it came back from while the
+// level still stood; or, when it came back only after a withdrawal every
+// time of late, the shortest of those (it came back by then at the
+// latest). A level stands unread for twice the rhythm, at least `idle`;
+// with no stay kept yet, for `firstStay`, which covers a front-end working
+// a few tenths of a second on each piece. A stay past a withdrawal thus
+// counts only while none on time is kept: it may have been a pause, or a
+// read at a re-offer while a paused client's connection drained a little,
+// so a client that read at once before is withdrawn from as early as
+// before, however its pause went; a front-end that became slower is late
+// at most `kStaysKept` times before its new rhythm is learnt. The stays are
+// the handle's: a front-end is learnt once, not on every page. A network
+// daemon whose client is steadily slow can come to look like a late
+// reader: the level then stands for it, and wakes it while it waits for
+// its client.
+//
+// One lock guards the level, the stays and the pipe's contents; the pipe's
+// write end is written and its read end drained only under it, but for the
+// byte a cancel writes from wherever it is called (a signal handler), which
+// a drain may take: a cancel raised is offered again. The calls take the
 // lock briefly and never call out, so they are safe on the driver's
 // thread; none is for a signal handler. The thread that times the level
 // starts with the first Pace and ends with the object.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -33,11 +58,14 @@
 class ReadinessPacer {
 public:
     struct Timing {
-        std::chrono::milliseconds idle;     // readable without a read this long: withdrawn
-        std::chrono::milliseconds backOff;  // withdrawn this long before it is offered again
-        std::chrono::milliseconds reoffer;  // offered again this long for a read to come
+        std::chrono::milliseconds idle;       // the least a level stands unread
+        std::chrono::milliseconds firstStay;  // ... while no stay of the front-end is kept
+        std::chrono::milliseconds backOff;    // withdrawn this long before it is offered again
+        std::chrono::milliseconds reoffer;    // offered again this long for a read to come
     };
     static const Timing kTiming;
+    // The front-end's stays the allowance is learnt from.
+    static constexpr size_t kStaysKept = 8;
 
     // The pipe's two ends (non-blocking, owned by the caller, open for the
     // object's life) and the flag of a cancel request.
@@ -55,8 +83,8 @@ public:
     // The front-end reads without blocking: the level is paced. False when
     // the timing thread cannot be started (the level then stays as set).
     bool Pace();
-    // A sane_read that may go on: offered at once if withdrawn, and the
-    // idle time starts again.
+    // A sane_read that may go on: offered at once if withdrawn, the time
+    // since the last read kept as a stay, and the allowance starts again.
     void NoteRead();
     // The page has ended (read to its end, failed or cancelled): readable
     // for good, until the next Clear.
@@ -70,10 +98,19 @@ private:
         kSettled,    // readable until the next Clear
     };
 
+    using Duration = std::chrono::steady_clock::duration;
+    static constexpr int kAllowancePerRhythm = 2;
+    struct Stay {
+        Duration length;
+        bool late;  // the front-end came back after the level was withdrawn
+    };
+
     void Run();
     void Offer();     // under the lock
     void Withdraw();  // under the lock
-    void SetLevel(Level level, std::chrono::milliseconds untilDeadline);
+    void SetLevel(Level level, Duration untilDeadline);
+    Duration Allowance() const;  // under the lock
+    void KeepStay(Stay stay);    // under the lock
 
     const int readEnd_;
     const int writeEnd_;
@@ -87,5 +124,12 @@ private:
     bool stopping_ = false;
     uint64_t generation_ = 0;  // counts the calls' changes, for the thread's waits
     std::chrono::steady_clock::time_point deadline_;
+    // The front-end's stays, oldest overwritten first, and the last read
+    // while data waited (none since the page started or ended: unset).
+    std::array<Stay, kStaysKept> stays_{};
+    size_t staysSeen_ = 0;
+    std::chrono::steady_clock::time_point lastRead_;
+    bool lastReadKnown_ = false;
+    bool withdrawnSinceRead_ = false;
     std::thread timer_;
 };

@@ -1,7 +1,8 @@
 // The page-ready pipe's pacer on a pipe of its own, with short times: a
 // front-end that leaves the level readable and does not read sees it
-// withdrawn and offered again; a read, new data, the end of the page and a
-// cancel are never kept waiting.
+// withdrawn and offered again, one that reads, however slowly, finds it
+// standing; a read, new data, the end of the page and a cancel are never
+// kept waiting.
 #include "ReadinessPacer.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-const ReadinessPacer::Timing kQuickPacing = {milliseconds(40), milliseconds(120), milliseconds(10)};
+const ReadinessPacer::Timing kQuickPacing = {milliseconds(40), milliseconds(160), milliseconds(120),
+                                             milliseconds(10)};
 
 class PacerTest : public ::testing::Test {
 protected:
@@ -80,18 +82,78 @@ protected:
     std::unique_ptr<ReadinessPacer> pacer_;
 };
 
-// A front-end that keeps the descriptor in its read set and reads nothing
-// (a daemon whose client paused): the level is readable a small share of
-// the time, offered again every back-off, never left withdrawn.
-TEST_F(PacerTest, AnUnreadLevelIsWithdrawnAndOfferedAgain)
+// Front-ends told apart by how they read. One that reads a piece, works on
+// it and comes back, even later than the pacer's idle time, finds the level
+// standing every time; one that keeps the descriptor in its read set and
+// stops reading (a daemon whose client paused) sees it withdrawn and
+// offered again every back-off, whatever its reads were before, so it is
+// readable a small share of the time and never left withdrawn. Each row
+// starts with a pacer of its own: what it learnt of a front-end lasts as
+// long as the handle.
+TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
 {
-    pacer_->Raise();
-    EXPECT_TRUE(Readable());
-    ASSERT_TRUE(pacer_->Pace());
-    // 1.2 s hold about nine offers of 10 ms after the first 40 ms.
-    const Samples samples = Sample(milliseconds(1200));
-    EXPECT_LT(samples.readableShare, 0.35);
-    EXPECT_GE(samples.offeredAgain, 4);
+    enum class Level { kStands, kWithdrawn, kEither };
+    struct Stay {
+        milliseconds away;  // from one read to the next
+        Level level;        // meanwhile
+    };
+    struct FrontEnd {
+        std::string name;
+        std::vector<Stay> stays;
+        bool pausesAfter;  // then selects without reading
+    };
+    const milliseconds idle = kQuickPacing.idle;
+    const Stay quick = {milliseconds(1), Level::kStands};
+    const Stay slow = {idle * 3 / 2, Level::kStands};
+    // A read at a re-offer during a pause (its connection drained a
+    // little): the level was withdrawn nearly all the time.
+    const Stay trickle = {idle * 5, Level::kWithdrawn};
+    // Longer even than a front-end whose rhythm is not known is given.
+    const Stay slower = {kQuickPacing.firstStay * 5 / 4, Level::kStands};
+    std::vector<Stay> slowsDown = {quick, quick};
+    slowsDown.insert(slowsDown.end(), ReadinessPacer::kStaysKept, {slower.away, Level::kEither});
+    slowsDown.insert(slowsDown.end(), 3, slower);
+    const std::vector<FrontEnd> frontEnds = {
+        {"never reads", {}, true},
+        {"reads at once, then pauses", {quick, quick, quick, quick, quick, quick}, true},
+        {"works longer than the idle time on every piece",
+         {slow, slow, slow, slow, slow, slow, slow, slow},
+         false},
+        {"works longer than the idle time, then pauses", {slow, slow, slow, slow}, true},
+        // Its stays past a withdrawal are no rhythm: they neither keep the
+        // next ones of its pause standing nor the pause after.
+        {"pauses, reading a little at re-offers, reads at once, pauses again",
+         {quick, quick, trickle, trickle, trickle, trickle, quick, quick},
+         true},
+        // Late every time of late: its new rhythm is learnt.
+        {"reads at once, then works longer than the first stay", slowsDown, false},
+    };
+    for (const FrontEnd& frontEnd : frontEnds) {
+        pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
+        pacer_->Clear();  // the pipe as the last row's pacer left it
+        pacer_->Raise();
+        EXPECT_TRUE(Readable()) << frontEnd.name;
+        ASSERT_TRUE(pacer_->Pace());
+        pacer_->NoteRead();
+        for (size_t i = 0; i < frontEnd.stays.size(); ++i) {
+            const Stay& stay = frontEnd.stays[i];
+            const Samples samples = Sample(stay.away);
+            if (stay.level == Level::kStands) {
+                EXPECT_EQ(samples.readableShare, 1.0) << frontEnd.name << ", stay " << i;
+            } else if (stay.level == Level::kWithdrawn) {
+                EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name << ", stay " << i;
+            }
+            pacer_->NoteRead();
+            EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
+        }
+        if (!frontEnd.pausesAfter)
+            continue;
+        // A second holds about six offers of 10 ms once the level is first
+        // withdrawn.
+        const Samples samples = Sample(milliseconds(1000));
+        EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
+        EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
+    }
 }
 
 // The next read, new data or the page's end offers a withdrawn level at

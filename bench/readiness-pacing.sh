@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The page-ready descriptor's pacing as non-blocking front-ends see it, for
+# one or more builds side by side (the rounds interleave the builds, A B,
+# then B A, ...; each line prints the median and the range):
+#
+#   slow reader   readiness_slow_reader on stock libsane, A4 at 150 dpi,
+#                 grey, from the feeder: it reads 64 KiB, works --work-ms
+#                 (a sleep), selects again. Its wait beyond its own work,
+#                 from the first data to the page's end, in per cent of
+#                 that work, and its milliseconds in select() meanwhile.
+#   paused client saned, on the loopback of a network namespace of its own
+#                 with socket buffers far smaller than the page, serves
+#                 scanimage A4 at 300 dpi, grey; the client stops reading
+#                 after its first MiB for --pause seconds: saned's child's
+#                 CPU (all its threads, from /proc, in clock ticks) over
+#                 the pause, in per cent of a core.
+#   slow client   the same saned serves the page of the slow reader to a
+#                 client that takes 64 KiB every --work-ms: the client's
+#                 wait beyond its work, and saned's child's CPU while the
+#                 page flows, in per cent of a core.
+#
+#   readiness-pacing.sh [options] <build-folder> [<build-folder> ...]
+#     --rounds N     rounds (3)
+#     --work-ms M    a reader's work on each piece (120)
+#     --pause S      the paused client's pause in seconds (2)
+#     --reader P     the readiness_slow_reader program (default: the first
+#                    build's bench/readiness_slow_reader)
+#
+# A build folder holds backend/ (the backend library), driver/qtx-lld-a.so,
+# imagelib/libLumenforge.so.0.0.0 and virtual-scanner/ (the stand-in
+# libusb), as a configured and built tree does; the reader needs
+# -DQTX_BUILD_BENCH=ON. Needs what the saned test needs: the namespace
+# runner, unshare, ip, saned and scanimage.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+ns_run=$here/../tests/harness/ns-run
+rounds=3 work_ms=120 pause=2 reader=""
+while [[ $# -gt 0 && $1 == --* ]]; do
+  case $1 in
+    --rounds) rounds=$2 ;;
+    --work-ms) work_ms=$2 ;;
+    --pause) pause=$2 ;;
+    --reader) reader=$(realpath "$2") ;;
+    *) sed -n '2,33p' "$0" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+[[ $# -ge 1 ]] || { sed -n '2,33p' "$0" >&2; exit 2; }
+builds=()
+for b in "$@"; do builds+=("$(realpath "$b")"); done
+[[ -n $reader ]] || reader=${builds[0]}/bench/readiness_slow_reader
+[[ -x $reader ]] || { echo "no reader program at $reader" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/dev/shm}/readiness-pacing.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+device=mardosk_qtxseries:libusb:001:005
+
+# One staging folder a build, laid out as the front-end tests' is.
+stage() { # stage <build-index>
+  local dir=$work/stage-$1 build=${builds[$1]}
+  mkdir -p "$dir/sane.d" "$dir/net.d" "$dir/usr-local/etc/sane.d" "$dir/usr-local/lib/sane" "$dir/usr-share" \
+    "$dir/home"
+  echo mardosk_qtxseries >"$dir/sane.d/dll.conf"
+  printf 'localhost\n127.0.0.1\n' >"$dir/sane.d/saned.conf"
+  echo net >"$dir/net.d/dll.conf"
+  echo 127.0.0.1 >"$dir/net.d/net.conf"
+  ln -sf "$build/driver/qtx-lld-a.so" "$dir/usr-local/lib/sane/qtx-lld-a.so"
+  ln -sf "$build/imagelib/libLumenforge.so.0.0.0" "$dir/usr-local/lib/sane/libLumenforge.so.0.0.0"
+  echo "qtx-lld-a 0x3F1D 0x0A01 Sheetfed scanner" >"$dir/usr-local/etc/sane.d/DeviceList.conf"
+  printf 'product = 0x0A01\n[scanner]\nsheets = 1\n' >"$dir/profile"
+}
+
+in_namespace() { # in_namespace <build-index> <command...>
+  local dir=$work/stage-$1 build=${builds[$1]}
+  shift
+  "$ns_run" --usr-local "$dir/usr-local" --usr-share "$dir/usr-share" --home "$dir/home" -- \
+    env SANE_CONFIG_DIR="$dir/sane.d" LD_LIBRARY_PATH="$build/virtual-scanner:$build/backend" \
+    QTX_VSCAN_PROFILE="$dir/profile" STAGE="$dir" "$@"
+}
+
+# The slow reader: "<over_work per cent> <ms in select>".
+slow_reader() { # slow_reader <build-index>
+  local line
+  line=$(in_namespace "$1" "$reader" "$device" "$work_ms" 65536 source="ADF Front" mode=Gray resolution=150 \
+    br-x=210 br-y=297) || { echo "build ${builds[$1]}: the slow reader failed" >&2; exit 1; }
+  sed -E 's/.*selecting=([0-9.]+) over_work=([-0-9.]+).*/\2 \1/' <<<"$line"
+}
+
+# saned's part, run inside a network namespace: "<paused client's CPU per
+# cent> <slow client's over_work per cent> <slow client's saned CPU per cent>".
+cat >"$work/saned-run.sh" <<'INNER'
+set -euo pipefail
+ip link set lo up
+echo "4096 65536 262144" >/proc/sys/net/ipv4/tcp_rmem
+echo "4096 16384 262144" >/proc/sys/net/ipv4/tcp_wmem
+saned -l -e -b 127.0.0.1 >"$STAGE/saned.log" 2>&1 &
+saned_pid=$!
+trap 'kill $saned_pid 2>/dev/null; wait $saned_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  ss -Hltn 'sport = :6566' | grep -q . && break
+  sleep 0.1
+done
+child() { # saned's child serving the client
+  local pid
+  for pid in $(pgrep -P "$saned_pid" -x saned); do echo "$pid"; return; done
+}
+# The child's CPU time, all its threads (the pacer's and the driver's too),
+# in nanoseconds.
+ticks=$(getconf CLK_TCK)
+cpu_ns() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo -; return; }
+  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1000000000 / t }' <<<"$stat"
+}
+client=(env SANE_CONFIG_DIR="$STAGE/net.d" scanimage -d "net:127.0.0.1:$DEVICE" --source "ADF Front" --mode Gray
+        -x 210 -y 297 --format=pnm)
+
+# A client that stops reading after its first MiB.
+rm -f "$STAGE/paused" "$STAGE/resume"
+("${client[@]}" --resolution 300 2>"$STAGE/paused.stderr" |
+   { head -c 1048576 >/dev/null; touch "$STAGE/paused"
+     while [[ ! -e $STAGE/resume ]]; do sleep 0.05; done
+     cat >/dev/null; }) &
+paused_client=$!
+for _ in $(seq 600); do [[ ! -e $STAGE/paused ]] || break; sleep 0.05; done
+pid=$(child)
+[[ -e $STAGE/paused && -n $pid ]] || { echo "the paused client did not pause: $(cat "$STAGE/paused.stderr")" >&2; exit 1; }
+before=$(cpu_ns "$pid") start=$(date +%s%N)
+sleep "$PAUSE"
+after=$(cpu_ns "$pid") end=$(date +%s%N)
+touch "$STAGE/resume"
+wait "$paused_client"
+for _ in $(seq 100); do [[ -n $(child) ]] || break; sleep 0.05; done
+paused_share=$(echo "100 * ($after - $before) / ($end - $start)" | bc -l)
+
+# A client that takes 64 KiB every WORK_MS; saned's child's CPU is read
+# every 20 ms while the page flows.
+rm -f "$STAGE/first-byte"
+("${client[@]}" --resolution 150 2>"$STAGE/slow.stderr" |
+   python3 -c '
+import os, sys, time
+work, flag = int(sys.argv[1]) / 1000, sys.argv[2]
+first = slept = None
+while True:
+    got = 0
+    while got < 65536:
+        data = os.read(0, 65536 - got)
+        if not data:
+            break
+        got += len(data)
+    if first is None:
+        first, slept = time.monotonic(), 0.0
+        open(flag, "w").close()
+    if got < 65536:
+        break
+    t = time.monotonic()
+    time.sleep(work)
+    slept += time.monotonic() - t
+span = time.monotonic() - first
+print(100 * (span - slept) / slept)
+' "$WORK_MS" "$STAGE/first-byte" >"$STAGE/slow.over") &
+slow_client=$!
+for _ in $(seq 600); do [[ ! -e $STAGE/first-byte ]] || break; sleep 0.02; done
+pid=$(child)
+[[ -e $STAGE/first-byte && -n $pid ]] || { echo "the slow client got no data: $(cat "$STAGE/slow.stderr")" >&2; exit 1; }
+first_cpu=$(cpu_ns "$pid") first_time=$(date +%s%N) last_cpu=$first_cpu last_time=$first_time
+while kill -0 "$slow_client" 2>/dev/null; do
+  now_cpu=$(cpu_ns "$pid")
+  [[ $now_cpu != - ]] || break
+  last_cpu=$now_cpu last_time=$(date +%s%N)
+  sleep 0.02
+done
+wait "$slow_client"
+slow_share=$(echo "100 * ($last_cpu - $first_cpu) / ($last_time - $first_time)" | bc -l)
+echo "$paused_share $(cat "$STAGE/slow.over") $slow_share"
+INNER
+
+saned_figures() { # saned_figures <build-index>
+  in_namespace "$1" unshare --net -- env DEVICE="$device" PAUSE="$pause" WORK_MS="$work_ms" \
+    bash "$work/saned-run.sh" || { echo "build ${builds[$1]}: the saned run failed" >&2; exit 1; }
+}
+
+for i in "${!builds[@]}"; do stage "$i"; done
+for round in $(seq 1 "$rounds"); do
+  order=("${!builds[@]}")
+  if ((round % 2 == 0)); then
+    order=()
+    for ((i = ${#builds[@]} - 1; i >= 0; --i)); do order+=("$i"); done
+  fi
+  for i in "${order[@]}"; do
+    slow_reader "$i" >>"$work/reader-$i"
+    saned_figures "$i" >>"$work/saned-$i"
+  done
+done
+
+for i in "${!builds[@]}"; do
+  python3 - "$work/reader-$i" "$work/saned-$i" "${builds[$i]}" "$work_ms" "$pause" <<'EOF'
+import statistics, sys
+reader = [list(map(float, l.split())) for l in open(sys.argv[1])]
+saned = [list(map(float, l.split())) for l in open(sys.argv[2])]
+def figure(values, unit):
+    v = sorted(values)
+    return f"{statistics.median(v):.1f}{unit} (range {v[0]:.1f} to {v[-1]:.1f})"
+print(f"{sys.argv[3]}, {len(reader)} rounds, work {sys.argv[4]} ms a piece:")
+print(f"  slow reader: waited {figure([r[0] for r in reader], ' %')} beyond its work, "
+      f"{figure([r[1] for r in reader], ' ms')} in select()")
+print(f"  paused client, {sys.argv[5]} s: saned's child used {figure([s[0] for s in saned], ' %')} of a core")
+print(f"  slow client: waited {figure([s[1] for s in saned], ' %')} beyond its work; "
+      f"saned's child used {figure([s[2] for s in saned], ' %')} of a core")
+EOF
+done
