@@ -5,6 +5,7 @@
 // whose pipes are files.
 #include "ScanJobFixture.h"
 
+#include "BoundedCall.h"
 #include "TempDir.h"
 #include "engine/ScannerJobState.h"
 #include "pipeline/ExtPipe.h"
@@ -12,10 +13,7 @@
 #include "pipeline/PipePacket.h"
 #include "support/KwThread.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <future>
 
 namespace {
 
@@ -47,17 +45,12 @@ void WriteNoisePicture(const std::string &path, uint32_t width, uint32_t height)
     qtxtest::WriteFile(path, bytes);
 }
 
-// Runs f on another thread; a call that does not return in time ends the
-// program rather than hang the suite.
+// A driver call that does not return in time ends the program rather than
+// hang the suite.
 template <class F>
 auto Bounded(const char *what, F f) -> decltype(f())
 {
-    auto result = std::async(std::launch::async, f);
-    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        std::fprintf(stderr, "%s did not return within 30 s\n", what);
-        std::abort();
-    }
-    return result.get();
+    return BoundedCall(what, std::chrono::seconds(30), f);
 }
 
 class ScanCancel : public ScanJob {

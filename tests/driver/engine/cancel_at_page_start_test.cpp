@@ -5,6 +5,7 @@
 // The I/O thread is held in the second sheet's set-up (its first SET
 // WINDOW) while the page starts and the cancel comes, so the order is the
 // same every run.
+#include "BoundedCall.h"
 #include "StartedJob.h"
 #include "TestLine.h"
 #include "engine/APReadThread.h"
@@ -18,9 +19,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,17 +30,12 @@ constexpr uint32_t kCutPixels = 256;
 constexpr uint32_t kCutLines = 40;
 constexpr int32_t kCancelledPage = -QUIB_READ_ABORT;
 
-// Runs f on another thread; a call that does not return within a few
-// seconds ends the program: a hang shows as a failure, not a stuck run.
+// A page end or job end that waits for a thread that has ended fails the
+// test instead of hanging it.
 template <class F>
 auto WithinSeconds(const char* what, F f) -> decltype(f())
 {
-    auto result = std::async(std::launch::async, f);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        std::fprintf(stderr, "%s did not return: it waits for a thread that has ended\n", what);
-        std::abort();
-    }
-    return result.get();
+    return BoundedCall(what, std::chrono::seconds(10), f);
 }
 
 // Holds the first SET WINDOW that another thread than the test's sends
