@@ -30,6 +30,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "jpeg/JpgIdct.h"
 
 namespace {
@@ -277,14 +281,23 @@ inline int32_t DecodeBlockFar(BitReader& r, const JPGHuffTable& dc, const JPGHuf
     return JPGMsg_Ok;
 }
 
-// Clears what DecodeBlock wrote.
+// Clears what DecodeBlock wrote: the DC term of a flat block, else the
+// whole block in plain stores. (Clearing just the written terms costs a
+// mispredicted loop; left rolled, the stores become a string store, which
+// costs several times as much.)
 inline void ClearBlock(int32_t* coef, int last)
 {
-    if (last < 16) {
-        for (int k = 0; k <= last; ++k)
-            coef[kJpgZigZagToNatural[k]] = 0;
+    if (last == 0) {
+        coef[0] = 0;
     } else {
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+        for (int i = 0; i < 64; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), zero);
+#else
         std::memset(coef, 0, 64 * sizeof(*coef));
+#endif
     }
 }
 
