@@ -160,7 +160,7 @@ __attribute__((target("avx2"))) inline void ButterflyV(v8* d)
 __attribute__((target("avx2"))) inline void StoreTwoRows(__m128i rows, uint8_t* pOut, int stride)
 {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut), rows);
-    _mm_storeh_pd(reinterpret_cast<double*>(pOut + stride), _mm_castsi128_pd(rows));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + stride), _mm_unpackhi_epi64(rows, rows));
 }
 
 }  // namespace
