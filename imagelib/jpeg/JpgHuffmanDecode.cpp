@@ -5,14 +5,21 @@
 //                    it into the component planes of an MCU row
 //
 // Method: the segment's unstuffed data is read through a 64-bit bit
-// buffer topped up to 56..63 bits only when it holds fewer than one code
-// and its value bits, so one refill serves several codes and no lookup
-// reads past the bits held; the segment's spare zeros keep every load
-// inside its block. Codes of up to kJpgHuffLookupBits bits come from one
-// table lookup, longer ones from the canonical per-length limits (T.81
+// buffer topped up to 56..63 bits; the segment's spare zeros keep every
+// load inside its block. Codes of up to kJpgHuffLookupBits bits come from
+// one table lookup, longer ones from the canonical per-length limits (T.81
 // F.2.2.3); the commonest AC codes decode with their value in one lookup
 // of kJpgAcFastBits bits, and so does the end of a block (a plain page's
 // blocks are mostly a DC term and that code).
+//
+// Most MCUs end far from the segment's end. Their blocks refill the buffer
+// at fixed points (before the DC code, before each run of AC lookups that
+// a refill's bits cover, before each longer code) instead of whenever it
+// runs low: how many bits a code takes is as unpredictable as the data,
+// and a refill that waited on that guess cost more than refilling. Value
+// signs are taken without branches for the same reason. The MCUs near the
+// end refill only when the buffer runs low and watch the end as below;
+// both ways read the same bits and give the same coefficients.
 //
 // End of data: a DC code that would start past the segment's last byte is
 // damaged data; AC decoding stops the block when the position reaches the
@@ -22,6 +29,10 @@
 #include "jpeg/JpgDecode.h"
 
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "jpeg/JpgIdct.h"
 
@@ -84,11 +95,15 @@ struct BitReader {
     }
 
     // The s bits that follow the first `skip` bits, as a T.81 F.2.2.1
-    // signed value (s >= 1).
+    // signed value; 0 for s = 0. Without branches: the sign of a value is
+    // as unpredictable as the data.
     int32_t Value(int skip, int s) const
     {
-        const int32_t t = static_cast<int32_t>((buf << skip) >> (64 - s));
-        return t < (1 << (s - 1)) ? t + 1 - (1 << s) : t;
+        const uint64_t w = buf << skip;
+        const int32_t t = static_cast<int32_t>((w >> 1) >> (63 - s));
+        // A leading 0 bit marks a negative value: t + 1 - 2^s.
+        const int32_t negative = static_cast<int32_t>(w >> 63) - 1;
+        return t + (negative & (1 - (1 << s)));
     }
 };
 
@@ -181,16 +196,121 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
     return JPGMsg_Ok;
 }
 
-// Clears what DecodeBlock wrote.
+// The same for a block that ends well before the data's end, with fewer
+// branches: the buffer is topped up before the DC code, then before every
+// run of up to kFastPerRefill AC lookups (each takes at most
+// kJpgAcFastBits of the 56 bits a refill leaves, and the last still finds
+// kJpgAcFastBits), and before every code the lookup does not hold. No
+// refill then waits on a guess of whether the buffer runs low.
+constexpr int kFastPerRefill = (56 - kJpgAcFastBits) / kJpgAcFastBits + 1;
+
+inline int32_t DecodeBlockFar(BitReader& r, const JPGHuffTable& dc, const JPGHuffTable& ac,
+                              int32_t* pPredictor, int32_t* coef, int* pLast)
+{
+    r.Refill();
+    int len = 0;
+    const int s = DecodeSymbol(dc, r.buf, &len);
+    if (s < 0 || s > kMaxDcSize)
+        return JPGMsg_DamagedData;
+    // Wrapping add: damaged data must not overflow the predictor.
+    *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) +
+                                       static_cast<uint32_t>(r.Value(len, s)));
+    r.Skip(len + s);
+    coef[0] = *pPredictor;
+
+    const int32_t* acFast = ac.acFast;
+    int last = 0;
+    int k = 1;
+    for (;;) {
+        r.Refill();
+        int32_t fast = 0;
+        int n = 0;
+#pragma GCC unroll 8
+        for (; n < kFastPerRefill; ++n) {
+            fast = acFast[r.buf >> (64 - kJpgAcFastBits)];
+            if (fast == 0 || (fast & kJpgAcFastEnd) != 0)
+                break;
+            k += (fast >> 8) & 15;
+            if (k > 63)
+                return JPGMsg_DamagedData;
+            coef[kJpgZigZagToNatural[k]] = fast >> 16;
+            r.Skip(fast & 0xFF);
+            last = k++;
+            if (k == 64)
+                break;
+        }
+        if (k == 64)
+            break;
+        if (n == kFastPerRefill)
+            continue;
+        if (fast != 0) {
+            r.Skip(fast & 0xFF);
+            break;  // end of block
+        }
+        r.Refill();
+        const int rs = DecodeSymbol(ac, r.buf, &len);
+        if (rs < 0)
+            return JPGMsg_DamagedData;
+        if (rs == 0) {
+            r.Skip(len);
+            break;  // end of block
+        }
+        const int run = rs >> 4;
+        const int size = rs & 15;
+        if (size == 0) {
+            // 0xF0 codes sixteen zeros; other zero-size symbols a run of
+            // zeros and one zero coefficient.
+            r.Skip(len);
+            k += run + 1;
+            if (k > 64)
+                return JPGMsg_DamagedData;
+            if (k == 64)
+                break;
+            continue;
+        }
+        k += run;
+        if (k > 63)
+            return JPGMsg_DamagedData;
+        coef[kJpgZigZagToNatural[k]] = r.Value(len, size);
+        r.Skip(len + size);
+        last = k++;
+        if (k == 64)
+            break;
+    }
+    *pLast = last;
+    return JPGMsg_Ok;
+}
+
+// Clears what DecodeBlock wrote: the DC term of a flat block, else the
+// whole block in plain stores. (Clearing just the written terms costs a
+// mispredicted loop; left rolled, the stores become a string store, which
+// costs several times as much.)
 inline void ClearBlock(int32_t* coef, int last)
 {
-    if (last < 16) {
-        for (int k = 0; k <= last; ++k)
-            coef[kJpgZigZagToNatural[k]] = 0;
+    if (last == 0) {
+        coef[0] = 0;
     } else {
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+        for (int i = 0; i < 64; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), zero);
+#else
         std::memset(coef, 0, 64 * sizeof(*coef));
+#endif
     }
 }
+
+// One block of an MCU: its tables, predictor and place.
+struct BlockPlan {
+    const JPGHuffTable* dc;
+    const JPGHuffTable* ac;
+    const int32_t* factors;
+    int32_t* predictor;
+    uint8_t* first;     // the block's top-left sample in the first MCU column
+    ptrdiff_t mcuStep;  // bytes from one MCU column to the next
+    int stride;
+};
 
 }  // namespace
 
@@ -201,49 +321,51 @@ int32_t jpgDecodeMCURun(const JPGJfifInfo* pInfo, JPGECS* pSegment, const JpgMcu
     BitReader r(*pSegment);
     int32_t coef[64];
     std::memset(coef, 0, sizeof(coef));
-    // Each component's tables and place, looked up once for the run.
-    struct Component {
-        const JPGHuffTable* dc;
-        const JPGHuffTable* ac;
-        const JPGQuantTable* quant;
-        int h, v, stride;
-        uint8_t* column;  // the first MCU column's samples
-    } components[kJpgMaxComponents];
-    const int nf = pInfo->components;
-    for (int c = 0; c < nf; ++c) {
-        Component& k = components[c];
-        k.dc = pInfo->dc[pInfo->Td[c]];
-        k.ac = pInfo->ac[pInfo->Ta[c]];
-        k.quant = pInfo->quant[pInfo->Tq[c]];
-        k.h = pInfo->H[c];
-        k.v = pInfo->V[c];
-        k.stride = planes.stride[c];
-        k.column = planes.plane[c] + static_cast<ptrdiff_t>(firstColumn) * k.h * 8;
+    // The MCU's blocks in coding order, looked up once for the run.
+    BlockPlan blocks[kJpgMaxComponents * 4];
+    int blockCount = 0;
+    for (int c = 0; c < pInfo->components; ++c) {
+        const int h = pInfo->H[c];
+        const int stride = planes.stride[c];
+        uint8_t* column = planes.plane[c] + static_cast<ptrdiff_t>(firstColumn) * h * 8;
+        for (int by = 0; by < pInfo->V[c]; ++by) {
+            for (int bx = 0; bx < h; ++bx) {
+                BlockPlan& b = blocks[blockCount++];
+                b.dc = pInfo->dc[pInfo->Td[c]];
+                b.ac = pInfo->ac[pInfo->Ta[c]];
+                b.factors = pInfo->quant[pInfo->Tq[c]]->factors;
+                b.predictor = &pSegment->dcPred[c];
+                b.first = column + static_cast<ptrdiff_t>(by) * 8 * stride + bx * 8;
+                b.mcuStep = static_cast<ptrdiff_t>(h) * 8;
+                b.stride = stride;
+            }
+        }
     }
+    const uint64_t mcuBits = static_cast<uint64_t>(blockCount) * kMaxBlockBits;
     int32_t result = JPGMsg_Ok;
     for (int m = 0; m < count && result == JPGMsg_Ok; ++m) {
-        for (int c = 0; c < nf && result == JPGMsg_Ok; ++c) {
-            const Component& k = components[c];
-            uint8_t* mcu = k.column + static_cast<ptrdiff_t>(m) * k.h * 8;
-            for (int by = 0; by < k.v && result == JPGMsg_Ok; ++by) {
-                for (int bx = 0; bx < k.h; ++bx) {
-                    int last = 0;
-                    int32_t* pPredictor = &pSegment->dcPred[c];
-                    result = r.Position() + kMaxBlockBits < r.endBits
-                                 ? DecodeBlock<false>(r, *k.dc, *k.ac, pPredictor, coef, &last)
-                                 : DecodeBlock<true>(r, *k.dc, *k.ac, pPredictor, coef, &last);
-                    if (result != JPGMsg_Ok)
-                        break;
-                    if (!discard) {
-                        uint8_t* out = mcu + static_cast<ptrdiff_t>(by) * 8 * k.stride + bx * 8;
-                        if (last == 0)
-                            jpgIdctFlat(coef[0], k.quant->factors[0], out, k.stride);
-                        else
-                            idct(coef, k.quant->factors, out, k.stride);
-                    }
-                    ClearBlock(coef, last);
-                }
+        // An MCU that ends well before the data's end takes the lighter
+        // block decoder; one near the end checks each block.
+        const bool far = r.Position() + mcuBits < r.endBits;
+        for (int i = 0; i < blockCount; ++i) {
+            const BlockPlan& b = blocks[i];
+            int last = 0;
+            if (far)
+                result = DecodeBlockFar(r, *b.dc, *b.ac, b.predictor, coef, &last);
+            else if (r.Position() + kMaxBlockBits < r.endBits)
+                result = DecodeBlock<false>(r, *b.dc, *b.ac, b.predictor, coef, &last);
+            else
+                result = DecodeBlock<true>(r, *b.dc, *b.ac, b.predictor, coef, &last);
+            if (result != JPGMsg_Ok)
+                break;
+            if (!discard) {
+                uint8_t* out = b.first + static_cast<ptrdiff_t>(m) * b.mcuStep;
+                if (last == 0)
+                    jpgIdctFlat(coef[0], b.factors[0], out, b.stride);
+                else
+                    idct(coef, b.factors, out, b.stride);
             }
+            ClearBlock(coef, last);
         }
         if (result == JPGMsg_Ok)
             ++pSegment->mcuCount;

@@ -156,6 +156,13 @@ __attribute__((target("avx2"))) inline void ButterflyV(v8* d)
     d[3] = _mm256_sub_epi32(e3, o4);
 }
 
+// Bytes 0-7 to pOut, bytes 8-15 to the next row.
+__attribute__((target("avx2"))) inline void StoreTwoRows(__m128i rows, uint8_t* pOut, int stride)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut), rows);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + stride), _mm_unpackhi_epi64(rows, rows));
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) void
@@ -169,27 +176,30 @@ jpgIdctBlockAvx2(const int32_t* pCoef, const int32_t* pMultiplier, uint8_t* pOut
     }
     ButterflyV(d);  // columns: d[r] is row r of the work block
     Transpose(d);
-    ButterflyV(d);  // rows: d[c] is column c of the result
-    Transpose(d);
+    ButterflyV(d);  // rows: d[c] is column c of the result, lane r its row r
     const v8 level = _mm256_set1_epi32(128);
-    for (int r = 0; r < 8; ++r)
-        d[r] = _mm256_add_epi32(_mm256_srai_epi32(d[r], 5), level);
-    // Saturating packs limit to 0..255; the permutation puts each row's
-    // eight bytes together.
-    const v8 order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    for (int r = 0; r < 8; r += 4) {
-        const v8 w01 = _mm256_packs_epi32(d[r], d[r + 1]);
-        const v8 w23 = _mm256_packs_epi32(d[r + 2], d[r + 3]);
-        const v8 bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order);
-        const __m128i lo = _mm256_castsi256_si128(bytes);
-        const __m128i hi = _mm256_extracti128_si256(bytes, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + r * stride), lo);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + (r + 1) * stride),
-                         _mm_unpackhi_epi64(lo, lo));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + (r + 2) * stride), hi);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + (r + 3) * stride),
-                         _mm_unpackhi_epi64(hi, hi));
-    }
+    for (int c = 0; c < 8; ++c)
+        d[c] = _mm256_add_epi32(_mm256_srai_epi32(d[c], 5), level);
+    // Saturating packs limit to 0..255 while still in columns: each
+    // 128-bit lane then holds four columns of rows 0-3 (low lane) or 4-7
+    // (high lane), four bytes a column. Turning bytes round is cheaper than
+    // turning the 32-bit block back before the packs.
+    const v8 left = _mm256_packus_epi16(_mm256_packs_epi32(d[0], d[1]),
+                                        _mm256_packs_epi32(d[2], d[3]));  // columns 0-3
+    const v8 right = _mm256_packus_epi16(_mm256_packs_epi32(d[4], d[5]),
+                                         _mm256_packs_epi32(d[6], d[7]));  // columns 4-7
+    // Within each lane, four bytes a row instead of a column.
+    const v8 toRows = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                       8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const v8 l = _mm256_shuffle_epi8(left, toRows);
+    const v8 r = _mm256_shuffle_epi8(right, toRows);
+    // Eight bytes a row: rows 0, 1 | 4, 5 and rows 2, 3 | 6, 7.
+    const v8 rows01and45 = _mm256_unpacklo_epi32(l, r);
+    const v8 rows23and67 = _mm256_unpackhi_epi32(l, r);
+    StoreTwoRows(_mm256_castsi256_si128(rows01and45), pOut, stride);
+    StoreTwoRows(_mm256_castsi256_si128(rows23and67), pOut + 2 * stride, stride);
+    StoreTwoRows(_mm256_extracti128_si256(rows01and45, 1), pOut + 4 * stride, stride);
+    StoreTwoRows(_mm256_extracti128_si256(rows23and67, 1), pOut + 6 * stride, stride);
 }
 
 JpgIdctFunction jpgSelectIdct()
