@@ -126,6 +126,56 @@ inline int DecodeSymbol(const JPGHuffTable& t, uint64_t w, int* pLength)
     return -1;
 }
 
+// Decodes a block's DC code and value at the top of r.buf into coef[0]
+// and the component's predictor; false for damaged data.
+inline bool DecodeDc(BitReader& r, const JPGHuffTable& dc, int32_t* pPredictor, int32_t* coef)
+{
+    int len = 0;
+    const int s = DecodeSymbol(dc, r.buf, &len);
+    if (s < 0 || s > kMaxDcSize)
+        return false;
+    // Wrapping add: damaged data must not overflow the predictor.
+    *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) +
+                                       static_cast<uint32_t>(r.Value(len, s)));
+    r.Skip(len + s);
+    coef[0] = *pPredictor;
+    return true;
+}
+
+enum class AcStep { kNext, kEndOfBlock, kDamaged };
+
+// Decodes one AC code the fast lookup does not hold, at the top of r.buf
+// (which holds a code with its value bits): stores its coefficient, moves
+// *pK past it and sets *pLast to the coefficient's index.
+inline AcStep DecodeLongAc(BitReader& r, const JPGHuffTable& ac, int32_t* coef, int* pK,
+                           int* pLast)
+{
+    int len = 0;
+    const int rs = DecodeSymbol(ac, r.buf, &len);
+    if (rs < 0)
+        return AcStep::kDamaged;
+    if (rs == 0) {
+        r.Skip(len);
+        return AcStep::kEndOfBlock;
+    }
+    const int run = rs >> 4;
+    const int size = rs & 15;
+    if (size == 0) {
+        // 0xF0 codes sixteen zeros; other zero-size symbols a run of
+        // zeros and one zero coefficient.
+        r.Skip(len);
+        *pK += run + 1;
+        return *pK > 64 ? AcStep::kDamaged : AcStep::kNext;
+    }
+    *pK += run;
+    if (*pK > 63)
+        return AcStep::kDamaged;
+    coef[kJpgZigZagToNatural[*pK]] = r.Value(len, size);
+    r.Skip(len + size);
+    *pLast = (*pK)++;
+    return AcStep::kNext;
+}
+
 // One block's coefficients (natural order) into coef, which must be zero.
 // *pLast: the last zig-zag index written (0 for a DC-only block).
 // kNearEnd: the block may reach the data's end, so AC decoding watches it.
@@ -136,17 +186,8 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
     if (r.Position() > r.endBits + 7)
         return JPGMsg_DamagedData;
     r.Ensure();
-    int len = 0;
-    const int s = DecodeSymbol(dc, r.buf, &len);
-    if (s < 0 || s > kMaxDcSize)
+    if (!DecodeDc(r, dc, pPredictor, coef))
         return JPGMsg_DamagedData;
-    if (s != 0) {
-        // Wrapping add: damaged data must not overflow the predictor.
-        *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) +
-                                           static_cast<uint32_t>(r.Value(len, s)));
-    }
-    r.Skip(len + s);
-    coef[0] = *pPredictor;
 
     int last = 0;
     for (int k = 1; k < 64;) {
@@ -167,30 +208,11 @@ inline int32_t DecodeBlock(BitReader& r, const JPGHuffTable& dc, const JPGHuffTa
             last = k++;
             continue;
         }
-        const int rs = DecodeSymbol(ac, r.buf, &len);
-        if (rs < 0)
+        const AcStep step = DecodeLongAc(r, ac, coef, &k, &last);
+        if (step == AcStep::kDamaged)
             return JPGMsg_DamagedData;
-        if (rs == 0) {
-            r.Skip(len);
-            break;  // end of block
-        }
-        const int run = rs >> 4;
-        const int size = rs & 15;
-        if (size == 0) {
-            // 0xF0 codes sixteen zeros; other zero-size symbols a run of
-            // zeros and one zero coefficient.
-            r.Skip(len);
-            k += run + 1;
-            if (k > 64)
-                return JPGMsg_DamagedData;
-            continue;
-        }
-        k += run;
-        if (k > 63)
-            return JPGMsg_DamagedData;
-        coef[kJpgZigZagToNatural[k]] = r.Value(len, size);
-        r.Skip(len + size);
-        last = k++;
+        if (step == AcStep::kEndOfBlock)
+            break;
     }
     *pLast = last;
     return JPGMsg_Ok;
@@ -208,15 +230,8 @@ inline int32_t DecodeBlockFar(BitReader& r, const JPGHuffTable& dc, const JPGHuf
                               int32_t* pPredictor, int32_t* coef, int* pLast)
 {
     r.Refill();
-    int len = 0;
-    const int s = DecodeSymbol(dc, r.buf, &len);
-    if (s < 0 || s > kMaxDcSize)
+    if (!DecodeDc(r, dc, pPredictor, coef))
         return JPGMsg_DamagedData;
-    // Wrapping add: damaged data must not overflow the predictor.
-    *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) +
-                                       static_cast<uint32_t>(r.Value(len, s)));
-    r.Skip(len + s);
-    coef[0] = *pPredictor;
 
     const int32_t* acFast = ac.acFast;
     int last = 0;
@@ -248,33 +263,10 @@ inline int32_t DecodeBlockFar(BitReader& r, const JPGHuffTable& dc, const JPGHuf
             break;  // end of block
         }
         r.Refill();
-        const int rs = DecodeSymbol(ac, r.buf, &len);
-        if (rs < 0)
+        const AcStep step = DecodeLongAc(r, ac, coef, &k, &last);
+        if (step == AcStep::kDamaged)
             return JPGMsg_DamagedData;
-        if (rs == 0) {
-            r.Skip(len);
-            break;  // end of block
-        }
-        const int run = rs >> 4;
-        const int size = rs & 15;
-        if (size == 0) {
-            // 0xF0 codes sixteen zeros; other zero-size symbols a run of
-            // zeros and one zero coefficient.
-            r.Skip(len);
-            k += run + 1;
-            if (k > 64)
-                return JPGMsg_DamagedData;
-            if (k == 64)
-                break;
-            continue;
-        }
-        k += run;
-        if (k > 63)
-            return JPGMsg_DamagedData;
-        coef[kJpgZigZagToNatural[k]] = r.Value(len, size);
-        r.Skip(len + size);
-        last = k++;
-        if (k == 64)
+        if (step == AcStep::kEndOfBlock || k == 64)
             break;
     }
     *pLast = last;
