@@ -29,6 +29,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 ns_run=$here/../tests/harness/ns-run
+. "$here/round-order.sh"
 sheets=20 runs=7 source="ADF Front" mode=Gray lines="1 2" each_sheet=no
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
@@ -110,12 +111,7 @@ for line in $lines; do
   for i in "${!builds[@]}"; do scan "$i" "$line" >/dev/null; done
   cp "$work/stage-0-$line/sums" "$work/reference-$line"
   for run in $(seq 1 "$runs"); do
-    order=("${!builds[@]}")
-    if ((run % 2 == 0)); then
-      order=()
-      for ((i = ${#builds[@]} - 1; i >= 0; --i)); do order+=("$i"); done
-    fi
-    for i in "${order[@]}"; do
+    for i in $(round_order "$run" "${#builds[@]}"); do
       seconds=$(scan "$i" "$line")
       echo "$seconds" >>"$work/times-$i-$line"
       cmp -s "$work/stage-$i-$line/sums" "$work/reference-$line" ||

@@ -35,6 +35,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 ns_run=$here/../tests/harness/ns-run
+. "$here/round-order.sh"
 rounds=3 work_ms=120 pause=2 reader=""
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
@@ -184,12 +185,7 @@ saned_figures() { # saned_figures <build-index>
 
 for i in "${!builds[@]}"; do stage "$i"; done
 for round in $(seq 1 "$rounds"); do
-  order=("${!builds[@]}")
-  if ((round % 2 == 0)); then
-    order=()
-    for ((i = ${#builds[@]} - 1; i >= 0; --i)); do order+=("$i"); done
-  fi
-  for i in "${order[@]}"; do
+  for i in $(round_order "$round" "${#builds[@]}"); do
     slow_reader "$i" >>"$work/reader-$i"
     saned_figures "$i" >>"$work/saned-$i"
   done
