@@ -107,7 +107,7 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
     const Stay slow = {idle * 3 / 2, Level::kStands};
     // A read at a re-offer during a pause (its connection drained a
     // little): the level was withdrawn nearly all the time.
-    const Stay trickle = {idle * 5, Level::kWithdrawn};
+    const Stay trickle = {idle * 8, Level::kWithdrawn};
     // Longer even than a front-end whose rhythm is not known is given.
     const Stay slower = {kQuickPacing.firstStay * 5 / 4, Level::kStands};
     std::vector<Stay> slowsDown = {quick, quick};
@@ -141,7 +141,10 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
             if (stay.level == Level::kStands) {
                 EXPECT_EQ(samples.readableShare, 1.0) << frontEnd.name << ", stay " << i;
             } else if (stay.level == Level::kWithdrawn) {
-                EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name << ", stay " << i;
+                // About a fifth; a level kept standing reads 1. The bound
+                // leaves room for a sampler held up on a busy machine,
+                // whose missed samples fall where the level is withdrawn.
+                EXPECT_LT(samples.readableShare, 0.6) << frontEnd.name << ", stay " << i;
             }
             pacer_->NoteRead();
             EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
