@@ -22,13 +22,8 @@ SANE_Status BackendInit(SANE_Int *version_code, SANE_Auth_Callback /*authorize*/
 void BackendExit()
 {
     Kwellan_Scanner *open = g_pCurrentScanner.load();
-    if (open != nullptr && (PageCallHeldHere(open) || CancelInFlightHere())) {
-        // A signal handler that interrupted a page call (or a sane_cancel)
-        // of the open handle: that call cannot end while we wait for it.
-        // Its job is cancelled, and nothing is freed under it.
-        RaiseCancel(open);
+    if (open != nullptr && RaiseCancelForInterruptedCall(open))
         return;
-    }
     DBG(DBG_ENTRY, "=>sane_exit()\n");
     // An open handle is closed first, so no driver thread outlives it.
     if (open != nullptr)

@@ -70,6 +70,24 @@ private:
     std::atomic<pid_t>* slot_ = nullptr;
 };
 
+// Async-signal-safe: a page call of `s` runs on this thread (the caller is
+// a signal handler that interrupted it).
+bool PageCallHeldHere(const Kwellan_Scanner* s)
+{
+    return s->entryHolder.load(std::memory_order_acquire) == gettid();
+}
+
+// Async-signal-safe: a RequestCancel runs on this thread (the caller is a
+// signal handler that interrupted it).
+bool CancelInFlightHere()
+{
+    const pid_t self = gettid();
+    for (const std::atomic<pid_t>& slot : g_cancellers)
+        if (slot.load() == self)
+            return true;
+    return false;
+}
+
 bool LampNotReady(KWLONG ret)
 {
     return ret == KW_STATUS_LAMP_OFF || ret == -QUIB_SCANNER_WARM_UP;
@@ -312,11 +330,6 @@ void LeavePageCall(Kwellan_Scanner* s)
     }
 }
 
-bool PageCallHeldHere(const Kwellan_Scanner* s)
-{
-    return s->entryHolder.load(std::memory_order_acquire) == gettid();
-}
-
 void ClosePageCall()
 {
     SetWatchedHandle(nullptr);
@@ -354,13 +367,12 @@ void RequestCancel(SANE_Handle handle)
         RaiseCancel(s);
 }
 
-bool CancelInFlightHere()
+bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s)
 {
-    const pid_t self = gettid();
-    for (const std::atomic<pid_t>& slot : g_cancellers)
-        if (slot.load() == self)
-            return true;
-    return false;
+    if (!PageCallHeldHere(s) && !CancelInFlightHere())
+        return false;
+    RaiseCancel(s);
+    return true;
 }
 
 bool TakeOwedCancel(Kwellan_Scanner* s)

@@ -44,10 +44,6 @@ bool EnterPageCall(Kwellan_Scanner* s);
 // ends the job here.
 void LeavePageCall(Kwellan_Scanner* s);
 
-// Async-signal-safe: a page call of `s` runs on this thread (the caller is
-// a signal handler that interrupted it).
-bool PageCallHeldHere(const Kwellan_Scanner* s);
-
 // sane_close's page call, which never gives the handle back, ends here:
 // the driver calls after it no longer watch the handle, and the watching
 // thread ends.
@@ -79,9 +75,12 @@ void RaiseCancel(Kwellan_Scanner* s);
 // Takes the owed job end: true when a cancel request waited for it.
 bool TakeOwedCancel(Kwellan_Scanner* s);
 
-// Async-signal-safe: a RequestCancel runs on this thread (the caller is a
-// signal handler that interrupted it).
-bool CancelInFlightHere();
+// Async-signal-safe, for sane_close and sane_exit: when the caller is a
+// signal handler that interrupted a page call of the open handle `s` (or a
+// sane_cancel) on this thread, that call cannot end while the caller waits
+// for it: raises the request (the call ends the job; nothing is freed under
+// it) and answers true.
+bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s);
 
 // sane_close, once the handle is no longer the open one: waits for the
 // RequestCancel calls on other threads that may have found it open.

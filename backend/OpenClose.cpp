@@ -489,14 +489,10 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
 void BackendClose(SANE_Handle handle)
 {
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
-    if (s != nullptr && s == g_pCurrentScanner.load() && (PageCallHeldHere(s) || CancelInFlightHere())) {
-        // A signal handler that interrupted a page call (or a sane_cancel)
-        // of this handle on this thread: that call cannot end while we wait
-        // for it. Only the request is raised; the call ends the job, and
-        // the handle stays open.
-        RaiseCancel(s);
+    // From a signal handler that interrupted a call of this handle on this
+    // thread, the handle stays open.
+    if (s != nullptr && s == g_pCurrentScanner.load() && RaiseCancelForInterruptedCall(s))
         return;
-    }
     DBG(DBG_ENTRY, "=>sane_close()\n");
     if (s == nullptr || s != g_pCurrentScanner.load()) {
         DBG(1, "sane_close: not the open handle\n");
