@@ -2,7 +2,8 @@
 # Regenerates nothing in the tree: installs the generation fonts, configures
 # build/regen with QTX_REGEN (a missing generation font fails the
 # configure) and runs the tests labelled regen, which measure the tables
-# into temporary folders and compare them with the committed sources.
+# (and write the JPEG decoder's fuzz seeds) into temporary folders and
+# compare them with the committed sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --generation-fonts

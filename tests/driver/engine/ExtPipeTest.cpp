@@ -5,6 +5,7 @@
 #include "pipeline/PipeMemoryInfo.h"
 #include "pipeline/PipePacket.h"
 
+#include "BoundedCall.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,10 @@ bool WriterWaits(const CExtPipe &pipe)
     }
     return true;
 }
+
+// How long a read of an ended writer's pipe may take before the test
+// gives up on it: such a read never waits.
+constexpr std::chrono::seconds kEndedWriterReadLimit(10);
 
 }  // namespace
 
@@ -406,12 +411,18 @@ TEST_F(PipeTest, FileWriteFailureBreaksThePipe)
 
 // Once the writer has ended, a reader gets what the pipe holds and then
 // false at once, also one that was waiting; nothing of a read it cannot
-// serve is consumed, and a last write after the end is still taken.
+// serve is consumed, and a last write after the end is still taken. A
+// reader that waits on regardless ends the program (BoundedCall) instead
+// of leaving it to the test runner's timeout.
 TEST_F(PipeTest, ReadersOfAnEndedWriterNeverWait)
 {
     for (const bool file : {false, true}) {
         SCOPED_TRACE(file ? "file" : "memory");
         auto pipe = file ? FilePipe(0, 4 * kMiB) : std::make_unique<CExtPipe>(Settings(), 0, 0);
+        const auto readPastTheData = [&pipe] {
+            return BoundedCall("a read past an ended writer's data", kEndedWriterReadLimit,
+                               [&pipe] { return pipe->Read(1, nullptr); });
+        };
         const std::vector<uint8_t> held = Pattern(10, 3);
         ASSERT_TRUE(WriteAll(*pipe, held));
         auto reader = std::async(std::launch::async, [&pipe] {
@@ -421,17 +432,18 @@ TEST_F(PipeTest, ReadersOfAnEndedWriterNeverWait)
         ASSERT_TRUE(StillBlocked(reader));
         EXPECT_FALSE(pipe->IsWriterEnded());
         pipe->MarkWriterEnded();
-        EXPECT_FALSE(reader.get());
+        EXPECT_FALSE(BoundedCall("the reader waiting when the writer ended", kEndedWriterReadLimit,
+                                 [&reader] { return reader.get(); }));
         EXPECT_TRUE(pipe->IsWriterEnded());
         EXPECT_FALSE(pipe->IsBroken());
         EXPECT_EQ(pipe->GetSizes().data, 10);
         EXPECT_EQ(ReadN(*pipe, 10), held);
-        EXPECT_FALSE(pipe->Read(1, nullptr));
+        EXPECT_FALSE(readPastTheData());
 
         const std::vector<uint8_t> last = Pattern(28, 4);
         ASSERT_TRUE(WriteAll(*pipe, last));
         EXPECT_EQ(ReadN(*pipe, 28), last);
-        EXPECT_FALSE(pipe->Read(1, nullptr));
+        EXPECT_FALSE(readPastTheData());
     }
 }
 

@@ -213,7 +213,9 @@ void NoteSignalTaker(int)
 
 // Signals sent to the process (a terminal's interrupt, a kill, a timer)
 // are blocked in a started thread, the faults it causes itself are not;
-// the creator's own mask is left as it was.
+// the creator's own mask is left as it was. The creator starts from a mask
+// of its own: the one an earlier thread start left would hide a start that
+// leaves the caller blocking everything.
 TEST(KwThread, StartedThreadsBlockProcessSignals)
 {
     const struct {
@@ -225,16 +227,22 @@ TEST(KwThread, StartedThreadsBlockProcessSignals)
         {SIGIO, true},   {SIGRTMIN, true}, {SIGRTMAX, true}, {SIGSEGV, false},  {SIGBUS, false},
         {SIGFPE, false}, {SIGILL, false},
     };
-    const sigset_t before = CurrentMask();
+    sigset_t before, saved;
+    sigemptyset(&before);
+    sigaddset(&before, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &saved), 0);
     sigset_t seen;
     sigemptyset(&seen);
     pthread_t thread = 0;
     unsigned long threadId = 0;
-    ASSERT_TRUE(CreateKwThread(&thread, KeepOwnMask, &seen, &threadId));
+    const bool started = CreateKwThread(&thread, KeepOwnMask, &seen, &threadId);
+    const sigset_t after = CurrentMask();
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ASSERT_TRUE(started);
     ASSERT_TRUE(WaitKwThread(&thread));
     for (const auto &c : cases)
         EXPECT_EQ(sigismember(&seen, c.signal) == 1, c.blocked) << strsignal(c.signal);
-    EXPECT_TRUE(SameMasks(CurrentMask(), before)) << "the creator's mask changed";
+    EXPECT_TRUE(SameMasks(after, before)) << "the creator's mask changed";
 }
 
 // A signal sent to the process while only a started thread could take it
