@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 // A paused network client that read at once before costs its daemon the
-// idle time, then one re-offer per back-off of spinning, per two once one
-// went unread: under 2 % of a core over a long pause, and a client that
-// resumes waits two back-offs at most. The re-offer is long enough for a front-end woken by it to
-// be scheduled and read. The first stay covers a front-end that works a few tenths of a second on
-// each piece.
+// idle time, then one re-offer of spinning per back-off, per two after the
+// first two: under 2 % of a core over a long pause, and a client that
+// resumes waits two back-offs at most. The re-offer is long enough for a
+// front-end woken by it to be scheduled and read. The first stay covers a
+// front-end that works a few tenths of a second on each piece.
 const ReadinessPacer::Timing ReadinessPacer::kTiming = {
     std::chrono::milliseconds(100), std::chrono::milliseconds(400), std::chrono::milliseconds(500),
     std::chrono::milliseconds(15)};
@@ -112,7 +112,7 @@ void ReadinessPacer::Clear()
         Withdraw();
         paced_ = false;
         lastReadKnown_ = false;
-        reofferedSinceRead_ = false;
+        reoffersSinceRead_ = 0;
         readsAtReoffer_ = 0;
         SetLevel(Level::kQuiet, timing_.idle);
     }
@@ -148,7 +148,7 @@ void ReadinessPacer::NoteRead()
         const auto now = std::chrono::steady_clock::now();
         // Within the re-offer, or as long again for a front-end woken by it
         // and held up before it read.
-        const bool atReoffer = reofferedSinceRead_ && now - reofferedAt_ <= 2 * timing_.reoffer;
+        const bool atReoffer = reoffersSinceRead_ > 0 && now - reofferedAt_ <= 2 * timing_.reoffer;
         if (lastReadKnown_) {
             KeepStay({now - lastRead_, withdrawnSinceRead_});
             readsAtReoffer_ = atReoffer ? readsAtReoffer_ + 1 : 0;
@@ -158,7 +158,7 @@ void ReadinessPacer::NoteRead()
         lastRead_ = now;
         lastReadKnown_ = true;
         withdrawnSinceRead_ = false;
-        reofferedSinceRead_ = false;
+        reoffersSinceRead_ = 0;
         const auto deadline = now + Allowance();
         if (level_ == Level::kOffered && deadline >= deadline_) {
             // Only a later deadline: the timing thread finds it when the
@@ -178,7 +178,7 @@ void ReadinessPacer::Settle()
         std::lock_guard<std::mutex> lock(mutex_);
         Offer();
         lastReadKnown_ = false;
-        reofferedSinceRead_ = false;
+        reoffersSinceRead_ = 0;
         readsAtReoffer_ = 0;
         SetLevel(Level::kSettled, timing_.idle);
     }
@@ -210,17 +210,18 @@ void ReadinessPacer::Run()
                 Offer();
                 SetLevel(Level::kSettled, timing_.idle);
             } else {
-                // A re-offer since the last read went unread: the front-end
-                // has stopped, and is woken less often.
+                // Re-offers that go unread: the front-end has stopped, and
+                // is woken less often.
                 withdrawnSinceRead_ = true;
-                SetLevel(Level::kWithdrawn,
-                         reofferedSinceRead_ ? kUnreadBackOffs * timing_.backOff : timing_.backOff);
+                SetLevel(Level::kWithdrawn, reoffersSinceRead_ >= kUnreadReoffers
+                                                ? 2 * timing_.backOff
+                                                : timing_.backOff);
             }
         } else {
             Offer();
             SetLevel(Level::kOffered, timing_.reoffer);
             reofferedAt_ = std::chrono::steady_clock::now();
-            reofferedSinceRead_ = true;
+            ++reoffersSinceRead_;
         }
     }
 }

@@ -9,9 +9,10 @@
 // So once pacing is on (the front-end asked for non-blocking reads), a
 // level left readable without a sane_read for longer than the front-end's
 // allowance is withdrawn, and offered again after `backOff` for `reoffer`,
-// then after twice `backOff` while the offers go unread; a paused reader
-// wakes a few times a second at most instead of without end. The next
-// read, new data or the end of the page offers it again at once.
+// after twice `backOff` once `kUnreadReoffers` offers in a row went
+// unread; a paused reader wakes once or twice a second instead of without
+// end. The next read, new data or the end of the page offers it again at
+// once.
 // Once a cancel has been requested nothing is withdrawn any more: a cancel
 // is seen within one back-off at most.
 //
@@ -104,8 +105,9 @@ private:
     using Duration = std::chrono::steady_clock::duration;
     static constexpr int kAllowancePerRhythm = 2;
     static constexpr size_t kReoffersShowingRhythm = 2;
-    // Back-offs after a re-offer that went unread.
-    static constexpr int kUnreadBackOffs = 2;
+    // Re-offers in a row that went unread before the back-off is doubled:
+    // a front-end busy with one piece through a re-offer is not slowed.
+    static constexpr unsigned kUnreadReoffers = 2;
     struct Stay {
         Duration length;
         bool late;  // the front-end came back after the level was withdrawn
@@ -138,10 +140,10 @@ private:
     std::chrono::steady_clock::time_point lastRead_;
     bool lastReadKnown_ = false;
     bool withdrawnSinceRead_ = false;
-    // The last re-offer, if there was one since the last read, and the
+    // The last re-offer and the re-offers since the last read, and the
     // reads in a row that came within a moment of one.
     std::chrono::steady_clock::time_point reofferedAt_;
-    bool reofferedSinceRead_ = false;
+    unsigned reoffersSinceRead_ = 0;
     size_t readsAtReoffer_ = 0;
     std::thread timer_;
 };

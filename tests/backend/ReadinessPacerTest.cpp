@@ -190,13 +190,13 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
         }
         if (!frontEnd.pausesAfter)
             continue;
-        // Offered again after a back-off, and after two once an offer went
-        // unread: six offers of 10 ms in a second and a half.
+        // Offered again after a back-off, and after two once two offers in
+        // a row went unread: six offers of 10 ms in a second and a half.
         const milliseconds pause(1500);
         const Samples samples = Sample(pause);
         EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
         EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
-        EXPECT_LE(samples.offeredAgain, 1 + pause / (2 * kQuickPacing.backOff)) << frontEnd.name;
+        EXPECT_LE(samples.offeredAgain, 2 + pause / (2 * kQuickPacing.backOff)) << frontEnd.name;
     }
 }
 
