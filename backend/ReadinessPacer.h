@@ -14,7 +14,7 @@
 // end. The next read, new data or the end of the page offers it again at
 // once.
 // Once a cancel has been requested nothing is withdrawn any more: a cancel
-// is seen within one back-off at most.
+// is seen within two back-offs at most.
 //
 // The allowance. Selecting is not visible from here, only reads are, so a
 // front-end that comes back late (it works on each piece before it selects

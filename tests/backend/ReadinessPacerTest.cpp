@@ -224,7 +224,7 @@ TEST_F(PacerTest, AReadNewDataAndTheEndOfferAtOnce)
 
 // Levels that are never withdrawn: a page not paced (a blocking front-end
 // never gets the descriptor), an ended page, and a cancel requested before
-// or while the level is withdrawn (seen within a back-off).
+// or while the level is withdrawn (seen within two back-offs).
 TEST_F(PacerTest, EndsCancelsAndUnpacedPagesStayReadable)
 {
     const std::vector<
