@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 // A paused network client that read at once before costs its daemon the
-// idle time, then one re-offer per back-off of spinning: about 3 % of a
-// core over a long pause, and a client that resumes waits one back-off at
-// most. The re-offer is long enough for a front-end woken by it to be
-// scheduled and read. The first stay covers a front-end that works a few
-// tenths of a second on each piece.
+// idle time, then one re-offer of spinning per back-off, per two after the
+// first two: under 2 % of a core over a long pause, and a client that
+// resumes waits two back-offs at most. The re-offer is long enough for a
+// front-end woken by it to be scheduled and read. The first stay covers a
+// front-end that works a few tenths of a second on each piece.
 const ReadinessPacer::Timing ReadinessPacer::kTiming = {
     std::chrono::milliseconds(100), std::chrono::milliseconds(400), std::chrono::milliseconds(500),
     std::chrono::milliseconds(15)};
@@ -77,6 +77,16 @@ void ReadinessPacer::KeepStay(Stay stay)
     ++staysSeen_;
 }
 
+void ReadinessPacer::KeepLatestStays(size_t count)
+{
+    count = std::min({count, staysSeen_, kStaysKept});
+    std::array<Stay, kStaysKept> latest{};
+    for (size_t i = 0; i < count; ++i)
+        latest[i] = stays_[(staysSeen_ - count + i) % kStaysKept];
+    stays_ = latest;
+    staysSeen_ = count;
+}
+
 void ReadinessPacer::SetLevel(Level level, Duration untilDeadline)
 {
     level_ = level;
@@ -102,6 +112,8 @@ void ReadinessPacer::Clear()
         Withdraw();
         paced_ = false;
         lastReadKnown_ = false;
+        reoffersSinceRead_ = 0;
+        readsAtReoffer_ = 0;
         SetLevel(Level::kQuiet, timing_.idle);
     }
     changed_.notify_all();
@@ -134,11 +146,19 @@ void ReadinessPacer::NoteRead()
         if (level_ != Level::kOffered && level_ != Level::kWithdrawn)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (lastReadKnown_)
+        // Within the re-offer, or as long again for a front-end woken by it
+        // and held up before it read.
+        const bool atReoffer = reoffersSinceRead_ > 0 && now - reofferedAt_ <= 2 * timing_.reoffer;
+        if (lastReadKnown_) {
             KeepStay({now - lastRead_, withdrawnSinceRead_});
+            readsAtReoffer_ = atReoffer ? readsAtReoffer_ + 1 : 0;
+            if (readsAtReoffer_ >= kReoffersShowingRhythm)
+                KeepLatestStays(readsAtReoffer_);
+        }
         lastRead_ = now;
         lastReadKnown_ = true;
         withdrawnSinceRead_ = false;
+        reoffersSinceRead_ = 0;
         const auto deadline = now + Allowance();
         if (level_ == Level::kOffered && deadline >= deadline_) {
             // Only a later deadline: the timing thread finds it when the
@@ -158,6 +178,8 @@ void ReadinessPacer::Settle()
         std::lock_guard<std::mutex> lock(mutex_);
         Offer();
         lastReadKnown_ = false;
+        reoffersSinceRead_ = 0;
+        readsAtReoffer_ = 0;
         SetLevel(Level::kSettled, timing_.idle);
     }
     changed_.notify_all();
@@ -188,12 +210,18 @@ void ReadinessPacer::Run()
                 Offer();
                 SetLevel(Level::kSettled, timing_.idle);
             } else {
+                // Re-offers that go unread: the front-end has stopped, and
+                // is woken less often.
                 withdrawnSinceRead_ = true;
-                SetLevel(Level::kWithdrawn, timing_.backOff);
+                SetLevel(Level::kWithdrawn, reoffersSinceRead_ >= kUnreadReoffers
+                                                ? 2 * timing_.backOff
+                                                : timing_.backOff);
             }
         } else {
             Offer();
             SetLevel(Level::kOffered, timing_.reoffer);
+            reofferedAt_ = std::chrono::steady_clock::now();
+            ++reoffersSinceRead_;
         }
     }
 }

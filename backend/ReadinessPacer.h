@@ -8,11 +8,13 @@
 // full does), and then wakes at once, again and again, without reading.
 // So once pacing is on (the front-end asked for non-blocking reads), a
 // level left readable without a sane_read for longer than the front-end's
-// allowance is withdrawn, and offered again after `backOff` for `reoffer`;
-// a paused reader wakes a few times a second instead of without end. The
-// next read, new data or the end of the page offers it again at once.
+// allowance is withdrawn, and offered again after `backOff` for `reoffer`,
+// after twice `backOff` once `kUnreadReoffers` offers in a row went
+// unread; a paused reader wakes once or twice a second instead of without
+// end. The next read, new data or the end of the page offers it again at
+// once.
 // Once a cancel has been requested nothing is withdrawn any more: a cancel
-// is seen within one back-off at most.
+// is seen within two back-offs at most.
 //
 // The allowance. Selecting is not visible from here, only reads are, so a
 // front-end that comes back late (it works on each piece before it selects
@@ -28,14 +30,16 @@
 // with no stay kept yet, for `firstStay`, which covers a front-end working
 // a few tenths of a second on each piece. A stay past a withdrawal thus
 // counts only while none on time is kept: it may have been a pause, or a
-// read at a re-offer while a paused client's connection drained a little,
-// so a client that read at once before is withdrawn from as early as
-// before, however its pause went; a front-end that became slower is late
-// at most `kStaysKept` times before its new rhythm is learnt. The stays are
-// the handle's: a front-end is learnt once, not on every page. A network
-// daemon whose client is steadily slow can come to look like a late
-// reader: the level then stands for it, and wakes it while it waits for
-// its client.
+// read while a paused client's connection drained a little, so a client
+// that read at once before is withdrawn from as early as before, however
+// its pause went. But a front-end that reads within a moment of a
+// re-offer was waiting for it; one that does so `kReoffersShowingRhythm`
+// times in a row has become slower, and what was learnt before those
+// stays is dropped: its rhythm is taken from them until it is on time
+// again. The stays are the handle's: a front-end is learnt once, not on
+// every page. A network daemon whose client is steadily slow can come to
+// look like a late reader: the level then stands for it, and wakes it
+// while it waits for its client.
 //
 // One lock guards the level, the stays and the pipe's contents; the pipe's
 // write end is written and its read end drained only under it, but for the
@@ -100,6 +104,10 @@ private:
 
     using Duration = std::chrono::steady_clock::duration;
     static constexpr int kAllowancePerRhythm = 2;
+    static constexpr size_t kReoffersShowingRhythm = 2;
+    // Re-offers in a row that went unread before the back-off is doubled:
+    // a front-end busy with one piece through a re-offer is not slowed.
+    static constexpr unsigned kUnreadReoffers = 2;
     struct Stay {
         Duration length;
         bool late;  // the front-end came back after the level was withdrawn
@@ -109,8 +117,9 @@ private:
     void Offer();     // under the lock
     void Withdraw();  // under the lock
     void SetLevel(Level level, Duration untilDeadline);
-    Duration Allowance() const;  // under the lock
-    void KeepStay(Stay stay);    // under the lock
+    Duration Allowance() const;          // under the lock
+    void KeepStay(Stay stay);            // under the lock
+    void KeepLatestStays(size_t count);  // under the lock
 
     const int readEnd_;
     const int writeEnd_;
@@ -131,5 +140,10 @@ private:
     std::chrono::steady_clock::time_point lastRead_;
     bool lastReadKnown_ = false;
     bool withdrawnSinceRead_ = false;
+    // The last re-offer and the re-offers since the last read, and the
+    // reads in a row that came within a moment of one.
+    std::chrono::steady_clock::time_point reofferedAt_;
+    unsigned reoffersSinceRead_ = 0;
+    size_t readsAtReoffer_ = 0;
     std::thread timer_;
 };

@@ -8,6 +8,9 @@
 #                 (a sleep), selects again. Its wait beyond its own work,
 #                 from the first data to the page's end, in per cent of
 #                 that work, and its milliseconds in select() meanwhile.
+#   slow-down reader  the same reader, but it takes its first 5 pieces at
+#                 once (2 ms of work each) and only then works --work-ms
+#                 on every piece.
 #   paused client saned, on the loopback of a network namespace of its own
 #                 with socket buffers far smaller than the page, serves
 #                 scanimage A4 at 300 dpi, grey; the client stops reading
@@ -18,11 +21,16 @@
 #                 client that takes 64 KiB every --work-ms: the client's
 #                 wait beyond its work, and saned's child's CPU while the
 #                 page flows, in per cent of a core.
+#   stopped client  the same saned serves scanimage A4 at 300 dpi, grey,
+#                 which is stopped (SIGSTOP) once it has read its first
+#                 MiB: saned's child's CPU over --stop seconds, in per cent
+#                 of a core; then it is continued and reads the page.
 #
 #   readiness-pacing.sh [options] <build-folder> [<build-folder> ...]
 #     --rounds N     rounds (3)
 #     --work-ms M    a reader's work on each piece (120)
 #     --pause S      the paused client's pause in seconds (2)
+#     --stop S       how long the stopped client is stopped, in seconds (10)
 #     --reader P     the readiness_slow_reader program (default: the first
 #                    build's bench/readiness_slow_reader)
 #
@@ -36,18 +44,19 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 ns_run=$here/../tests/harness/ns-run
 . "$here/round-order.sh"
-rounds=3 work_ms=120 pause=2 reader=""
+rounds=3 work_ms=120 pause=2 stop=10 reader=""
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --rounds) rounds=$2 ;;
     --work-ms) work_ms=$2 ;;
     --pause) pause=$2 ;;
+    --stop) stop=$2 ;;
     --reader) reader=$(realpath "$2") ;;
-    *) sed -n '2,33p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,41p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
-[[ $# -ge 1 ]] || { sed -n '2,33p' "$0" >&2; exit 2; }
+[[ $# -ge 1 ]] || { sed -n '2,41p' "$0" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(realpath "$b")"); done
 [[ -n $reader ]] || reader=${builds[0]}/bench/readiness_slow_reader
@@ -82,15 +91,16 @@ in_namespace() { # in_namespace <build-index> <command...>
 }
 
 # The slow reader: "<over_work per cent> <ms in select>".
-slow_reader() { # slow_reader <build-index>
+slow_reader() { # slow_reader <build-index> [--first=<pieces>:<ms>]
   local line
-  line=$(in_namespace "$1" "$reader" "$device" "$work_ms" 65536 source="ADF Front" mode=Gray resolution=150 \
-    br-x=210 br-y=297) || { echo "build ${builds[$1]}: the slow reader failed" >&2; exit 1; }
+  line=$(in_namespace "$1" "$reader" "${@:2}" "$device" "$work_ms" 65536 source="ADF Front" mode=Gray \
+    resolution=150 br-x=210 br-y=297) || { echo "build ${builds[$1]}: the slow reader failed" >&2; exit 1; }
   sed -E 's/.*selecting=([0-9.]+) over_work=([-0-9.]+).*/\2 \1/' <<<"$line"
 }
 
 # saned's part, run inside a network namespace: "<paused client's CPU per
-# cent> <slow client's over_work per cent> <slow client's saned CPU per cent>".
+# cent> <slow client's over_work per cent> <slow client's saned CPU per cent>
+# <stopped client's CPU per cent>".
 cat >"$work/saned-run.sh" <<'INNER'
 set -euo pipefail
 ip link set lo up
@@ -175,11 +185,31 @@ while kill -0 "$slow_client" 2>/dev/null; do
 done
 wait "$slow_client"
 slow_share=$(echo "100 * ($last_cpu - $first_cpu) / ($last_time - $first_time)" | bc -l)
-echo "$paused_share $(cat "$STAGE/slow.over") $slow_share"
+
+# A client stopped once it has read its first MiB (and what its output
+# pipe holds), continued after STOP seconds.
+rm -f "$STAGE/stopped" "$STAGE/stopped.fifo"
+for _ in $(seq 100); do [[ -n $(child) ]] || break; sleep 0.05; done
+mkfifo "$STAGE/stopped.fifo"
+"${client[@]}" --resolution 300 >"$STAGE/stopped.fifo" 2>"$STAGE/stopped.stderr" &
+stopped_client=$!
+{ head -c 1048576 >/dev/null; kill -STOP "$stopped_client"; touch "$STAGE/stopped"; cat >/dev/null; } \
+  <"$STAGE/stopped.fifo" &
+stopped_output=$!
+for _ in $(seq 600); do [[ ! -e $STAGE/stopped ]] || break; sleep 0.05; done
+pid=$(child)
+[[ -e $STAGE/stopped && -n $pid ]] || { echo "the client was not stopped: $(cat "$STAGE/stopped.stderr")" >&2; exit 1; }
+before=$(cpu_ns "$pid") start=$(date +%s%N)
+sleep "$STOP"
+after=$(cpu_ns "$pid") end=$(date +%s%N)
+kill -CONT "$stopped_client"
+wait "$stopped_client" "$stopped_output"
+stopped_share=$(echo "100 * ($after - $before) / ($end - $start)" | bc -l)
+echo "$paused_share $(cat "$STAGE/slow.over") $slow_share $stopped_share"
 INNER
 
 saned_figures() { # saned_figures <build-index>
-  in_namespace "$1" unshare --net -- env DEVICE="$device" PAUSE="$pause" WORK_MS="$work_ms" \
+  in_namespace "$1" unshare --net -- env DEVICE="$device" PAUSE="$pause" STOP="$stop" WORK_MS="$work_ms" \
     bash "$work/saned-run.sh" || { echo "build ${builds[$1]}: the saned run failed" >&2; exit 1; }
 }
 
@@ -187,23 +217,29 @@ for i in "${!builds[@]}"; do stage "$i"; done
 for round in $(seq 1 "$rounds"); do
   for i in $(round_order "$round" "${#builds[@]}"); do
     slow_reader "$i" >>"$work/reader-$i"
+    slow_reader "$i" --first=5:2 >>"$work/slowdown-$i"
     saned_figures "$i" >>"$work/saned-$i"
   done
 done
 
 for i in "${!builds[@]}"; do
-  python3 - "$work/reader-$i" "$work/saned-$i" "${builds[$i]}" "$work_ms" "$pause" <<'EOF'
+  python3 - "$work/reader-$i" "$work/saned-$i" "${builds[$i]}" "$work_ms" "$pause" "$work/slowdown-$i" "$stop" \
+    <<'EOF'
 import statistics, sys
 reader = [list(map(float, l.split())) for l in open(sys.argv[1])]
 saned = [list(map(float, l.split())) for l in open(sys.argv[2])]
+slowdown = [list(map(float, l.split())) for l in open(sys.argv[6])]
 def figure(values, unit):
     v = sorted(values)
     return f"{statistics.median(v):.1f}{unit} (range {v[0]:.1f} to {v[-1]:.1f})"
 print(f"{sys.argv[3]}, {len(reader)} rounds, work {sys.argv[4]} ms a piece:")
 print(f"  slow reader: waited {figure([r[0] for r in reader], ' %')} beyond its work, "
       f"{figure([r[1] for r in reader], ' ms')} in select()")
+print(f"  slow-down reader: waited {figure([r[0] for r in slowdown], ' %')} beyond its work, "
+      f"{figure([r[1] for r in slowdown], ' ms')} in select()")
 print(f"  paused client, {sys.argv[5]} s: saned's child used {figure([s[0] for s in saned], ' %')} of a core")
 print(f"  slow client: waited {figure([s[1] for s in saned], ' %')} beyond its work; "
       f"saned's child used {figure([s[2] for s in saned], ' %')} of a core")
+print(f"  stopped client, {sys.argv[7]} s: saned's child used {figure([s[3] for s in saned], ' %')} of a core")
 EOF
 done

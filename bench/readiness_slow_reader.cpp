@@ -11,8 +11,11 @@
 //   over_work   (span - work) / work, in per cent: what the front-end
 //               waited for the backend beyond its own work
 //
-//   readiness_slow_reader <device> <work-ms> <buffer-bytes> [<option>=<value> ...]
+//   readiness_slow_reader [--first=<pieces>:<ms>] <device> <work-ms> <buffer-bytes>
+//                         [<option>=<value> ...]
 //
+// --first: the first <pieces> pieces take <ms> of work each (a front-end
+// that slows down once it has taken its first pieces).
 // Options are set by name, in the order given (strings as they are, whole
 // and fixed-point numbers from their decimal text).
 #include <sane/sane.h>
@@ -86,7 +89,13 @@ Clock::duration Work(long ms)
     return Clock::now() - start;
 }
 
-int Scan(SANE_Handle handle, long workMs, size_t bufferBytes)
+struct Pacing {
+    long workMs;       // on every piece
+    long firstPieces;  // but the first ones
+    long firstMs;      // which take this
+};
+
+int Scan(SANE_Handle handle, const Pacing& pacing, size_t bufferBytes)
 {
     std::vector<SANE_Byte> buffer(bufferBytes);
     const auto started = Clock::now();
@@ -127,7 +136,7 @@ int Scan(SANE_Handle handle, long workMs, size_t bufferBytes)
             continue;
         if (reads++ == 0)
             firstData = Clock::now();
-        work += Work(workMs);
+        work += Work(reads <= pacing.firstPieces ? pacing.firstMs : pacing.workMs);
     }
     const auto ended = Clock::now();
     std::printf("reads=%ld to_data=%.0f span=%.0f work=%.0f selecting=%.0f over_work=%.1f\n", reads,
@@ -140,11 +149,24 @@ int Scan(SANE_Handle handle, long workMs, size_t bufferBytes)
 
 int main(int argc, char** argv)
 {
+    Pacing pacing = {0, 0, 0};
+    if (argc > 1 && std::strncmp(argv[1], "--first=", 8) == 0) {
+        if (std::sscanf(argv[1] + 8, "%ld:%ld", &pacing.firstPieces, &pacing.firstMs) != 2) {
+            std::fprintf(stderr, "--first=<pieces>:<ms>, not %s\n", argv[1]);
+            return 2;
+        }
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <device> <work-ms> <buffer-bytes> [<option>=<value> ...]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--first=<pieces>:<ms>] <device> <work-ms> <buffer-bytes> "
+                     "[<option>=<value> ...]\n",
                      argv[0]);
         return 2;
     }
+    pacing.workMs = std::atol(argv[2]);
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
         return 1;
@@ -163,7 +185,7 @@ int main(int argc, char** argv)
                 rc = 2;
         }
         if (rc == 0)
-            rc = Scan(handle, std::atol(argv[2]), std::strtoul(argv[3], nullptr, 10));
+            rc = Scan(handle, pacing, std::strtoul(argv[3], nullptr, 10));
         sane_cancel(handle);
         sane_close(handle);
     }

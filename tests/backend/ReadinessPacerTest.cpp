@@ -76,6 +76,16 @@ protected:
         return false;
     }
 
+    // A front-end that reads without selecting, while the level is
+    // withdrawn and well away from a re-offer: after one has ended, half
+    // a back-off before the next.
+    void ReadAwayFromReoffer() const
+    {
+        ASSERT_TRUE(ReachedWithin2s(true));
+        ASSERT_TRUE(ReachedWithin2s(false));
+        usleep(static_cast<useconds_t>(kQuickPacing.backOff.count()) * 1000 / 2);
+    }
+
     std::atomic<bool> cancel_{false};
     int readEnd_ = -1;
     int writeEnd_ = -1;
@@ -84,18 +94,20 @@ protected:
 
 // Front-ends told apart by how they read. One that reads a piece, works on
 // it and comes back, even later than the pacer's idle time, finds the level
-// standing every time; one that keeps the descriptor in its read set and
-// stops reading (a daemon whose client paused) sees it withdrawn and
-// offered again every back-off, whatever its reads were before, so it is
-// readable a small share of the time and never left withdrawn. Each row
-// starts with a pacer of its own: what it learnt of a front-end lasts as
-// long as the handle.
+// standing every time, also once it has become slower; one that keeps the
+// descriptor in its read set and stops reading (a daemon whose client
+// paused) sees it withdrawn and offered again at the back-off, whatever its
+// reads were before, so it is readable a small share of the time and never
+// left withdrawn. Each row starts with a pacer of its own: what it learnt
+// of a front-end lasts as long as the handle.
 TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
 {
     enum class Level { kStands, kWithdrawn, kEither };
     struct Stay {
         milliseconds away;  // from one read to the next
         Level level;        // meanwhile
+        // Then waits for the level before it reads, as a select does.
+        bool selects = false;
     };
     struct FrontEnd {
         std::string name;
@@ -105,14 +117,32 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
     const milliseconds idle = kQuickPacing.idle;
     const Stay quick = {milliseconds(1), Level::kStands};
     const Stay slow = {idle * 3 / 2, Level::kStands};
-    // A read at a re-offer during a pause (its connection drained a
-    // little): the level was withdrawn nearly all the time.
+    // A read now and then during a pause, while the level is withdrawn
+    // (its connection drained a little): the level was withdrawn nearly all
+    // the time.
     const Stay trickle = {idle * 8, Level::kWithdrawn};
     // Longer even than a front-end whose rhythm is not known is given.
     const Stay slower = {kQuickPacing.firstStay * 5 / 4, Level::kStands};
     std::vector<Stay> slowsDown = {quick, quick};
     slowsDown.insert(slowsDown.end(), ReadinessPacer::kStaysKept, {slower.away, Level::kEither});
     slowsDown.insert(slowsDown.end(), 3, slower);
+    // Takes its first pieces at once, then works a little longer than the
+    // allowance those gave it on every piece, selecting in between: it is
+    // late, and comes back at the re-offers, twice before its new rhythm
+    // is known.
+    const milliseconds work = idle * 6 / 5;
+    std::vector<Stay> showsNewRhythm = {quick, quick, quick, quick};
+    showsNewRhythm.insert(showsNewRhythm.end(), 2, {work, Level::kEither, true});
+    showsNewRhythm.insert(showsNewRhythm.end(), ReadinessPacer::kStaysKept,
+                          {work, Level::kStands, true});
+    // Each stay longer than the one before, but within twice the longest
+    // yet: the level stands for twice the rhythm, not once.
+    const milliseconds step = idle * 3 / 2;
+    // clang-format off
+    const std::vector<Stay> growing = {
+        {step, Level::kStands}, {step, Level::kStands}, {step, Level::kStands},
+        {step * 3 / 2, Level::kStands}, {step * 13 / 6, Level::kStands}, {step * 10 / 3, Level::kStands}};
+    // clang-format on
     const std::vector<FrontEnd> frontEnds = {
         {"never reads", {}, true},
         {"reads at once, then pauses", {quick, quick, quick, quick, quick, quick}, true},
@@ -120,13 +150,18 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
          {slow, slow, slow, slow, slow, slow, slow, slow},
          false},
         {"works longer than the idle time, then pauses", {slow, slow, slow, slow}, true},
-        // Its stays past a withdrawal are no rhythm: they neither keep the
-        // next ones of its pause standing nor the pause after.
-        {"pauses, reading a little at re-offers, reads at once, pauses again",
+        // Its stays past a withdrawal, read away from the re-offers, are no
+        // rhythm: they neither keep the next ones of its pause standing nor
+        // the pause after.
+        {"pauses, reading a little while withdrawn, reads at once, pauses again",
          {quick, quick, trickle, trickle, trickle, trickle, quick, quick},
          true},
         // Late every time of late: its new rhythm is learnt.
         {"reads at once, then works longer than the first stay", slowsDown, false},
+        {"reads five pieces at once, then works longer than its allowance on every piece",
+         showsNewRhythm, false},
+        {"the same, then stops", showsNewRhythm, true},
+        {"works longer on every piece, within twice its longest stay", growing, false},
     };
     for (const FrontEnd& frontEnd : frontEnds) {
         pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
@@ -146,16 +181,22 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
                 // whose missed samples fall where the level is withdrawn.
                 EXPECT_LT(samples.readableShare, 0.6) << frontEnd.name << ", stay " << i;
             }
+            if (stay.selects)
+                ASSERT_TRUE(ReachedWithin2s(true)) << frontEnd.name << ", stay " << i;
+            else if (stay.level == Level::kWithdrawn)
+                ReadAwayFromReoffer();
             pacer_->NoteRead();
             EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
         }
         if (!frontEnd.pausesAfter)
             continue;
-        // A second holds about six offers of 10 ms once the level is first
-        // withdrawn.
-        const Samples samples = Sample(milliseconds(1000));
+        // Offered again after a back-off, and after two once two offers in
+        // a row went unread: six offers of 10 ms in a second and a half.
+        const milliseconds pause(1500);
+        const Samples samples = Sample(pause);
         EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
         EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
+        EXPECT_LE(samples.offeredAgain, 2 + pause / (2 * kQuickPacing.backOff)) << frontEnd.name;
     }
 }
 
@@ -183,7 +224,7 @@ TEST_F(PacerTest, AReadNewDataAndTheEndOfferAtOnce)
 
 // Levels that are never withdrawn: a page not paced (a blocking front-end
 // never gets the descriptor), an ended page, and a cancel requested before
-// or while the level is withdrawn (seen within a back-off).
+// or while the level is withdrawn (seen within two back-offs).
 TEST_F(PacerTest, EndsCancelsAndUnpacedPagesStayReadable)
 {
     const std::vector<
