@@ -18,6 +18,7 @@
 #include "device/ItemCommands.h"
 #include "device/NvmAccess.h"
 #include "device/Scanner.h"
+#include "engine/ScanCancel.h"
 #include "support/ByteOrder.h"
 #include "support/KwThread.h"
 
@@ -156,6 +157,8 @@ KWLONG KWInitializeDevice(DWORD APID, const char *pszDeviceName, DWORD *phDevice
             if (result == 0) {
                 CScannerManagerScannerItem *item = pManager->GetTargetScannerItem(handle);
                 DbgPrintf(1, " *******> Get Device Handle = %d", handle);
+                // The opening is a call of its own, as an export's body is.
+                CallCancelScope cancelScope(*item);
                 if (item->blDeviceOpened) {
                     KWResetDevice(APID, phDevice, 0);
                 } else if (!InternalInitializeScanner(item)) {

@@ -13,6 +13,7 @@
 #include "api/ScannerManager.h"
 #include "device/IoObject.h"
 #include "device/ItemCommands.h"
+#include "engine/ScanCancel.h"
 #include "engine/StepFailure.h"
 #include "kwdriver.h"
 #include "support/DebugLog.h"
@@ -71,6 +72,8 @@ KWLONG RunDeviceExport(const char *entryName, const char *exitName, ExitLine sty
             result = -QUIB_SCANNER_BUSY;
         } else {
             try {
+                // A cancel outside a job is this call's alone.
+                CallCancelScope cancelScope(*item);
                 result = body(*item);
             } catch (const StepFailure &failure) {
                 result = failure.code != 0 ? failure.code : StatusAfterFailure(*item);

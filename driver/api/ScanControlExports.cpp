@@ -98,8 +98,6 @@ namespace {
 // The job's reset and, with hardware image processing, its cleared block.
 KWLONG ResetJob(CScannerManagerScannerItem &item)
 {
-    // A cancel that came after the last job ended is not this job's.
-    item.ResumeDeviceWaits();
     item.ResetPageModeFlags();
     // A release posted outside a job (a cancel between jobs) must not feed
     // this job's second sheet.

@@ -4,10 +4,11 @@
 // every application cancel also cuts the transport's waits
 // (DeviceWaitsCancelled), also one that comes before the first page or
 // while the job ends, so that a command whose status is late cannot hold
-// the application; a job reset, the end of the job and the start of the
-// next one end that. The cancel section guards the flag and dwAPEndPage,
-// which the page ends and the I/O thread's loop control read and write
-// together with it. The scanner item derives from the flag, so blCancel
+// the application; the end of the job ends that. Outside a job a cancel is
+// meant for the driver calls under way: it cuts them, and the next call
+// starts with the waits resumed (EnterCallOutsideJob). The cancel section
+// guards the flag, the count of those calls and dwAPEndPage, which the page
+// ends and the I/O thread's loop control read and write together with it. The scanner item derives from the flag, so blCancel
 // and CancelSection are plain members of the item.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "support/KwThread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <pthread.h>
 
@@ -70,6 +72,24 @@ public:
         return m_deviceWaitsCancelled.load(std::memory_order_acquire) || IsCancelled();
     }
 
+    // A driver call outside a job, from its start to its end. The first of
+    // the calls under way resumes the waits: a cut left after the calls it
+    // was meant for is not this call's. A cancel after that cuts the call,
+    // and no later call's start undoes the cut while one of them runs.
+    void EnterCallOutsideJob()
+    {
+        KwSectionLock lock(&CancelSection);
+        if (m_callsOutsideJob++ == 0)
+            ResumeDeviceWaits();
+    }
+    void LeaveCallOutsideJob()
+    {
+        KwSectionLock lock(&CancelSection);
+        --m_callsOutsideJob;
+    }
+
 private:
     std::atomic<bool> m_deviceWaitsCancelled{false};
+    // Driver calls outside a job under way (under CancelSection).
+    uint32_t m_callsOutsideJob = 0;
 };

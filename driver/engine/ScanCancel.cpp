@@ -8,7 +8,7 @@
 #include "support/EntryExitLog.h"
 #include "support/KwThread.h"
 
-bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
+bool IsPageModeScan(const CScannerManagerScannerItem* pItem)
 {
     SCANPARAMETER_UNION ap = {};
     pItem->pScanner->GetAPScanParameter(&ap);
@@ -16,7 +16,7 @@ bool IsPageModeScan(const CScannerManagerScannerItem *pItem)
     return (ctrlMode & 0x1) != 0 && pItem->pScanner->GetFeature(kFeaturePageMode);
 }
 
-void DoCancel(CScannerManagerScannerItem *pItem)
+void DoCancel(CScannerManagerScannerItem* pItem)
 {
     EntryExitLog log("=> DoCancel", "<= DoCancel ");
     {
@@ -36,9 +36,32 @@ void DoCancel(CScannerManagerScannerItem *pItem)
         pItem->ReleaseForCancel();
 }
 
-void ForgetCancelOutsideJob(CScannerManagerScannerItem *pItem)
+void ForgetCancelOutsideJob(CScannerManagerScannerItem* pItem)
 {
     pItem->ClearCancel();
-    pItem->ResumeDeviceWaits();
     pItem->ClearPageModePending();
+}
+
+namespace {
+
+// From the job's start to its end, also after the engine ended it and
+// before EndJob's closing release, which still sees the job's cancel.
+bool JobHoldsDevice(const CScannerManagerScannerItem& item)
+{
+    return item.blJobActive || item.blJobStarted || item.lPagesStarted != 0;
+}
+
+}  // namespace
+
+CallCancelScope::CallCancelScope(CScannerManagerScannerItem& item)
+    : m_outsideJob(JobHoldsDevice(item) ? nullptr : &item)
+{
+    if (m_outsideJob)
+        m_outsideJob->EnterCallOutsideJob();
+}
+
+CallCancelScope::~CallCancelScope()
+{
+    if (m_outsideJob)
+        m_outsideJob->LeaveCallOutsideJob();
 }

@@ -146,9 +146,9 @@ public:
         Step("sane_cancel from a signal handler");
         pthread_kill(pthread_self(), SIGUSR1);
     }
-    // Reads up to `bytes` (or to the end); the status of the last read,
-    // EOF once the page has ended.
-    SANE_Status Read(size_t bytes, size_t* got)
+    // Reads up to `bytes` (or to the end), keeping them in `kept` when
+    // given; the status of the last read, EOF once the page has ended.
+    SANE_Status Read(size_t bytes, size_t* got, std::vector<SANE_Byte>* kept = nullptr)
     {
         Step("sane_read");
         std::vector<SANE_Byte> buffer(4096);
@@ -159,19 +159,57 @@ public:
             SANE_Status status = sane_read(handle_, buffer.data(), want, &n);
             if (status != SANE_STATUS_GOOD)
                 return status;
+            if (kept != nullptr)
+                kept->insert(kept->end(), buffer.begin(), buffer.begin() + n);
             *got += static_cast<size_t>(n);
         }
         return SANE_STATUS_GOOD;
     }
     // The page read to its end: EOF after the bytes the parameters promise.
-    void ReadWholePage()
+    void ReadWholePage(SANE_Parameters* read = nullptr, std::vector<SANE_Byte>* kept = nullptr)
     {
         SANE_Parameters p = {};
         Step("sane_get_parameters");
         ASSERT_EQ(sane_get_parameters(handle_, &p), SANE_STATUS_GOOD);
         size_t got = 0;
-        EXPECT_EQ(Read(SIZE_MAX, &got), SANE_STATUS_EOF);
+        EXPECT_EQ(Read(SIZE_MAX, &got, kept), SANE_STATUS_EOF);
         EXPECT_EQ(got, static_cast<size_t>(p.lines) * static_cast<size_t>(p.bytes_per_line));
+        if (read != nullptr)
+            *read = p;
+    }
+    // The page read to its end is the front of `sheet`: nearer to what
+    // the scanner sees there than to any other sheet of the feeder (the
+    // sheets differ only in their printed number).
+    void ReadSheet(int sheet, int sheets)
+    {
+        SANE_Parameters p = {};
+        std::vector<SANE_Byte> page;
+        ReadWholePage(&p, &page);
+        ASSERT_EQ(p.format, SANE_FRAME_GRAY);
+        ASSERT_EQ(page.size(),
+                  static_cast<size_t>(p.lines) * static_cast<size_t>(p.pixels_per_line));
+        int nearest = 0;
+        double nearestDistance = 0;
+        for (int candidate = 1; candidate <= sheets; ++candidate) {
+            std::vector<unsigned char> seen(page.size());
+            ASSERT_EQ(
+                vscan_render_page(0, candidate, 0, p.pixels_per_line, p.lines, 1, seen.data()), 0)
+                << vscan_last_error();
+            double distance = 0;
+            for (size_t i = 0; i < page.size(); ++i)
+                distance += (double(page[i]) - seen[i]) * (double(page[i]) - seen[i]);
+            if (nearest == 0 || distance < nearestDistance) {
+                nearest = candidate;
+                nearestDistance = distance;
+            }
+        }
+        EXPECT_EQ(nearest, sheet) << "the page read is another sheet";
+    }
+    // The scan area: a square of `mm` from the top-left corner.
+    void SetSquare(double mm)
+    {
+        SetWord(SANE_NAME_SCAN_BR_X, SANE_FIX(mm));
+        SetWord(SANE_NAME_SCAN_BR_Y, SANE_FIX(mm));
     }
     // After a cancel: the next read answers CANCELLED, and the next
     // sane_start scans a whole page.
@@ -375,6 +413,52 @@ void CancelFromAnotherThreadDuringPage2Start(Scan& scan)
     }
 }
 
+// Every feeder check answers 800 ms late, and another thread cancels while
+// sane_start waits for the first: the cancel is that start's alone. The
+// starts after it scan, each the next sheet in the feeder, their checks
+// as late as before.
+void CancelDuringALateFeederCheck(Scan& scan)
+{
+    const int sheets = vscan_sheets_left(0);
+    // A square large enough for the printed sheet number to tell sheets
+    // apart after JPEG.
+    scan.SetSquare(50.0);
+    const size_t mark = vscan_exchange_count();
+    SANE_Handle handle = scan.Handle();
+    std::thread canceller([mark, handle] {
+        // The check is under way: sent, its answer not yet read.
+        for (;;) {
+            bool pending = false;
+            vscan_exchange e;
+            for (size_t i = mark; i < vscan_exchange_count(); ++i)
+                if (vscan_exchange_get(i, &e) == 0 && e.command[0] == 0xE8)
+                    pending = e.data_in_read == 0;
+            if (pending)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sane_cancel(handle);
+    });
+    const SANE_Status started = scan.Start();
+    scan.Step("the cancelling thread");
+    canceller.join();
+    EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
+        << sane_strstatus(started);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    scan.Cancel();
+    EXPECT_EQ(CountNotes(" fed, "), 0u);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        scan.Round(round);
+        const int next = sheets - vscan_sheets_left(0) + 1;
+        const SANE_Status status = scan.Start();
+        ASSERT_EQ(status, SANE_STATUS_GOOD) << sane_strstatus(status);
+        scan.ReadSheet(next, sheets);
+    }
+}
+
 struct Row {
     const char* name;
     std::vector<int> lines;
@@ -409,6 +493,9 @@ const Row kRows[] = {
     {"CancelRightAfterPage2Start", {1, 2}, "[scanner]\nsheets = 500\n", CancelRightAfterPage2Start},
     {"CancelFromAnotherThreadDuringPage2Start", {1, 2}, "[scanner]\nsheets = 300\n",
      CancelFromAnotherThreadDuringPage2Start},
+    {"CancelDuringALateFeederCheck", {1, 2},
+     "[scanner]\nsheets = 4\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 800\n",
+     CancelDuringALateFeederCheck},
 };
 // clang-format on
 

@@ -323,6 +323,62 @@ TEST_F(ScanCancel, ACancelAfterTheJobIsNoneOfTheNextJobs)
     }
 }
 
+// A cancel outside a job is meant for the call it interrupts (the backend
+// hands one to a driver call that waits on a late device): that call gives
+// up, and every later call waits for its own late answer as any call does.
+// Every feeder check and every sense request answers 800 ms late.
+TEST_F(ScanCancel, ACancelOutsideAJobEndsWithTheCallItCut)
+{
+    constexpr uint8_t kRequestSense = 0xE3;
+    constexpr uint8_t kMediaCheck = 0xE8;
+    const auto feederCheck = [](DWORD *device) {
+        KWLONG sensor = 0;
+        BYTE paper = 0;
+        const KWLONG result = KWSensorStatus(kAppId, device, &sensor, &paper, 0);
+        return result != 0 ? result : paper != 0 ? 0 : -1;
+    };
+    const auto deviceStatus = [](DWORD *device) { return KWDeviceStatus(kAppId, device); };
+    struct Case {
+        const char *what;
+        KWLONG (*cut)(DWORD *);
+        uint8_t cutCommand;
+        std::vector<KWLONG (*)(DWORD *)> next;
+    } cases[] = {
+        {"feeder check cut, then the feeder check and the device status",
+         feederCheck, kMediaCheck, {feederCheck, deviceStatus}},
+        {"device status cut, then the device status and the feeder check",
+         deviceStatus, kRequestSense, {deviceStatus, feederCheck}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        handle = OpenFirst("[scanner]\nsheets = 3\n");
+        ASSERT_NE(handle, 0u);
+        ASSERT_EQ(vscan_inject_fault("command = MEDIA-CHECK; nth = 0; delay-ms = 800"), 0);
+        ASSERT_EQ(vscan_inject_fault("command = REQUEST-SENSE; nth = 0; delay-ms = 800"), 0);
+
+        const size_t mark = vscan_exchange_count();
+        DWORD *device = &handle;
+        std::thread cancel([mark, device, &c] {
+            // Once the command is under way: sent, its answer not yet read.
+            Receiver::WaitUntil([&] {
+                const std::vector<vscan_exchange> all = Exchanges();
+                return all.size() > mark && all.back().command[0] == c.cutCommand &&
+                       all.back().data_in_read == 0;
+            });
+            EXPECT_EQ(KWStopScan(kAppId, device, 1), 0);
+        });
+        EXPECT_NE(Bounded("the cancelled call", [&] { return c.cut(device); }), 0)
+            << "the cancel cut it";
+        cancel.join();
+
+        for (size_t i = 0; i < c.next.size(); ++i)
+            EXPECT_EQ(Bounded("a later call", [&] { return c.next[i](device); }), 0)
+                << "later call " << i;
+        EXPECT_EQ(vscan_error_count(), 0u);
+        KWTerminateDriver(kAppId);
+    }
+}
+
 // Pipes held in files (the free memory the pipes size themselves by is
 // next to nothing) deliver the same bytes as pipes in memory: a duplex
 // colour JPEG job of two sheets.
