@@ -325,6 +325,21 @@ void HandlerCancelWithALateRelease(Scan& scan)
     scan.ExpectNextStartScans();
 }
 
+// A cancel after a page read leaves its job's end owed, and the page's
+// closing RELEASE is late: the next sane_start ends that job (the RELEASE
+// cut short) and checks the feeder of the new one, whose answer is late
+// too. Whether that answer falls inside sane_start or into the first
+// sane_read, the page scans, and so does the one after it.
+void LateFeederCheckAfterAnOwedJobEnd(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    scan.Cancel();
+    scan.ExpectNextStartScans();
+    EXPECT_EQ(CountNotes("job starts"), 2u);
+    scan.ExpectNextStartScans();
+}
+
 // Page 1 read, page 2 started, cancelled at once: the job end after the
 // page's start does not hang, round after round.
 void CancelRightAfterPage2Start(Scan& scan)
@@ -406,6 +421,10 @@ const Row kRows[] = {
     {"HandlerCancelWithALateRelease", {1, 2},
      "[scanner]\nsheets = 2\n[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n",
      HandlerCancelWithALateRelease},
+    {"LateFeederCheckAfterAnOwedJobEnd", {1, 2},
+     "[scanner]\nsheets = 3\n[fault]\ncommand = RELEASE\nnth = 1\ntimes = 1\ndelay-ms = 60000\n"
+     "[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 700\n",
+     LateFeederCheckAfterAnOwedJobEnd},
     {"CancelRightAfterPage2Start", {1, 2}, "[scanner]\nsheets = 500\n", CancelRightAfterPage2Start},
     {"CancelFromAnotherThreadDuringPage2Start", {1, 2}, "[scanner]\nsheets = 300\n",
      CancelFromAnotherThreadDuringPage2Start},
