@@ -27,11 +27,12 @@ std::chrono::milliseconds g_LampWaitLimit = std::chrono::seconds(60);
 namespace {
 
 const std::chrono::milliseconds kPollInterval(10);
-// How long sane_start waits for the device's answer to a page's start:
-// front-ends that wait for nothing else while sane_start runs (a network
-// daemon does not read its client meanwhile) see it return within a
-// second whatever the device does, and an answer in time (a few
-// milliseconds on a device that is well) keeps its status.
+// How long sane_start may take, from its entry, before it stops waiting
+// for the device's answer to a page's start: front-ends that wait for
+// nothing else while sane_start runs (a network daemon does not read its
+// client meanwhile) see it return within a second whatever the device
+// does, and an answer in time (a few milliseconds on a device that is
+// well) keeps its status.
 const std::chrono::milliseconds kStartAnswerWait(750);
 const std::chrono::milliseconds kLampPollInterval(500);
 
@@ -397,6 +398,11 @@ void WaitForCancelsInFlight()
 
 // ---- the start
 
+std::chrono::steady_clock::time_point StartDeadlineFromNow()
+{
+    return std::chrono::steady_clock::now() + kStartAnswerWait;
+}
+
 bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps)
 {
     s->deviceStartStatus = SANE_STATUS_GOOD;
@@ -414,7 +420,7 @@ bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps)
 
 SANE_Status AwaitDeviceAnswer(Kwellan_Scanner* s, bool whole)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kStartAnswerWait;
+    const auto deadline = s->startDeadline;
     bool done, answered;
     {
         std::unique_lock<std::mutex> hold(s->deviceStartLock);

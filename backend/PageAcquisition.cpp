@@ -120,7 +120,7 @@ void RewindForNewPage(Kwellan_Scanner *s)
 }
 
 // The page on the device, on the device-start thread: sane_start returns
-// once the device has answered, or within a second (AwaitDeviceAnswer).
+// once the device has answered, or at its deadline (AwaitDeviceAnswer).
 int StartKwPage(Kwellan_Scanner *s, SANE_Status *status)
 {
     if (s->bDoubleFeedInPage) {
@@ -526,14 +526,18 @@ SANE_Status CompleteBegunPage(Kwellan_Scanner *s)
 SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");
+    const auto deadline = StartDeadlineFromNow();
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
     SANE_Status status;
     if (s == nullptr || s != g_pCurrentScanner) {
         status = SANE_STATUS_INVAL;
     } else {
         PageCallEntry entry(s);
-        if (entry.Entered() && TakeOwedCancel(s))
-            EndJob(s);  // a cancel since the last page call ends its job first
+        if (entry.Entered()) {
+            s->startDeadline = deadline;  // the job end owed below counts against it
+            if (TakeOwedCancel(s))
+                EndJob(s);  // a cancel since the last page call ends its job first
+        }
         if (!entry.Entered()) {
             // Another page call holds the handle (on another thread).
             status = SANE_STATUS_CANCELLED;

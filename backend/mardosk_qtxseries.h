@@ -15,6 +15,7 @@
 #include <kwdriver.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -181,6 +182,9 @@ struct Kwellan_Scanner {
     std::condition_variable deviceStartProgress;
     bool bDeviceAnswered;   // the feeder has paper, or no check was asked
     bool bDeviceStartDone;
+    // sane_start answers by then whatever the device does, taken at its
+    // entry (StartDeadlineFromNow, JobLifecycle.h).
+    std::chrono::steady_clock::time_point startDeadline;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;

@@ -12,7 +12,9 @@
 // the same process). BM_ScanimageNoPaper is the same command with an empty
 // feeder: the fixed cost of a run (namespace, loading, opening the device);
 // the batch benchmarks report their figures per page also without it
-// ("net", against the fastest of three empty runs).
+// ("net", against the fastest of three empty runs). BM_StartAfterCancel
+// times the sane_start of a front-end that cancels after every page
+// (bench/start_after_cancel.cpp) with a slow device behind it.
 //
 // The host's share: every sheet shows the same front and rear (sheet 1's
 // pattern, written once as PNM files) and the virtual scanner keeps its
@@ -75,6 +77,8 @@ constexpr int kSheets = 20;
 // difference of two runs' CPU, so one pair on a busy machine can be far
 // off; the median of several interleaved pairs holds.
 constexpr int kPairsPerRun = 5;
+
+const char kDevice[] = "mardosk_qtxseries:libusb:001:005";
 
 enum Mode { kGrey = 1, kColour = 3 };
 
@@ -162,35 +166,13 @@ public:
             profile += "[sheet " + std::to_string(sheet) + "]\nfront = " + PagePath(mode, 0) +
                        "\nrear = " + PagePath(mode, 1) + "\n";
         WriteFile(dir_.file("profile"), profile);
-        const std::vector<std::string> args = {
-            QTX_NS_RUN, "--usr-local", dir_.file("usr-local"), "--usr-share", dir_.file("usr-share"), "--home",
-            dir_.file("home"), "--", "env", "SANE_CONFIG_DIR=" + dir_.file("sane.d"),
-            std::string("LD_LIBRARY_PATH=") + QTX_VSCAN_DIR + ":" + QTX_BACKEND_DIR,
-            "QTX_VSCAN_PROFILE=" + dir_.file("profile"), "scanimage", "-d", "mardosk_qtxseries:libusb:001:005",
-            "--source", duplex ? "ADF Duplex" : "ADF Front", "--mode", mode == kGrey ? "Gray" : "Color",
-            "--resolution", "300", "-x", "210", "-y", "297", "--format=pnm",
-            "--batch=" + PageFile(-1)};
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return false;
         int status = 0;
         rusage usage{};
-        if (wait4(pid, &status, 0, &usage) != pid)
+        if (!Run({"scanimage", "-d", kDevice, "--source", duplex ? "ADF Duplex" : "ADF Front", "--mode",
+                  mode == kGrey ? "Gray" : "Color", "--resolution", "300", "-x", "210", "-y", "297",
+                  "--format=pnm", "--batch=" + PageFile(-1)},
+                 "/dev/null", status, usage, wallSeconds))
             return false;
-        wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
         pages = 0;
         while (unlink(PageFile(pages + 1).c_str()) == 0)
@@ -226,6 +208,30 @@ public:
         return true;
     }
 
+    // `rounds` rounds of the start_after_cancel front-end on the virtual
+    // scanner loaded with `profile` (after the line's product id): the
+    // time of each sane_start that ended the cancelled job first, in
+    // milliseconds; false when a round failed.
+    bool StartsAfterCancel(int line, const std::string &profile, int rounds, std::vector<double> &ms)
+    {
+        WriteFile(dir_.file("profile"), std::string("product = ") + kLines[line].product + "\n" + profile);
+        int status = 0;
+        rusage usage{};
+        double wall = 0;
+        const std::string out = dir_.file("stdout");
+        if (!Run({QTX_START_AFTER_CANCEL, kDevice, std::to_string(rounds)}, out, status, usage, wall) ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        std::ifstream in(out);
+        std::string word, result;
+        double value = 0;
+        ms.clear();
+        while (in >> word >> value >> result)
+            if (word == "start" && result == "Success")
+                ms.push_back(value);
+        return static_cast<int>(ms.size()) == rounds;
+    }
+
     std::string Errors() const
     {
         std::ifstream in(dir_.file("stderr"));
@@ -233,6 +239,41 @@ public:
     }
 
 private:
+    // Runs `command` in the namespace the tests use, with the stack and the
+    // virtual scanner (loaded with the stage's profile); its output goes to
+    // `out`, its errors to the stage's stderr file. wallSeconds: from the
+    // start to the end of the process.
+    bool Run(const std::vector<std::string> &command, const std::string &out, int &status, rusage &usage,
+             double &wallSeconds)
+    {
+        std::vector<std::string> args = {QTX_NS_RUN, "--usr-local", dir_.file("usr-local"), "--usr-share",
+                                         dir_.file("usr-share"), "--home", dir_.file("home"), "--", "env",
+                                         "SANE_CONFIG_DIR=" + dir_.file("sane.d"),
+                                         std::string("LD_LIBRARY_PATH=") + QTX_VSCAN_DIR + ":" + QTX_BACKEND_DIR,
+                                         "QTX_VSCAN_PROFILE=" + dir_.file("profile")};
+        args.insert(args.end(), command.begin(), command.end());
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return false;
+        if (wait4(pid, &status, 0, &usage) != pid)
+            return false;
+        wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+    }
+
     // Page n's file in the output folder; n < 0: scanimage's pattern.
     std::string PageFile(int n) const
     {
@@ -383,6 +424,41 @@ void BM_ScanimageNoPaper(benchmark::State &state)
     state.counters["cpu_ms_per_run"] = 1000 * cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScanimageNoPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The sane_start after a cancel: it first ends the cancelled job, whose
+// closing RELEASE is late (the end cuts it short), then starts a new job
+// with a feeder check that answers 700 ms late. A front-end waits for it
+// at most a second, whatever the device does. Median, lowest and highest
+// over the rounds.
+void BM_StartAfterCancel(benchmark::State &state)
+{
+    const int line = static_cast<int>(state.range(0)) - 1;
+    constexpr int kRounds = 5;
+    const std::string profile = "[scanner]\nsheets = 50\n"
+                                "[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n"
+                                "[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 700\n";
+    std::vector<double> all;
+    for (auto _ : state) {
+        std::vector<double> ms;
+        if (!GetStage().StartsAfterCancel(line, profile, kRounds, ms)) {
+            state.SkipWithError(("start_after_cancel failed: " + GetStage().Errors()).c_str());
+            return;
+        }
+        double total = 0;
+        for (double m : ms)
+            total += m;
+        state.SetIterationTime(total / 1000 / kRounds);
+        all.insert(all.end(), ms.begin(), ms.end());
+    }
+    std::sort(all.begin(), all.end());
+    state.counters["start_ms_median"] = all[all.size() / 2];
+    state.counters["start_ms_min"] = all.front();
+    state.counters["start_ms_max"] = all.back();
+    state.counters["starts"] = static_cast<double>(all.size());
+    state.SetLabel(kLines[line].token);
+}
+BENCHMARK(BM_StartAfterCancel)->ArgName("line")->Arg(1)->Arg(2)->UseManualTime()->Iterations(2)->Unit(
+    benchmark::kMillisecond);
 
 qtxtest::RawImage Picture(int channels, int side)
 {

@@ -4,8 +4,10 @@
 //
 // While a job runs, the device belongs to the I/O thread: the feeder
 // sensor answers from the last media check and the device status refuses
-// with -2001. KWRequestImageInfo sends nothing, so the page callback may
-// call it on the read thread.
+// with -2001. The first feeder check after a page's stop that ended the
+// job on an empty feeder answers from that stop's check too.
+// KWRequestImageInfo sends nothing, so the page callback may call it on
+// the read thread.
 #include "api/ExportExchange.h"
 #include "api/ExportFrame.h"
 #include "api/ScanControl.h"
@@ -105,6 +107,14 @@ KWLONG KWSensorStatus(DWORD, DWORD *phDevice, KWLONG *plSensorId, BYTE *pbStatus
             if (item.blJobActive) {
                 *pbStatus = item.bSensorADFStatus;
                 DbgPrintf(1, " Job is working, return last status= %x", item.bSensorADFStatus);
+                return 0;
+            }
+            // The page's stop has just ended the job on this very answer: a
+            // second check would only wait for the device to say it again.
+            if (item.blJobEndedOnEmptyFeeder.exchange(false) && (item.bSensorADFStatus & 1) == 0) {
+                *pbStatus = item.bSensorADFStatus;
+                DbgPrintf(1, " Job ended on an empty feeder, return its last status= %x",
+                          item.bSensorADFStatus);
                 return 0;
             }
             item.bSensorADFStatus = 0;

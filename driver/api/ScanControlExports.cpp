@@ -102,6 +102,7 @@ KWLONG ResetJob(CScannerManagerScannerItem &item)
     // A release posted outside a job (a cancel between jobs) must not feed
     // this job's second sheet.
     item.ClearPageModePending();
+    item.blJobEndedOnEmptyFeeder = false;
     item.blIOThreadEnded = false;
     item.JobByte0 = 0;
     item.JobByte1 = 0;
@@ -233,6 +234,9 @@ KWLONG KWStopJob(DWORD APID, DWORD *phDevice)
     return RunDeviceExport("=>KWStopJob", "<=KWStopJob", ExitLine::Out, phDevice,
                            [&](CScannerManagerScannerItem &item) -> KWLONG {
         const KWLONG result = StopRunningJob(APID, phDevice, item);
+        // The job is over for the application: its next feeder check asks
+        // the device.
+        item.blJobEndedOnEmptyFeeder = false;
         if constexpr (kCallsScanJobSemaphore) {
             if (item.pIoObject)
                 item.pIoObject->WaitSemaphoreInScanJob();

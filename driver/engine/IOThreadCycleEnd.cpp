@@ -219,6 +219,7 @@ bool IOThreadJob::EndCycle()
     } else if (!jobEnd && !(m_jobADFStatus & 1)) {
         reason = "No paper in ADF";
         jobEnd = true;
+        m_item->blJobEndedOnEmptyFeeder = true;
         // KWStartScan tells at once that no page comes.
         if constexpr (kMarksIOThreadEndedWithoutPaper)
             m_item->blIOThreadEnded = true;

@@ -494,6 +494,7 @@ bool StartJob(CScannerManagerScannerItem* pItem)
         pItem->blJobActive = true;
         return log.Return(true);
     }
+    pItem->blJobEndedOnEmptyFeeder = false;
     try {
         RunStartSteps(pItem);
     } catch (const StepFailure& failure) {

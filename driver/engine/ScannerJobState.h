@@ -64,6 +64,12 @@ struct ScannerJobState {
 
     bool blRearPageOfSheet = false;     // the rear side of the ended front page follows
     uint8_t bSensorADFStatus = 0;       // feeder status of the last media check (bit 0: paper)
+    // Set by the I/O thread when its media check after a page found the
+    // feeder empty and so ended the job. Once that page has ended,
+    // bSensorADFStatus holds the check: the first feeder check after it
+    // answers from it instead of asking the device again (KWSensorStatus);
+    // a job start or stop forgets it.
+    std::atomic<bool> blJobEndedOnEmptyFeeder{false};
     uint8_t bRearADFStatus = 0;         // feeder status kept for the coming rear page
     int64_t qwPageImageSize = 0;        // estimated device-side bytes of one page
 

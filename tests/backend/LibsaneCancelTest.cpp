@@ -91,7 +91,8 @@ size_t CountNotes(const std::string& text)
 // ended on destruction. Every call is a step of the watchdog.
 class Scan {
 public:
-    Scan(const std::string& row, int line) : row_(row + " (line " + std::to_string(line) + ")")
+    Scan(const std::string& row, int line)
+        : row_(row + " (line " + std::to_string(line) + ")"), line_(line)
     {
         Step("sane_init");
         EXPECT_EQ(sane_init(nullptr, nullptr), SANE_STATUS_GOOD);
@@ -225,6 +226,15 @@ public:
         ASSERT_EQ(Start(), SANE_STATUS_GOOD);
         ReadWholePage();
     }
+    // Paper put into the feeder: the scanner is loaded with `sheets` fresh
+    // sheets (the open handle reaches it) and no fault.
+    void PutPaperIn(int sheets)
+    {
+        char profile[96];
+        std::snprintf(profile, sizeof profile, "product = 0x%04X\n[scanner]\nsheets = %d\n",
+                      ProductOfLine(line_), sheets);
+        ASSERT_EQ(vscan_load_profile_text(profile), 0) << vscan_last_error();
+    }
 
 private:
     int Find(const char* name)
@@ -254,6 +264,7 @@ private:
     }
 
     std::string row_;
+    int line_;
     std::string round_;
     SANE_Handle handle_ = nullptr;
 };
@@ -360,6 +371,34 @@ void HandlerCancelWithALateRelease(Scan& scan)
     ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
     scan.ReadWholePage();
     scan.CancelFromHandler();
+    scan.ExpectNextStartScans();
+}
+
+// A cancel after a page read leaves its job's end owed, and the page's
+// closing RELEASE is late: the next sane_start ends that job (the RELEASE
+// cut short) and checks the feeder of the new one, whose answer is late
+// too. Whether that answer falls inside sane_start or into the first
+// sane_read, the page scans, and so does the one after it.
+void LateFeederCheckAfterAnOwedJobEnd(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    scan.Cancel();
+    scan.ExpectNextStartScans();
+    EXPECT_EQ(CountNotes("job starts"), 2u);
+    scan.ExpectNextStartScans();
+}
+
+// The feeder ran empty behind the only sheet and the front-end cancelled
+// after its page instead of asking for another; then paper is put in. The
+// job's end finds the feeder empty, but the next job asks the scanner
+// again.
+void PaperPutInAfterTheLastPageWasCancelled(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    scan.Cancel();
+    scan.PutPaperIn(1);
     scan.ExpectNextStartScans();
 }
 
@@ -490,6 +529,12 @@ const Row kRows[] = {
     {"HandlerCancelWithALateRelease", {1, 2},
      "[scanner]\nsheets = 2\n[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n",
      HandlerCancelWithALateRelease},
+    {"LateFeederCheckAfterAnOwedJobEnd", {1, 2},
+     "[scanner]\nsheets = 3\n[fault]\ncommand = RELEASE\nnth = 1\ntimes = 1\ndelay-ms = 60000\n"
+     "[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 700\n",
+     LateFeederCheckAfterAnOwedJobEnd},
+    {"PaperPutInAfterTheLastPageWasCancelled", {1, 2}, "[scanner]\nsheets = 1\n",
+     PaperPutInAfterTheLastPageWasCancelled},
     {"CancelRightAfterPage2Start", {1, 2}, "[scanner]\nsheets = 500\n", CancelRightAfterPage2Start},
     {"CancelFromAnotherThreadDuringPage2Start", {1, 2}, "[scanner]\nsheets = 300\n",
      CancelFromAnotherThreadDuringPage2Start},

@@ -26,6 +26,12 @@ scan_case "five sheets, duplex" "$(sheets 5)" 0 "$ends" --source "ADF Duplex" "$
   "${check[@]}" --sides pattern:1F,pattern:1R,pattern:2F,pattern:2R,pattern:3F,pattern:3R,pattern:4F,pattern:4R,pattern:5F,pattern:5R
 scan_case "five sheets, rear" "$(sheets 5)" 0 "$ends" --source "ADF Rear" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1R,pattern:2R,pattern:3R,pattern:4R,pattern:5R
+# Every feeder check answers 600 ms late: the empty feeder after the last
+# sheet is still sane_start's answer, and no fourth page is begun.
+late_checks=$(printf '%s\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 600\n' "$(sheets 3)")
+scan_case "three sheets, every feeder check late" "$late_checks" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+grep -qF "Batch terminated, 3 pages scanned" "$WORK/stderr" || fail "three sheets, every feeder check late: not 3 pages"
 # A double feed seen during the page keeps the page (it is whole) but ends
 # the batch as jammed: the sheet fed with it was never imaged, and the
 # sheet after it is not scanned.

@@ -112,6 +112,41 @@ TEST_F(DeviceStatusExports, FeederSensor)
     EXPECT_EQ(item->lStatus, -2023);
 }
 
+// The I/O thread ended the job on its media check finding the feeder
+// empty: the first check after the page's stop answers from it, the next
+// asks the device; KWStopJob forgets it, and so does a kept status that
+// says there is paper.
+TEST_F(DeviceStatusExports, FeederSensorAfterAJobEndedOnAnEmptyFeeder)
+{
+    KWLONG sensor = 0;
+    BYTE status = 0xEE;
+    item->bSensorADFStatus = 0x00;
+    item->blJobEndedOnEmptyFeeder = true;
+    EXPECT_EQ(KWSensorStatus(kAppId, &handle, &sensor, &status, 0), 0);
+    EXPECT_EQ(status, 0x00);
+    EXPECT_TRUE(io->blocks.empty()) << "nothing is sent";
+    io->QueueData({0, 0, 0, 0, 0x01});
+    EXPECT_EQ(KWSensorStatus(kAppId, &handle, &sensor, &status, 0), 0);
+    EXPECT_EQ(status, 0x01);
+    ASSERT_EQ(io->blocks.size(), 1u);
+    EXPECT_EQ(io->blocks[0][0], KW_OP_MEDIA_CHECK);
+
+    item->bSensorADFStatus = 0x00;
+    item->blJobEndedOnEmptyFeeder = true;
+    EXPECT_EQ(KWStopJob(kAppId, &handle), 0);
+    io->QueueData({0, 0, 0, 0, 0x01});
+    EXPECT_EQ(KWSensorStatus(kAppId, &handle, &sensor, &status, 0), 0);
+    EXPECT_EQ(status, 0x01);
+    EXPECT_EQ(io->blocks.size(), 2u);
+
+    item->bSensorADFStatus = 0x01;
+    item->blJobEndedOnEmptyFeeder = true;
+    io->QueueData({0, 0, 0, 0, 0x00});
+    EXPECT_EQ(KWSensorStatus(kAppId, &handle, &sensor, &status, 0), 0);
+    EXPECT_EQ(status, 0x00);
+    EXPECT_EQ(io->blocks.size(), 3u);
+}
+
 TEST_F(DeviceStatusExports, OtherSensorsAndDeviceStatus)
 {
     KWLONG sensor = 1;
