@@ -11,6 +11,12 @@
 // watchdog: a step that has not returned after a few seconds ends the
 // program, naming the row and the step.
 //
+// A row whose handler ends libsane (sane_close and sane_exit from a signal
+// handler, then maybe exit() as a network daemon does) runs each round in
+// a process of its own, this program again with the case alone
+// (QTX_CANCEL_ALONE holds the round): the process must exit 0, never die
+// on a signal, and the table goes on.
+//
 // Run by frontend/libsane-cancel.sh, which provides the namespace, the
 // device list naming both lines' builds (QTX_LINE1_PRODUCT and
 // QTX_LINE2_PRODUCT give their product ids) and the library path.
@@ -25,6 +31,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,11 +53,17 @@ const char kDevice[] = "mardosk_qtxseries:libusb:001:005";
 
 // How long one step may take before the row counts as hung: a late
 // command is cut within a second, a page of this size takes a fraction.
+// It lives to the end of the process: a handler may end the process with
+// exit() in the middle of a step.
 StepWatchdog& Dog()
 {
-    static StepWatchdog dog(std::chrono::seconds(8));
+    static StepWatchdog& dog = *new StepWatchdog(std::chrono::seconds(8));
     return dog;
 }
+
+// A round run in a process of its own that has not ended after this long
+// is ended by SIGALRM (the parent's watchdog waits a little longer).
+const unsigned kAloneRoundLimitSeconds = 7;
 
 // The handle a SIGUSR1 handler cancels, as scanimage's Ctrl-C handler does.
 std::atomic<SANE_Handle> g_handlerHandle{nullptr};
@@ -58,6 +71,23 @@ std::atomic<SANE_Handle> g_handlerHandle{nullptr};
 void CancelOnSignal(int)
 {
     sane_cancel(g_handlerHandle.load());
+}
+
+// A network daemon's handler for a lost client (SIGUSR2 here): the handle
+// closed and libsane ended, which unloads the backend; with
+// g_exitAfterClose the daemon then tidies up its own things for a moment
+// and ends the process.
+std::atomic<bool> g_exitAfterClose{false};
+
+void CloseAndExitOnSignal(int)
+{
+    sane_close(g_handlerHandle.load());
+    sane_exit();
+    if (g_exitAfterClose.load()) {
+        const struct timespec tidyingUp = {0, 20 * 1000 * 1000};
+        nanosleep(&tidyingUp, nullptr);
+        std::exit(0);
+    }
 }
 
 unsigned ProductOfLine(int line)
@@ -115,8 +145,10 @@ public:
             sane_close(handle_);
         }
         g_handlerHandle = nullptr;
-        Step("sane_exit");
-        sane_exit();
+        if (!ended_) {
+            Step("sane_exit");
+            sane_exit();
+        }
         Dog().Step("");
     }
     Scan(const Scan&) = delete;
@@ -145,6 +177,35 @@ public:
     {
         Step("sane_cancel from a signal handler");
         pthread_kill(pthread_self(), SIGUSR1);
+    }
+    // Reads the page while a signal, `delay` into the first sane_read,
+    // closes the handle and ends libsane from its handler
+    // (CloseAndExitOnSignal): the status of the read the signal
+    // interrupted, or of the last read when the page ended first.
+    SANE_Status ReadInterruptedByCloseAndExit(std::chrono::microseconds delay)
+    {
+        Step("sane_read, sane_close and sane_exit from a signal handler");
+        std::atomic<bool> reading{false};
+        const pthread_t reader = pthread_self();
+        std::thread signaller([&reading, delay, reader] {
+            while (!reading.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(delay);
+            pthread_kill(reader, SIGUSR2);
+        });
+        std::vector<SANE_Byte> buffer(4096);
+        SANE_Status status;
+        SANE_Int n = 0;
+        reading = true;
+        do
+            status = sane_read(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &n);
+        while (status == SANE_STATUS_GOOD);
+        Step("the signalling thread");
+        signaller.join();
+        // The handler closed the handle and ended libsane.
+        handle_ = nullptr;
+        ended_ = true;
+        return status;
     }
     // Reads up to `bytes` (or to the end); the status of the last read,
     // EOF once the page has ended.
@@ -218,7 +279,15 @@ private:
     std::string row_;
     std::string round_;
     SANE_Handle handle_ = nullptr;
+    bool ended_ = false;  // a handler ended libsane
 };
+
+// The round of a case running in a process of its own, or -1.
+int AloneRound()
+{
+    const char* value = std::getenv("QTX_CANCEL_ALONE");
+    return value != nullptr ? std::atoi(value) : -1;
+}
 
 // ---- the rows ----
 
@@ -375,12 +444,37 @@ void CancelFromAnotherThreadDuringPage2Start(Scan& scan)
     }
 }
 
+// sane_close and sane_exit from a handler while sane_read waits for a page
+// whose data comes a minute late; the handler returns. libsane has
+// unloaded the backend meanwhile, yet the read returns (cancelled), the
+// job ends, and the process exits 0.
+void HandlerClosesAndExitsDuringRead(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    EXPECT_EQ(scan.ReadInterruptedByCloseAndExit(std::chrono::milliseconds(100)),
+              SANE_STATUS_CANCELLED);
+}
+
+// A network daemon's way out: close, exit, then exit() from the handler,
+// at a moment that differs from round to round (while the page's start
+// ends on the device and while the page arrives). No thread of the job
+// may crash or abort the process meanwhile: it exits 0.
+void HandlerClosesExitsAndEndsTheProcess(Scan& scan)
+{
+    g_exitAfterClose = true;
+    const int round = std::max(AloneRound(), 0);
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadInterruptedByCloseAndExit(std::chrono::microseconds(round * 500));
+    ADD_FAILURE() << "the handler did not end the process";
+}
+
 struct Row {
     const char* name;
     std::vector<int> lines;
     const char* profile;  // after the line's product id
     void (*run)(Scan&);
     const char* debugLevel = nullptr;  // SANE_DEBUG_MARDOSK_QTXSERIES for the row
+    int aloneRounds = 0;  // rounds in processes of their own (the handler ends libsane)
 };
 
 // clang-format off
@@ -409,6 +503,11 @@ const Row kRows[] = {
     {"CancelRightAfterPage2Start", {1, 2}, "[scanner]\nsheets = 500\n", CancelRightAfterPage2Start},
     {"CancelFromAnotherThreadDuringPage2Start", {1, 2}, "[scanner]\nsheets = 300\n",
      CancelFromAnotherThreadDuringPage2Start},
+    {"HandlerClosesAndExitsDuringRead", {1, 2},
+     "[scanner]\nsheets = 2\n[fault]\ncommand = READ\ntype = 0x00\nnth = 1\ndelay-ms = 60000\n",
+     HandlerClosesAndExitsDuringRead, nullptr, 2},
+    {"HandlerClosesExitsAndEndsTheProcess", {1, 2}, "[scanner]\nsheets = 2\n",
+     HandlerClosesExitsAndEndsTheProcess, nullptr, 20},
 };
 // clang-format on
 
@@ -434,8 +533,62 @@ protected:
         action.sa_handler = CancelOnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGUSR1, &action, nullptr);
+        action.sa_handler = CloseAndExitOnSignal;
+        sigaction(SIGUSR2, &action, nullptr);
     }
 };
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.row->name) + "_Line" + std::to_string(info.param.line);
+}
+
+std::string DescribeEnd(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("killed by ") + strsignal(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    return "status " + std::to_string(status);
+}
+
+// Runs the case in a process of its own for each round, this program again
+// with the case alone; every process must exit 0.
+void RunRoundsAlone(const std::string& caseName, int rounds)
+{
+    const std::string filter =
+        "--gtest_filter=Rows/CancelTable.EndsTheJobAndTheNextStartScans/" + caseName;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Everything the child needs is made before the fork.
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::strncmp(*entry, "QTX_CANCEL_ALONE=", 17) != 0)
+                environment.push_back(*entry);
+        environment.push_back("QTX_CANCEL_ALONE=" + std::to_string(round));
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(&entry[0]);
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>("backend_libsane_cancel_test"),
+                        const_cast<char*>(filter.c_str()), nullptr};
+        Dog().Step(caseName + ", round " + std::to_string(round) + " in a process of its own");
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execve("/proc/self/exe", argv, envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        Dog().Step("");
+        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(clean) << "round " << round << ": " << DescribeEnd(status);
+        failed += clean ? 0 : 1;
+    }
+    EXPECT_EQ(failed, 0) << failed << " of " << rounds << " rounds did not exit 0";
+}
 
 // The backend's log goes to the null device for a row that turns it on.
 class StderrToNull {
@@ -462,6 +615,12 @@ private:
 TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
 {
     const Row& row = *GetParam().row;
+    if (row.aloneRounds > 0 && AloneRound() < 0) {
+        RunRoundsAlone(CaseName(::testing::TestParamInfo<Case>(GetParam(), 0)), row.aloneRounds);
+        return;
+    }
+    if (AloneRound() >= 0)
+        alarm(kAloneRoundLimitSeconds);
     const unsigned product = ProductOfLine(GetParam().line);
     ASSERT_NE(product, 0u) << "QTX_LINE1_PRODUCT and QTX_LINE2_PRODUCT name the lines' product ids";
     char head[64];
@@ -483,11 +642,6 @@ TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
     unsetenv("SANE_DEBUG_MARDOSK_QTXSERIES");
     quiet.reset();
     EXPECT_EQ(CountNotes("job starts"), CountNotes("job ends")) << "a job was left running";
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return std::string(info.param.row->name) + "_Line" + std::to_string(info.param.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CancelTable, ::testing::ValuesIn(AllCases()), CaseName);
