@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -281,6 +282,18 @@ private:
     SANE_Handle handle_ = nullptr;
     bool ended_ = false;  // a handler ended libsane
 };
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
 
 // The round of a case running in a process of its own, or -1.
 int AloneRound()
@@ -634,6 +647,8 @@ TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
         quiet.reset(new StderrToNull);
         setenv("SANE_DEBUG_MARDOSK_QTXSERIES", row.debugLevel, 1);
     }
+    Dog();  // its thread runs before and after the session
+    const size_t threadsBefore = ThreadCount();
     {
         Scan scan(row.name, GetParam().line);
         if (scan.Opened())
@@ -642,6 +657,11 @@ TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
     unsetenv("SANE_DEBUG_MARDOSK_QTXSERIES");
     quiet.reset();
     EXPECT_EQ(CountNotes("job starts"), CountNotes("job ends")) << "a job was left running";
+    // libsane unloads the libraries at sane_exit: no thread of theirs may
+    // be left to run.
+    if (AloneRound() < 0) {
+        EXPECT_EQ(ThreadCount(), threadsBefore) << "a thread outlived sane_close and sane_exit";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CancelTable, ::testing::ValuesIn(AllCases()), CaseName);
