@@ -48,6 +48,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// A round that ends the process from a handler leaves the device open, and
+// the driver holds its ability texts only through the unaligned pointers
+// of the packed ability record, which the leak checker does not see.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:Inquiry2ToScannerDeviceAbility200\n";
+}
+#endif
+
 namespace {
 
 const char kDevice[] = "mardosk_qtxseries:libusb:001:005";
@@ -565,8 +575,23 @@ std::string DescribeEnd(int status)
     return "status " + std::to_string(status);
 }
 
+// The error output of a round: shown, and searched for a sanitizer's
+// report, which may lose its race with the exit() that ends the process.
+std::string TakeErrorOutput(int fd)
+{
+    std::string text;
+    char piece[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, piece, sizeof piece)) > 0;)
+        text.append(piece, static_cast<size_t>(n));
+    close(fd);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return text;
+}
+
 // Runs the case in a process of its own for each round, this program again
-// with the case alone; every process must exit 0.
+// with the case alone; every process must exit 0 without a sanitizer's
+// report.
 void RunRoundsAlone(const std::string& caseName, int rounds)
 {
     const std::string filter =
@@ -585,22 +610,30 @@ void RunRoundsAlone(const std::string& caseName, int rounds)
         envp.push_back(nullptr);
         char* argv[] = {const_cast<char*>("backend_libsane_cancel_test"),
                         const_cast<char*>(filter.c_str()), nullptr};
+        char errorPath[] = "/tmp/libsane-cancel-round-XXXXXX";
+        const int errors = mkstemp(errorPath);
+        ASSERT_GE(errors, 0);
+        unlink(errorPath);
         Dog().Step(caseName + ", round " + std::to_string(round) + " in a process of its own");
         std::fflush(stdout);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            dup2(errors, STDERR_FILENO);
             execve("/proc/self/exe", argv, envp.data());
             _exit(127);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         Dog().Step("");
-        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        EXPECT_TRUE(clean) << "round " << round << ": " << DescribeEnd(status);
+        const std::string errorOutput = TakeErrorOutput(errors);
+        const bool reported = errorOutput.find("Sanitizer") != std::string::npos;
+        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !reported;
+        EXPECT_TRUE(clean) << "round " << round << ": " << DescribeEnd(status)
+                           << (reported ? ", with a sanitizer's report" : "");
         failed += clean ? 0 : 1;
     }
-    EXPECT_EQ(failed, 0) << failed << " of " << rounds << " rounds did not exit 0";
+    EXPECT_EQ(failed, 0) << failed << " of " << rounds << " rounds did not exit 0 cleanly";
 }
 
 // The backend's log goes to the null device for a row that turns it on.
