@@ -600,10 +600,18 @@ void RunRoundsAlone(const std::string& caseName, int rounds)
     for (int round = 0; round < rounds; ++round) {
         // Everything the child needs is made before the fork.
         std::vector<std::string> environment;
+        std::string tsanOptions = "TSAN_OPTIONS=";
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp(*entry, "QTX_CANCEL_ALONE=", 17) != 0)
+            if (std::strncmp(*entry, "TSAN_OPTIONS=", 13) == 0)
+                tsanOptions = std::string(*entry) + ":";
+            else if (std::strncmp(*entry, "QTX_CANCEL_ALONE=", 17) != 0)
                 environment.push_back(*entry);
         environment.push_back("QTX_CANCEL_ALONE=" + std::to_string(round));
+        // What libsane and a daemon do anyway is not reported: libsane's
+        // own sane_close and sane_exit free memory in the handler (our
+        // part of them is checked in-process), and a process ended from a
+        // handler leaves the job's finished threads unjoined.
+        environment.push_back(tsanOptions + "report_signal_unsafe=0:report_thread_leaks=0");
         std::vector<char*> envp;
         for (std::string& entry : environment)
             envp.push_back(&entry[0]);
