@@ -52,6 +52,9 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
     Kwellan_Scanner *s = OpenHandle(handle);
     SANE_Status status;
     SANE_Int n = 0;
+    // Taken while the call holds the handle: once given back, a sane_close
+    // on another thread may free it.
+    uint32_t remain = 0;
     if (length == nullptr || s == nullptr || max_length < 0 || (data == nullptr && max_length > 0)) {
         status = SANE_STATUS_INVAL;
     } else {
@@ -71,12 +74,13 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
                 NotePageRead(s);
             else
                 SettlePageReady(s);
+            remain = s->window_remain_size;
         }
     }
     if (length != nullptr)
         *length = n;
-    DBG(DBG_ENTRY, "<=sane_read(), read size = %d, remain size = %u, status = %s\n", n,
-        s != nullptr ? s->window_remain_size : 0u, get_error_string(status));
+    DBG(DBG_ENTRY, "<=sane_read(), read size = %d, remain size = %u, status = %s\n", n, remain,
+        get_error_string(status));
     return status;
 }
 

@@ -35,8 +35,6 @@ struct WatchedCall {
 // the page call's own thread, with no thread started or woken for it.
 class CancelWatcher {
 public:
-    ~CancelWatcher() { Stop(); }
-
     // Ends the watching thread (a later call starts it again).
     void Stop()
     {
@@ -116,9 +114,12 @@ private:
     std::thread thread_;
 };
 
+// Never destroyed: a process may end (exit() from a signal handler, with
+// the handle open) while a page call or the device start is inside a
+// watched call, and the watcher must outlive them.
 CancelWatcher& Watcher()
 {
-    static CancelWatcher watcher;
+    static CancelWatcher& watcher = *new CancelWatcher;
     return watcher;
 }
 

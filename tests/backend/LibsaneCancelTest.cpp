@@ -11,6 +11,12 @@
 // watchdog: a step that has not returned after a few seconds ends the
 // program, naming the row and the step.
 //
+// A row whose handler ends libsane (sane_close and sane_exit from a signal
+// handler, then maybe exit() as a network daemon does) runs each round in
+// a process of its own, this program again with the case alone
+// (QTX_CANCEL_ALONE holds the round): the process must exit 0, never die
+// on a signal, and the table goes on.
+//
 // Run by frontend/libsane-cancel.sh, which provides the namespace, the
 // device list naming both lines' builds (QTX_LINE1_PRODUCT and
 // QTX_LINE2_PRODUCT give their product ids) and the library path.
@@ -22,9 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,17 +48,33 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// A round that ends the process from a handler leaves the device open, and
+// the driver holds its ability texts only through the unaligned pointers
+// of the packed ability record, which the leak checker does not see.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:Inquiry2ToScannerDeviceAbility200\n";
+}
+#endif
+
 namespace {
 
 const char kDevice[] = "mardosk_qtxseries:libusb:001:005";
 
 // How long one step may take before the row counts as hung: a late
 // command is cut within a second, a page of this size takes a fraction.
+// It lives to the end of the process: a handler may end the process with
+// exit() in the middle of a step.
 StepWatchdog& Dog()
 {
-    static StepWatchdog dog(std::chrono::seconds(8));
+    static StepWatchdog& dog = *new StepWatchdog(std::chrono::seconds(8));
     return dog;
 }
+
+// A round run in a process of its own that has not ended after this long
+// is ended by SIGALRM (the parent's watchdog waits a little longer).
+const unsigned kAloneRoundLimitSeconds = 7;
 
 // The handle a SIGUSR1 handler cancels, as scanimage's Ctrl-C handler does.
 std::atomic<SANE_Handle> g_handlerHandle{nullptr};
@@ -58,6 +82,23 @@ std::atomic<SANE_Handle> g_handlerHandle{nullptr};
 void CancelOnSignal(int)
 {
     sane_cancel(g_handlerHandle.load());
+}
+
+// A network daemon's handler for a lost client (SIGUSR2 here): the handle
+// closed and libsane ended, which unloads the backend; with
+// g_exitAfterClose the daemon then tidies up its own things for a moment
+// and ends the process.
+std::atomic<bool> g_exitAfterClose{false};
+
+void CloseAndExitOnSignal(int)
+{
+    sane_close(g_handlerHandle.load());
+    sane_exit();
+    if (g_exitAfterClose.load()) {
+        const struct timespec tidyingUp = {0, 20 * 1000 * 1000};
+        nanosleep(&tidyingUp, nullptr);
+        std::exit(0);
+    }
 }
 
 unsigned ProductOfLine(int line)
@@ -116,8 +157,10 @@ public:
             sane_close(handle_);
         }
         g_handlerHandle = nullptr;
-        Step("sane_exit");
-        sane_exit();
+        if (!ended_) {
+            Step("sane_exit");
+            sane_exit();
+        }
         Dog().Step("");
     }
     Scan(const Scan&) = delete;
@@ -146,6 +189,35 @@ public:
     {
         Step("sane_cancel from a signal handler");
         pthread_kill(pthread_self(), SIGUSR1);
+    }
+    // Reads the page while a signal, `delay` into the first sane_read,
+    // closes the handle and ends libsane from its handler
+    // (CloseAndExitOnSignal): the status of the read the signal
+    // interrupted, or of the last read when the page ended first.
+    SANE_Status ReadInterruptedByCloseAndExit(std::chrono::microseconds delay)
+    {
+        Step("sane_read, sane_close and sane_exit from a signal handler");
+        std::atomic<bool> reading{false};
+        const pthread_t reader = pthread_self();
+        std::thread signaller([&reading, delay, reader] {
+            while (!reading.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(delay);
+            pthread_kill(reader, SIGUSR2);
+        });
+        std::vector<SANE_Byte> buffer(4096);
+        SANE_Status status;
+        SANE_Int n = 0;
+        reading = true;
+        do
+            status = sane_read(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &n);
+        while (status == SANE_STATUS_GOOD);
+        Step("the signalling thread");
+        signaller.join();
+        // The handler closed the handle and ended libsane.
+        handle_ = nullptr;
+        ended_ = true;
+        return status;
     }
     // Reads up to `bytes` (or to the end), keeping them in `kept` when
     // given; the status of the last read, EOF once the page has ended.
@@ -267,7 +339,27 @@ private:
     int line_;
     std::string round_;
     SANE_Handle handle_ = nullptr;
+    bool ended_ = false;  // a handler ended libsane
 };
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// The round of a case running in a process of its own, or -1.
+int AloneRound()
+{
+    const char* value = std::getenv("QTX_CANCEL_ALONE");
+    return value != nullptr ? std::atoi(value) : -1;
+}
 
 // ---- the rows ----
 
@@ -498,12 +590,37 @@ void CancelDuringALateFeederCheck(Scan& scan)
     }
 }
 
+// sane_close and sane_exit from a handler while sane_read waits for a page
+// whose data comes a minute late; the handler returns. libsane has
+// unloaded the backend meanwhile, yet the read returns (cancelled), the
+// job ends, and the process exits 0.
+void HandlerClosesAndExitsDuringRead(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    EXPECT_EQ(scan.ReadInterruptedByCloseAndExit(std::chrono::milliseconds(100)),
+              SANE_STATUS_CANCELLED);
+}
+
+// A network daemon's way out: close, exit, then exit() from the handler,
+// at a moment that differs from round to round (while the page's start
+// ends on the device and while the page arrives). No thread of the job
+// may crash or abort the process meanwhile: it exits 0.
+void HandlerClosesExitsAndEndsTheProcess(Scan& scan)
+{
+    g_exitAfterClose = true;
+    const int round = std::max(AloneRound(), 0);
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadInterruptedByCloseAndExit(std::chrono::microseconds(round * 500));
+    ADD_FAILURE() << "the handler did not end the process";
+}
+
 struct Row {
     const char* name;
     std::vector<int> lines;
     const char* profile;  // after the line's product id
     void (*run)(Scan&);
     const char* debugLevel = nullptr;  // SANE_DEBUG_MARDOSK_QTXSERIES for the row
+    int aloneRounds = 0;  // rounds in processes of their own (the handler ends libsane)
 };
 
 // clang-format off
@@ -541,6 +658,11 @@ const Row kRows[] = {
     {"CancelDuringALateFeederCheck", {1, 2},
      "[scanner]\nsheets = 4\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 800\n",
      CancelDuringALateFeederCheck},
+    {"HandlerClosesAndExitsDuringRead", {1, 2},
+     "[scanner]\nsheets = 2\n[fault]\ncommand = READ\ntype = 0x00\nnth = 1\ndelay-ms = 60000\n",
+     HandlerClosesAndExitsDuringRead, nullptr, 2},
+    {"HandlerClosesExitsAndEndsTheProcess", {1, 2}, "[scanner]\nsheets = 2\n",
+     HandlerClosesExitsAndEndsTheProcess, nullptr, 20},
 };
 // clang-format on
 
@@ -566,8 +688,93 @@ protected:
         action.sa_handler = CancelOnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGUSR1, &action, nullptr);
+        action.sa_handler = CloseAndExitOnSignal;
+        sigaction(SIGUSR2, &action, nullptr);
     }
 };
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.row->name) + "_Line" + std::to_string(info.param.line);
+}
+
+std::string DescribeEnd(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("killed by ") + strsignal(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    return "status " + std::to_string(status);
+}
+
+// The error output of a round: shown, and searched for a sanitizer's
+// report, which may lose its race with the exit() that ends the process.
+std::string TakeErrorOutput(int fd)
+{
+    std::string text;
+    char piece[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, piece, sizeof piece)) > 0;)
+        text.append(piece, static_cast<size_t>(n));
+    close(fd);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return text;
+}
+
+// Runs the case in a process of its own for each round, this program again
+// with the case alone; every process must exit 0 without a sanitizer's
+// report.
+void RunRoundsAlone(const std::string& caseName, int rounds)
+{
+    const std::string filter =
+        "--gtest_filter=Rows/CancelTable.EndsTheJobAndTheNextStartScans/" + caseName;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Everything the child needs is made before the fork.
+        std::vector<std::string> environment;
+        std::string tsanOptions = "TSAN_OPTIONS=";
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::strncmp(*entry, "TSAN_OPTIONS=", 13) == 0)
+                tsanOptions = std::string(*entry) + ":";
+            else if (std::strncmp(*entry, "QTX_CANCEL_ALONE=", 17) != 0)
+                environment.push_back(*entry);
+        environment.push_back("QTX_CANCEL_ALONE=" + std::to_string(round));
+        // What libsane and a daemon do anyway is not reported: libsane's
+        // own sane_close and sane_exit free memory in the handler (our
+        // part of them is checked in-process), and a process ended from a
+        // handler leaves the job's finished threads unjoined.
+        environment.push_back(tsanOptions + "report_signal_unsafe=0:report_thread_leaks=0");
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(&entry[0]);
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>("backend_libsane_cancel_test"),
+                        const_cast<char*>(filter.c_str()), nullptr};
+        char errorPath[] = "/tmp/libsane-cancel-round-XXXXXX";
+        const int errors = mkstemp(errorPath);
+        ASSERT_GE(errors, 0);
+        unlink(errorPath);
+        Dog().Step(caseName + ", round " + std::to_string(round) + " in a process of its own");
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(errors, STDERR_FILENO);
+            execve("/proc/self/exe", argv, envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        Dog().Step("");
+        const std::string errorOutput = TakeErrorOutput(errors);
+        const bool reported = errorOutput.find("Sanitizer") != std::string::npos;
+        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !reported;
+        EXPECT_TRUE(clean) << "round " << round << ": " << DescribeEnd(status)
+                           << (reported ? ", with a sanitizer's report" : "");
+        failed += clean ? 0 : 1;
+    }
+    EXPECT_EQ(failed, 0) << failed << " of " << rounds << " rounds did not exit 0 cleanly";
+}
 
 // The backend's log goes to the null device for a row that turns it on.
 class StderrToNull {
@@ -594,6 +801,12 @@ private:
 TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
 {
     const Row& row = *GetParam().row;
+    if (row.aloneRounds > 0 && AloneRound() < 0) {
+        RunRoundsAlone(CaseName(::testing::TestParamInfo<Case>(GetParam(), 0)), row.aloneRounds);
+        return;
+    }
+    if (AloneRound() >= 0)
+        alarm(kAloneRoundLimitSeconds);
     const unsigned product = ProductOfLine(GetParam().line);
     ASSERT_NE(product, 0u) << "QTX_LINE1_PRODUCT and QTX_LINE2_PRODUCT name the lines' product ids";
     char head[64];
@@ -607,6 +820,8 @@ TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
         quiet.reset(new StderrToNull);
         setenv("SANE_DEBUG_MARDOSK_QTXSERIES", row.debugLevel, 1);
     }
+    Dog();  // its thread runs before and after the session
+    const size_t threadsBefore = ThreadCount();
     {
         Scan scan(row.name, GetParam().line);
         if (scan.Opened())
@@ -615,11 +830,11 @@ TEST_P(CancelTable, EndsTheJobAndTheNextStartScans)
     unsetenv("SANE_DEBUG_MARDOSK_QTXSERIES");
     quiet.reset();
     EXPECT_EQ(CountNotes("job starts"), CountNotes("job ends")) << "a job was left running";
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return std::string(info.param.row->name) + "_Line" + std::to_string(info.param.line);
+    // libsane unloads the libraries at sane_exit: no thread of theirs may
+    // be left to run.
+    if (AloneRound() < 0) {
+        EXPECT_EQ(ThreadCount(), threadsBefore) << "a thread outlived sane_close and sane_exit";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CancelTable, ::testing::ValuesIn(AllCases()), CaseName);
