@@ -125,6 +125,14 @@ cpu_ns() {
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo -; return; }
   awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1000000000 / t }' <<<"$stat"
 }
+# share_over <pid> <seconds>: the process's CPU per cent over that time.
+share_over() {
+  local before start after end
+  before=$(cpu_ns "$1") start=$(date +%s%N)
+  sleep "$2"
+  after=$(cpu_ns "$1") end=$(date +%s%N)
+  echo "100 * ($after - $before) / ($end - $start)" | bc -l
+}
 client=(env SANE_CONFIG_DIR="$STAGE/net.d" scanimage -d "net:127.0.0.1:$DEVICE" --source "ADF Front" --mode Gray
         -x 210 -y 297 --format=pnm)
 
@@ -138,13 +146,10 @@ paused_client=$!
 for _ in $(seq 600); do [[ ! -e $STAGE/paused ]] || break; sleep 0.05; done
 pid=$(child)
 [[ -e $STAGE/paused && -n $pid ]] || { echo "the paused client did not pause: $(cat "$STAGE/paused.stderr")" >&2; exit 1; }
-before=$(cpu_ns "$pid") start=$(date +%s%N)
-sleep "$PAUSE"
-after=$(cpu_ns "$pid") end=$(date +%s%N)
+paused_share=$(share_over "$pid" "$PAUSE")
 touch "$STAGE/resume"
 wait "$paused_client"
 for _ in $(seq 100); do [[ -n $(child) ]] || break; sleep 0.05; done
-paused_share=$(echo "100 * ($after - $before) / ($end - $start)" | bc -l)
 
 # A client that takes 64 KiB every WORK_MS; saned's child's CPU is read
 # every 20 ms while the page flows.
@@ -199,12 +204,9 @@ stopped_output=$!
 for _ in $(seq 600); do [[ ! -e $STAGE/stopped ]] || break; sleep 0.05; done
 pid=$(child)
 [[ -e $STAGE/stopped && -n $pid ]] || { echo "the client was not stopped: $(cat "$STAGE/stopped.stderr")" >&2; exit 1; }
-before=$(cpu_ns "$pid") start=$(date +%s%N)
-sleep "$STOP"
-after=$(cpu_ns "$pid") end=$(date +%s%N)
+stopped_share=$(share_over "$pid" "$STOP")
 kill -CONT "$stopped_client"
 wait "$stopped_client" "$stopped_output"
-stopped_share=$(echo "100 * ($after - $before) / ($end - $start)" | bc -l)
 echo "$paused_share $(cat "$STAGE/slow.over") $slow_share $stopped_share"
 INNER
 
