@@ -8,8 +8,9 @@
 // meant for the driver calls under way: it cuts them, and the next call
 // starts with the waits resumed (EnterCallOutsideJob). The cancel section
 // guards the flag, the count of those calls and dwAPEndPage, which the page
-// ends and the I/O thread's loop control read and write together with it. The scanner item derives from the flag, so blCancel
-// and CancelSection are plain members of the item.
+// ends and the I/O thread's loop control read and write together with it.
+// The scanner item derives from the flag, so blCancel and CancelSection are
+// plain members of the item.
 #pragma once
 
 #include "support/DriverLine.h"
