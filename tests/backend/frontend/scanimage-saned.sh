@@ -11,7 +11,8 @@
 # feeder check of page 1, or of page 2 in a batch, waits for a late status.
 # A client that stops reading mid-page leaves saned's child idle meanwhile,
 # and then gets the whole page. saned runs in a process-id namespace of its
-# own, so nothing it starts outlives the test.
+# own, so nothing it starts outlives the test. Every case has a watchdog of
+# a few times its own length: a client that hangs fails the test by name.
 #   scanimage-saned.sh <ns-run> <backend-dir> <vscan-dir> <driver-library> <image-library>
 #                      <line-2 driver-library>
 # QTX_LINE2_PRODUCT names the second line's product id.
@@ -41,8 +42,45 @@ namespace_processes() {
 # One namespace run: saned in the background, then one scanimage --batch a
 # line of $WORK/net-cases (its output folder, then its options), with the
 # profile of that case written before it; saned must outlive every client.
+# A client or a saned child that overruns its case's watchdog (counted from
+# the client's start) is named in $WORK/overrun, and no case runs after it
+# (they would meet the device it left), so that a hang fails by name well
+# inside CTest's bound.
 { declare -f namespace_processes; cat; } > "$WORK/net-run.sh" <<'INNER'
 set -uo pipefail
+# Each case's watchdog in seconds: a few times its own length under
+# AddressSanitizer on two loaded cores (a client that scans 0.2 s, one
+# signalled as its page starts 2 s, one signalled a second after sheet 1
+# left 2 s, one signalled 3 s after its start 4 s, the paused client 4 s),
+# and 10 s at least for the start of the processes on a busy machine. A
+# late feeder check's cases share one bound that leaves room for their own
+# checks of the seconds after the signal.
+declare -A watchdog=(
+  [grey]=10 [colour]=10 [duplex]=10 [ctrl-c]=10 [killed]=10
+  [lamp-int]=15 [lamp-kill]=15 [reserve-term]=15
+  [check1-int-line1]=15 [check1-kill-line1]=15 [check2-int-line1]=15 [check2-kill-line1]=15
+  [check1-int-line2]=15 [check1-kill-line2]=15 [check2-int-line2]=15 [check2-kill-line2]=15
+  [paused]=15 [after]=10)
+# overran <case> <what did not happen>: the first overrun is kept, with
+# the last messages of the case's client.
+overran() {
+  [[ ! -s $WORK/overrun ]] || return 0
+  local messages=$WORK/$1.stderr
+  [[ -e $messages ]] || messages=$WORK/net/$1.stderr
+  { echo "$1: $2 within the case's ${watchdog[$1]} s watchdog; the client's last messages:"
+    tail -5 "$messages"; } > "$WORK/overrun"
+}
+# within_watchdog <case> <started> <command...>: runs <command> every tenth
+# of a second until it succeeds (0) or the case's watchdog, counted from
+# <started> (in SECONDS), has ended (1).
+within_watchdog() {
+  local name=$1 started=$2
+  shift 2
+  until "$@"; do
+    ((SECONDS - started < ${watchdog[$name]})) || return 1
+    sleep 0.1
+  done
+}
 ip link set lo up 2>"$WORK/skip-reason" || exit 77
 preload=()
 [[ -z $SANITIZER_RUNTIME ]] || preload=("LD_PRELOAD=$SANITIZER_RUNTIME")
@@ -57,10 +95,12 @@ while IFS='|' read -r out profile options; do
   printf '%b' "$profile" > "$QTX_VSCAN_PROFILE"
   mkdir -p "$out"
   eval "opts=($options)"
-  (cd "$out" && SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage \
+  name=$(basename "$out")
+  (cd "$out" && SANE_CONFIG_DIR="$WORK/net.d" timeout -s KILL "${watchdog[$name]}" scanimage \
      -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 "${opts[@]}" \
      --format=pnm --batch="$out/page%d.pnm") >"$out.stdout" 2>"$out.stderr"
   echo $? > "$out.rc"
+  [[ $(cat "$out.rc") != 137 ]] || { overran "$name" "the client did not end"; break; }
   kill -0 "$saned_pid" 2>/dev/null || { echo "saned ended after $out" >&2; rc=1; break; }
 done < "$WORK/net-cases"
 
@@ -87,8 +127,10 @@ client_children() {
 # <profile> <wait> after its start: <wait> seconds, or a second after the
 # scanner's transcript shows <wait>; the seconds to its end, its exit code
 # and the seconds until saned's child of that client has ended go to
-# $WORK/<name>.took, .rc and .child.
+# $WORK/<name>.took, .rc and .child, unless the case overran its watchdog.
 interrupted_client() { # interrupted_client <name> <signal> [<profile> <wait>]
+  [[ ! -s $WORK/overrun ]] || return 0
+  local started=$SECONDS
   printf 'transcript = %s\n%b' "$WORK/$1.transcript" "${3:-rate = 50000\n[scanner]\nsheets = 3\n}" \
     > "$QTX_VSCAN_PROFILE"
   mkdir -p "$WORK/$1"
@@ -98,37 +140,27 @@ interrupted_client() { # interrupted_client <name> <signal> [<profile> <wait>]
   local client=$!
   if [[ ${4:-} =~ ^[0-9]+$ ]]; then
     sleep "$4"
-  elif [[ -n ${4:-} ]]; then
-    for _ in $(seq 600); do
-      ! grep -qF "$4" "$WORK/$1.transcript" 2>/dev/null || break
-      sleep 0.1
-    done
-    sleep 1
   else
-    for _ in $(seq 600); do
-      ! grep -qF "[window " "$WORK/$1.transcript" 2>/dev/null || break
-      sleep 0.1
-    done
-    sleep 0.3
+    local shown=${4:-"[window "} pause=1
+    [[ -n ${4:-} ]] || pause=0.3
+    within_watchdog "$1" "$started" grep -qF "$shown" "$WORK/$1.transcript" 2>/dev/null ||
+      overran "$1" "the scanner's transcript did not show '$shown'"
+    sleep "$pause"
   fi
   local signalled=$SECONDS
   kill "-$2" "$client"
-  # A client that has not ended after two minutes hangs: ended here.
-  for _ in $(seq 1200); do
-    kill -0 "$client" 2>/dev/null || break
-    sleep 0.1
-  done
+  within_watchdog "$1" "$started" client_ended "$client" || overran "$1" "the client did not end after its $2"
   kill -KILL "$client" 2>/dev/null
   wait "$client"
   echo $? > "$WORK/$1.rc"
   echo $((SECONDS - signalled)) > "$WORK/$1.took"
-  for _ in $(seq 1200); do
-    [[ -n $(client_children) ]] || break
-    sleep 0.1
-  done
-  [[ -z $(client_children) ]] && echo $((SECONDS - signalled)) > "$WORK/$1.child"
-  return 0
+  [[ ! -s $WORK/overrun ]] || return 0
+  within_watchdog "$1" "$started" no_client_children ||
+    { overran "$1" "saned's child of the client did not end"; return 0; }
+  echo $((SECONDS - signalled)) > "$WORK/$1.child"
 }
+client_ended() { ! kill -0 "$1" 2>/dev/null; }
+no_client_children() { [[ -z $(client_children) ]]; }
 interrupted_client ctrl-c INT
 interrupted_client killed KILL
 # Clients signalled 3 s after their start, while the job's start waits
@@ -158,22 +190,22 @@ done
 # holds the rest of the page: the child's CPU time over the pause goes to
 # $WORK/paused.cpu (in clock ticks), then the client reads on to its end.
 paused_client() {
+  [[ ! -s $WORK/overrun ]] || return 0
+  local started=$SECONDS
   # Socket buffers of this namespace far smaller than the page, so that
   # saned's child holds data it cannot send whatever the host's settings.
   echo "4096 65536 262144" > /proc/sys/net/ipv4/tcp_rmem
   echo "4096 16384 262144" > /proc/sys/net/ipv4/tcp_wmem
   printf 'transcript = %s\n[scanner]\nsheets = 1\n' "$WORK/paused.transcript" > "$QTX_VSCAN_PROFILE"
-  (SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 \
-     "${paused_options[@]}" --format=pnm 2>"$WORK/paused.stderr" |
+  (SANE_CONFIG_DIR="$WORK/net.d" timeout -s KILL "${watchdog[paused]}" scanimage \
+     -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 "${paused_options[@]}" --format=pnm 2>"$WORK/paused.stderr" |
      { head -c 1048576; touch "$WORK/paused.reading-paused"
        while [[ ! -e $WORK/paused.resume ]]; do sleep 0.05; done
        cat; } > "$WORK/paused.pnm"
    echo "${PIPESTATUS[0]}" > "$WORK/paused.rc") &
   local client=$! child
-  for _ in $(seq 600); do
-    [[ ! -e $WORK/paused.reading-paused ]] || break
-    sleep 0.1
-  done
+  # A client that never pauses is ended by its watchdog, and so pauses.
+  within_watchdog paused "$started" test -e "$WORK/paused.reading-paused" || true
   child=$(client_children)
   if [[ $child =~ ^[0-9]+$ && -e $WORK/paused.reading-paused ]]; then
     local before
@@ -183,15 +215,19 @@ paused_client() {
   fi
   touch "$WORK/paused.resume"
   wait "$client"
+  [[ $(cat "$WORK/paused.rc") != 137 ]] || overran paused "the client did not end"
 }
 paused_client
 # The device was released: the next client scans.
-printf '[scanner]\nsheets = 1\n' > "$QTX_VSCAN_PROFILE"
-mkdir -p "$WORK/after"
-(cd "$WORK/after" && SANE_CONFIG_DIR="$WORK/net.d" timeout 120 scanimage \
-   -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 \
-   --format=pnm --batch="$WORK/after/page%d.pnm") >"$WORK/after.stdout" 2>"$WORK/after.stderr"
-echo $? > "$WORK/after.rc"
+if [[ ! -s $WORK/overrun ]]; then
+  printf '[scanner]\nsheets = 1\n' > "$QTX_VSCAN_PROFILE"
+  mkdir -p "$WORK/after"
+  (cd "$WORK/after" && SANE_CONFIG_DIR="$WORK/net.d" timeout -s KILL "${watchdog[after]}" scanimage \
+     -d net:127.0.0.1:mardosk_qtxseries:libusb:001:005 --source "ADF Front" --mode Gray --resolution 100 -x 50 -y 50 \
+     --format=pnm --batch="$WORK/after/page%d.pnm") >"$WORK/after.stdout" 2>"$WORK/after.stderr"
+  echo $? > "$WORK/after.rc"
+  [[ $(cat "$WORK/after.rc") != 137 ]] || overran after "the client did not end"
+fi
 
 kill "$saned_pid" 2>/dev/null
 wait "$saned_pid" 2>/dev/null
@@ -249,6 +285,7 @@ if [[ $net_rc == 77 ]]; then
   fi
   skip "no namespace to run saned in" "see ns-run's message above"
 fi
+[[ ! -s $WORK/overrun ]] || { tail -20 "$WORK/saned.log"; fail "$(cat "$WORK/overrun")"; }
 [[ $net_rc == 0 ]] || { tail -20 "$WORK/saned.log"; fail "saned did not serve every client"; }
 
 while IFS='|' read -r out profile options; do
@@ -268,17 +305,12 @@ while IFS='|' read -r out profile options; do
   echo "ok: $name"
 done < "$WORK/net-cases"
 
-# Ctrl-C ends the client within a bound that never flakes (the page in
-# flight is the only wait), and saned's child of that client ends; so does
-# the child of a killed client, and the device is free for the next one.
-# (The net backend reports the interrupted read in its own words; 137 is
-# the kill of a client that hung.)
-[[ $(cat "$WORK/ctrl-c.rc") != 137 ]] || fail "Ctrl-C: the client hung: $(cat "$WORK/ctrl-c.stderr")"
-(($(cat "$WORK/ctrl-c.took") <= 20)) || fail "Ctrl-C: the client took $(cat "$WORK/ctrl-c.took") s to end"
+# Ctrl-C ends the client, and saned's child of that client ends, within
+# the case's watchdog (the page in flight is the only wait); so does the
+# child of a killed client, and the device is free for the next one. (The
+# net backend reports the interrupted read in its own words.)
 grep -qF "trying to stop scanner" "$WORK/ctrl-c.stderr" || fail "Ctrl-C: $(cat "$WORK/ctrl-c.stderr")"
 [[ -z $(ls "$WORK/ctrl-c") ]] || fail "Ctrl-C: a page was written"
-[[ -s $WORK/ctrl-c.child ]] || fail "Ctrl-C: saned's child of the client did not end"
-[[ -s $WORK/killed.child ]] || fail "killed client: saned's child of the client did not end"
 [[ $(cat "$WORK/after.rc") == 0 ]] || fail "the client after them: exit $(cat "$WORK/after.rc")"
 # A signal while the job's start waits for the device: the client ends
 # within 5 s (its sane_start has long returned), so does saned's child, and
@@ -286,9 +318,7 @@ grep -qF "trying to stop scanner" "$WORK/ctrl-c.stderr" || fail "Ctrl-C: $(cat "
 # also when the start waits for a late command's status.
 declare -A bound=([lamp-int]=5 [lamp-kill]=5 [reserve-term]=5)
 for name in lamp-int lamp-kill reserve-term; do
-  [[ $(cat "$WORK/$name.rc") != 137 || $name == *-kill ]] || fail "$name: the client hung: $(cat "$WORK/$name.stderr")"
   (($(cat "$WORK/$name.took") <= ${bound[$name]})) || fail "$name: the client took $(cat "$WORK/$name.took") s to end"
-  [[ -s $WORK/$name.child ]] || fail "$name: saned's child of the client did not end"
   ! grep -qF "[job starts]" "$WORK/$name.transcript" || grep -qF "[job ends]" "$WORK/$name.transcript" ||
     fail "$name: the job was not ended"
   ! grep -qE "\[sheet [0-9]+ fed" "$WORK/$name.transcript" || fail "$name: a sheet was fed"
@@ -301,10 +331,8 @@ done
 for line in 1 2; do
   for page in 1 2; do
     int=check$page-int-line$line kill=check$page-kill-line$line
-    [[ $(cat "$WORK/$int.rc") != 137 ]] || fail "$int: the client hung: $(cat "$WORK/$int.stderr")"
     (($(cat "$WORK/$int.took") <= 5)) || fail "$int: the client took $(cat "$WORK/$int.took") s to end"
     for name in "$int" "$kill"; do
-      [[ -s $WORK/$name.child ]] || fail "$name: saned's child of the client did not end"
       ! grep -qF "[job starts]" "$WORK/$name.transcript" || grep -qF "[job ends]" "$WORK/$name.transcript" ||
         fail "$name: the job was not ended"
       ! grep -qE "\[sheet $page fed" "$WORK/$name.transcript" || fail "$name: sheet $page was fed"
