@@ -1,7 +1,8 @@
 // The MCU decoder on hand-coded blocks: each block once at the start of a
 // long segment (its MCU ends far from the data's end) and once as the whole
 // segment (it ends at the data's end). Both must give the coefficients the
-// block codes, read exactly its bits and answer damage alike.
+// block codes, read exactly its bits and answer damage alike. An MCU of
+// each sampling whose data ends inside its last block stops there.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -54,6 +55,16 @@ JPGHuffTable McuTable(const JpgStandardHuffman& standard, bool ac)
     if (ac)
         jpgBuildAcFastTable(&t);
     return t;
+}
+
+// Small factors, with their IDCT multipliers.
+JPGQuantTable McuQuant()
+{
+    JPGQuantTable quant{};
+    for (int k = 0; k < 64; ++k)
+        quant.values[k] = static_cast<uint8_t>(1 + k % 7);
+    EXPECT_EQ(jpgBuildQuantTb(&quant, 12), JPGMsg_Ok);
+    return quant;
 }
 
 // What a test block holds: a DC difference, then AC symbols (run, size,
@@ -148,12 +159,20 @@ struct McuRun {
     int32_t result;
     uint64_t position;  // bits read
     int32_t mcuCount, predictor;
-    std::vector<uint8_t> samples;
+    std::vector<uint8_t> samples;  // the first component's
 };
 
-// Decodes one MCU of a grey frame from the start of `data`.
+// The blocks of a frame's MCU: its components, the first with h x v
+// blocks, the others with one.
+struct McuLayout {
+    int components, h, v;
+};
+constexpr McuLayout kGreyMcu = {1, 1, 1};
+
+// Decodes one MCU from the start of `data`; every component uses the same
+// tables.
 McuRun DecodeOneMcu(const std::vector<uint8_t>& data, JPGHuffTable* dc, JPGHuffTable* ac,
-                    JPGQuantTable* quant)
+                    JPGQuantTable* quant, const McuLayout& layout = kGreyMcu)
 {
     std::vector<uint8_t> block(data);
     block.resize(data.size() + kJpgSegmentSpare, 0);
@@ -162,18 +181,23 @@ McuRun DecodeOneMcu(const std::vector<uint8_t>& data, JPGHuffTable* dc, JPGHuffT
     segment.length = static_cast<int32_t>(data.size());
     segment.capacity = static_cast<int32_t>(block.size());
     JPGJfifInfo info{};
-    info.components = 1;
+    info.components = layout.components;
     info.precision = 8;
-    info.H[0] = info.V[0] = 1;
     info.dc[0] = dc;
     info.ac[0] = ac;
     info.quant[0] = quant;
-    McuRun run;
-    run.samples.assign(64, 0xEE);
+    std::vector<uint8_t> planeSamples[kJpgMaxComponents];
     JpgMcuRowPlanes planes{};
-    planes.plane[0] = run.samples.data();
-    planes.stride[0] = 8;
+    for (int c = 0; c < layout.components; ++c) {
+        info.H[c] = static_cast<uint8_t>(c == 0 ? layout.h : 1);
+        info.V[c] = static_cast<uint8_t>(c == 0 ? layout.v : 1);
+        planeSamples[c].assign(size_t{64} * info.H[c] * info.V[c], 0xEE);
+        planes.plane[c] = planeSamples[c].data();
+        planes.stride[c] = 8 * info.H[c];
+    }
+    McuRun run;
     run.result = jpgDecodeMCURun(&info, &segment, planes, 0, 1, false);
+    run.samples = planeSamples[0];
     run.position =
         static_cast<uint64_t>(segment.bytePos) * 8 + static_cast<uint64_t>(segment.bitPos);
     run.mcuCount = segment.mcuCount;
@@ -187,10 +211,7 @@ TEST(JpgMcuDecode, BlocksFarFromAndAtTheDataEndDecodeAlike)
 {
     JPGHuffTable dc = McuTable(kJpgLuminanceDC, false);
     JPGHuffTable ac = McuTable(kJpgLuminanceAC, true);
-    JPGQuantTable quant{};
-    for (int k = 0; k < 64; ++k)
-        quant.values[k] = static_cast<uint8_t>(1 + k % 7);
-    ASSERT_EQ(jpgBuildQuantTb(&quant, 12), JPGMsg_Ok);
+    JPGQuantTable quant = McuQuant();
 
     std::vector<McuItem> manyShort = {DcDiff(3)};  // more lookups than one refill covers
     for (int i = 0; i < 14; ++i)
@@ -265,5 +286,53 @@ TEST(JpgMcuDecode, BlocksFarFromAndAtTheDataEndDecodeAlike)
             jpgIdctBlockScalar(coef.data(), quant.factors, expected.data(), 8);
             EXPECT_EQ(got.samples, expected) << what;
         }
+    }
+}
+
+// An MCU whose data ends inside its last block, after blocks that take the
+// longest coding these tables allow: a DC term of 11 bits and 63 AC terms
+// of a 16-bit code and 10 value bits, 1658 bits a block. The last block's
+// DC term is as wide as puts the end of its 62nd AC term on a byte, and the
+// data ends there. So the MCU starts further from the end than all its
+// blocks but one can take at the decoder's longest coding of a block
+// (1980 bits), yet its last block reaches the end: only a margin of the
+// whole MCU's longest coding sends it to the decoder that watches the end.
+// The last block stops at the end; read on, it would take the zeros behind
+// the data for terms.
+TEST(JpgMcuDecode, AnMcuCutInItsLastBlockStopsAtTheDataEnd)
+{
+    JPGHuffTable dc = McuTable(kJpgLuminanceDC, false);
+    JPGHuffTable ac = McuTable(kJpgLuminanceAC, true);
+    JPGQuantTable quant = McuQuant();
+    std::vector<McuItem> longest = {DcDiff(-2047)};
+    for (int i = 0; i < 63; ++i)
+        longest.push_back(AcTerm(0, i % 2 ? 1023 : -512));
+
+    const struct {
+        const char* name;
+        McuLayout layout;
+    } samplings[] = {
+        {"grey", kGreyMcu}, {"4:4:4", {3, 1, 1}}, {"4:2:2", {3, 2, 1}}, {"4:2:0", {3, 2, 2}}};
+    for (const auto& sampling : samplings) {
+        const McuLayout& layout = sampling.layout;
+        McuBitWriter firstBlocks;
+        for (int b = 1; b < layout.h * layout.v + layout.components - 1; ++b)
+            PutBlock(firstBlocks, dc, ac, longest);
+        std::vector<uint8_t> data;
+        for (const int dcValue : {-2047, -1023, -511, -255}) {
+            std::vector<McuItem> lastBlock(longest.begin(), longest.end() - 1);
+            lastBlock[0] = DcDiff(dcValue);
+            McuBitWriter w = firstBlocks;
+            PutBlock(w, dc, ac, lastBlock);
+            if (w.BitCount() % 8 == 0) {
+                data = w.Padded();
+                break;
+            }
+        }
+        ASSERT_FALSE(data.empty()) << sampling.name;
+        const McuRun got = DecodeOneMcu(data, &dc, &ac, &quant, layout);
+        EXPECT_EQ(got.result, JPGMsg_Ok) << sampling.name;
+        EXPECT_EQ(got.position, data.size() * 8) << sampling.name << ": read past the data's end";
+        EXPECT_EQ(got.mcuCount, 1) << sampling.name;
     }
 }
