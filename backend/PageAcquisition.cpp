@@ -7,6 +7,7 @@
 #include "PageAcquisition.h"
 
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "DriverBinding.h"
 #include "ImageFormat.h"
 #include "JobLifecycle.h"
@@ -527,6 +528,8 @@ SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");
     const auto deadline = StartDeadlineFromNow();
+    if (g_CallEdgeHook != nullptr)
+        g_CallEdgeHook(CallEdge::kBeforeHandle);
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
     SANE_Status status;
     if (s == nullptr || s != g_pCurrentScanner) {
@@ -553,6 +556,8 @@ SANE_Status BackendStart(SANE_Handle handle)
             status = SettlePageStep(s, BeginPage(s));
         }
     }
+    if (g_CallEdgeHook != nullptr)
+        g_CallEdgeHook(CallEdge::kAfterHandle);
     DBG(DBG_ENTRY, "<==============================sane_start(), status = %s\n", get_error_string(status));
     return status;
 }

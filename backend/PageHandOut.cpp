@@ -10,6 +10,7 @@
 // a descriptor it was given into an fd_set is told so rather than handed
 // -1.
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "JobLifecycle.h"
 #include "PageAcquisition.h"
 #include "PageReadyPipe.h"
@@ -49,6 +50,8 @@ SANE_Int HandOut(Kwellan_Scanner *s, SANE_Byte *data, SANE_Int max_length, SANE_
 SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length)
 {
     DBG(DBG_ENTRY, "=>sane_read()\n");
+    if (g_CallEdgeHook != nullptr)
+        g_CallEdgeHook(CallEdge::kBeforeHandle);
     Kwellan_Scanner *s = OpenHandle(handle);
     SANE_Status status;
     SANE_Int n = 0;
@@ -77,6 +80,8 @@ SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length
             remain = s->window_remain_size;
         }
     }
+    if (g_CallEdgeHook != nullptr)
+        g_CallEdgeHook(CallEdge::kAfterHandle);
     if (length != nullptr)
         *length = n;
     DBG(DBG_ENTRY, "<=sane_read(), read size = %d, remain size = %u, status = %s\n", n, remain,

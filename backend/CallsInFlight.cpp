@@ -1,0 +1,3 @@
+#include "CallsInFlight.h"
+
+void (*g_CallEdgeHook)(CallEdge edge) = nullptr;
