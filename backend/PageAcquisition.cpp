@@ -528,11 +528,13 @@ SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");
     const auto deadline = StartDeadlineFromNow();
-    if (g_CallEdgeHook != nullptr)
-        g_CallEdgeHook(CallEdge::kBeforeHandle);
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
+    CallInFlight inFlight;
+    bool closing = false;
+    Kwellan_Scanner *s = HandleForCall(handle, &closing);
     SANE_Status status;
-    if (s == nullptr || s != g_pCurrentScanner) {
+    if (closing) {
+        status = SANE_STATUS_CANCELLED;  // the handle is being closed: nothing starts
+    } else if (s == nullptr) {
         status = SANE_STATUS_INVAL;
     } else {
         PageCallEntry entry(s);
@@ -556,8 +558,6 @@ SANE_Status BackendStart(SANE_Handle handle)
             status = SettlePageStep(s, BeginPage(s));
         }
     }
-    if (g_CallEdgeHook != nullptr)
-        g_CallEdgeHook(CallEdge::kAfterHandle);
     DBG(DBG_ENTRY, "<==============================sane_start(), status = %s\n", get_error_string(status));
     return status;
 }
