@@ -941,7 +941,7 @@ void HoldAtEdge(CallEdge edge)
     }
     h.held = true;
     h.changed.notify_all();
-    h.changed.wait(hold, [&h] { return h.released; });
+    h.changed.wait(hold, [] { return g_edgeHold.released; });
 }
 
 TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
