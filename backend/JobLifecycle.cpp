@@ -5,6 +5,7 @@
 
 #include "BackendDebug.h"
 #include "BackendThread.h"
+#include "CallsInFlight.h"
 #include "DriverBinding.h"
 #include "LegacyCall.h"
 #include "LegacyDriver.h"
@@ -35,59 +36,6 @@ const std::chrono::milliseconds kPollInterval(10);
 // well) keeps its status.
 const std::chrono::milliseconds kStartAnswerWait(750);
 const std::chrono::milliseconds kLampPollInterval(500);
-
-// The RequestCancel calls under way, which may have found the handle open:
-// sane_close frees it only once none is left. Each holds a slot with its
-// thread's id (or, with every slot taken, a count), so that sane_close from
-// a handler that interrupted this thread's own cancel does not wait for it.
-std::atomic<pid_t> g_cancellers[8];
-std::atomic<int> g_unslottedCancellers{0};
-
-class CancelInFlight {
-public:
-    CancelInFlight()
-    {
-        const pid_t self = gettid();
-        for (std::atomic<pid_t>& slot : g_cancellers) {
-            pid_t free = 0;
-            if (slot.compare_exchange_strong(free, self)) {
-                slot_ = &slot;
-                return;
-            }
-        }
-        g_unslottedCancellers.fetch_add(1);
-    }
-    ~CancelInFlight()
-    {
-        if (slot_ != nullptr)
-            slot_->store(0);
-        else
-            g_unslottedCancellers.fetch_sub(1);
-    }
-    CancelInFlight(const CancelInFlight&) = delete;
-    CancelInFlight& operator=(const CancelInFlight&) = delete;
-
-private:
-    std::atomic<pid_t>* slot_ = nullptr;
-};
-
-// Async-signal-safe: a page call of `s` runs on this thread (the caller is
-// a signal handler that interrupted it).
-bool PageCallHeldHere(const Kwellan_Scanner* s)
-{
-    return s->entryHolder.load(std::memory_order_acquire) == gettid();
-}
-
-// Async-signal-safe: a RequestCancel runs on this thread (the caller is a
-// signal handler that interrupted it).
-bool CancelInFlightHere()
-{
-    const pid_t self = gettid();
-    for (const std::atomic<pid_t>& slot : g_cancellers)
-        if (slot.load() == self)
-            return true;
-    return false;
-}
 
 bool LampNotReady(KWLONG ret)
 {
@@ -362,7 +310,7 @@ void RaiseCancel(Kwellan_Scanner* s)
 
 void RequestCancel(SANE_Handle handle)
 {
-    CancelInFlight inFlight;
+    CallInFlight inFlight(CallKind::kCancel);
     Kwellan_Scanner* s = static_cast<Kwellan_Scanner*>(handle);
     if (s != nullptr && s == g_pCurrentScanner.load())
         RaiseCancel(s);
@@ -370,7 +318,7 @@ void RequestCancel(SANE_Handle handle)
 
 bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s)
 {
-    if (!PageCallHeldHere(s) && !CancelInFlightHere())
+    if (!CallInFlightHere())
         return false;
     RaiseCancel(s);
     return true;
@@ -379,21 +327,6 @@ bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s)
 bool TakeOwedCancel(Kwellan_Scanner* s)
 {
     return s->bCancelOwed.exchange(false, std::memory_order_acq_rel);
-}
-
-void WaitForCancelsInFlight()
-{
-    const pid_t self = gettid();
-    const auto othersInFlight = [self] {
-        for (const std::atomic<pid_t>& slot : g_cancellers) {
-            const pid_t canceller = slot.load();
-            if (canceller != 0 && canceller != self)
-                return true;
-        }
-        return g_unslottedCancellers.load() != 0;
-    };
-    while (othersInFlight())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // ---- the start

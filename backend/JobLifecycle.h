@@ -2,7 +2,9 @@
 // device, the cancel request and the job's end.
 //
 // Page calls: one sane_start, sane_read or sane_close works on the job at a
-// time (PageCallEntry), holding the handle for its whole run.
+// time (PageCallEntry), holding the handle for its whole run; each is also a
+// call in flight from its first step to its last (CallsInFlight.h), so the
+// handle outlives it.
 //
 // Start: the device's part of every page's start runs on the device-start
 // thread, which owns the job's driver state until the next page call joins
@@ -76,15 +78,11 @@ void RaiseCancel(Kwellan_Scanner* s);
 bool TakeOwedCancel(Kwellan_Scanner* s);
 
 // Async-signal-safe, for sane_close and sane_exit: when the caller is a
-// signal handler that interrupted a page call of the open handle `s` (or a
-// sane_cancel) on this thread, that call cannot end while the caller waits
-// for it: raises the request (the call ends the job; nothing is freed under
-// it) and answers true.
+// signal handler that interrupted a call of the open handle `s` (or a
+// sane_cancel) on this thread (CallsInFlight.h), that call cannot end while
+// the caller waits for it: raises the request (the call ends the job;
+// nothing is freed under it) and answers true.
 bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s);
-
-// sane_close, once the handle is no longer the open one: waits for the
-// RequestCancel calls on other threads that may have found it open.
-void WaitForCancelsInFlight();
 
 // ---- the start
 

@@ -3,6 +3,7 @@
 // options; and the reverse. One handle at a time: a failed open is undone
 // whole, so it never blocks the next.
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "DeviceDiscovery.h"
 #include "DriverBinding.h"
 #include "ImageLibraryLog.h"
@@ -498,9 +499,14 @@ void BackendClose(SANE_Handle handle)
         DBG(1, "sane_close: not the open handle\n");
         return;
     }
-    // A page call on another thread ends soon; so do the job's late
-    // commands.
+    // A handler that interrupts the close on this thread only raises the
+    // request.
+    CallInFlight inFlight;
+    // Calls that begin from here on leave the handle alone; those under way
+    // on other threads end soon, and so do the job's late commands.
+    BeginClose();
     RaiseCancel(s);
+    WaitForOtherCalls();
     while (!EnterPageCall(s))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TakeOwedCancel(s);
@@ -509,7 +515,7 @@ void BackendClose(SANE_Handle handle)
     // From here on a sane_cancel finds no open handle; those that found it
     // end before it is freed.
     g_pCurrentScanner = nullptr;
-    WaitForCancelsInFlight();
+    EndClose();
     ClosePageReadyPipe(s);
     TerminateLibraries(s);
     ReleaseHandle(s);

@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "Status.h"
 #include "sanei/SaneiConstrain.h"
 
@@ -423,12 +424,13 @@ SANE_Status SetOption(Kwellan_Scanner *s, SANE_Int option, void *value, SANE_Int
 SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void *value,
                                  SANE_Int *info)
 {
+    CallInFlight inFlight;
     DBG(DBG_ENTRY, "=>sane_control_option(), option = %d\n", option);
     if (info != nullptr)
         *info = 0;
     SANE_Status status;
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
-    if (!IsValidHandle(handle)) {
+    Kwellan_Scanner *s = HandleForCall(handle);
+    if (s == nullptr) {
         status = SANE_STATUS_INVAL;
     } else if (s->scanning && action != SANE_ACTION_GET_VALUE) {
         // A page is being handed out: its options must stay as they are,

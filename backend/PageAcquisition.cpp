@@ -7,6 +7,7 @@
 #include "PageAcquisition.h"
 
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "DriverBinding.h"
 #include "ImageFormat.h"
 #include "JobLifecycle.h"
@@ -527,9 +528,13 @@ SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");
     const auto deadline = StartDeadlineFromNow();
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
+    CallInFlight inFlight;
+    bool closing = false;
+    Kwellan_Scanner *s = HandleForCall(handle, &closing);
     SANE_Status status;
-    if (s == nullptr || s != g_pCurrentScanner) {
+    if (closing) {
+        status = SANE_STATUS_CANCELLED;  // the handle is being closed: nothing starts
+    } else if (s == nullptr) {
         status = SANE_STATUS_INVAL;
     } else {
         PageCallEntry entry(s);

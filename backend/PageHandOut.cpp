@@ -10,6 +10,7 @@
 // a descriptor it was given into an fd_set is told so rather than handed
 // -1.
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "JobLifecycle.h"
 #include "PageAcquisition.h"
 #include "PageReadyPipe.h"
@@ -18,12 +19,6 @@
 #include "mardosk_qtxseries.h"
 
 namespace {
-
-Kwellan_Scanner *OpenHandle(SANE_Handle handle)
-{
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
-    return s != nullptr && s == g_pCurrentScanner ? s : nullptr;
-}
 
 // Copies the next piece of the converted page: its length, with GOOD, or
 // 0 with EOF once the page is read out.
@@ -48,14 +43,17 @@ SANE_Int HandOut(Kwellan_Scanner *s, SANE_Byte *data, SANE_Int max_length, SANE_
 
 SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length)
 {
+    CallInFlight inFlight;
     DBG(DBG_ENTRY, "=>sane_read()\n");
-    Kwellan_Scanner *s = OpenHandle(handle);
+    bool closing = false;
+    Kwellan_Scanner *s = HandleForCall(handle, &closing);
     SANE_Status status;
     SANE_Int n = 0;
-    // Taken while the call holds the handle: once given back, a sane_close
-    // on another thread may free it.
+    // Taken while the call holds the handle.
     uint32_t remain = 0;
-    if (length == nullptr || s == nullptr || max_length < 0 || (data == nullptr && max_length > 0)) {
+    if (closing) {
+        status = SANE_STATUS_CANCELLED;
+    } else if (length == nullptr || s == nullptr || max_length < 0 || (data == nullptr && max_length > 0)) {
         status = SANE_STATUS_INVAL;
     } else {
         PageCallEntry entry(s);
@@ -101,8 +99,9 @@ bool CanReadWithoutBlocking(const Kwellan_Scanner *s)
 
 SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
 {
+    CallInFlight inFlight;
     DBG(DBG_ENTRY, "=>sane_set_io_mode(), non_blocking = %d\n", non_blocking);
-    Kwellan_Scanner *s = OpenHandle(handle);
+    Kwellan_Scanner *s = HandleForCall(handle);
     SANE_Status status = SANE_STATUS_INVAL;
     if (s != nullptr && s->scanning) {
         status = SANE_STATUS_UNSUPPORTED;
@@ -119,8 +118,9 @@ SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
 
 SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
 {
+    CallInFlight inFlight;
     DBG(DBG_ENTRY, "=>sane_get_select_fd()\n");
-    Kwellan_Scanner *s = OpenHandle(handle);
+    Kwellan_Scanner *s = HandleForCall(handle);
     SANE_Status status = SANE_STATUS_INVAL;
     if (s != nullptr && fd != nullptr && s->scanning) {
         status = SANE_STATUS_UNSUPPORTED;

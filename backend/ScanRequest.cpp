@@ -9,6 +9,7 @@
 #include "ScanRequest.h"
 
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "LegacyCall.h"
 #include "Options.h"
 #include "Status.h"
@@ -193,10 +194,11 @@ SANE_Status ComputeSaneParameters(Kwellan_Scanner *s)
 
 SANE_Status BackendGetParameters(SANE_Handle handle, SANE_Parameters *params)
 {
+    CallInFlight inFlight;
     DBG(DBG_ENTRY, "=>sane_get_parameters()\n");
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
+    Kwellan_Scanner *s = HandleForCall(handle);
     SANE_Status status = SANE_STATUS_GOOD;
-    if (s == nullptr || s != g_pCurrentScanner)
+    if (s == nullptr)
         status = SANE_STATUS_INVAL;
     else if (!s->scanning)
         status = ComputeSaneParameters(s);

@@ -2,6 +2,7 @@
 // delivers JFIF pages from a thread of its own with the real driver's
 // promises, and the image-library double (libjpeg decoding).
 #include "BackendDebug.h"
+#include "CallsInFlight.h"
 #include "JobLifecycle.h"
 #include "JpegOracle.h"
 #include "OpenFixture.h"
@@ -21,10 +22,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -903,6 +906,148 @@ TEST_F(PageTest, CancelOnAnotherThreadRacingCloseReadsNoFreedHandle)
         closed = true;
         canceller.join();
     }
+}
+
+// A page call held at its first step (the handle not read yet) or its last
+// (the handle given back), and a sane_close meanwhile: from another thread
+// the close waits for the call, which answers CANCELLED when it had not
+// begun, and only then frees the handle; from a handler on the call's own
+// thread (the hook runs there, as a handler would) it only raises the
+// request, and the handle stays open.
+struct EdgeHold {
+    std::mutex lock;
+    std::condition_variable changed;
+    CallEdge edge = CallEdge::kBeforeHandle;
+    std::thread::id caller;
+    bool closeHere = false;  // close from the call's own thread, else hold the call
+    bool armed = false;
+    bool held = false;
+    bool released = false;
+    SANE_Handle handle = nullptr;
+};
+EdgeHold g_edgeHold;
+
+void HoldAtEdge(CallEdge edge)
+{
+    EdgeHold &h = g_edgeHold;
+    std::unique_lock<std::mutex> hold(h.lock);
+    if (!h.armed || edge != h.edge || std::this_thread::get_id() != h.caller)
+        return;
+    h.armed = false;
+    if (h.closeHere) {
+        hold.unlock();
+        BackendClose(h.handle);
+        return;
+    }
+    h.held = true;
+    h.changed.notify_all();
+    h.changed.wait(hold, [] { return g_edgeHold.released; });
+}
+
+TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
+{
+    enum Call { kRead, kStart };
+    const struct {
+        const char *name;
+        Call call;
+        CallEdge edge;
+        bool closeHere;
+        SANE_Status expected;  // the held call's answer
+    } cases[] = {
+        {"sane_read before the handle, close on another thread", kRead, CallEdge::kBeforeHandle, false,
+         SANE_STATUS_CANCELLED},
+        {"sane_read after the handle, close on another thread", kRead, CallEdge::kAfterHandle, false,
+         SANE_STATUS_GOOD},
+        {"sane_start before the handle, close on another thread", kStart, CallEdge::kBeforeHandle, false,
+         SANE_STATUS_CANCELLED},
+        {"sane_start after the handle, close on another thread", kStart, CallEdge::kAfterHandle, false,
+         SANE_STATUS_GOOD},
+        {"sane_read before the handle, close from its own thread", kRead, CallEdge::kBeforeHandle, true,
+         SANE_STATUS_CANCELLED},
+        {"sane_read after the handle, close from its own thread", kRead, CallEdge::kAfterHandle, true,
+         SANE_STATUS_GOOD},
+        {"sane_start after the handle, close from its own thread", kStart, CallEdge::kAfterHandle, true,
+         SANE_STATUS_GOOD},
+    };
+    StepWatchdog dog(std::chrono::seconds(20));
+    g_CallEdgeHook = HoldAtEdge;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dog.Step(c.name);
+        Open("Gray", "Flatbed");
+        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        if (c.call == kRead) {
+            ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+        }
+        const size_t callsBefore = mockdrv::CallNames().size();
+        SANE_Handle handle = handle_;
+        std::promise<std::thread::id> callerId;
+        std::promise<void> armed;
+        SANE_Status status = SANE_STATUS_INVAL;
+        std::thread caller([&] {
+            callerId.set_value(std::this_thread::get_id());
+            armed.get_future().wait();
+            SANE_Byte some[64];
+            SANE_Int n = 0;
+            status = c.call == kRead ? BackendRead(handle, some, sizeof some, &n) : BackendStart(handle);
+        });
+        {
+            std::lock_guard<std::mutex> hold(g_edgeHold.lock);
+            g_edgeHold.edge = c.edge;
+            g_edgeHold.caller = callerId.get_future().get();
+            g_edgeHold.closeHere = c.closeHere;
+            g_edgeHold.handle = handle;
+            g_edgeHold.held = g_edgeHold.released = false;
+            g_edgeHold.armed = true;
+        }
+        armed.set_value();
+        if (c.closeHere) {
+            caller.join();
+            EXPECT_EQ(status, c.expected);
+            EXPECT_EQ(g_pCurrentScanner.load(), s_) << "the handle stays open";
+            CloseAndForget();
+            continue;
+        }
+        {
+            std::unique_lock<std::mutex> hold(g_edgeHold.lock);
+            g_edgeHold.changed.wait(hold, [] { return g_edgeHold.held; });
+        }
+        std::atomic<bool> closed{false};
+        std::thread closer([&] {
+            BackendClose(handle);
+            closed = true;
+        });
+        // Time for a close that does not wait for the call to free the
+        // handle under it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(closed.load()) << "the close ended while the call was under way";
+        if (!closed.load()) {
+            std::vector<std::string> names = mockdrv::CallNames();
+            EXPECT_EQ(std::count(names.begin(), names.end(), "KWTerminateDriver"), 0);
+        }
+        {
+            std::lock_guard<std::mutex> hold(g_edgeHold.lock);
+            g_edgeHold.released = true;
+        }
+        g_edgeHold.changed.notify_all();
+        caller.join();
+        closer.join();
+        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(g_pCurrentScanner.load(), nullptr);
+        if (c.call == kStart && c.edge == CallEdge::kBeforeHandle) {
+            // A start that begins once the close has begun starts nothing.
+            std::vector<std::string> names = mockdrv::CallNames();
+            for (size_t i = callsBefore; i < names.size(); ++i) {
+                EXPECT_TRUE(names[i] != "KWStartJob" && names[i] != "KWStartScan" && names[i] != "KWSensorStatus")
+                    << names[i];
+            }
+        }
+        mockdrv::Reset();
+        mockdrv::SetAbility(TypicalAbility());
+        usb_ = FakeUsbBus();
+    }
+    g_CallEdgeHook = nullptr;
+    dog.Step("");
 }
 
 // The threads the backend starts take no signal sent to the process, so
