@@ -170,6 +170,8 @@ bool IOThreadJob::EndCycle()
                            Feature(kFeatureSimulatedContinuous2)) ||
                           (frontPageOfSheet && m_arrangement.frontKeepsUnit);
     bool releaseAndCheck = true;
+    // The feeder check failed: its zeroed reply says nothing of the paper.
+    bool feederUnknown = false;
     if (keepUnit) {
         m_skewError = false;
         if (!jobEnd) {
@@ -199,6 +201,7 @@ bool IOThreadJob::EndCycle()
             uint8_t media[kMediaCheckSize] = {};
             if (!m_io->MediaCheck(media, kMediaCheckSize, 0)) {
                 DbgPrintf(1, "IOThread: Get error in Media Check");
+                feederUnknown = true;
                 const int32_t status = m_io->GetLastStatus();
                 bool ignored = false;
                 if (status == -QUIB_MULTI_FEED || status == -QUIB_SKEW_ERROR)
@@ -215,6 +218,11 @@ bool IOThreadJob::EndCycle()
         // The page in hand keeps its message; no sheet behind the
         // double-fed one is fed.
         reason = "Multi feed message, the sheet ends the job";
+        jobEnd = true;
+    } else if (!jobEnd && !(m_jobADFStatus & 1) && feederUnknown) {
+        // The job ends, but no later feeder check may answer "no paper"
+        // from a check that never said it.
+        reason = "Media check failed";
         jobEnd = true;
     } else if (!jobEnd && !(m_jobADFStatus & 1)) {
         reason = "No paper in ADF";

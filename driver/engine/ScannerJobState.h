@@ -68,7 +68,7 @@ struct ScannerJobState {
     // feeder empty and so ended the job. Once that page has ended,
     // bSensorADFStatus holds the check: the first feeder check after it
     // answers from it instead of asking the device again (KWSensorStatus);
-    // a job start or stop forgets it.
+    // a job start or stop forgets it. A check that failed never sets it.
     std::atomic<bool> blJobEndedOnEmptyFeeder{false};
     uint8_t bRearADFStatus = 0;         // feeder status kept for the coming rear page
     int64_t qwPageImageSize = 0;        // estimated device-side bytes of one page

@@ -32,6 +32,13 @@ late_checks=$(printf '%s\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 60
 scan_case "three sheets, every feeder check late" "$late_checks" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
 grep -qF "Batch terminated, 3 pages scanned" "$WORK/stderr" || fail "three sheets, every feeder check late: not 3 pages"
+# The feeder check after sheet 1 gets no answer: a check that failed says
+# nothing of the paper, so the batch goes on and the empty feeder after the
+# last sheet is still sane_start's answer.
+stalled_check=$(printf '%s\n[fault]\ncommand = MEDIA-CHECK\nnth = 3\nstall = yes\n' "$(sheets 3)")
+scan_case "three sheets, the check after sheet 1 stalls" "$stalled_check" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
+  "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+grep -qF "Batch terminated, 3 pages scanned" "$WORK/stderr" || fail "the check after sheet 1 stalls: not 3 pages"
 # A double feed seen during the page keeps the page (it is whole) but ends
 # the batch as jammed: the sheet fed with it was never imaged, and the
 # sheet after it is not scanned.

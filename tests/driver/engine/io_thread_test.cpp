@@ -52,6 +52,35 @@ TEST(IoThreadTest, SimplexSheetsEndWithTheEmptyFeeder)
     EXPECT_TRUE(job.t.item.blIOThreadEnded);
 }
 
+// The feeder check after a page ends the job on an empty feeder only when
+// it answered so; a check that failed ends the job too, but what it never
+// said is kept for no later feeder check.
+TEST(IoThreadTest, OnlyAnAnsweredFeederCheckEndsTheJobOnAnEmptyFeeder)
+{
+    const struct {
+        const char *name;
+        size_t sheets;
+        bool checkFails;
+    } cases[] = {{"no paper left", 1, false}, {"the check fails with paper left", 2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IoThreadTestJob job;
+        job.Request(kScanMethodFeederFront, kPixels, 16);
+        for (size_t i = 0; i < c.sheets; ++i)
+            job.sheets.push_back({TestBytes(16 * kPixels, static_cast<uint8_t>(i + 1))});
+        job.answerFirst = [&](const ScriptedIo::Exchange &e, ScriptedIo::Reply *r) {
+            if (!c.checkFails || e.Opcode() != KW_OP_MEDIA_CHECK)
+                return false;
+            r->transportFails = true;
+            return true;
+        };
+        job.Run();
+        EXPECT_EQ(IoThreadTestJob::Shape(job.FrontPackets()), "I4096 P EOP ENDJOB(0)");
+        EXPECT_EQ(job.CommandShape(), kGamma "RESERVE0 RELEASE0 MEDIA");
+        EXPECT_EQ(job.t.item.blJobEndedOnEmptyFeeder.load(), !c.checkFails);
+    }
+}
+
 TEST(IoThreadTest, FlatbedEndsTheJobAfterOnePageWithoutFeederCheck)
 {
     IoThreadTestJob job;
