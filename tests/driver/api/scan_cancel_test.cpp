@@ -325,12 +325,16 @@ TEST_F(ScanCancel, ACancelAfterTheJobIsNoneOfTheNextJobs)
 
 // A cancel outside a job is meant for the call it interrupts (the backend
 // hands one to a driver call that waits on a late device): that call gives
-// up, and every later call waits for its own late answer as any call does.
-// Every feeder check and every sense request answers 800 ms late.
+// up, also when another call starts while it runs, and every later call
+// waits for its own late answer as any call does. Every feeder check,
+// sense request and INQUIRY answers 800 ms late. The device's opening is a
+// call too: cut after a close and a new start of the driver (the device
+// not yet opened), it fails, and the opening after it succeeds.
 TEST_F(ScanCancel, ACancelOutsideAJobEndsWithTheCallItCut)
 {
     constexpr uint8_t kRequestSense = 0xE3;
     constexpr uint8_t kMediaCheck = 0xE8;
+    constexpr uint8_t kInquiry = 0xE2;
     const auto feederCheck = [](DWORD *device) {
         KWLONG sensor = 0;
         BYTE paper = 0;
@@ -338,23 +342,40 @@ TEST_F(ScanCancel, ACancelOutsideAJobEndsWithTheCallItCut)
         return result != 0 ? result : paper != 0 ? 0 : -1;
     };
     const auto deviceStatus = [](DWORD *device) { return KWDeviceStatus(kAppId, device); };
+    // The cancel's thread reads the handle meanwhile: the opening writes
+    // it elsewhere.
+    const auto opening = [](DWORD *device) {
+        DWORD opened = 0;
+        const KWLONG result = KWInitializeDevice(kAppId, nullptr, &opened);
+        return result != 0 ? result : opened == *device ? 0 : -1;
+    };
     struct Case {
         const char *what;
+        bool restartDriver;  // closed, the driver started again, the device not opened
         KWLONG (*cut)(DWORD *);
         uint8_t cutCommand;
         std::vector<KWLONG (*)(DWORD *)> next;
     } cases[] = {
         {"feeder check cut, then the feeder check and the device status",
-         feederCheck, kMediaCheck, {feederCheck, deviceStatus}},
+         false, feederCheck, kMediaCheck, {feederCheck, deviceStatus}},
         {"device status cut, then the device status and the feeder check",
-         deviceStatus, kRequestSense, {deviceStatus, feederCheck}},
+         false, deviceStatus, kRequestSense, {deviceStatus, feederCheck}},
+        {"opening after a close cut, then the opening and the feeder check",
+         true, opening, kInquiry, {opening, feederCheck}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         handle = OpenFirst("[scanner]\nsheets = 3\n");
         ASSERT_NE(handle, 0u);
+        if (c.restartDriver) {
+            KWTerminateDriver(kAppId);
+            ASSERT_EQ(KWInitializeDriver(kAppId), 0);
+            ASSERT_NE(Item(handle), nullptr);
+            ASSERT_FALSE(Item(handle)->blDeviceOpened);
+        }
         ASSERT_EQ(vscan_inject_fault("command = MEDIA-CHECK; nth = 0; delay-ms = 800"), 0);
         ASSERT_EQ(vscan_inject_fault("command = REQUEST-SENSE; nth = 0; delay-ms = 800"), 0);
+        ASSERT_EQ(vscan_inject_fault("command = INQUIRY; nth = 0; delay-ms = 800"), 0);
 
         const size_t mark = vscan_exchange_count();
         DWORD *device = &handle;
@@ -366,6 +387,8 @@ TEST_F(ScanCancel, ACancelOutsideAJobEndsWithTheCallItCut)
                        all.back().data_in_read == 0;
             });
             EXPECT_EQ(KWStopScan(kAppId, device, 1), 0);
+            // A call that starts while the cut call runs (it sends nothing).
+            EXPECT_EQ(KWReleasePaper(kAppId, device, 0, 0, 0), 0);
         });
         EXPECT_NE(Bounded("the cancelled call", [&] { return c.cut(device); }), 0)
             << "the cancel cut it";
