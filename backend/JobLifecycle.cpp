@@ -28,12 +28,16 @@ std::chrono::milliseconds g_LampWaitLimit = std::chrono::seconds(60);
 namespace {
 
 const std::chrono::milliseconds kPollInterval(10);
-// How long sane_start may take, from its entry, before it stops waiting
-// for the device's answer to a page's start: front-ends that wait for
-// nothing else while sane_start runs (a network daemon does not read its
-// client meanwhile) see it return within a second whatever the device
-// does, and an answer in time (a few milliseconds on a device that is
-// well) keeps its status.
+// How long sane_start may take from its entry, whatever the device does:
+// front-ends that wait for nothing else while sane_start runs (a network
+// daemon does not read its client meanwhile) see it return within a
+// second.
+const std::chrono::milliseconds kStartLimit(950);
+// How long sane_start waits for the device's answer to a page's start once
+// the device start has asked for it, within kStartLimit: an answer in time
+// (a few milliseconds on a device that is well) keeps its status. What
+// runs before the asking (the last page's stop, which waits for the sheet's
+// eject, or a job end that a cancel owed) does not count against it.
 const std::chrono::milliseconds kStartAnswerWait(750);
 const std::chrono::milliseconds kLampPollInterval(500);
 
@@ -119,6 +123,18 @@ void LogScanParameter(const SCANPARAMETER_VER200& p)
     DBG(DBG_DETAIL, "---------------------------------------------------\n");
 }
 
+// The device start asks what sane_start waits for: its answer's time
+// counts from now.
+void NoteDeviceAsked(Kwellan_Scanner* s)
+{
+    {
+        std::lock_guard<std::mutex> hold(s->deviceStartLock);
+        s->bDeviceAsked = true;
+        s->deviceAskedAt = std::chrono::steady_clock::now();
+    }
+    s->deviceStartProgress.notify_all();
+}
+
 // The feeder has paper, or no check was asked: the answer sane_start
 // waits for on the job's first page.
 void NoteDeviceAnswered(Kwellan_Scanner* s)
@@ -161,6 +177,7 @@ SANE_Status StartPageOnDevice(Kwellan_Scanner* s, const DeviceStartSteps& steps)
             return KwStatus(ret);
         s->start_scan = SANE_FALSE;
     }
+    NoteDeviceAsked(s);
     if (steps.checkFeeder) {
         KWLONG sensor = 0;
         BYTE paper = 0;
@@ -333,7 +350,7 @@ bool TakeOwedCancel(Kwellan_Scanner* s)
 
 std::chrono::steady_clock::time_point StartDeadlineFromNow()
 {
-    return std::chrono::steady_clock::now() + kStartAnswerWait;
+    return std::chrono::steady_clock::now() + kStartLimit;
 }
 
 bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps)
@@ -341,6 +358,7 @@ bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps)
     s->deviceStartStatus = SANE_STATUS_GOOD;
     s->bDeviceAnswered = false;
     s->bDeviceStartDone = false;
+    s->bDeviceAsked = false;
     s->bDeviceStartFailed.store(false, std::memory_order_relaxed);
     try {
         s->deviceStart = StartBackendThread(RunDeviceStart, s, steps);
@@ -353,12 +371,15 @@ bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps)
 
 SANE_Status AwaitDeviceAnswer(Kwellan_Scanner* s, bool whole)
 {
-    const auto deadline = s->startDeadline;
     bool done, answered;
     {
         std::unique_lock<std::mutex> hold(s->deviceStartLock);
+        const auto deadline = [s] {
+            return s->bDeviceAsked ? std::min(s->startDeadline, s->deviceAskedAt + kStartAnswerWait)
+                                   : s->startDeadline;
+        };
         while (!s->bDeviceStartDone && (whole || !s->bDeviceAnswered) && !s->bCancelRequested &&
-               std::chrono::steady_clock::now() < deadline)
+               std::chrono::steady_clock::now() < deadline())
             s->deviceStartProgress.wait_for(hold, kPollInterval);
         done = s->bDeviceStartDone;
         answered = s->bDeviceAnswered;

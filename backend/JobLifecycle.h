@@ -95,17 +95,19 @@ struct DeviceStartSteps {
     bool startJob;
 };
 
-// sane_start's deadline, taken at its entry: three quarters of a second
-// from now. Everything the call does counts against it: a job end that a
-// cancel owes, the last page's stop, the feeder check.
+// sane_start's limit, taken at its entry: just under a second from now.
+// Everything the call does counts against it: a job end that a cancel
+// owes, the last page's stop, the feeder check.
 std::chrono::steady_clock::time_point StartDeadlineFromNow();
 
 // Starts the device-start thread; false when there is no thread to be had.
 bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps);
 
-// sane_start waits for the device's answer up to its deadline
-// (startDeadline): for the whole start (`whole`), or for the feeder's
-// answer (on the job's first page, whose job start may wait for the lamp).
+// sane_start waits for the device's answer: for the whole start
+// (`whole`), or for the feeder's answer (on the job's first page, whose job
+// start may wait for the lamp); three quarters of a second from when the
+// device start asked for it (after the last page's stop), and never past
+// sane_start's limit (startDeadline).
 // A failure answered in time is sane_start's status; a later answer is the
 // first sane_read's. GOOD when the answer is late or a cancel was
 // requested meanwhile.

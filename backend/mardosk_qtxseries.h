@@ -182,6 +182,11 @@ struct Kwellan_Scanner {
     std::condition_variable deviceStartProgress;
     bool bDeviceAnswered;   // the feeder has paper, or no check was asked
     bool bDeviceStartDone;
+    // The device start has asked what sane_start waits for (the feeder's
+    // check, or the page's start), at deviceAskedAt: what ran before it
+    // (the last page's stop) is done.
+    bool bDeviceAsked;
+    std::chrono::steady_clock::time_point deviceAskedAt;
     // sane_start answers by then whatever the device does, taken at its
     // entry (StartDeadlineFromNow, JobLifecycle.h).
     std::chrono::steady_clock::time_point startDeadline;

@@ -32,6 +32,15 @@ late_checks=$(printf '%s\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 60
 scan_case "three sheets, every feeder check late" "$late_checks" 0 "$ends" --source "ADF Front" "${page[@]}" -- \
   "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
 grep -qF "Batch terminated, 3 pages scanned" "$WORK/stderr" || fail "three sheets, every feeder check late: not 3 pages"
+# The same with every check 700 ms and every release (the eject) 100 ms
+# late: the eject before the next page's check does not use the time that
+# sane_start gives the check's answer.
+late_eject=$(printf '%s\n[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 100\n' \
+  "$(printf '%s\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 700\n' "$(sheets 3)")")
+scan_case "three sheets, every feeder check and eject late" "$late_eject" 0 "$ends" --source "ADF Front" \
+  "${page[@]}" -- "${check[@]}" --sides pattern:1F,pattern:2F,pattern:3F
+grep -qF "Batch terminated, 3 pages scanned" "$WORK/stderr" ||
+  fail "three sheets, every feeder check and eject late: not 3 pages"
 # The feeder check after sheet 1 gets no answer: a check that failed says
 # nothing of the paper, so the batch goes on and the empty feeder after the
 # last sheet is still sane_start's answer.
