@@ -212,14 +212,18 @@ public:
     // scanner loaded with `profile` (after the line's product id): the
     // time of each sane_start that ended the cancelled job first, in
     // milliseconds; false when a round failed.
-    bool StartsAfterCancel(int line, const std::string &profile, int rounds, std::vector<double> &ms)
+    // unread: each page is cancelled before it is read.
+    bool StartsAfterCancel(int line, const std::string &profile, int rounds, bool unread, std::vector<double> &ms)
     {
         WriteFile(dir_.file("profile"), std::string("product = ") + kLines[line].product + "\n" + profile);
         int status = 0;
         rusage usage{};
         double wall = 0;
         const std::string out = dir_.file("stdout");
-        if (!Run({QTX_START_AFTER_CANCEL, kDevice, std::to_string(rounds)}, out, status, usage, wall) ||
+        std::vector<std::string> command = {QTX_START_AFTER_CANCEL, kDevice, std::to_string(rounds)};
+        if (unread)
+            command.push_back("unread");
+        if (!Run(command, out, status, usage, wall) ||
             !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return false;
         std::ifstream in(out);
@@ -426,21 +430,35 @@ void BM_ScanimageNoPaper(benchmark::State &state)
 BENCHMARK(BM_ScanimageNoPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The sane_start after a cancel: it first ends the cancelled job, whose
-// closing RELEASE is late (the end cuts it short), then starts a new job
-// with a feeder check that answers 700 ms late. A front-end waits for it
-// at most a second, whatever the device does. Median, lowest and highest
-// over the rounds.
+// closing RELEASE is late (the end cuts it short), then starts a new job.
+// A front-end waits for it at most a second, whatever the device does.
+// Rows by what else the device does: every feeder check answers 700 ms
+// late, each page read to its end before the cancel; or every page READ
+// is silent for 3 s and each page is cancelled in that silence, so the
+// job end first cuts the silent READ. Median, lowest and highest over the
+// rounds.
+struct StartAfterCancelRow {
+    const char *label;
+    const char *faults;
+    bool unread;  // the page is cancelled before it is read
+};
+const StartAfterCancelRow kStartAfterCancelRows[] = {
+    {"late feeder check", "[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 700\n", false},
+    {"silent READ", "[fault]\ncommand = READ\ntype = 0\nnth = 0\ndelay-ms = 3000\n", true},
+};
+
 void BM_StartAfterCancel(benchmark::State &state)
 {
     const int line = static_cast<int>(state.range(0)) - 1;
+    const StartAfterCancelRow &row = kStartAfterCancelRows[state.range(1)];
     constexpr int kRounds = 5;
-    const std::string profile = "[scanner]\nsheets = 50\n"
-                                "[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n"
-                                "[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 700\n";
+    const std::string profile = std::string("[scanner]\nsheets = 50\n"
+                                            "[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n") +
+                                row.faults;
     std::vector<double> all;
     for (auto _ : state) {
         std::vector<double> ms;
-        if (!GetStage().StartsAfterCancel(line, profile, kRounds, ms)) {
+        if (!GetStage().StartsAfterCancel(line, profile, kRounds, row.unread, ms)) {
             state.SkipWithError(("start_after_cancel failed: " + GetStage().Errors()).c_str());
             return;
         }
@@ -455,10 +473,14 @@ void BM_StartAfterCancel(benchmark::State &state)
     state.counters["start_ms_min"] = all.front();
     state.counters["start_ms_max"] = all.back();
     state.counters["starts"] = static_cast<double>(all.size());
-    state.SetLabel(kLines[line].token);
+    state.SetLabel(std::string(kLines[line].token) + ", " + row.label);
 }
-BENCHMARK(BM_StartAfterCancel)->ArgName("line")->Arg(1)->Arg(2)->UseManualTime()->Iterations(2)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartAfterCancel)
+    ->ArgNames({"line", "device"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 qtxtest::RawImage Picture(int channels, int side)
 {

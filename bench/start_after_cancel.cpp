@@ -2,10 +2,13 @@
 // that scans one page a click does: sane_start, the page read to its end,
 // sane_cancel, then the next sane_start, which first ends the cancelled
 // job (the backend owes that end to the next page call) and then starts
-// a new one. It prints one line a round after the first, in milliseconds:
+// a new one. With "unread" it cancels each page 200 ms after sane_start
+// has answered, before reading it, as a user who stops a page in progress
+// does (by then the device is sending the page, or silent in it). It
+// prints one line a round after the first, in milliseconds:
 //   start <ms> <status>   the time of that sane_start and its status
 //
-//   start_after_cancel <device> <rounds>
+//   start_after_cancel <device> <rounds> [unread]
 //
 // The page is small (20 x 20 mm, grey, 100 dpi, from the feeder), so what
 // the device does at a job's end and a job's start is all there is to
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,8 +66,9 @@ bool ReadPage(SANE_Handle handle)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: start_after_cancel <device> <rounds>\n");
+    const bool unread = argc == 4 && std::strcmp(argv[3], "unread") == 0;
+    if (argc != 3 && !unread) {
+        std::fprintf(stderr, "usage: start_after_cancel <device> <rounds> [unread]\n");
         return 2;
     }
     const int rounds = std::atoi(argv[2]);
@@ -92,7 +97,9 @@ int main(int argc, char** argv)
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (round > 0)
             std::printf("start %.1f %s\n", ms, sane_strstatus(status));
-        ok = status == SANE_STATUS_GOOD && ReadPage(handle);
+        if (status == SANE_STATUS_GOOD && unread)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ok = status == SANE_STATUS_GOOD && (unread || ReadPage(handle));
         if (status != SANE_STATUS_GOOD)
             std::fprintf(stderr, "sane_start: %s\n", sane_strstatus(status));
         sane_cancel(handle);

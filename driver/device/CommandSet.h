@@ -38,12 +38,14 @@ inline bool DataTypeEchoesControlId(uint16_t dataType)
 // transfer passes a finite timeout; a timeout fails the exchange (-2023).
 constexpr int kCommandTimeoutMs = 30000; // command and status phases
 constexpr int kDataTimeoutMs = 120000;   // data phases (a feeder may pause between sheets)
-// A transfer waits in slices of this length, looking at the job's cancel
-// between them; its timeout above is the total time without any byte.
+// A transfer waits in slices, looking at the cancel between them; its
+// timeout above is the total time without any byte. A read while bytes
+// flow waits at most this long.
 constexpr int kReadSliceMs = 1000;
-// A read of at most one packet (a status, a command's short answer) gets
-// all or nothing, so it can wait in shorter slices: a cancel ends a late
-// status within a fifth of a second.
+// A read of at most one packet gets all or nothing, so it can wait in
+// shorter slices: every wait for a device that sends nothing (a late
+// status, a late answer, data that has not begun or has paused) asks for
+// one packet, and a cancel ends it within a fifth of a second.
 constexpr int kShortReadSliceMs = 200;
 
 // INQUIRY: byte 10 carries only 8 bits of the allocation length.

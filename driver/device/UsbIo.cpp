@@ -300,20 +300,26 @@ bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, ui
     using Clock = std::chrono::steady_clock;
     const uint32_t packet = pHandle->nBulkInPacketSize > 0 ? pHandle->nBulkInPacketSize : 1;
     const auto total = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : kDataTimeoutMs);
-    const auto slice = std::chrono::milliseconds(length <= packet ? kShortReadSliceMs : kReadSliceMs);
+    const auto longSlice = std::chrono::milliseconds(kReadSliceMs);
+    const auto shortSlice = std::chrono::milliseconds(kShortReadSliceMs);
     uint32_t& piece = pHandle->nReadPieceBytes;
     uint32_t done = 0;
     *pReceived = 0;
     auto lastByte = Clock::now();
+    // Until bytes flow (at the start, and after a read that got none) the
+    // device is asked for one packet at a time in short slices: a packet
+    // comes whole or not at all, and a cancel is seen within a short slice.
+    bool flowing = false;
     while (done < length) {
         const auto silent = Clock::now() - lastByte;
         if (silent >= total)
             return false;
+        const auto slice = flowing ? longSlice : shortSlice;
         const auto wait = std::min<Clock::duration>(slice, total - silent);
         const int waitMs = std::max(
             1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         piece = std::max(piece, packet);
-        const uint32_t asked = std::min(length - done, piece);
+        const uint32_t asked = std::min(length - done, flowing ? piece : packet);
         const auto start = Clock::now();
         const int n =
             usb_bulk_read(pHandle->pHandle, pHandle->nBulkInEndpoint,
@@ -324,7 +330,9 @@ bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, ui
             // transport giving the transfer up by itself: final.
             if (took < wait / 2)
                 return false;
-            piece = std::max(packet, piece / 2 / packet * packet);
+            if (flowing)
+                piece = std::max(packet, piece / 2 / packet * packet);
+            flowing = false;
             if (cancelSource != nullptr && cancelSource->CancelRequested()) {
                 DbgPrintf(1, "LibUsbReadFile: cancelled after %u of %u bytes", done, length);
                 return false;
@@ -335,10 +343,13 @@ bool CUsbIO::LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, ui
             return false;
         lastByte = Clock::now();
         const uint32_t got = static_cast<uint32_t>(n) < asked ? static_cast<uint32_t>(n) : asked;
-        if (asked == piece && got == asked && took < slice / 4 && piece <= kReadPieceLimit / 2)
-            piece *= 2;
-        else if (took > slice / 2)
-            piece = std::max(packet, piece / 2 / packet * packet);
+        if (flowing) {
+            if (asked == piece && got == asked && took < slice / 4 && piece <= kReadPieceLimit / 2)
+                piece *= 2;
+            else if (took > slice / 2)
+                piece = std::max(packet, piece / 2 / packet * packet);
+        }
+        flowing = true;
         done += got;
         *pReceived = done;
         // The device ended the data phase: what follows is the status.

@@ -84,13 +84,16 @@ public:
     // nothing, timeoutMs without any byte, or a slice without any byte
     // after cancelSource (when given) was cancelled.
     //
-    // Each bulk read waits at most kReadSliceMs (kShortReadSliceMs for a
-    // read of at most one packet). libusb 0.1 answers a read
-    // that times out with an error and no count, so bytes that read had
-    // already received would be lost: the reads ask for pieces the device
+    // libusb 0.1 answers a read that times out with an error and no
+    // count, so bytes that read had already received would be lost. While
+    // the device sends nothing (before its first byte, and after a read
+    // that got none, as when it pauses between sheets) each read asks for
+    // one packet, which comes whole or not at all, and waits at most
+    // kShortReadSliceMs, so a cancel is seen within that. While bytes flow
+    // each read waits at most kReadSliceMs and asks for a piece the device
     // has lately delivered within a quarter of a slice (growing from one
     // packet while it keeps up), so that a timed-out read is one that got
-    // nothing, as when the device pauses between sheets.
+    // nothing.
     static bool LibUsbReadFile(LibUsbIoHandleStructure* pHandle, uint8_t* pData, uint32_t length,
                                int timeoutMs, uint32_t* pReceived,
                                const IoObject* cancelSource = nullptr);

@@ -182,6 +182,42 @@ TEST_F(ScanCancel, CancelMidPage)
     }
 }
 
+// A cancel while the page's READ waits on a silent scanner: the wait for
+// data that has not begun gives up before the late data comes, the sheet
+// is ejected and the job ends; the next job scans the next sheet.
+TEST_F(ScanCancel, ACancelCutsTheWaitOfASilentPageRead)
+{
+    handle = OpenFirst("[scanner]\nsheets = 2\n[fault]\ncommand = READ\ntype = 0\nnth = 1\ndelay-ms = 800\n");
+    ASSERT_NE(handle, 0u);
+    const SCANPARAMETER_VER200 request = Request(kJpegGrey, kFeederFront, 400, 500);
+    receiver.Clear();
+    const size_t mark = vscan_exchange_count();
+    StartJob(request);
+    // Once the page's READ is under way: sent, no byte of it read.
+    ASSERT_TRUE(Receiver::WaitUntil([&] {
+        const std::vector<vscan_exchange> all = Exchanges();
+        return all.size() > mark && all.back().command[0] == kRead &&
+               GetDeviceWORD(all.back().command + 3) == kImageData && all.back().data_in_read == 0;
+    }));
+    EXPECT_EQ(KWStopScan(kAppId, &handle, 1), 0);
+    ASSERT_TRUE(receiver.WaitEnded());
+    EXPECT_NE(receiver.LastStatus(), -2022) << "the page did not come";
+    EXPECT_NE(Bounded("KWStopScan(0)", [&] { return KWStopScan(kAppId, &handle, 0); }), 0);
+    EXPECT_EQ(Bounded("KWStopJob", [&] { return KWStopJob(kAppId, &handle); }), 0);
+    ExpectJobGone();
+    const Wire wire = WireSince(mark);
+    EXPECT_EQ(wire.imageBytes, 0u) << "the READ gave up before its data came";
+    EXPECT_EQ(wire.releases, (std::vector<int>{1, 2})) << "the sheet's release, then the job's";
+    EXPECT_EQ(vscan_sheets_left(0), 1) << "the cancelled sheet is ejected";
+
+    receiver.Clear();
+    StartJob(request);
+    EXPECT_EQ(WaitPage(), -2022);
+    EndJob();
+    EXPECT_EQ(vscan_sheets_left(0), 0);
+    EXPECT_EQ(vscan_error_count(), 0u);
+}
+
 // Page mode: after each page the I/O thread waits for the next
 // KWStartScan. A cancel there (KWStopScan(1) then KWStopJob, or KWStopJob
 // alone) ends the job at once: the waiting thread writes one end-of-job

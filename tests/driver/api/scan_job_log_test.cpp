@@ -132,7 +132,7 @@ TEST_F(DriverLog, DeDuplexThreadPassesImagesOnAfterACancel)
     const qtxtest::TempDir dir;
     const std::string texture = WriteTexture(dir, 1200, 2000);
     handle = OpenFirst(
-        "rate = 600000\n[scanner]\nsheets = 1\nduplex-arrangement = 1\n[sheet 1]\nfront = " +
+        "rate = 2000000\n[scanner]\nsheets = 1\nduplex-arrangement = 1\n[sheet 1]\nfront = " +
         texture + "\nrear = " + texture + "\n");
     ASSERT_NE(handle, 0u);
     const size_t mark = vscan_exchange_count();
@@ -140,8 +140,10 @@ TEST_F(DriverLog, DeDuplexThreadPassesImagesOnAfterACancel)
     CScannerManagerScannerItem* item = Item(handle);
     ASSERT_NE(item->hDeDuplexThread, pthread_t{0});
     // JPEG pages come whole: two image transfers on the wire mark the
-    // middle of the page. A transfer takes a good part of a second, so the
-    // cancel finds one under way, whose packet follows the cancel.
+    // middle of the page. A transfer takes about an eighth of a second, so
+    // the cancel finds one under way, and its data comes before the
+    // transport's first short wait for it ends: its packet follows the
+    // cancel.
     ASSERT_TRUE(Receiver::WaitUntil([&] {
         size_t reads = 0;
         const std::vector<vscan_exchange> all = Exchanges();
