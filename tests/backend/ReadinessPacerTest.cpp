@@ -46,22 +46,37 @@ protected:
         return poll(&ready, 1, 0) == 1;
     }
     // Samples the level every 2 ms for `span`: the share of samples that
-    // found it readable, and how often it turned readable again.
+    // found it readable, how often it turned readable again, and how long
+    // it stayed withdrawn the first time (max: never offered again).
     struct Samples {
         double readableShare = 0;
         int offeredAgain = 0;
+        milliseconds firstWithdrawal = milliseconds::max();
     };
     Samples Sample(milliseconds span) const
     {
         Samples samples;
         int count = 0, readable = 0;
         bool last = Readable();
+        Clock::time_point withdrawn;
         for (const auto end = Clock::now() + span; Clock::now() < end; ++count) {
             const bool now = Readable();
             readable += now;
+            if (!now && last && withdrawn == Clock::time_point())
+                withdrawn = Clock::now();
+            if (now && !last && withdrawn != Clock::time_point() &&
+                samples.firstWithdrawal == milliseconds::max())
+                samples.firstWithdrawal =
+                    std::chrono::duration_cast<milliseconds>(Clock::now() - withdrawn);
             samples.offeredAgain += now && !last;
             last = now;
-            usleep(2000);
+            if (now) {
+                usleep(2000);
+            } else {
+                // Waits in poll, which sees a short offer as it comes.
+                struct pollfd ready = {readEnd_, POLLIN, 0};
+                poll(&ready, 1, 2);
+            }
         }
         samples.readableShare = count > 0 ? static_cast<double>(readable) / count : 0;
         return samples;
@@ -229,15 +244,40 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
         }
         if (!frontEnd.pausesAfter)
             continue;
-        // Offered again after a quarter of a back-off, then after twice as
-        // long each time, up to two back-offs: seven offers of 10 ms in a
-        // second and a half.
+        // Offered again after a quarter of a back-off, so that one back
+        // soon waits little, then after twice as long each time, up to two
+        // back-offs: seven offers of 10 ms in a second and a half.
         const milliseconds pause(1500);
         const Samples samples = Sample(pause);
         EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
         EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
         EXPECT_LE(samples.offeredAgain, 2 + pause / (2 * kQuickPacing.backOff)) << frontEnd.name;
+        EXPECT_LT(samples.firstWithdrawal.count(), (kQuickPacing.backOff / 2).count())
+            << frontEnd.name;
     }
+}
+
+// A network daemon whose client has just stopped reads once at a re-offer
+// while its connection drains, then takes nothing more: the level stands
+// for it no longer than before, where a second such read would double it.
+TEST_F(PacerTest, OneReadAtAReofferLengthensNothing)
+{
+    pacer_->Raise();
+    ASSERT_TRUE(pacer_->Pace());
+    pacer_->NoteRead();
+    usleep(2000);
+    pacer_->NoteRead();  // a quick stay: the idle time is its allowance
+    // Away past the withdrawal and the first re-offer, back for the second.
+    ASSERT_TRUE(ReachedWithin2s(false));
+    ASSERT_TRUE(ReachedWithin2s(true));
+    ASSERT_TRUE(ReachedWithin2s(false));
+    ASSERT_TRUE(SelectsWithin2s());
+    pacer_->NoteRead();
+    const auto read = Clock::now();
+    ASSERT_TRUE(ReachedWithin2s(false));
+    // The idle time, with room for a busy machine; doubled, twice that.
+    const auto stood = std::chrono::duration_cast<milliseconds>(Clock::now() - read);
+    EXPECT_LT(stood.count(), (kQuickPacing.idle * 3 / 2).count());
 }
 
 // The next read, new data or the page's end offers a withdrawn level at
