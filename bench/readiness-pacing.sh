@@ -50,7 +50,7 @@
 # imagelib/libLumenforge.so.0.0.0 and virtual-scanner/ (the stand-in
 # libusb), as a configured and built tree does; the reader needs
 # -DQTX_BUILD_BENCH=ON. Needs what the saned test needs: the namespace
-# runner, unshare, ip, saned and scanimage.
+# runner, unshare, ip, saned, scanimage, and python3-sane for the idle client.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,11 +65,11 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --stop) stop=$2 ;;
     --alternating) alternating=$2 ;;
     --reader) reader=$(realpath "$2") ;;
-    *) sed -n '2,54p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,53p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
-[[ $# -ge 1 ]] || { sed -n '2,54p' "$0" >&2; exit 2; }
+[[ $# -ge 1 ]] || { sed -n '2,53p' "$0" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(realpath "$b")"); done
 [[ -n $reader ]] || reader=${builds[0]}/bench/readiness_slow_reader
