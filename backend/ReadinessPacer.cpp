@@ -73,6 +73,8 @@ ReadinessPacer::Duration ReadinessPacer::Allowance() const
     return std::max<Duration>({timing_.idle, kAllowancePerRhythm * rhythm, lengthened_});
 }
 
+// A quarter of the back-off, doubled by each re-offer that went unread, up
+// to two back-offs.
 ReadinessPacer::Duration ReadinessPacer::BackOff() const
 {
     const unsigned doublings = std::min(reoffersSinceRead_, 3u);
