@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 // A paused network client that read at once before costs its daemon the
-// idle time, then one re-offer of spinning per back-off, per two after the
-// first two: under 2 % of a core over a long pause, and a client that
-// resumes waits two back-offs at most. The re-offer is long enough for a
-// front-end woken by it to be scheduled and read. The first stay covers a
-// front-end that works a few tenths of a second on each piece.
+// idle time, then one re-offer of spinning a quarter, three quarters and
+// one and three quarters of a back-off after it, then one per two
+// back-offs: under 2 % of a core over a long pause. A client that resumes
+// waits about as long as it has been away, two back-offs at most. The
+// re-offer is long enough for a front-end woken by it to be scheduled and
+// read. The first stay covers a front-end that works a few tenths of a
+// second on each piece.
 const ReadinessPacer::Timing ReadinessPacer::kTiming = {
     std::chrono::milliseconds(100), std::chrono::milliseconds(400), std::chrono::milliseconds(500),
     std::chrono::milliseconds(15)};
@@ -68,7 +70,15 @@ ReadinessPacer::Duration ReadinessPacer::Allowance() const
         }
     }
     const Duration rhythm = onTime ? longestOnTime : shortestLate;
-    return std::max<Duration>(timing_.idle, kAllowancePerRhythm * rhythm);
+    return std::max<Duration>({timing_.idle, kAllowancePerRhythm * rhythm, lengthened_});
+}
+
+// A quarter of the back-off, doubled by each re-offer that went unread, up
+// to two back-offs.
+ReadinessPacer::Duration ReadinessPacer::BackOff() const
+{
+    const unsigned doublings = std::min(reoffersSinceRead_, 3u);
+    return std::min<Duration>(timing_.backOff * (1u << doublings) / 4, 2 * timing_.backOff);
 }
 
 void ReadinessPacer::KeepStay(Stay stay)
@@ -150,10 +160,27 @@ void ReadinessPacer::NoteRead()
         // and held up before it read.
         const bool atReoffer = reoffersSinceRead_ > 0 && now - reofferedAt_ <= 2 * timing_.reoffer;
         if (lastReadKnown_) {
-            KeepStay({now - lastRead_, withdrawnSinceRead_});
-            readsAtReoffer_ = atReoffer ? readsAtReoffer_ + 1 : 0;
-            if (readsAtReoffer_ >= kReoffersShowingRhythm)
-                KeepLatestStays(readsAtReoffer_);
+            const Duration stay = now - lastRead_;
+            const Duration given = Allowance();
+            KeepStay({stay, withdrawnSinceRead_});
+            if (atReoffer && reoffersSinceRead_ <= kReoffersWithinBackOff) {
+                // It was waiting when the level was withdrawn, and came
+                // back by now at the latest.
+                if (cameBackAtReoffer_)
+                    lengthened_ = std::min<Duration>(2 * given, stay);
+                cameBackAtReoffer_ = true;
+                readsAtReoffer_ = 0;
+            } else {
+                if (withdrawnSinceRead_) {
+                    // Late, but not for an early re-offer: away, not
+                    // waiting.
+                    cameBackAtReoffer_ = false;
+                    lengthened_ = Duration::zero();
+                }
+                readsAtReoffer_ = atReoffer ? readsAtReoffer_ + 1 : 0;
+                if (readsAtReoffer_ >= kReoffersShowingRhythm)
+                    KeepLatestStays(readsAtReoffer_);
+            }
         }
         lastRead_ = now;
         lastReadKnown_ = true;
@@ -210,12 +237,8 @@ void ReadinessPacer::Run()
                 Offer();
                 SetLevel(Level::kSettled, timing_.idle);
             } else {
-                // Re-offers that go unread: the front-end has stopped, and
-                // is woken less often.
                 withdrawnSinceRead_ = true;
-                SetLevel(Level::kWithdrawn, reoffersSinceRead_ >= kUnreadReoffers
-                                                ? 2 * timing_.backOff
-                                                : timing_.backOff);
+                SetLevel(Level::kWithdrawn, BackOff());
             }
         } else {
             Offer();

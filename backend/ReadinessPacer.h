@@ -8,11 +8,13 @@
 // full does), and then wakes at once, again and again, without reading.
 // So once pacing is on (the front-end asked for non-blocking reads), a
 // level left readable without a sane_read for longer than the front-end's
-// allowance is withdrawn, and offered again after `backOff` for `reoffer`,
-// after twice `backOff` once `kUnreadReoffers` offers in a row went
-// unread; a paused reader wakes once or twice a second instead of without
-// end. The next read, new data or the end of the page offers it again at
-// once.
+// allowance is withdrawn, and offered again for `reoffer` after a quarter
+// of `backOff`, then after twice as long as before each time the offer
+// went unread, up to twice `backOff`: a front-end back soon after the
+// withdrawal waits little (a network daemon waiting for the level may spin
+// on its writable socket meanwhile), and a paused one wakes about once a
+// second instead of without end. The next read, new data or the end of
+// the page offers it again at once.
 // Once a cancel has been requested nothing is withdrawn any more: a cancel
 // is seen within two back-offs at most.
 //
@@ -33,13 +35,20 @@
 // read while a paused client's connection drained a little, so a client
 // that read at once before is withdrawn from as early as before, however
 // its pause went. But a front-end that reads within a moment of a
-// re-offer was waiting for it; one that does so `kReoffersShowingRhythm`
-// times in a row has become slower, and what was learnt before those
-// stays is dropped: its rhythm is taken from them until it is on time
-// again. The stays are the handle's: a front-end is learnt once, not on
-// every page. A network daemon whose client is steadily slow can come to
-// look like a late reader: the level then stands for it, and wakes it
-// while it waits for its client.
+// re-offer that came within a back-off of the withdrawal was waiting when
+// the level was withdrawn, in whatever order its quick and slow pieces
+// come: from its second such read on, each one doubles the allowance it
+// had (at most to that stay, by which it was back), and the longer
+// allowance holds until it is away longer than a back-off. Its first is
+// only noted: a network daemon whose client has just stopped reads once
+// like that while its connection drains, and would spin on the level for
+// the longer allowance. One that comes back only at later re-offers
+// `kReoffersShowingRhythm` times in a row has become slower than that,
+// and what was learnt before those stays is dropped: its rhythm is taken
+// from them until it is on time again. The stays are the handle's: a
+// front-end is learnt once, not on every page. A network daemon whose
+// client is steadily slow can come to look like a late reader: the level
+// then stands for it, and wakes it while it waits for its client.
 //
 // One lock guards the level, the stays and the pipe's contents; the pipe's
 // write end is written and its read end drained only under it, but for the
@@ -64,7 +73,7 @@ public:
     struct Timing {
         std::chrono::milliseconds idle;       // the least a level stands unread
         std::chrono::milliseconds firstStay;  // ... while no stay of the front-end is kept
-        std::chrono::milliseconds backOff;    // withdrawn this long before it is offered again
+        std::chrono::milliseconds backOff;    // withdrawn about this long, then offered again
         std::chrono::milliseconds reoffer;    // offered again this long for a read to come
     };
     static const Timing kTiming;
@@ -105,9 +114,10 @@ private:
     using Duration = std::chrono::steady_clock::duration;
     static constexpr int kAllowancePerRhythm = 2;
     static constexpr size_t kReoffersShowingRhythm = 2;
-    // Re-offers in a row that went unread before the back-off is doubled:
-    // a front-end busy with one piece through a re-offer is not slowed.
-    static constexpr unsigned kUnreadReoffers = 2;
+    // The re-offers within a back-off of the withdrawal (a quarter and
+    // three quarters of one after it): a front-end that reads at one of
+    // them was waiting for the level.
+    static constexpr unsigned kReoffersWithinBackOff = 2;
     struct Stay {
         Duration length;
         bool late;  // the front-end came back after the level was withdrawn
@@ -118,6 +128,7 @@ private:
     void Withdraw();  // under the lock
     void SetLevel(Level level, Duration untilDeadline);
     Duration Allowance() const;          // under the lock
+    Duration BackOff() const;            // under the lock: the wait after a withdrawal
     void KeepStay(Stay stay);            // under the lock
     void KeepLatestStays(size_t count);  // under the lock
 
@@ -145,5 +156,10 @@ private:
     std::chrono::steady_clock::time_point reofferedAt_;
     unsigned reoffersSinceRead_ = 0;
     size_t readsAtReoffer_ = 0;
+    // Whether the front-end read at a re-offer within a back-off since it
+    // was last away longer, and the allowance as such reads lengthened it
+    // (zero: not lengthened).
+    bool cameBackAtReoffer_ = false;
+    Duration lengthened_{};
     std::thread timer_;
 };

@@ -11,6 +11,11 @@
 #   slow-down reader  the same reader, but it takes its first 5 pieces at
 #                 once (2 ms of work each) and only then works --work-ms
 #                 on every piece.
+#   alternating reader  the same reader with 32 KiB reads, its work on
+#                 the pieces going round one of the --alternating lists
+#                 (0,150: a piece at once, one of 150 ms, and again): its
+#                 wait beyond its work, its milliseconds in select() and
+#                 the longest of those selects.
 #   paused client saned, on the loopback of a network namespace of its own
 #                 with socket buffers far smaller than the page, serves
 #                 scanimage A4 at 300 dpi, grey; the client stops reading
@@ -23,14 +28,21 @@
 #                 page flows, in per cent of a core.
 #   stopped client  the same saned serves scanimage A4 at 300 dpi, grey,
 #                 which is stopped (SIGSTOP) once it has read its first
-#                 MiB: saned's child's CPU over --stop seconds, in per cent
-#                 of a core; then it is continued and reads the page.
+#                 MiB: saned's child's CPU over the first --stop seconds
+#                 from the stop, in per cent of a core; then it is
+#                 continued and reads the page.
+#   idle client   the same saned serves a python3-sane client that starts
+#                 a page (A4 at 300 dpi, grey) and reads nothing: saned's
+#                 child's CPU over the first --stop seconds from the start.
 #
 #   readiness-pacing.sh [options] <build-folder> [<build-folder> ...]
 #     --rounds N     rounds (3)
 #     --work-ms M    a reader's work on each piece (120)
 #     --pause S      the paused client's pause in seconds (2)
-#     --stop S       how long the stopped client is stopped, in seconds (10)
+#     --stop S       how long the stopped client is stopped, and the idle
+#                    one waits, in seconds (10)
+#     --alternating "L ..."  the alternating readers' lists of work
+#                    ("0,150 0,0,150 0,300")
 #     --reader P     the readiness_slow_reader program (default: the first
 #                    build's bench/readiness_slow_reader)
 #
@@ -38,25 +50,26 @@
 # imagelib/libLumenforge.so.0.0.0 and virtual-scanner/ (the stand-in
 # libusb), as a configured and built tree does; the reader needs
 # -DQTX_BUILD_BENCH=ON. Needs what the saned test needs: the namespace
-# runner, unshare, ip, saned and scanimage.
+# runner, unshare, ip, saned, scanimage, and python3-sane for the idle client.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 ns_run=$here/../tests/harness/ns-run
 . "$here/round-order.sh"
-rounds=3 work_ms=120 pause=2 stop=10 reader=""
+rounds=3 work_ms=120 pause=2 stop=10 reader="" alternating="0,150 0,0,150 0,300"
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --rounds) rounds=$2 ;;
     --work-ms) work_ms=$2 ;;
     --pause) pause=$2 ;;
     --stop) stop=$2 ;;
+    --alternating) alternating=$2 ;;
     --reader) reader=$(realpath "$2") ;;
-    *) sed -n '2,41p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,53p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
-[[ $# -ge 1 ]] || { sed -n '2,41p' "$0" >&2; exit 2; }
+[[ $# -ge 1 ]] || { sed -n '2,53p' "$0" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(realpath "$b")"); done
 [[ -n $reader ]] || reader=${builds[0]}/bench/readiness_slow_reader
@@ -90,17 +103,17 @@ in_namespace() { # in_namespace <build-index> <command...>
     QTX_VSCAN_PROFILE="$dir/profile" STAGE="$dir" "$@"
 }
 
-# The slow reader: "<over_work per cent> <ms in select>".
-slow_reader() { # slow_reader <build-index> [--first=<pieces>:<ms>]
+# The slow reader: "<over_work per cent> <ms in select> <longest select>".
+slow_reader() { # slow_reader <build-index> <work-ms>[,...] <bytes> [--first=<pieces>:<ms>]
   local line
-  line=$(in_namespace "$1" "$reader" "${@:2}" "$device" "$work_ms" 65536 source="ADF Front" mode=Gray \
+  line=$(in_namespace "$1" "$reader" "${@:4}" "$device" "$2" "$3" source="ADF Front" mode=Gray \
     resolution=150 br-x=210 br-y=297) || { echo "build ${builds[$1]}: the slow reader failed" >&2; exit 1; }
-  sed -E 's/.*selecting=([0-9.]+) over_work=([-0-9.]+).*/\2 \1/' <<<"$line"
+  sed -E 's/.*selecting=([0-9.]+) longest=([0-9.]+) over_work=([-0-9.]+).*/\3 \1 \2/' <<<"$line"
 }
 
 # saned's part, run inside a network namespace: "<paused client's CPU per
 # cent> <slow client's over_work per cent> <slow client's saned CPU per cent>
-# <stopped client's CPU per cent>".
+# <stopped client's CPU per cent> <idle client's CPU per cent>".
 cat >"$work/saned-run.sh" <<'INNER'
 set -euo pipefail
 ip link set lo up
@@ -192,22 +205,44 @@ wait "$slow_client"
 slow_share=$(echo "100 * ($last_cpu - $first_cpu) / ($last_time - $first_time)" | bc -l)
 
 # A client stopped once it has read its first MiB (and what its output
-# pipe holds), continued after STOP seconds.
-rm -f "$STAGE/stopped" "$STAGE/stopped.fifo"
+# pipe holds): saned's child's CPU from the stop on; then it is continued.
+rm -f "$STAGE/stopped.share" "$STAGE/stopped.fifo"
 for _ in $(seq 100); do [[ -n $(child) ]] || break; sleep 0.05; done
 mkfifo "$STAGE/stopped.fifo"
 "${client[@]}" --resolution 300 >"$STAGE/stopped.fifo" 2>"$STAGE/stopped.stderr" &
 stopped_client=$!
-{ head -c 1048576 >/dev/null; kill -STOP "$stopped_client"; touch "$STAGE/stopped"; cat >/dev/null; } \
-  <"$STAGE/stopped.fifo" &
+{ head -c 1048576 >/dev/null; pid=$(child); kill -STOP "$stopped_client"
+  [[ -z $pid ]] || share_over "$pid" "$STOP" >"$STAGE/stopped.share"
+  kill -CONT "$stopped_client"; cat >/dev/null; } <"$STAGE/stopped.fifo" &
 stopped_output=$!
-for _ in $(seq 600); do [[ ! -e $STAGE/stopped ]] || break; sleep 0.05; done
+wait "$stopped_output" || true
+wait "$stopped_client" || true
+[[ -s $STAGE/stopped.share ]] || { echo "the client was not stopped: $(cat "$STAGE/stopped.stderr")" >&2; exit 1; }
+
+# A python3-sane client that starts a page and reads nothing: saned's
+# child's CPU from the start on; then it cancels.
+rm -f "$STAGE/started" "$STAGE/idle.done"
+for _ in $(seq 100); do [[ -n $(child) ]] || break; sleep 0.05; done
+env SANE_CONFIG_DIR="$STAGE/net.d" /usr/bin/python3 -c '
+import os, sane, sys, time
+sane.init()
+dev = sane.open(sys.argv[1])
+dev.source, dev.mode, dev.resolution, dev.br_x, dev.br_y = "ADF Front", "Gray", 300, 210, 297
+dev.start()
+open(sys.argv[2], "w").close()
+while not os.path.exists(sys.argv[3]):
+    time.sleep(0.05)
+dev.cancel()
+dev.close()
+' "net:127.0.0.1:$DEVICE" "$STAGE/started" "$STAGE/idle.done" 2>"$STAGE/idle.stderr" &
+idle_client=$!
+for _ in $(seq 600); do [[ ! -e $STAGE/started ]] || break; sleep 0.01; done
 pid=$(child)
-[[ -e $STAGE/stopped && -n $pid ]] || { echo "the client was not stopped: $(cat "$STAGE/stopped.stderr")" >&2; exit 1; }
-stopped_share=$(share_over "$pid" "$STOP")
-kill -CONT "$stopped_client"
-wait "$stopped_client" "$stopped_output"
-echo "$paused_share $(cat "$STAGE/slow.over") $slow_share $stopped_share"
+[[ -e $STAGE/started && -n $pid ]] || { echo "the idle client did not start: $(cat "$STAGE/idle.stderr")" >&2; exit 1; }
+idle_share=$(share_over "$pid" "$STOP")
+touch "$STAGE/idle.done"
+wait "$idle_client"
+echo "$paused_share $(cat "$STAGE/slow.over") $slow_share $(cat "$STAGE/stopped.share") $idle_share"
 INNER
 
 saned_figures() { # saned_figures <build-index>
@@ -218,19 +253,26 @@ saned_figures() { # saned_figures <build-index>
 for i in "${!builds[@]}"; do stage "$i"; done
 for round in $(seq 1 "$rounds"); do
   for i in $(round_order "$round" "${#builds[@]}"); do
-    slow_reader "$i" >>"$work/reader-$i"
-    slow_reader "$i" --first=5:2 >>"$work/slowdown-$i"
+    slow_reader "$i" "$work_ms" 65536 >>"$work/reader-$i"
+    slow_reader "$i" "$work_ms" 65536 --first=5:2 >>"$work/slowdown-$i"
+    for list in $alternating; do
+      echo "$list $(slow_reader "$i" "$list" 32768)" >>"$work/alternating-$i"
+    done
     saned_figures "$i" >>"$work/saned-$i"
   done
 done
 
 for i in "${!builds[@]}"; do
   python3 - "$work/reader-$i" "$work/saned-$i" "${builds[$i]}" "$work_ms" "$pause" "$work/slowdown-$i" "$stop" \
-    <<'EOF'
+    "$work/alternating-$i" <<'EOF'
 import statistics, sys
 reader = [list(map(float, l.split())) for l in open(sys.argv[1])]
 saned = [list(map(float, l.split())) for l in open(sys.argv[2])]
 slowdown = [list(map(float, l.split())) for l in open(sys.argv[6])]
+alternating = {}
+for l in open(sys.argv[8]):
+    name, *values = l.split()
+    alternating.setdefault(name, []).append(list(map(float, values)))
 def figure(values, unit):
     v = sorted(values)
     return f"{statistics.median(v):.1f}{unit} (range {v[0]:.1f} to {v[-1]:.1f})"
@@ -239,9 +281,13 @@ print(f"  slow reader: waited {figure([r[0] for r in reader], ' %')} beyond its 
       f"{figure([r[1] for r in reader], ' ms')} in select()")
 print(f"  slow-down reader: waited {figure([r[0] for r in slowdown], ' %')} beyond its work, "
       f"{figure([r[1] for r in slowdown], ' ms')} in select()")
+for name, runs in alternating.items():
+    print(f"  alternating reader {name} ms: waited {figure([r[0] for r in runs], ' %')} beyond its work, "
+          f"{figure([r[1] for r in runs], ' ms')} in select(), the longest {figure([r[2] for r in runs], ' ms')}")
 print(f"  paused client, {sys.argv[5]} s: saned's child used {figure([s[0] for s in saned], ' %')} of a core")
 print(f"  slow client: waited {figure([s[1] for s in saned], ' %')} beyond its work; "
       f"saned's child used {figure([s[2] for s in saned], ' %')} of a core")
-print(f"  stopped client, {sys.argv[7]} s: saned's child used {figure([s[3] for s in saned], ' %')} of a core")
+print(f"  stopped client, first {sys.argv[7]} s: saned's child used {figure([s[3] for s in saned], ' %')} of a core")
+print(f"  idle client, first {sys.argv[7]} s: saned's child used {figure([s[4] for s in saned], ' %')} of a core")
 EOF
 done

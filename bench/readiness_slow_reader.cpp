@@ -2,17 +2,20 @@
 // selects again (as one that draws, compresses or writes each piece does):
 // sane_start, non-blocking mode, then select on the descriptor, sane_read
 // one buffer, work (a sleep of the given time), and so on to the page's
-// end. It prints one line of figures, in milliseconds:
+// end. Its work may cycle through several lengths (0,150: a quick piece,
+// then a slow one, and so on). It prints one line of figures, in
+// milliseconds:
 //   reads       reads that returned data
 //   to_data     from sane_start until the first data (the scan itself)
 //   span        from the first data to the end of the page
 //   work        the time spent working, as slept
 //   selecting   the time in select() after the first data
+//   longest     the longest of those selects
 //   over_work   (span - work) / work, in per cent: what the front-end
 //               waited for the backend beyond its own work
 //
-//   readiness_slow_reader [--first=<pieces>:<ms>] <device> <work-ms> <buffer-bytes>
-//                         [<option>=<value> ...]
+//   readiness_slow_reader [--first=<pieces>:<ms>] <device> <work-ms>[,<work-ms>...]
+//                         <buffer-bytes> [<option>=<value> ...]
 //
 // --first: the first <pieces> pieces take <ms> of work each (a front-end
 // that slows down once it has taken its first pieces).
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,9 +94,9 @@ Clock::duration Work(long ms)
 }
 
 struct Pacing {
-    long workMs;       // on every piece
-    long firstPieces;  // but the first ones
-    long firstMs;      // which take this
+    std::vector<long> workMs;  // piece after piece, in a cycle
+    long firstPieces;          // but the first ones
+    long firstMs;              // which take this
 };
 
 int Scan(SANE_Handle handle, const Pacing& pacing, size_t bufferBytes)
@@ -112,7 +116,7 @@ int Scan(SANE_Handle handle, const Pacing& pacing, size_t bufferBytes)
     }
     long reads = 0;
     Clock::time_point firstData;
-    Clock::duration work{}, selecting{};
+    Clock::duration work{}, selecting{}, longest{};
     for (;;) {
         fd_set readable;
         FD_ZERO(&readable);
@@ -122,8 +126,11 @@ int Scan(SANE_Handle handle, const Pacing& pacing, size_t bufferBytes)
             std::perror("select");
             return 1;
         }
-        if (reads > 0)
-            selecting += Clock::now() - selectStart;
+        if (reads > 0) {
+            const auto selected = Clock::now() - selectStart;
+            selecting += selected;
+            longest = std::max(longest, selected);
+        }
         SANE_Int length = 0;
         status = sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
         if (status == SANE_STATUS_EOF)
@@ -136,12 +143,15 @@ int Scan(SANE_Handle handle, const Pacing& pacing, size_t bufferBytes)
             continue;
         if (reads++ == 0)
             firstData = Clock::now();
-        work += Work(reads <= pacing.firstPieces ? pacing.firstMs : pacing.workMs);
+        work += Work(reads <= pacing.firstPieces
+                         ? pacing.firstMs
+                         : pacing.workMs[static_cast<size_t>(reads - 1) % pacing.workMs.size()]);
     }
     const auto ended = Clock::now();
-    std::printf("reads=%ld to_data=%.0f span=%.0f work=%.0f selecting=%.0f over_work=%.1f\n", reads,
-                Ms(firstData - started), Ms(ended - firstData), Ms(work), Ms(selecting),
-                100.0 * (Ms(ended - firstData) - Ms(work)) / Ms(work));
+    std::printf(
+        "reads=%ld to_data=%.0f span=%.0f work=%.0f selecting=%.0f longest=%.0f over_work=%.1f\n",
+        reads, Ms(firstData - started), Ms(ended - firstData), Ms(work), Ms(selecting), Ms(longest),
+        100.0 * (Ms(ended - firstData) - Ms(work)) / Ms(work));
     return 0;
 }
 
@@ -149,7 +159,7 @@ int Scan(SANE_Handle handle, const Pacing& pacing, size_t bufferBytes)
 
 int main(int argc, char** argv)
 {
-    Pacing pacing = {0, 0, 0};
+    Pacing pacing = {{}, 0, 0};
     if (argc > 1 && std::strncmp(argv[1], "--first=", 8) == 0) {
         if (std::sscanf(argv[1] + 8, "%ld:%ld", &pacing.firstPieces, &pacing.firstMs) != 2) {
             std::fprintf(stderr, "--first=<pieces>:<ms>, not %s\n", argv[1]);
@@ -161,12 +171,18 @@ int main(int argc, char** argv)
     }
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: %s [--first=<pieces>:<ms>] <device> <work-ms> <buffer-bytes> "
-                     "[<option>=<value> ...]\n",
+                     "usage: %s [--first=<pieces>:<ms>] <device> <work-ms>[,<work-ms>...] "
+                     "<buffer-bytes> [<option>=<value> ...]\n",
                      argv[0]);
         return 2;
     }
-    pacing.workMs = std::atol(argv[2]);
+    std::istringstream workList(argv[2]);
+    for (std::string ms; std::getline(workList, ms, ',');)
+        pacing.workMs.push_back(std::atol(ms.c_str()));
+    if (pacing.workMs.empty()) {
+        std::fprintf(stderr, "no work given\n");
+        return 2;
+    }
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
         return 1;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,22 +46,37 @@ protected:
         return poll(&ready, 1, 0) == 1;
     }
     // Samples the level every 2 ms for `span`: the share of samples that
-    // found it readable, and how often it turned readable again.
+    // found it readable, how often it turned readable again, and how long
+    // it stayed withdrawn the first time (max: never offered again).
     struct Samples {
         double readableShare = 0;
         int offeredAgain = 0;
+        milliseconds firstWithdrawal = milliseconds::max();
     };
     Samples Sample(milliseconds span) const
     {
         Samples samples;
         int count = 0, readable = 0;
         bool last = Readable();
+        Clock::time_point withdrawn;
         for (const auto end = Clock::now() + span; Clock::now() < end; ++count) {
             const bool now = Readable();
             readable += now;
+            if (!now && last && withdrawn == Clock::time_point())
+                withdrawn = Clock::now();
+            if (now && !last && withdrawn != Clock::time_point() &&
+                samples.firstWithdrawal == milliseconds::max())
+                samples.firstWithdrawal =
+                    std::chrono::duration_cast<milliseconds>(Clock::now() - withdrawn);
             samples.offeredAgain += now && !last;
             last = now;
-            usleep(2000);
+            if (now) {
+                usleep(2000);
+            } else {
+                // Waits in poll, which sees a short offer as it comes.
+                struct pollfd ready = {readEnd_, POLLIN, 0};
+                poll(&ready, 1, 2);
+            }
         }
         samples.readableShare = count > 0 ? static_cast<double>(readable) / count : 0;
         return samples;
@@ -74,6 +90,14 @@ protected:
             usleep(1000);
         }
         return false;
+    }
+
+    // Waits up to two seconds for the level in poll, as a front-end that
+    // selects on it does: it wakes as the level is offered.
+    bool SelectsWithin2s() const
+    {
+        struct pollfd ready = {readEnd_, POLLIN, 0};
+        return poll(&ready, 1, 2000) == 1;
     }
 
     // A front-end that reads without selecting, while the level is
@@ -94,7 +118,8 @@ protected:
 
 // Front-ends told apart by how they read. One that reads a piece, works on
 // it and comes back, even later than the pacer's idle time, finds the level
-// standing every time, also once it has become slower; one that keeps the
+// standing every time, also once it has become slower, and after a few
+// late ones while it alternates quick and slow pieces; one that keeps the
 // descriptor in its read set and stops reading (a daemon whose client
 // paused) sees it withdrawn and offered again at the back-off, whatever its
 // reads were before, so it is readable a small share of the time and never
@@ -106,8 +131,10 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
     struct Stay {
         milliseconds away;  // from one read to the next
         Level level;        // meanwhile
-        // Then waits for the level before it reads, as a select does.
+        // Then waits for the level before it reads, as a select does, and
+        // reads this long after it finds it.
         bool selects = false;
+        milliseconds readsAfter{0};
     };
     struct FrontEnd {
         std::string name;
@@ -143,6 +170,21 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
         {step, Level::kStands}, {step, Level::kStands}, {step, Level::kStands},
         {step * 3 / 2, Level::kStands}, {step * 13 / 6, Level::kStands}, {step * 10 / 3, Level::kStands}};
     // clang-format on
+    // Alternates pieces it takes at once with slow ones, selecting in
+    // between: the slow ones may be late while its reads at the re-offers
+    // show that it waits, `lateRounds` times, then the level stands for
+    // them, however few they are among the quick ones.
+    const auto alternating = [&](size_t quickPieces, milliseconds slowWork, size_t lateRounds,
+                                 milliseconds readsAfter) {
+        std::vector<Stay> stays;
+        for (size_t round = 0; round < lateRounds + 4; ++round) {
+            stays.insert(stays.end(), quickPieces, quick);
+            stays.push_back(
+                {slowWork, round < lateRounds ? Level::kEither : Level::kStands, true, readsAfter});
+        }
+        return stays;
+    };
+    const milliseconds atOnce(1);
     const std::vector<FrontEnd> frontEnds = {
         {"never reads", {}, true},
         {"reads at once, then pauses", {quick, quick, quick, quick, quick, quick}, true},
@@ -162,6 +204,17 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
          showsNewRhythm, false},
         {"the same, then stops", showsNewRhythm, true},
         {"works longer on every piece, within twice its longest stay", growing, false},
+        {"alternates a piece at once and a slow one", alternating(1, idle * 5 / 4, 2, atOnce),
+         false},
+        {"takes two pieces at once, then a slow one", alternating(2, idle * 5 / 4, 2, atOnce),
+         false},
+        {"alternates a piece at once and one twice the idle time",
+         alternating(1, idle * 2, 3, atOnce), false},
+        // Held up a little after each re-offer before it reads: still well
+        // within the re-offer's window (two more rounds leave room for a
+        // read held up past it on a busy machine).
+        {"the same, reading 5 ms after the level comes back",
+         alternating(1, idle * 2, 5, milliseconds(5)), false},
     };
     for (const FrontEnd& frontEnd : frontEnds) {
         pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
@@ -181,23 +234,50 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
                 // whose missed samples fall where the level is withdrawn.
                 EXPECT_LT(samples.readableShare, 0.6) << frontEnd.name << ", stay " << i;
             }
-            if (stay.selects)
-                ASSERT_TRUE(ReachedWithin2s(true)) << frontEnd.name << ", stay " << i;
-            else if (stay.level == Level::kWithdrawn)
+            if (stay.selects) {
+                ASSERT_TRUE(SelectsWithin2s()) << frontEnd.name << ", stay " << i;
+                std::this_thread::sleep_for(stay.readsAfter);
+            } else if (stay.level == Level::kWithdrawn)
                 ReadAwayFromReoffer();
             pacer_->NoteRead();
             EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
         }
         if (!frontEnd.pausesAfter)
             continue;
-        // Offered again after a back-off, and after two once two offers in
-        // a row went unread: six offers of 10 ms in a second and a half.
+        // Offered again after a quarter of a back-off, so that one back
+        // soon waits little, then after twice as long each time, up to two
+        // back-offs: seven offers of 10 ms in a second and a half.
         const milliseconds pause(1500);
         const Samples samples = Sample(pause);
         EXPECT_LT(samples.readableShare, 0.35) << frontEnd.name;
         EXPECT_GE(samples.offeredAgain, 4) << frontEnd.name;
         EXPECT_LE(samples.offeredAgain, 2 + pause / (2 * kQuickPacing.backOff)) << frontEnd.name;
+        EXPECT_LT(samples.firstWithdrawal.count(), (kQuickPacing.backOff / 2).count())
+            << frontEnd.name;
     }
+}
+
+// A network daemon whose client has just stopped reads once at a re-offer
+// while its connection drains, then takes nothing more: the level stands
+// for it no longer than before, where a second such read would double it.
+TEST_F(PacerTest, OneReadAtAReofferLengthensNothing)
+{
+    pacer_->Raise();
+    ASSERT_TRUE(pacer_->Pace());
+    pacer_->NoteRead();
+    usleep(2000);
+    pacer_->NoteRead();  // a quick stay: the idle time is its allowance
+    // Away past the withdrawal and the first re-offer, back for the second.
+    ASSERT_TRUE(ReachedWithin2s(false));
+    ASSERT_TRUE(ReachedWithin2s(true));
+    ASSERT_TRUE(ReachedWithin2s(false));
+    ASSERT_TRUE(SelectsWithin2s());
+    pacer_->NoteRead();
+    const auto read = Clock::now();
+    ASSERT_TRUE(ReachedWithin2s(false));
+    // The idle time, with room for a busy machine; doubled, twice that.
+    const auto stood = std::chrono::duration_cast<milliseconds>(Clock::now() - read);
+    EXPECT_LT(stood.count(), (kQuickPacing.idle * 3 / 2).count());
 }
 
 // The next read, new data or the page's end offers a withdrawn level at
