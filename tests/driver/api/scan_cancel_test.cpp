@@ -213,6 +213,9 @@ TEST_F(ScanCancel, ACancelCutsTheWaitOfASilentPageRead)
     receiver.Clear();
     StartJob(request);
     EXPECT_EQ(WaitPage(), -2022);
+    // The page is stopped before the job, as the backend does: a job ended
+    // while its I/O thread still finishes the sheet is a cancel.
+    EXPECT_FALSE(NextPage()) << "the feeder is empty";
     EndJob();
     EXPECT_EQ(vscan_sheets_left(0), 0);
     EXPECT_EQ(vscan_error_count(), 0u);
