@@ -129,8 +129,8 @@ void NoteDeviceAsked(Kwellan_Scanner* s)
 {
     {
         std::lock_guard<std::mutex> hold(s->deviceStartLock);
-        s->bDeviceAsked = true;
-        s->deviceAskedAt = std::chrono::steady_clock::now();
+        s->answerDeadline =
+            std::min(s->startDeadline, std::chrono::steady_clock::now() + kStartAnswerWait);
     }
     s->deviceStartProgress.notify_all();
 }
@@ -358,7 +358,7 @@ bool LaunchDeviceStart(Kwellan_Scanner* s, const DeviceStartSteps& steps)
     s->deviceStartStatus = SANE_STATUS_GOOD;
     s->bDeviceAnswered = false;
     s->bDeviceStartDone = false;
-    s->bDeviceAsked = false;
+    s->answerDeadline = s->startDeadline;
     s->bDeviceStartFailed.store(false, std::memory_order_relaxed);
     try {
         s->deviceStart = StartBackendThread(RunDeviceStart, s, steps);
@@ -374,12 +374,8 @@ SANE_Status AwaitDeviceAnswer(Kwellan_Scanner* s, bool whole)
     bool done, answered;
     {
         std::unique_lock<std::mutex> hold(s->deviceStartLock);
-        const auto deadline = [s] {
-            return s->bDeviceAsked ? std::min(s->startDeadline, s->deviceAskedAt + kStartAnswerWait)
-                                   : s->startDeadline;
-        };
         while (!s->bDeviceStartDone && (whole || !s->bDeviceAnswered) && !s->bCancelRequested &&
-               std::chrono::steady_clock::now() < deadline())
+               std::chrono::steady_clock::now() < s->answerDeadline)
             s->deviceStartProgress.wait_for(hold, kPollInterval);
         done = s->bDeviceStartDone;
         answered = s->bDeviceAnswered;

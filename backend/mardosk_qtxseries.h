@@ -182,14 +182,13 @@ struct Kwellan_Scanner {
     std::condition_variable deviceStartProgress;
     bool bDeviceAnswered;   // the feeder has paper, or no check was asked
     bool bDeviceStartDone;
-    // The device start has asked what sane_start waits for (the feeder's
-    // check, or the page's start), at deviceAskedAt: what ran before it
-    // (the last page's stop) is done.
-    bool bDeviceAsked;
-    std::chrono::steady_clock::time_point deviceAskedAt;
     // sane_start answers by then whatever the device does, taken at its
     // entry (StartDeadlineFromNow, JobLifecycle.h).
     std::chrono::steady_clock::time_point startDeadline;
+    // sane_start waits for the device's answer until then: startDeadline,
+    // brought forward once the device start has asked for the answer (the
+    // feeder's check, or the page's start) after the last page's stop.
+    std::chrono::steady_clock::time_point answerDeadline;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;
