@@ -56,6 +56,27 @@ void Transcript::AddNote(ExchangeRecord &r, const std::string &note)
     n += (n.empty() ? "" : "; ") + note;
 }
 
+void Transcript::AddTimedOutRead(ExchangeRecord& r, uint32_t asked)
+{
+    ++r.timedOutReads;
+    r.mostAskedByATimedOutRead = std::max(r.mostAskedByATimedOutRead, asked);
+    char part[96];
+    const int length =
+        std::snprintf(part, sizeof part, "bulk read timed out (asked at most %u bytes, %u read%s)",
+                      r.mostAskedByATimedOutRead, r.timedOutReads, r.timedOutReads == 1 ? "" : "s");
+    if (length < 0)
+        return;
+    const size_t written = std::min(static_cast<size_t>(length), sizeof part - 1);
+    // Notes are only appended, so the part stays where it was put.
+    if (r.timedOutReads == 1) {
+        AddNote(r, part);
+        r.timedOutNoteAt = r.note.size() - written;
+    } else {
+        r.note.replace(r.timedOutNoteAt, r.timedOutNoteLength, part, written);
+    }
+    r.timedOutNoteLength = written;
+}
+
 void Transcript::Finish(ExchangeRecord &r)
 {
     if (r.finished)

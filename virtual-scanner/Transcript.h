@@ -34,6 +34,12 @@ struct ExchangeRecord {
     std::array<uint8_t, kSenseSize> sense{};
     std::string note;
     bool finished = false;
+    // The bulk reads that timed out waiting for data share one part of the
+    // note, rewritten in place as more come (AddTimedOutRead).
+    uint32_t timedOutReads = 0;
+    uint32_t mostAskedByATimedOutRead = 0;
+    size_t timedOutNoteAt = 0;
+    size_t timedOutNoteLength = 0;
 };
 
 struct TranscriptError {
@@ -59,6 +65,10 @@ public:
     uint64_t generation() const { return generation_; }
     void AddDataOut(ExchangeRecord &r, const uint8_t *p, size_t n);
     static void AddNote(ExchangeRecord &r, const std::string &note);
+    // Counts a bulk read of asked bytes that timed out. One note part tells
+    // how many did and the most one asked for: a long wait neither pushes
+    // later notes past a reader's buffer nor hides a read that asked much.
+    static void AddTimedOutRead(ExchangeRecord& r, uint32_t asked);
     // The exchange is over (status read, or the host moved on).
     void Finish(ExchangeRecord &r);
 

@@ -185,8 +185,6 @@ bool Wire::WaitReadable(int timeoutMs, const WireSettings &settings, std::unique
     // would never come, and tests must not wait for it.
     if (stalled_ && !unlimited && (stage_ == Stage::SendingIn || stage_ == Stage::SendingStatus)) {
         abandoned_ = true;
-        if (ExchangeRecord *r = Record())
-            Transcript::AddNote(*r, std::string(what) + " timed out on the stall");
         return false;
     }
     for (;;) {
@@ -207,8 +205,6 @@ bool Wire::WaitReadable(int timeoutMs, const WireSettings &settings, std::unique
         abandoned_ = true;
     if (unlimited)
         transcript_.Error(device_, std::string("infinite wait: ") + what + " with timeout 0 found nothing to read");
-    else if (ExchangeRecord *r = (stage_ != Stage::Idle ? Record() : nullptr))
-        Transcript::AddNote(*r, std::string(what) + " timed out");
     return false;
 }
 
@@ -216,8 +212,15 @@ int Wire::BulkRead(uint8_t *data, int size, int timeoutMs, const WireSettings &s
                    std::unique_lock<std::mutex> &lock, std::condition_variable &changed)
 {
     InFlight flight(transfersInFlight_, transcript_, device_, "bulk read");
-    if (!WaitReadable(timeoutMs, settings, lock, changed, "bulk read"))
+    if (!WaitReadable(timeoutMs, settings, lock, changed, "bulk read")) {
+        // What a timed-out read asked for is noted: on USB a read of more
+        // than a packet that times out part-way loses what came, while one
+        // packet comes whole or not at all.
+        ExchangeRecord* r = stage_ != Stage::Idle ? Record() : nullptr;
+        if (timeoutMs > 0 && r != nullptr)
+            Transcript::AddTimedOutRead(*r, static_cast<uint32_t>(size));
         return -ETIMEDOUT;
+    }
     ExchangeRecord *r = Record();
     if (stage_ == Stage::SendingIn) {
         const size_t remaining = in_.size() - inPos_;

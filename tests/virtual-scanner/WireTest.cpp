@@ -181,6 +181,23 @@ TEST_F(WireTest, AReadWithAFiniteTimeoutAndNothingQueuedTimesOutWithoutAnError)
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(WireTest, TheTimedOutReadsOfAnExchangeShareOneNoteWithTheMostOneAsked)
+{
+    Open();
+    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0xA0; delay-ms = 600000"), 0)
+        << vscan_last_error();
+    ASSERT_EQ(link().SendCommand(ReadBlock(kLamp, 5)), 12);
+    char buffer[64];
+    for (const int asked : {8, 64, 16})
+        EXPECT_EQ(usb_bulk_read(link().handle(), 0x81, buffer, asked, 5), -ETIMEDOUT) << asked;
+    const std::vector<vscan_exchange> all = Exchanges();
+    ASSERT_EQ(all.size(), 1u);
+    const std::string note = all[0].note;
+    EXPECT_NE(note.find("bulk read timed out (asked at most 64 bytes, 3 reads)"), std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("bulk read timed out"), note.rfind("bulk read timed out")) << note;
+}
+
 TEST_F(WireTest, AStallWithAFiniteTimeoutAnswersAtOnce)
 {
     Open();

@@ -295,11 +295,41 @@ bool Cancelled(void*)
     return g_cancelled.load();
 }
 
+// The packet size the bulk-in endpoint descriptor of the device at
+// "bus:device" declares; 0 when there is none.
+unsigned BulkInPacketSize(const std::string& device)
+{
+    for (struct usb_bus* bus = usb_get_busses(); bus != nullptr; bus = bus->next) {
+        for (struct usb_device* dev = bus->devices; dev != nullptr; dev = dev->next) {
+            if (std::string(bus->dirname) + ":" + dev->filename != device || dev->config == nullptr)
+                continue;
+            const usb_interface_descriptor& setting = dev->config[0].interface[0].altsetting[0];
+            for (int i = 0; i < setting.bNumEndpoints; ++i) {
+                const usb_endpoint_descriptor& ep = setting.endpoint[i];
+                if ((ep.bEndpointAddress & USB_ENDPOINT_DIR_MASK) == USB_ENDPOINT_IN &&
+                    (ep.bmAttributes & USB_ENDPOINT_TYPE_MASK) == USB_ENDPOINT_TYPE_BULK)
+                    return ep.wMaxPacketSize;
+            }
+        }
+    }
+    return 0;
+}
+
+// The most bytes a timed-out bulk read of the exchange asked for, from its
+// note; 0 when no read timed out.
+unsigned long MostAskedByATimedOutRead(const vscan_exchange& exchange)
+{
+    const char kPart[] = "bulk read timed out (asked at most ";
+    const char* part = std::strstr(exchange.note, kPart);
+    return part != nullptr ? std::strtoul(part + sizeof kPart - 1, nullptr, 10) : 0;
+}
+
 }  // namespace
 
 // A data phase that comes only after several read slices have timed out:
 // the transfer goes on waiting and hands over every byte, the same bytes
-// as without the delay.
+// as without the delay. While the device is silent each read asks for one
+// packet: on USB a larger read that times out part-way loses what came.
 TEST_F(UsbTransport, SlowDataPhaseIsReadWholeAcrossSlices)
 {
     Load("[scanner]\nserial = SN0001\n");
@@ -323,6 +353,11 @@ TEST_F(UsbTransport, SlowDataPhaseIsReadWholeAcrossSlices)
     EXPECT_TRUE(all[0].status_read);
     EXPECT_NE(std::string(all[0].note).find("bulk read timed out"), std::string::npos)
         << all[0].note;
+    const unsigned packet = BulkInPacketSize(all[0].device);
+    ASSERT_GT(packet, 0u);
+    const unsigned long mostAsked = MostAskedByATimedOutRead(all[0]);
+    EXPECT_GT(mostAsked, 0u) << all[0].note;
+    EXPECT_LE(mostAsked, packet) << all[0].note;
     EXPECT_EQ(vscan_error_count(), 0u);
 }
 
