@@ -1,81 +1,119 @@
 // The calls of the open handle under way (see CallsInFlight.h).
 #include "CallsInFlight.h"
 
-#include <chrono>
-#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 void (*g_CallEdgeHook)(CallEdge edge) = nullptr;
 
 namespace {
 
-// One registry of calls in flight: a slot each, or a count.
-struct Registry {
-    std::atomic<pid_t> slots[32];
-    std::atomic<int> unslotted{0};
+// A slot: the thread's id in the low 32 bits, then its calls under way and
+// its cancels under way. Only the thread itself (and the handlers that
+// interrupt it, which nest) changes its slot once it holds it; others only
+// take a free one.
+const int kCallsShift = 32;
+const int kCancelsShift = 44;
+const uint64_t kCountMask = 0xFFF;
+const uint64_t kHolderMask = 0xFFFFFFFF;
 
-    bool HeldBy(pid_t tid) const
-    {
-        for (const std::atomic<pid_t>& slot : slots)
-            if (slot.load() == tid)
-                return true;
-        return false;
-    }
-    bool HeldByOthers(pid_t self) const
-    {
-        for (const std::atomic<pid_t>& slot : slots) {
-            const pid_t holder = slot.load();
-            if (holder != 0 && holder != self)
-                return true;
-        }
-        return unslotted.load() != 0;
-    }
-    // Polls: calls in flight end within a few milliseconds once the close
-    // has raised the cancel request, and nothing here may block a signal.
-    void WaitForOthers() const
-    {
-        const pid_t self = gettid();
-        while (HeldByOthers(self))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-};
-
-Registry g_calls;
-Registry g_cancels;
+std::atomic<uint64_t> g_slots[kCallSlots];
 std::atomic<bool> g_closing{false};
 
-Registry& RegistryOf(CallKind kind)
+uint64_t Unit(CallKind kind)
 {
-    return kind == CallKind::kCancel ? g_cancels : g_calls;
+    return uint64_t{1} << (kind == CallKind::kCancel ? kCancelsShift : kCallsShift);
+}
+
+pid_t Holder(uint64_t slot)
+{
+    return static_cast<pid_t>(slot & kHolderMask);
+}
+
+uint64_t Calls(uint64_t slot)
+{
+    return (slot >> kCallsShift) & kCountMask;
+}
+
+uint64_t Cancels(uint64_t slot)
+{
+    return (slot >> kCancelsShift) & kCountMask;
+}
+
+// Polls: what is waited for ends within milliseconds once the close has
+// raised the cancel request, and nothing here may block a signal.
+void Pause()
+{
+    const struct timespec millisecond = {0, 1000 * 1000};
+    nanosleep(&millisecond, nullptr);
+}
+
+void PassCallEdge(CallEdge edge)
+{
+    if (g_CallEdgeHook != nullptr)
+        g_CallEdgeHook(edge);
+}
+
+// Returns once no other thread has a call (or a cancel) under way.
+void WaitForOthers(uint64_t (*count)(uint64_t))
+{
+    const pid_t self = gettid();
+    for (;;) {
+        bool others = false;
+        for (const std::atomic<uint64_t>& slot : g_slots) {
+            const uint64_t held = slot.load();
+            if (Holder(held) != 0 && Holder(held) != self && count(held) != 0)
+                others = true;
+        }
+        if (!others)
+            return;
+        Pause();
+    }
 }
 
 }  // namespace
 
-CallInFlight::CallInFlight(CallKind kind) : kind_(kind)
+CallInFlight::CallInFlight(CallKind kind) : kind_(kind), slot_(nullptr), interrupts_(false)
 {
-    Registry& registry = RegistryOf(kind);
+    if (kind_ == CallKind::kHandleCall)
+        PassCallEdge(CallEdge::kFirstStep);
     const pid_t self = gettid();
-    for (std::atomic<pid_t>& slot : registry.slots) {
-        pid_t free = 0;
-        if (slot.compare_exchange_strong(free, self)) {
-            slot_ = &slot;
-            break;
+    const uint64_t unit = Unit(kind_);
+    while (slot_ == nullptr) {
+        for (std::atomic<uint64_t>& slot : g_slots) {
+            if (Holder(slot.load()) == self) {
+                // A handler that interrupted a call of this thread.
+                slot.fetch_add(unit);
+                slot_ = &slot;
+                interrupts_ = true;
+                break;
+            }
         }
+        for (std::atomic<uint64_t>* slot = g_slots;
+             slot_ == nullptr && slot != g_slots + kCallSlots; ++slot) {
+            uint64_t free = 0;
+            if (slot->compare_exchange_strong(free, static_cast<uint32_t>(self) | unit))
+                slot_ = slot;
+        }
+        if (slot_ == nullptr)
+            Pause();  // every slot is another thread's
     }
-    if (slot_ == nullptr)
-        registry.unslotted.fetch_add(1);
-    if (kind_ == CallKind::kHandleCall && g_CallEdgeHook != nullptr)
-        g_CallEdgeHook(CallEdge::kBeforeHandle);
+    if (kind_ == CallKind::kHandleCall)
+        PassCallEdge(CallEdge::kBeforeHandle);
 }
 
 CallInFlight::~CallInFlight()
 {
-    if (kind_ == CallKind::kHandleCall && g_CallEdgeHook != nullptr)
-        g_CallEdgeHook(CallEdge::kAfterHandle);
-    if (slot_ != nullptr)
-        slot_->store(0);
-    else
-        RegistryOf(kind_).unslotted.fetch_sub(1);
+    if (kind_ == CallKind::kHandleCall)
+        PassCallEdge(CallEdge::kAfterHandle);
+    uint64_t held = slot_->load();
+    for (;;) {
+        uint64_t left = held - Unit(kind_);
+        if (Calls(left) == 0 && Cancels(left) == 0)
+            left = 0;  // the thread's outermost call: the slot is free again
+        if (slot_->compare_exchange_weak(held, left))
+            return;
+    }
 }
 
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing)
@@ -92,12 +130,6 @@ Kwellan_Scanner* HandleForCall(SANE_Handle handle)
     return HandleForCall(handle, &closing);
 }
 
-bool CallInFlightHere()
-{
-    const pid_t self = gettid();
-    return g_calls.HeldBy(self) || g_cancels.HeldBy(self);
-}
-
 void BeginClose()
 {
     g_closing.store(true);
@@ -105,11 +137,11 @@ void BeginClose()
 
 void WaitForOtherCalls()
 {
-    g_calls.WaitForOthers();
+    WaitForOthers(Calls);
 }
 
 void EndClose()
 {
-    g_cancels.WaitForOthers();
+    WaitForOthers(Cancels);
     g_closing.store(false);
 }

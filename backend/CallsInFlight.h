@@ -1,10 +1,11 @@
 // The calls of the open handle under way, so that sane_close frees the
-// handle only once none is left.
+// handle only once none is left, and never under one.
 //
-// A call counts from before it first reads the handle to after it last
-// touches it: sane_start, sane_read, sane_close, the calls that read or set
-// what a page call uses (sane_get_parameters, sane_set_io_mode,
-// sane_get_select_fd, sane_control_option) and, apart, sane_cancel.
+// A call counts from its first step, before it first reads the handle, to
+// after it last touches it: sane_start, sane_read, sane_close, sane_exit,
+// the calls that read or set what a page call uses (sane_get_parameters,
+// sane_set_io_mode, sane_get_select_fd, sane_control_option) and, apart,
+// sane_cancel.
 // sane_close marks the handle closing first: a call that begins after the
 // mark finds no handle to work on (HandleForCall) and ends at once; then it
 // waits for the calls of other threads, which a cancel request raised
@@ -12,21 +13,26 @@
 // waits for them last, once the handle is no longer the open one and a
 // cancel that begins finds nothing to raise.
 //
-// A signal handler that closes the handle (or ends the backend) while it
-// interrupted a call on its own thread cannot wait for that call: it only
-// raises the cancel request (CallInFlightHere), and the call, once it
-// goes on, ends the job.
-//
-// Each call holds a slot with its thread's id (with every slot taken, a
-// count, which CallInFlightHere cannot see). The slots, the closing mark
-// and their looks are sequentially consistent, so of a call and a close
-// that begin together, at least one sees the other. Everything here is
-// async-signal-safe but for the waits.
+// A thread's calls share one slot, with a count of calls and one of
+// cancels: a signal handler that calls while it interrupted a call of its
+// own thread nests inside it (Interrupts). Such a handler's sane_close or
+// sane_exit cannot wait for the call it interrupted: it only raises the
+// cancel request, and the call, once it goes on, ends the job. A thread
+// that finds every slot taken by other threads waits for one. The slots,
+// the closing mark and their looks are sequentially consistent, so of a
+// call and a close that begin together, at least one sees the other.
+// Everything here is async-signal-safe but for the waits.
 #pragma once
 
 #include "mardosk_qtxseries.h"
 
+#include <cstdint>
+
 enum class CallKind { kHandleCall, kCancel };
+
+// Threads with calls under way at once before a further one waits for a
+// slot.
+const int kCallSlots = 32;
 
 class CallInFlight {
 public:
@@ -35,9 +41,14 @@ public:
     CallInFlight(const CallInFlight&) = delete;
     CallInFlight& operator=(const CallInFlight&) = delete;
 
+    // The thread had a call or a cancel under way when this one began: a
+    // signal handler interrupted it.
+    bool Interrupts() const { return interrupts_; }
+
 private:
     CallKind kind_;
-    std::atomic<pid_t>* slot_ = nullptr;
+    std::atomic<uint64_t>* slot_;
+    bool interrupts_;
 };
 
 // For a call in flight: `handle` when it is the open handle and its close
@@ -45,10 +56,6 @@ private:
 // handle `handle` has begun.
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing);
 Kwellan_Scanner* HandleForCall(SANE_Handle handle);
-
-// A call or a cancel of the handle runs on this thread (the caller is a
-// signal handler that interrupted it).
-bool CallInFlightHere();
 
 // sane_close: calls that begin from now on find no handle to work on.
 void BeginClose();
@@ -62,10 +69,11 @@ void WaitForOtherCalls();
 // longer under way.
 void EndClose();
 
-// Where a call stands at its edges, for tests that hold it there: its first
-// step, before it reads the handle, and its last, after it has given the
-// handle back.
-enum class CallEdge { kBeforeHandle, kAfterHandle };
+// Where a call stands, for tests that hold it there or act from its thread
+// as a signal handler would: its first step, before it counts as under
+// way; its first step as a call under way, before it reads the handle; its
+// last step, after it has given the handle back.
+enum class CallEdge { kFirstStep, kBeforeHandle, kAfterHandle };
 
 // Tests hold a call (not a cancel) at its edges: called there when set.
 extern void (*g_CallEdgeHook)(CallEdge edge);

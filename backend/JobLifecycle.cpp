@@ -333,12 +333,10 @@ void RequestCancel(SANE_Handle handle)
         RaiseCancel(s);
 }
 
-bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s)
+void RaiseCancelForInterruptedCall(SANE_Handle handle)
 {
-    if (!CallInFlightHere())
-        return false;
-    RaiseCancel(s);
-    return true;
+    if (Kwellan_Scanner* s = HandleForCall(handle))
+        RaiseCancel(s);
 }
 
 bool TakeOwedCancel(Kwellan_Scanner* s)

@@ -77,12 +77,12 @@ void RaiseCancel(Kwellan_Scanner* s);
 // Takes the owed job end: true when a cancel request waited for it.
 bool TakeOwedCancel(Kwellan_Scanner* s);
 
-// Async-signal-safe, for sane_close and sane_exit: when the caller is a
-// signal handler that interrupted a call of the open handle `s` (or a
-// sane_cancel) on this thread (CallsInFlight.h), that call cannot end while
-// the caller waits for it: raises the request (the call ends the job;
-// nothing is freed under it) and answers true.
-bool RaiseCancelForInterruptedCall(Kwellan_Scanner* s);
+// Async-signal-safe, for the sane_close or sane_exit of a signal handler
+// that interrupted a call of its own thread (CallsInFlight.h): that call
+// cannot end while the handler waits for it. Raises the request of
+// `handle` when it is the open handle and its close has not begun (which
+// raised it): the call ends the job, and nothing is freed under it.
+void RaiseCancelForInterruptedCall(SANE_Handle handle);
 
 // ---- the start
 

@@ -487,21 +487,14 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
     return EndOpen(SANE_STATUS_GOOD);
 }
 
-void BackendClose(SANE_Handle handle)
+void CloseOpenHandle(SANE_Handle handle)
 {
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
-    // From a signal handler that interrupted a call of this handle on this
-    // thread, the handle stays open.
-    if (s != nullptr && s == g_pCurrentScanner.load() && RaiseCancelForInterruptedCall(s))
-        return;
     DBG(DBG_ENTRY, "=>sane_close()\n");
     if (s == nullptr || s != g_pCurrentScanner.load()) {
         DBG(1, "sane_close: not the open handle\n");
         return;
     }
-    // A handler that interrupts the close on this thread only raises the
-    // request.
-    CallInFlight inFlight;
     // Calls that begin from here on leave the handle alone; those under way
     // on other threads end soon, and so do the job's late commands.
     BeginClose();
@@ -522,4 +515,19 @@ void BackendClose(SANE_Handle handle)
     FreeLLD();
     FreeLumenforge();
     DBG(DBG_ENTRY, "<=sane_close()\n");
+}
+
+void BackendClose(SANE_Handle handle)
+{
+    // A call from its first step: a signal handler that interrupts the close
+    // finds it under way.
+    CallInFlight call;
+    if (call.Interrupts()) {
+        // A signal handler that interrupted a call of this thread (or this
+        // very close): that call cannot end while the handler waits for it,
+        // so it ends the job.
+        RaiseCancelForInterruptedCall(handle);
+        return;
+    }
+    CloseOpenHandle(handle);
 }
