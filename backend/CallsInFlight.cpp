@@ -48,12 +48,6 @@ void Pause()
     nanosleep(&millisecond, nullptr);
 }
 
-void PassCallEdge(CallEdge edge)
-{
-    if (g_CallEdgeHook != nullptr)
-        g_CallEdgeHook(edge);
-}
-
 // Returns once no other thread has a call (or a cancel) under way.
 void WaitForOthers(uint64_t (*count)(uint64_t))
 {
@@ -72,6 +66,12 @@ void WaitForOthers(uint64_t (*count)(uint64_t))
 }
 
 }  // namespace
+
+void PassCallEdge(CallEdge edge)
+{
+    if (g_CallEdgeHook != nullptr)
+        g_CallEdgeHook(edge);
+}
 
 CallInFlight::CallInFlight(CallKind kind) : kind_(kind), slot_(nullptr), interrupts_(false)
 {
@@ -118,9 +118,10 @@ CallInFlight::~CallInFlight()
 
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing)
 {
+    *closing = g_closing.load();
+    PassCallEdge(CallEdge::kBetweenLooks);
     Kwellan_Scanner* s = static_cast<Kwellan_Scanner*>(handle);
     const bool open = s != nullptr && s == g_pCurrentScanner.load();
-    *closing = open && g_closing.load();
     return open && !*closing ? s : nullptr;
 }
 
@@ -140,8 +141,17 @@ void WaitForOtherCalls()
     WaitForOthers(Calls);
 }
 
-void EndClose()
+void WaitForOtherCancels()
 {
     WaitForOthers(Cancels);
+}
+
+void EndClose()
+{
     g_closing.store(false);
+}
+
+bool Closing()
+{
+    return g_closing.load();
 }

@@ -13,15 +13,23 @@
 // waits for them last, once the handle is no longer the open one and a
 // cancel that begins finds nothing to raise.
 //
+// The order that keeps a call from reading a freed handle: a call counts
+// itself first, then looks at the mark, then at the open handle. The close
+// sets the mark, then looks at the calls counted; it clears the open
+// handle, then waits for the cancels counted (a cancel reads only the open
+// handle), and clears the mark last, after the handle is freed. The
+// counts, the mark, the open handle and their looks are sequentially
+// consistent, so of a call and a close that begin together at least one
+// sees the other: the close waits for the call, or the call sees the mark
+// (or, once the mark is cleared, no open handle).
+//
 // A thread's calls share one slot, with a count of calls and one of
 // cancels: a signal handler that calls while it interrupted a call of its
 // own thread nests inside it (Interrupts). Such a handler's sane_close or
 // sane_exit cannot wait for the call it interrupted: it only raises the
 // cancel request, and the call, once it goes on, ends the job. A thread
-// that finds every slot taken by other threads waits for one. The slots,
-// the closing mark and their looks are sequentially consistent, so of a
-// call and a close that begin together, at least one sees the other.
-// Everything here is async-signal-safe but for the waits.
+// that finds every slot taken by other threads waits for one. Everything
+// here is async-signal-safe but for the waits.
 #pragma once
 
 #include "mardosk_qtxseries.h"
@@ -51,9 +59,8 @@ private:
     bool interrupts_;
 };
 
-// For a call in flight: `handle` when it is the open handle and its close
-// has not begun, else nullptr; *closing tells whether the close of the open
-// handle `handle` has begun.
+// For a call in flight: `handle` when it is the open handle and no close is
+// under way, else nullptr; *closing tells whether a close is under way.
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing);
 Kwellan_Scanner* HandleForCall(SANE_Handle handle);
 
@@ -65,15 +72,24 @@ void BeginClose();
 void WaitForOtherCalls();
 
 // sane_close, once the handle is no longer the open one: waits for the
-// cancels on other threads that may have found it open; then a close is no
-// longer under way.
+// cancels on other threads that may have found it open.
+void WaitForOtherCancels();
+
+// sane_close, once it has freed what it closed: a close is no longer under
+// way.
 void EndClose();
+
+// A close is under way.
+bool Closing();
 
 // Where a call stands, for tests that hold it there or act from its thread
 // as a signal handler would: its first step, before it counts as under
-// way; its first step as a call under way, before it reads the handle; its
-// last step, after it has given the handle back.
-enum class CallEdge { kFirstStep, kBeforeHandle, kAfterHandle };
+// way; its first step as a call under way, before it reads the handle;
+// between its looks at the closing mark and at the open handle; sane_close
+// about to end the job (the other calls waited for); its last step, after
+// it has given the handle back.
+enum class CallEdge { kFirstStep, kBeforeHandle, kBetweenLooks, kCloseEndsJob, kAfterHandle };
 
 // Tests hold a call (not a cancel) at its edges: called there when set.
 extern void (*g_CallEdgeHook)(CallEdge edge);
+void PassCallEdge(CallEdge edge);

@@ -430,8 +430,9 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
     if (handle == nullptr || devicename == nullptr)
         return EndOpen(SANE_STATUS_INVAL);
     *handle = nullptr;
-    if (g_pCurrentScanner != nullptr) {
-        // One handle per process; the open one may be running a job.
+    if (g_pCurrentScanner != nullptr || Closing()) {
+        // One handle per process; the open one may be running a job, or
+        // its close may be unloading the libraries.
         return EndOpen(SANE_STATUS_DEVICE_BUSY);
     }
     // A front-end may open a device by name without listing first.
@@ -502,18 +503,20 @@ void CloseOpenHandle(SANE_Handle handle)
     WaitForOtherCalls();
     while (!EnterPageCall(s))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PassCallEdge(CallEdge::kCloseEndsJob);
     TakeOwedCancel(s);
     EndJob(s);
     ClosePageCall();
     // From here on a sane_cancel finds no open handle; those that found it
     // end before it is freed.
     g_pCurrentScanner = nullptr;
-    EndClose();
+    WaitForOtherCancels();
     ClosePageReadyPipe(s);
     TerminateLibraries(s);
     ReleaseHandle(s);
     FreeLLD();
     FreeLumenforge();
+    EndClose();
     DBG(DBG_ENTRY, "<=sane_close()\n");
 }
 

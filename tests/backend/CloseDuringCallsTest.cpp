@@ -280,9 +280,12 @@ private:
 
 // Who closes while the call is held, and how.
 enum class Closer {
-    kHandlerClose,  // the call's own thread at the edge, as a handler
-    kHandlerExit,   // the same with sane_close and sane_exit
-    kOtherThread,   // sane_close on another thread
+    kHandlerClose,        // the call's own thread at the edge, as a handler
+    kHandlerExit,         // the same with sane_close and sane_exit
+    kOtherThread,         // sane_close on another thread
+    kCloserHeldAtJobEnd,  // the call begins while a close on another thread
+                          // ends the job, and looks at the handle once the
+                          // close has ended
 };
 
 struct Row {
@@ -317,6 +320,8 @@ const Row kRows[] = {
      Closer::kHandlerClose, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
     {"sane_exit at its first step, close and exit from its own thread", Call::kExit, CallEdge::kFirstStep,
      Closer::kHandlerExit, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
+    {"sane_start begins as the close on another thread ends", Call::kStart, CallEdge::kBetweenLooks,
+     Closer::kCloserHeldAtJobEnd, SANE_STATUS_CANCELLED, SANE_STATUS_INVAL},
 };
 // clang-format on
 
@@ -336,6 +341,20 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
         answers.push_back(Actor(1, row.call, handle).Join());
         return answers;
     }
+    if (row.closer == Closer::kCloserHeldAtJobEnd) {
+        const int closing = g_points.Arm(1, CallEdge::kCloseEndsJob, AtEdge::kHold, handle);
+        const int looking = g_points.Arm(2, row.edge, AtEdge::kHold, handle);
+        Actor closer(1, Call::kClose, handle);
+        g_points.AwaitReached(closing);
+        Actor call(2, row.call, handle);
+        g_points.AwaitReached(looking);
+        g_points.Release(closing);
+        closer.Join();
+        g_points.Release(looking);
+        answers.push_back(call.Join());
+        return answers;
+    }
+
     const int held = 1;
     std::vector<int> points;
     std::vector<std::unique_ptr<Actor>> calls;
@@ -364,7 +383,8 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
 // A call held at an edge, and a close meanwhile. From another thread the
 // close waits for a call under way, which answers CANCELLED (or INVAL)
 // when it had not looked at the handle yet, and only then frees the
-// handle. From a handler on the call's own thread the close only raises
+// handle; a call that begins once the close has waited finds no handle to
+// work on. From a handler on the call's own thread the close only raises
 // the request, and the handle stays open; a handler's close that lands
 // before the close it interrupts counts as a call runs whole, and the
 // close it interrupted finds nothing left. The handle is closed once.
