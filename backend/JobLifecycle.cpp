@@ -403,6 +403,9 @@ void EndJob(Kwellan_Scanner* s)
     // request is passed on to the driver once the command has waited.
     s->bCancelRequested.store(true);
     DoEndJob(s);
+    // No page is under way any more: nothing of it is owed.
+    s->bPageArriving = false;
+    s->window_remain_size = 0;
     FreeDriverBuffer(s);
     SettlePageReady(s);
 }

@@ -71,7 +71,9 @@ private:
 // open handle, and does nothing otherwise (also while sane_close frees it).
 void RequestCancel(SANE_Handle handle);
 
-// The same for the open handle `s`, from the thread that would close it.
+// The same for the open handle `s`, from a close or from a call under way.
+// The request clears `scanning` first and marks the job end owed last: a
+// page call on another thread may find the one done and not the other.
 void RaiseCancel(Kwellan_Scanner* s);
 
 // Takes the owed job end: true when a cancel request waited for it.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -430,6 +431,9 @@ SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Actio
         *info = 0;
     SANE_Status status;
     Kwellan_Scanner *s = HandleForCall(handle);
+    std::unique_lock<std::mutex> settings;
+    if (s != nullptr)
+        settings = std::unique_lock<std::mutex>(s->settingsLock);
     if (s == nullptr) {
         status = SANE_STATUS_INVAL;
     } else if (s->scanning && action != SANE_ACTION_GET_VALUE) {

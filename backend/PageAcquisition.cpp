@@ -408,6 +408,7 @@ SANE_Status BeginPage(Kwellan_Scanner *s)
     FillIdentityTables(identity);
     SANE_Status status;
     if (!s->start_scan_job) {
+        std::lock_guard<std::mutex> settings(s->settingsLock);
         status = PrepareJob(s, identity);
         if (status != SANE_STATUS_GOOD)
             return status;
@@ -421,7 +422,10 @@ SANE_Status BeginPage(Kwellan_Scanner *s)
     DBG(DBG_ENTRY, "[ Page %u ]\n", s->page + 1);
     DBG(DBG_ENTRY, "======================================\n");
     SetSideOfPage(s);
-    AnnouncePage(s);
+    {
+        std::lock_guard<std::mutex> settings(s->settingsLock);
+        AnnouncePage(s);
+    }
     s->bPageArriving = true;
     // Output of this page is owed: a cancel before it is read stops the
     // page as a cancel.
@@ -472,12 +476,15 @@ SANE_Status TakePage(Kwellan_Scanner *s)
     DBG(DBG_ENTRY, "[final image info]\n");
     LogImageInfo(info);
     s->bRemainOutputMode = static_cast<uint8_t>(s->bRemainOutputMode & ~KindOfBits(info.BitsPerPixel));
-    const SANE_Parameters announced = s->params_after_ip;
-    UpdateSaneParameter(s, info);
-    if (!KeepsAnnouncedGeometry(announced, s->params_after_ip)) {
-        DBG(1, "sane_read: the page came out %d x %d bytes, not as announced at its start\n",
-            s->params_after_ip.bytes_per_line, s->params_after_ip.lines);
-        return SANE_STATUS_IO_ERROR;
+    {
+        std::lock_guard<std::mutex> settings(s->settingsLock);
+        const SANE_Parameters announced = s->params_after_ip;
+        UpdateSaneParameter(s, info);
+        if (!KeepsAnnouncedGeometry(announced, s->params_after_ip)) {
+            DBG(1, "sane_read: the page came out %d x %d bytes, not as announced at its start\n",
+                s->params_after_ip.bytes_per_line, s->params_after_ip.lines);
+            return SANE_STATUS_IO_ERROR;
+        }
     }
     s->window_remain_size = info.Height * info.BytesPerLine;
     DBG(DBG_ENTRY, s->bFrontScan ? "!! output Front Scan\n" : "!! output Rear Scan\n");
@@ -546,11 +553,18 @@ SANE_Status BackendStart(SANE_Handle handle)
         if (!entry.Entered()) {
             // Another page call holds the handle (on another thread).
             status = SANE_STATUS_CANCELLED;
-        } else if (s->scanning && (s->bPageArriving || s->window_remain_size != 0)) {
+        } else if (s->bPageArriving || s->window_remain_size != 0) {
             // The page under way would be lost: it is read out or cancelled
-            // first.
-            DBG(1, "sane_start: the page under way has not been read to its end\n");
-            status = SANE_STATUS_DEVICE_BUSY;
+            // first. Once a cancel request has cleared `scanning`, the job
+            // end it owes is on its way (a request raised on another thread
+            // may not have marked it owed yet): nothing starts over the
+            // page's device start.
+            if (s->scanning) {
+                DBG(1, "sane_start: the page under way has not been read to its end\n");
+                status = SANE_STATUS_DEVICE_BUSY;
+            } else {
+                status = SANE_STATUS_CANCELLED;
+            }
         } else {
             s->bCancelRequested = false;
             s->bPageArriving = false;

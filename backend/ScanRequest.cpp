@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -197,6 +198,9 @@ SANE_Status BackendGetParameters(SANE_Handle handle, SANE_Parameters *params)
     CallInFlight inFlight;
     DBG(DBG_ENTRY, "=>sane_get_parameters()\n");
     Kwellan_Scanner *s = HandleForCall(handle);
+    std::unique_lock<std::mutex> settings;
+    if (s != nullptr)
+        settings = std::unique_lock<std::mutex>(s->settingsLock);
     SANE_Status status = SANE_STATUS_GOOD;
     if (s == nullptr)
         status = SANE_STATUS_INVAL;

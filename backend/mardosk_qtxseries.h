@@ -189,6 +189,12 @@ struct Kwellan_Scanner {
     // brought forward once the device start has asked for the answer (the
     // feeder's check, or the page's start) after the last page's stop.
     std::chrono::steady_clock::time_point answerDeadline;
+    // The options and the page's parameters: what sane_control_option and
+    // sane_get_parameters read and set, and what a page call computes from
+    // them or announces in them, under settingsLock (front-ends that call
+    // on several threads at once are outside SANE's contract, but are kept
+    // from tearing them).
+    std::mutex settingsLock;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
     Kwellan_Dimensions avdimen;
@@ -197,7 +203,7 @@ struct Kwellan_Scanner {
     int pipe;                   // read end of the page-ready pipe (PageReadyPipe.h), or -1
     std::atomic<int> pipeWrite; // its write end, or -1 (a cancel writes to it)
     std::unique_ptr<ReadinessPacer> readyPacer; // the pipe's level, with the pipe
-    bool bNonBlocking; // sane_set_io_mode asked for non-blocking reads of this page
+    std::atomic<bool> bNonBlocking; // sane_set_io_mode asked for non-blocking reads of this page
     unsigned page;
     SCANNERABILITY ability;
     SCANNERABILITYEX ability_ex;

@@ -324,6 +324,37 @@ TEST_F(PageTest, StartBeforeThePageIsReadOutIsRefusedUntilItsEndOrACancel)
     EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartJob"), 2);
 }
 
+// A cancel request raised on another thread (sane_cancel, or sane_close)
+// clears `scanning` first and marks the job end owed last. A sane_start
+// that looks between the two, while the page's device start has not been
+// joined, starts nothing over it: it answers CANCELLED, and the owed job
+// end comes with the next call.
+TEST_F(PageTest, AStartBetweenTheStepsOfACancelRequestStartsNothingOverThePage)
+{
+    Open("Gray", "Flatbed");
+    mockdrv::PushPage({JpegDelivery(ScanPicture(1))});
+    mockdrv::PushPage({JpegDelivery(ScanPicture(2))});
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    // The page's device start has asked for the page, and is not joined yet.
+    StepWatchdog dog(std::chrono::seconds(10));
+    dog.Step("the device start of the first page");
+    for (Names names; std::count(names.begin(), names.end(), "KWStartScan") == 0; names = mockdrv::CallNames())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    dog.Step("");
+    s_->scanning.store(SANE_FALSE);  // the request's first step, on its thread
+    EXPECT_EQ(BackendStart(handle_), SANE_STATUS_CANCELLED);
+    BackendCancel(handle_);  // the request's last steps
+    SANE_Byte some[4];
+    SANE_Int n = -1;
+    EXPECT_EQ(BackendRead(handle_, some, sizeof some, &n), SANE_STATUS_CANCELLED);  // the job ends
+    const Names names = mockdrv::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStartScan"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KWStopJob"), 1);
+
+    ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(ReadAll(), Decoded(JpegDelivery(ScanPicture(2)).data));
+}
+
 TEST_F(PageTest, TinyAreaAndOversizedDeliveriesStayInsideThePageBuffer)
 {
     // 3 × 2 pixels: the JFIF stream alone is larger than the whole buffer.
