@@ -18,7 +18,7 @@ const uint64_t kCountMask = 0xFFF;
 const uint64_t kHolderMask = 0xFFFFFFFF;
 
 std::atomic<uint64_t> g_slots[kCallSlots];
-std::atomic<bool> g_closing{false};
+std::atomic<bool> g_closeMark{false};
 
 uint64_t Unit(CallKind kind)
 {
@@ -104,21 +104,30 @@ CallInFlight::CallInFlight(CallKind kind) : kind_(kind), slot_(nullptr), interru
 
 CallInFlight::~CallInFlight()
 {
+    Leave();
+}
+
+void CallInFlight::Leave()
+{
+    if (slot_ == nullptr)
+        return;
     if (kind_ == CallKind::kHandleCall)
         PassCallEdge(CallEdge::kAfterHandle);
-    uint64_t held = slot_->load();
+    std::atomic<uint64_t>* slot = slot_;
+    slot_ = nullptr;
+    uint64_t held = slot->load();
     for (;;) {
         uint64_t left = held - Unit(kind_);
         if (Calls(left) == 0 && Cancels(left) == 0)
             left = 0;  // the thread's outermost call: the slot is free again
-        if (slot_->compare_exchange_weak(held, left))
+        if (slot->compare_exchange_weak(held, left))
             return;
     }
 }
 
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing)
 {
-    *closing = g_closing.load();
+    *closing = g_closeMark.load();
     PassCallEdge(CallEdge::kBetweenLooks);
     Kwellan_Scanner* s = static_cast<Kwellan_Scanner*>(handle);
     const bool open = s != nullptr && s == g_pCurrentScanner.load();
@@ -131,9 +140,26 @@ Kwellan_Scanner* HandleForCall(SANE_Handle handle)
     return HandleForCall(handle, &closing);
 }
 
-void BeginClose()
+bool TakeCloseMark()
 {
-    g_closing.store(true);
+    bool free = false;
+    return g_closeMark.compare_exchange_strong(free, true);
+}
+
+void GiveCloseMarkBack()
+{
+    g_closeMark.store(false);
+}
+
+void WaitWhileClosing()
+{
+    while (g_closeMark.load())
+        Pause();
+}
+
+bool Closing()
+{
+    return g_closeMark.load();
 }
 
 void WaitForOtherCalls()
@@ -144,14 +170,4 @@ void WaitForOtherCalls()
 void WaitForOtherCancels()
 {
     WaitForOthers(Cancels);
-}
-
-void EndClose()
-{
-    g_closing.store(false);
-}
-
-bool Closing()
-{
-    return g_closing.load();
 }

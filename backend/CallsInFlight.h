@@ -6,22 +6,23 @@
 // the calls that read or set what a page call uses (sane_get_parameters,
 // sane_set_io_mode, sane_get_select_fd, sane_control_option) and, apart,
 // sane_cancel.
-// sane_close marks the handle closing first: a call that begins after the
-// mark finds no handle to work on (HandleForCall) and ends at once; then it
-// waits for the calls of other threads, which a cancel request raised
-// with the mark ends soon. Cancels only raise that request, so the close
-// waits for them last, once the handle is no longer the open one and a
-// cancel that begins finds nothing to raise.
+//
+// One close at a time (TakeCloseMark): sane_close and sane_exit take the
+// closing mark for their whole run; another close that finds it taken
+// leaves the handle to that one and, once it no longer counts as a call,
+// waits for it to end (WaitWhileClosing).
 //
 // The order that keeps a call from reading a freed handle: a call counts
-// itself first, then looks at the mark, then at the open handle. The close
-// sets the mark, then looks at the calls counted; it clears the open
-// handle, then waits for the cancels counted (a cancel reads only the open
-// handle), and clears the mark last, after the handle is freed. The
-// counts, the mark, the open handle and their looks are sequentially
-// consistent, so of a call and a close that begin together at least one
-// sees the other: the close waits for the call, or the call sees the mark
-// (or, once the mark is cleared, no open handle).
+// itself first, then looks at the mark, then at the open handle
+// (HandleForCall). The close takes the mark, then looks at the calls
+// counted (WaitForOtherCalls: those of other threads, which the cancel
+// request it raised ends soon); it clears the open handle, then waits for
+// the cancels counted (a cancel reads only the open handle), and gives the
+// mark back last, after the handle is freed. The counts, the mark, the
+// open handle and their looks are sequentially consistent, so of a call
+// and a close that begin together at least one sees the other: the close
+// waits for the call, or the call sees the mark (or, once the mark is
+// given back, no open handle).
 //
 // A thread's calls share one slot, with a count of calls and one of
 // cancels: a signal handler that calls while it interrupted a call of its
@@ -52,6 +53,8 @@ public:
     // The thread had a call or a cancel under way when this one began: a
     // signal handler interrupted it.
     bool Interrupts() const { return interrupts_; }
+    // No longer counts as a call (the destructor does it if not done).
+    void Leave();
 
 private:
     CallKind kind_;
@@ -64,23 +67,23 @@ private:
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing);
 Kwellan_Scanner* HandleForCall(SANE_Handle handle);
 
-// sane_close: calls that begin from now on find no handle to work on.
-void BeginClose();
-
-// sane_close, once it has raised the cancel request: waits for the calls
-// under way on other threads.
-void WaitForOtherCalls();
-
-// sane_close, once the handle is no longer the open one: waits for the
-// cancels on other threads that may have found it open.
-void WaitForOtherCancels();
-
-// sane_close, once it has freed what it closed: a close is no longer under
-// way.
-void EndClose();
-
+// sane_close and sane_exit, as calls in flight: take the closing mark, or
+// answer false when another close holds it.
+bool TakeCloseMark();
+// Gives the mark back once the close has freed what it closed.
+void GiveCloseMarkBack();
+// For a close that found the mark taken, once it no longer counts as a
+// call: returns when that close has ended.
+void WaitWhileClosing();
 // A close is under way.
 bool Closing();
+
+// The close, holding the mark: waits for the calls under way on other
+// threads.
+void WaitForOtherCalls();
+// The close, once the handle is no longer the open one: waits for the
+// cancels on other threads that may have found it open.
+void WaitForOtherCancels();
 
 // Where a call stands, for tests that hold it there or act from its thread
 // as a signal handler would: its first step, before it counts as under

@@ -23,20 +23,33 @@ SANE_Status BackendInit(SANE_Int* version_code, SANE_Auth_Callback /*authorize*/
 
 void BackendExit()
 {
-    // A call from its first step: a signal handler that interrupts the exit
-    // finds it under way.
-    CallInFlight call;
-    if (call.Interrupts()) {
-        // A signal handler that interrupted a call of this thread: the call
-        // ends the job.
-        RaiseCancelForInterruptedCall(g_pCurrentScanner.load());
+    // A close of the open handle under way on another thread is waited for:
+    // the device record and the lists it may still read are freed after it.
+    for (bool logged = false;;) {
+        // A call from its first step: a signal handler that interrupts the
+        // exit finds it under way.
+        CallInFlight call;
+        if (call.Interrupts()) {
+            // A signal handler that interrupted a call of this thread: the
+            // call ends the job.
+            RaiseCancelForInterruptedCall(g_pCurrentScanner.load());
+            return;
+        }
+        if (!logged)
+            DBG(DBG_ENTRY, "=>sane_exit()\n");
+        logged = true;
+        if (!TakeCloseMark()) {
+            call.Leave();
+            WaitWhileClosing();
+            continue;
+        }
+        // An open handle is closed first, so no driver thread outlives it.
+        if (Kwellan_Scanner* open = g_pCurrentScanner.load())
+            CloseHoldingMark(open);
+        FreeCurrentDevice();
+        FreeDeviceList();
+        GiveCloseMarkBack();
+        DBG(DBG_ENTRY, "<=sane_exit()\n");
         return;
     }
-    DBG(DBG_ENTRY, "=>sane_exit()\n");
-    // An open handle is closed first, so no driver thread outlives it.
-    if (Kwellan_Scanner* open = g_pCurrentScanner.load())
-        CloseOpenHandle(open);
-    FreeCurrentDevice();
-    FreeDeviceList();
-    DBG(DBG_ENTRY, "<=sane_exit()\n");
 }

@@ -488,17 +488,11 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
     return EndOpen(SANE_STATUS_GOOD);
 }
 
-void CloseOpenHandle(SANE_Handle handle)
+void CloseHoldingMark(Kwellan_Scanner *s)
 {
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
     DBG(DBG_ENTRY, "=>sane_close()\n");
-    if (s == nullptr || s != g_pCurrentScanner.load()) {
-        DBG(1, "sane_close: not the open handle\n");
-        return;
-    }
     // Calls that begin from here on leave the handle alone; those under way
     // on other threads end soon, and so do the job's late commands.
-    BeginClose();
     RaiseCancel(s);
     WaitForOtherCalls();
     while (!EnterPageCall(s))
@@ -516,7 +510,6 @@ void CloseOpenHandle(SANE_Handle handle)
     ReleaseHandle(s);
     FreeLLD();
     FreeLumenforge();
-    EndClose();
     DBG(DBG_ENTRY, "<=sane_close()\n");
 }
 
@@ -532,5 +525,19 @@ void BackendClose(SANE_Handle handle)
         RaiseCancelForInterruptedCall(handle);
         return;
     }
-    CloseOpenHandle(handle);
+    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
+    if (s == nullptr || s != g_pCurrentScanner.load()) {
+        DBG(1, "sane_close: not the open handle\n");
+        return;
+    }
+    if (!TakeCloseMark()) {
+        DBG(DBG_ENTRY, "sane_close: the handle is being closed already\n");
+        call.Leave();
+        WaitWhileClosing();
+        return;
+    }
+    // Another close may have ended between the look and the mark.
+    if (s == g_pCurrentScanner.load())
+        CloseHoldingMark(s);
+    GiveCloseMarkBack();
 }

@@ -258,9 +258,9 @@ SANE_Status BackendInit(SANE_Int *version_code, SANE_Auth_Callback authorize);
 void BackendExit();
 SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle);
 void BackendClose(SANE_Handle handle);
-// sane_close's work, for a close or an exit that counts as a call in flight
-// (CallsInFlight.h).
-void CloseOpenHandle(SANE_Handle handle);
+// sane_close's work on the open handle `s`, for a close or an exit that
+// holds the closing mark (CallsInFlight.h).
+void CloseHoldingMark(Kwellan_Scanner *s);
 const SANE_Option_Descriptor *BackendGetOptionDescriptor(SANE_Handle handle, SANE_Int option);
 SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void *value,
                                  SANE_Int *info);

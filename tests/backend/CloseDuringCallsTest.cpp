@@ -283,9 +283,13 @@ enum class Closer {
     kHandlerClose,        // the call's own thread at the edge, as a handler
     kHandlerExit,         // the same with sane_close and sane_exit
     kOtherThread,         // sane_close on another thread
+    kTwoCloses,           // sane_close on two other threads
+    kCloseAndExit,        // sane_close on one, sane_exit on another
     kCloserHeldAtJobEnd,  // the call begins while a close on another thread
                           // ends the job, and looks at the handle once the
                           // close has ended
+    kEveryCallSlotTaken,  // the call on every slot's thread, sane_close
+                          // on one more
 };
 
 struct Row {
@@ -322,6 +326,12 @@ const Row kRows[] = {
      Closer::kHandlerExit, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
     {"sane_start begins as the close on another thread ends", Call::kStart, CallEdge::kBetweenLooks,
      Closer::kCloserHeldAtJobEnd, SANE_STATUS_CANCELLED, SANE_STATUS_INVAL},
+    {"sane_read before the handle, two closes on other threads", Call::kRead, CallEdge::kBeforeHandle,
+     Closer::kTwoCloses, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
+    {"sane_read before the handle, a close and an exit on other threads", Call::kRead, CallEdge::kBeforeHandle,
+     Closer::kCloseAndExit, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
+    {"sane_get_parameters before the handle on every slot's thread, close on one more", Call::kParameters,
+     CallEdge::kBeforeHandle, Closer::kEveryCallSlotTaken, SANE_STATUS_GOOD, SANE_STATUS_INVAL},
 };
 // clang-format on
 
@@ -355,7 +365,7 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
         return answers;
     }
 
-    const int held = 1;
+    const int held = row.closer == Closer::kEveryCallSlotTaken ? kCallSlots : 1;
     std::vector<int> points;
     std::vector<std::unique_ptr<Actor>> calls;
     for (int actor = 1; actor <= held; ++actor) {
@@ -366,6 +376,10 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
         g_points.AwaitReached(point);
     std::vector<std::unique_ptr<Actor>> closers;
     closers.emplace_back(new Actor(held + 1, Call::kClose, handle));
+    if (row.closer == Closer::kTwoCloses)
+        closers.emplace_back(new Actor(held + 2, Call::kClose, handle));
+    if (row.closer == Closer::kCloseAndExit)
+        closers.emplace_back(new Actor(held + 2, Call::kExit, handle));
     // Time for a close that does not wait for the calls to free the handle
     // under them.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -387,7 +401,9 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
 // work on. From a handler on the call's own thread the close only raises
 // the request, and the handle stays open; a handler's close that lands
 // before the close it interrupts counts as a call runs whole, and the
-// close it interrupted finds nothing left. The handle is closed once.
+// close it interrupted finds nothing left. Of two closes one closes and
+// the other returns; a close that finds every slot of the calls taken
+// waits for one. The handle is closed once.
 TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
 {
     StepWatchdog dog(std::chrono::seconds(20));
@@ -413,8 +429,9 @@ TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
         }
         EXPECT_EQ(g_pCurrentScanner.load(), nullptr) << "the handle is closed";
         EXPECT_EQ(CountCalls("KWTerminateDriver"), 1u) << "the handle is closed once";
-        EXPECT_EQ(g_pDeviceList == nullptr,
-                  row.closer == Closer::kHandlerExit || row.call == Call::kExit);
+        EXPECT_EQ(g_pDeviceList == nullptr, row.closer == Closer::kHandlerExit ||
+                                                row.call == Call::kExit ||
+                                                row.closer == Closer::kCloseAndExit);
         if (row.call == Call::kStart && row.edge != CallEdge::kAfterHandle) {
             // A start that begins once a close was asked for starts nothing.
             for (const char* started : {"KWSensorStatus", "KWStartJob", "KWStartScan"})
