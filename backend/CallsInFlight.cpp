@@ -8,17 +8,19 @@ void (*g_CallEdgeHook)(CallEdge edge) = nullptr;
 
 namespace {
 
-// A slot: the thread's id in the low 32 bits, then its calls under way and
-// its cancels under way. Only the thread itself (and the handlers that
-// interrupt it, which nest) changes its slot once it holds it; others only
-// take a free one.
+// A slot: the thread's id in the low 32 bits, then its calls under way, its
+// cancels under way and the work a handler owes it. Only the thread itself
+// (and the handlers that interrupt it, which nest) changes its slot once
+// it holds it; others only take a free one.
 const int kCallsShift = 32;
 const int kCancelsShift = 44;
+const int kOwedShift = 56;
 const uint64_t kCountMask = 0xFFF;
 const uint64_t kHolderMask = 0xFFFFFFFF;
 
 std::atomic<uint64_t> g_slots[kCallSlots];
 std::atomic<bool> g_closeMark{false};
+std::atomic<SANE_Handle> g_handleToClose{nullptr};
 
 uint64_t Unit(CallKind kind)
 {
@@ -38,6 +40,11 @@ uint64_t Calls(uint64_t slot)
 uint64_t Cancels(uint64_t slot)
 {
     return (slot >> kCancelsShift) & kCountMask;
+}
+
+uint32_t Owed(uint64_t slot)
+{
+    return static_cast<uint32_t>(slot >> kOwedShift);
 }
 
 // Polls: what is waited for ends within milliseconds once the close has
@@ -107,10 +114,22 @@ CallInFlight::~CallInFlight()
     Leave();
 }
 
-void CallInFlight::Leave()
+bool CallInFlight::CloseOwed() const
+{
+    return slot_ != nullptr && Owed(slot_->load()) != kNothingOwed;
+}
+
+void CallInFlight::Owe(uint32_t work, SANE_Handle handle)
+{
+    if (handle != nullptr)
+        g_handleToClose.store(handle);
+    slot_->fetch_or(uint64_t{work} << kOwedShift);
+}
+
+uint32_t CallInFlight::Leave()
 {
     if (slot_ == nullptr)
-        return;
+        return kNothingOwed;
     if (kind_ == CallKind::kHandleCall)
         PassCallEdge(CallEdge::kAfterHandle);
     std::atomic<uint64_t>* slot = slot_;
@@ -121,7 +140,7 @@ void CallInFlight::Leave()
         if (Calls(left) == 0 && Cancels(left) == 0)
             left = 0;  // the thread's outermost call: the slot is free again
         if (slot->compare_exchange_weak(held, left))
-            return;
+            return left == 0 ? Owed(held) : kNothingOwed;
     }
 }
 
@@ -138,6 +157,11 @@ Kwellan_Scanner* HandleForCall(SANE_Handle handle)
 {
     bool closing = false;
     return HandleForCall(handle, &closing);
+}
+
+SANE_Handle TakeHandleToClose()
+{
+    return g_handleToClose.exchange(nullptr);
 }
 
 bool TakeCloseMark()

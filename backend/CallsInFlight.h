@@ -27,10 +27,12 @@
 // A thread's calls share one slot, with a count of calls and one of
 // cancels: a signal handler that calls while it interrupted a call of its
 // own thread nests inside it (Interrupts). Such a handler's sane_close or
-// sane_exit cannot wait for the call it interrupted: it only raises the
-// cancel request, and the call, once it goes on, ends the job. A thread
-// that finds every slot taken by other threads waits for one. Everything
-// here is async-signal-safe but for the waits.
+// sane_exit cannot wait for the call it interrupted: it raises the cancel
+// request and leaves the close (and the exit) owed to the thread's
+// outermost call (Owe), which carries it out once it no longer counts
+// as a call (HandleCall.h). A thread that finds every slot taken by other
+// threads waits for one. Everything here is async-signal-safe but for the
+// waits.
 #pragma once
 
 #include "mardosk_qtxseries.h"
@@ -38,6 +40,14 @@
 #include <cstdint>
 
 enum class CallKind { kHandleCall, kCancel };
+
+// What a handler asked of a call it interrupted: carried out when the
+// thread's outermost call ends.
+enum OwedWork : uint32_t {
+    kNothingOwed = 0,
+    kCloseOwed = 1,  // sane_close of the handle
+    kExitOwed = 2,   // sane_exit
+};
 
 // Threads with calls under way at once before a further one waits for a
 // slot.
@@ -53,8 +63,14 @@ public:
     // The thread had a call or a cancel under way when this one began: a
     // signal handler interrupted it.
     bool Interrupts() const { return interrupts_; }
-    // No longer counts as a call (the destructor does it if not done).
-    void Leave();
+    // A handler asked this thread's calls for a close (or an exit).
+    bool CloseOwed() const;
+    // For a handler's close or exit (`work`) while it interrupted a call of
+    // its own thread: owed to the thread's outermost call.
+    void Owe(uint32_t work, SANE_Handle handle);
+    // No longer counts as a call (the destructor does it if not done):
+    // what handlers owe the thread when this was its outermost call.
+    uint32_t Leave();
 
 private:
     CallKind kind_;
@@ -66,6 +82,9 @@ private:
 // under way, else nullptr; *closing tells whether a close is under way.
 Kwellan_Scanner* HandleForCall(SANE_Handle handle, bool* closing);
 Kwellan_Scanner* HandleForCall(SANE_Handle handle);
+
+// The handle an owed close is for, taken.
+SANE_Handle TakeHandleToClose();
 
 // sane_close and sane_exit, as calls in flight: take the closing mark, or
 // answer false when another close holds it.

@@ -1,8 +1,7 @@
 // sane_init and sane_exit.
 #include "BackendDebug.h"
-#include "CallsInFlight.h"
 #include "DeviceDiscovery.h"
-#include "JobLifecycle.h"
+#include "HandleCall.h"
 #include "Status.h"
 #include "mardosk_qtxseries.h"
 #include "sanei/SaneiUsb.h"
@@ -26,21 +25,19 @@ void BackendExit()
     // A close of the open handle under way on another thread is waited for:
     // the device record and the lists it may still read are freed after it.
     for (bool logged = false;;) {
-        // A call from its first step: a signal handler that interrupts the
-        // exit finds it under way.
-        CallInFlight call;
+        HandleCall call;
         if (call.Interrupts()) {
             // A signal handler that interrupted a call of this thread: the
-            // call ends the job.
-            RaiseCancelForInterruptedCall(g_pCurrentScanner.load());
+            // call ends the job, closes the handle and ends the backend once
+            // it returns.
+            call.OweToInterruptedCall(kExitOwed, g_pCurrentScanner.load());
             return;
         }
         if (!logged)
             DBG(DBG_ENTRY, "=>sane_exit()\n");
         logged = true;
         if (!TakeCloseMark()) {
-            call.Leave();
-            WaitWhileClosing();
+            call.StepAsideWhileClosing();
             continue;
         }
         // An open handle is closed first, so no driver thread outlives it.

@@ -5,8 +5,8 @@
 
 #include "BackendDebug.h"
 #include "BackendThread.h"
-#include "CallsInFlight.h"
 #include "DriverBinding.h"
+#include "HandleCall.h"
 #include "LegacyCall.h"
 #include "LegacyDriver.h"
 #include "PageCallback.h"
@@ -327,15 +327,9 @@ void RaiseCancel(Kwellan_Scanner* s)
 
 void RequestCancel(SANE_Handle handle)
 {
-    CallInFlight inFlight(CallKind::kCancel);
+    HandleCall call(CallKind::kCancel);
     Kwellan_Scanner* s = static_cast<Kwellan_Scanner*>(handle);
     if (s != nullptr && s == g_pCurrentScanner.load())
-        RaiseCancel(s);
-}
-
-void RaiseCancelForInterruptedCall(SANE_Handle handle)
-{
-    if (Kwellan_Scanner* s = HandleForCall(handle))
         RaiseCancel(s);
 }
 

@@ -21,7 +21,7 @@
 // (WatchedDriverCall.h).
 //
 // End: the job's end that a request owes runs in the next page call
-// (sane_start, sane_read, sane_close, sane_exit through sane_close), when
+// (sane_start, sane_read, or the close of sane_close and sane_exit), when
 // that call takes the handle or gives it back, never in the caller of
 // sane_cancel. Every job end runs with the request raised, so a late
 // command of the end is cut instead of waited for.
@@ -78,13 +78,6 @@ void RaiseCancel(Kwellan_Scanner* s);
 
 // Takes the owed job end: true when a cancel request waited for it.
 bool TakeOwedCancel(Kwellan_Scanner* s);
-
-// Async-signal-safe, for the sane_close or sane_exit of a signal handler
-// that interrupted a call of its own thread (CallsInFlight.h): that call
-// cannot end while the handler waits for it. Raises the request of
-// `handle` when it is the open handle and its close has not begun (which
-// raised it): the call ends the job, and nothing is freed under it.
-void RaiseCancelForInterruptedCall(SANE_Handle handle);
 
 // ---- the start
 

@@ -3,9 +3,9 @@
 // options; and the reverse. One handle at a time: a failed open is undone
 // whole, so it never blocks the next.
 #include "BackendDebug.h"
-#include "CallsInFlight.h"
 #include "DeviceDiscovery.h"
 #include "DriverBinding.h"
+#include "HandleCall.h"
 #include "ImageLibraryLog.h"
 #include "JobLifecycle.h"
 #include "LegacyCall.h"
@@ -515,14 +515,12 @@ void CloseHoldingMark(Kwellan_Scanner *s)
 
 void BackendClose(SANE_Handle handle)
 {
-    // A call from its first step: a signal handler that interrupts the close
-    // finds it under way.
-    CallInFlight call;
+    HandleCall call;
     if (call.Interrupts()) {
         // A signal handler that interrupted a call of this thread (or this
         // very close): that call cannot end while the handler waits for it,
-        // so it ends the job.
-        RaiseCancelForInterruptedCall(handle);
+        // so it ends the job and closes the handle once it returns.
+        call.OweToInterruptedCall(kCloseOwed, handle);
         return;
     }
     Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
@@ -532,8 +530,7 @@ void BackendClose(SANE_Handle handle)
     }
     if (!TakeCloseMark()) {
         DBG(DBG_ENTRY, "sane_close: the handle is being closed already\n");
-        call.Leave();
-        WaitWhileClosing();
+        call.StepAsideWhileClosing();
         return;
     }
     // Another close may have ended between the look and the mark.

@@ -2,7 +2,7 @@
 #include "Options.h"
 
 #include "BackendDebug.h"
-#include "CallsInFlight.h"
+#include "HandleCall.h"
 #include "Status.h"
 #include "sanei/SaneiConstrain.h"
 
@@ -425,7 +425,7 @@ SANE_Status SetOption(Kwellan_Scanner *s, SANE_Int option, void *value, SANE_Int
 SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void *value,
                                  SANE_Int *info)
 {
-    CallInFlight inFlight;
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_control_option(), option = %d\n", option);
     if (info != nullptr)
         *info = 0;

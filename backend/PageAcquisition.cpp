@@ -7,8 +7,8 @@
 #include "PageAcquisition.h"
 
 #include "BackendDebug.h"
-#include "CallsInFlight.h"
 #include "DriverBinding.h"
+#include "HandleCall.h"
 #include "ImageFormat.h"
 #include "JobLifecycle.h"
 #include "LegacyCall.h"
@@ -535,7 +535,7 @@ SANE_Status BackendStart(SANE_Handle handle)
 {
     DBG(DBG_ENTRY, "==============================>sane_start()\n");
     const auto deadline = StartDeadlineFromNow();
-    CallInFlight inFlight;
+    HandleCall call;
     bool closing = false;
     Kwellan_Scanner *s = HandleForCall(handle, &closing);
     SANE_Status status;
@@ -567,9 +567,17 @@ SANE_Status BackendStart(SANE_Handle handle)
             }
         } else {
             s->bCancelRequested = false;
-            s->bPageArriving = false;
-            s->bNonBlocking = false;
-            status = SettlePageStep(s, BeginPage(s));
+            if (s->bCancelOwed.load() || call.CloseOwed() || Closing()) {
+                // A request raised since the handle was taken (a signal
+                // handler's close, or a close on another thread, among them)
+                // is this start's: the device is not asked for anything.
+                s->bCancelRequested = true;
+                status = SANE_STATUS_CANCELLED;
+            } else {
+                s->bPageArriving = false;
+                s->bNonBlocking = false;
+                status = SettlePageStep(s, BeginPage(s));
+            }
         }
     }
     DBG(DBG_ENTRY, "<==============================sane_start(), status = %s\n", get_error_string(status));

@@ -10,7 +10,7 @@
 // a descriptor it was given into an fd_set is told so rather than handed
 // -1.
 #include "BackendDebug.h"
-#include "CallsInFlight.h"
+#include "HandleCall.h"
 #include "JobLifecycle.h"
 #include "PageAcquisition.h"
 #include "PageReadyPipe.h"
@@ -43,7 +43,7 @@ SANE_Int HandOut(Kwellan_Scanner *s, SANE_Byte *data, SANE_Int max_length, SANE_
 
 SANE_Status BackendRead(SANE_Handle handle, SANE_Byte *data, SANE_Int max_length, SANE_Int *length)
 {
-    CallInFlight inFlight;
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_read()\n");
     bool closing = false;
     Kwellan_Scanner *s = HandleForCall(handle, &closing);
@@ -99,7 +99,7 @@ bool CanReadWithoutBlocking(const Kwellan_Scanner *s)
 
 SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
 {
-    CallInFlight inFlight;
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_set_io_mode(), non_blocking = %d\n", non_blocking);
     Kwellan_Scanner *s = HandleForCall(handle);
     SANE_Status status = SANE_STATUS_INVAL;
@@ -118,7 +118,7 @@ SANE_Status BackendSetIoMode(SANE_Handle handle, SANE_Bool non_blocking)
 
 SANE_Status BackendGetSelectFd(SANE_Handle handle, SANE_Int *fd)
 {
-    CallInFlight inFlight;
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_get_select_fd()\n");
     Kwellan_Scanner *s = HandleForCall(handle);
     SANE_Status status = SANE_STATUS_INVAL;

@@ -9,7 +9,7 @@
 #include "ScanRequest.h"
 
 #include "BackendDebug.h"
-#include "CallsInFlight.h"
+#include "HandleCall.h"
 #include "LegacyCall.h"
 #include "Options.h"
 #include "Status.h"
@@ -195,7 +195,7 @@ SANE_Status ComputeSaneParameters(Kwellan_Scanner *s)
 
 SANE_Status BackendGetParameters(SANE_Handle handle, SANE_Parameters *params)
 {
-    CallInFlight inFlight;
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_get_parameters()\n");
     Kwellan_Scanner *s = HandleForCall(handle);
     std::unique_lock<std::mutex> settings;

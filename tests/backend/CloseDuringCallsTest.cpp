@@ -36,8 +36,10 @@ size_t CountCalls(const std::string& name, size_t from = 0)
 // sane_close or sane_exit from a signal handler that interrupted a page
 // call of the handle on the same thread (here the read waiting for the
 // page): the call cannot end while the handler waits for it, so the
-// handler only raises the cancel request and returns; the read ends as
-// cancelled, and the handle stays open until a later sane_close.
+// handler raises the cancel request and returns; the read ends as
+// cancelled and, before it returns, closes the handle (and ends the
+// backend): the device and the driver are released, and the front-end can
+// open the device again.
 std::atomic<SANE_Handle> g_closeHandle{nullptr};
 
 void CloseOnSignal(int)
@@ -45,17 +47,20 @@ void CloseOnSignal(int)
     BackendClose(g_closeHandle.load());
 }
 
-void ExitOnSignal(int)
+void CloseAndExitOnSignal(int)
 {
+    BackendClose(g_closeHandle.load());
     BackendExit();
 }
 
-TEST_F(PageTest, CloseOrExitFromAHandlerDuringAPageCallOnlyRaisesTheRequest)
+TEST_F(PageTest, CloseOrExitFromAHandlerDuringAPageCallTakesEffectWhenTheCallReturns)
 {
     const struct {
         const char* name;
         void (*handler)(int);
-    } cases[] = {{"sane_close", CloseOnSignal}, {"sane_exit", ExitOnSignal}};
+        bool exits;
+    } cases[] = {{"sane_close", CloseOnSignal, false},
+                 {"sane_close and sane_exit", CloseAndExitOnSignal, true}};
     StepWatchdog dog(std::chrono::seconds(10));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,10 +83,19 @@ TEST_F(PageTest, CloseOrExitFromAHandlerDuringAPageCallOnlyRaisesTheRequest)
         dog.Step("");
         interrupter.join();
         sigaction(SIGUSR2, &previous, nullptr);
-        EXPECT_EQ(g_pCurrentScanner, s_);
-        EXPECT_FALSE(s_->start_scan_job);
+        EXPECT_EQ(g_pCurrentScanner.load(), nullptr)
+            << "the handle is closed when the read returns";
+        EXPECT_EQ(CountCalls("KWStopJob"), 1u);
+        EXPECT_EQ(CountCalls("KWTerminateDriver"), 1u);
+        EXPECT_FALSE(mockdrv::DeliveryThreadAlive());
+        EXPECT_EQ(g_pDeviceList == nullptr, c.exits);
+
+        if (c.exits)
+            ListDevices();  // as after a new sane_init
+        SANE_Handle again = nullptr;
+        EXPECT_EQ(BackendOpen("", &again), SANE_STATUS_GOOD) << "the device is free again";
+        handle_ = again;
         CloseAndForget();
-        EXPECT_EQ(g_pCurrentScanner, nullptr);
     }
 }
 
@@ -310,12 +324,16 @@ const Row kRows[] = {
      Closer::kOtherThread, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
     {"sane_start before the handle, close on another thread", Call::kStart, CallEdge::kBeforeHandle,
      Closer::kOtherThread, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
+    {"sane_start between its looks at the handle, close on another thread", Call::kStart,
+     CallEdge::kBetweenLooks, Closer::kOtherThread, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
     {"sane_start after the handle, close on another thread", Call::kStart, CallEdge::kAfterHandle,
      Closer::kOtherThread, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
     {"sane_read before the handle, close from its own thread", Call::kRead, CallEdge::kBeforeHandle,
      Closer::kHandlerClose, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
     {"sane_read after the handle, close from its own thread", Call::kRead, CallEdge::kAfterHandle,
      Closer::kHandlerClose, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
+    {"sane_start before the handle, close from its own thread", Call::kStart, CallEdge::kBeforeHandle,
+     Closer::kHandlerClose, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
     {"sane_start after the handle, close from its own thread", Call::kStart, CallEdge::kAfterHandle,
      Closer::kHandlerClose, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
     {"sane_close at its first step, close from its own thread", Call::kClose, CallEdge::kFirstStep,
@@ -398,12 +416,13 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
 // close waits for a call under way, which answers CANCELLED (or INVAL)
 // when it had not looked at the handle yet, and only then frees the
 // handle; a call that begins once the close has waited finds no handle to
-// work on. From a handler on the call's own thread the close only raises
-// the request, and the handle stays open; a handler's close that lands
-// before the close it interrupts counts as a call runs whole, and the
-// close it interrupted finds nothing left. Of two closes one closes and
-// the other returns; a close that finds every slot of the calls taken
-// waits for one. The handle is closed once.
+// work on. From a handler on the call's own thread the close raises the
+// request, the call ends the job (a start that had not asked the device
+// starts nothing) and closes the handle before it returns; a handler's
+// close that lands before the close it interrupts counts as a call runs
+// whole, and the close it interrupted finds nothing left. Of two closes one
+// closes and the other returns. In every row the handle ends closed, the
+// driver terminated once.
 TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
 {
     StepWatchdog dog(std::chrono::seconds(20));
@@ -423,10 +442,6 @@ TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
                 << get_error_string(answer);
         g_points.Clear();
 
-        if (ByHandler(row.closer) && row.call != Call::kClose && row.call != Call::kExit) {
-            EXPECT_EQ(g_pCurrentScanner.load(), s_) << "the handle stays open";
-            BackendClose(handle_);
-        }
         EXPECT_EQ(g_pCurrentScanner.load(), nullptr) << "the handle is closed";
         EXPECT_EQ(CountCalls("KWTerminateDriver"), 1u) << "the handle is closed once";
         EXPECT_EQ(g_pDeviceList == nullptr, row.closer == Closer::kHandlerExit ||

@@ -1,0 +1,43 @@
+// A call of the handle and the close a handler owed it (see HandleCall.h).
+#include "HandleCall.h"
+
+#include "BackendDebug.h"
+#include "JobLifecycle.h"
+
+namespace {
+
+// What a handler owed the thread's outermost call, now that it has ended.
+void CarryOut(uint32_t owed)
+{
+    if (owed == kNothingOwed)
+        return;
+    const SANE_Handle handle = TakeHandleToClose();
+    try {
+        if (owed & kExitOwed)
+            BackendExit();
+        else
+            BackendClose(handle);
+    } catch (...) {
+        DBG(1, "the close a signal handler asked for failed\n");
+    }
+}
+
+}  // namespace
+
+HandleCall::~HandleCall()
+{
+    CarryOut(call_.Leave());
+}
+
+void HandleCall::OweToInterruptedCall(uint32_t work, SANE_Handle handle)
+{
+    if (Kwellan_Scanner* s = HandleForCall(handle))
+        RaiseCancel(s);
+    call_.Owe(work, handle);
+}
+
+void HandleCall::StepAsideWhileClosing()
+{
+    CarryOut(call_.Leave());
+    WaitWhileClosing();
+}
