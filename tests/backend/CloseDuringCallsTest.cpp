@@ -328,6 +328,8 @@ const Row kRows[] = {
      CallEdge::kBetweenLooks, Closer::kOtherThread, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
     {"sane_start after the handle, close on another thread", Call::kStart, CallEdge::kAfterHandle,
      Closer::kOtherThread, SANE_STATUS_GOOD, SANE_STATUS_GOOD},
+    {"sane_control_option before the handle, close on another thread", Call::kOption, CallEdge::kBeforeHandle,
+     Closer::kOtherThread, SANE_STATUS_INVAL, SANE_STATUS_INVAL},
     {"sane_read before the handle, close from its own thread", Call::kRead, CallEdge::kBeforeHandle,
      Closer::kHandlerClose, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
     {"sane_read after the handle, close from its own thread", Call::kRead, CallEdge::kAfterHandle,

@@ -403,7 +403,8 @@ void EmptyFeederOnPage2(Scan& scan)
 }
 
 // A late answer that the feeder is empty (or that the check failed)
-// comes from the first sane_read.
+// comes from the first sane_read. The empty feeder's answer comes 1.2 s
+// after the asking: past sane_start's wait for it, not far past.
 void LateAnswerNoPaper(Scan& scan)
 {
     ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
@@ -634,7 +635,7 @@ const Row kRows[] = {
     {"EmptyFeederOnPage1", {1, 2}, "[scanner]\nsheets = 0\n", EmptyFeederOnPage1},
     {"EmptyFeederOnPage2", {1, 2}, "[scanner]\nsheets = 1\n", EmptyFeederOnPage2},
     {"LateAnswerNoPaper", {1, 2},
-     "[scanner]\nsheets = 0\n[fault]\ncommand = MEDIA-CHECK\nnth = 1\ndelay-ms = 2000\n",
+     "[scanner]\nsheets = 0\n[fault]\ncommand = MEDIA-CHECK\nnth = 1\ndelay-ms = 1200\n",
      LateAnswerNoPaper},
     {"LateAnswerCheckFailed", {1},
      "[scanner]\nsheets = 1\n[fault]\ncommand = MEDIA-CHECK\nnth = 1\ndelay-ms = 2000\nsense = invalid-field\n",
