@@ -45,22 +45,66 @@ protected:
         struct pollfd ready = {readEnd_, POLLIN, 0};
         return poll(&ready, 1, 0) == 1;
     }
-    // Samples the level every 2 ms for `span`: the share of samples that
-    // found it readable, how often it turned readable again, and how long
-    // it stayed withdrawn the first time (max: never offered again).
+    // Readable, as the front-end sees it. Keeps its last look that found
+    // the level withdrawn, or after which it could have missed a withdrawal
+    // (a gap as long as the shortest one: a front-end held up on a busy
+    // machine), and, once a later look finds the level, that it was offered
+    // after that look.
+    bool Look()
+    {
+        const auto looked = Clock::now();
+        if (looked - lastLook_ >= kQuickPacing.backOff / 4)
+            lastWithdrawn_ = lastLook_;
+        lastLook_ = looked;
+        const bool readable = Readable();
+        if (!readable)
+            lastWithdrawn_ = looked;
+        else if (lastWithdrawn_ != Clock::time_point())
+            offeredAfter_ = lastWithdrawn_;
+        return readable;
+    }
+    // The front-end reads, and what it saw of the level before no longer
+    // counts. Returns whether the pacer certainly took the read for one of
+    // a front-end waiting for the level: it found the level standing and
+    // never saw it withdrawn since its last read; or it saw it offered again
+    // and read within the re-offer's window of then, before a third
+    // re-offer after the withdrawal could come. A read held up on a busy
+    // machine may be taken for one back from away.
+    bool ReadCountsAsWaiting()
+    {
+        Look();
+        const auto reading = Clock::now();
+        pacer_->NoteRead();
+        const auto read = Clock::now();
+        const auto reofferWindow = 2 * kQuickPacing.reoffer;
+        const auto thirdReofferAtTheEarliest = kQuickPacing.idle + kQuickPacing.backOff * 7 / 4;
+        const bool counts =
+            lastWithdrawn_ == Clock::time_point() ||
+            (offeredAfter_ != Clock::time_point() && read - offeredAfter_ <= reofferWindow &&
+             read - previousRead_ < thirdReofferAtTheEarliest);
+        previousRead_ = reading;
+        lastLook_ = read;
+        lastWithdrawn_ = Clock::time_point();
+        offeredAfter_ = Clock::time_point();
+        return counts;
+    }
+    // Samples the level every 2 ms for `span`, as the front-end looks at
+    // it: the share of samples that found it readable, how often it turned
+    // readable again, and how long it stayed withdrawn the first time
+    // (max: never offered again).
     struct Samples {
         double readableShare = 0;
         int offeredAgain = 0;
         milliseconds firstWithdrawal = milliseconds::max();
     };
-    Samples Sample(milliseconds span) const
+    Samples Sample(milliseconds span)
     {
         Samples samples;
         int count = 0, readable = 0;
-        bool last = Readable();
+        bool last = Look();
         Clock::time_point withdrawn;
         for (const auto end = Clock::now() + span; Clock::now() < end; ++count) {
-            const bool now = Readable();
+            const bool now = Look();
             readable += now;
             if (!now && last && withdrawn == Clock::time_point())
                 withdrawn = Clock::now();
@@ -93,11 +137,18 @@ protected:
     }
 
     // Waits up to two seconds for the level in poll, as a front-end that
-    // selects on it does: it wakes as the level is offered.
-    bool SelectsWithin2s() const
+    // selects on it does: it wakes as the level is offered. The waits are
+    // short, so that the front-end knows it saw the level withdrawn until
+    // just before the offer.
+    bool SelectsWithin2s()
     {
-        struct pollfd ready = {readEnd_, POLLIN, 0};
-        return poll(&ready, 1, 2000) == 1;
+        for (const auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+            if (Look())
+                return true;
+            struct pollfd ready = {readEnd_, POLLIN, 0};
+            poll(&ready, 1, 2);
+        }
+        return false;
     }
 
     // A front-end that reads without selecting, while the level is
@@ -114,6 +165,14 @@ protected:
     int readEnd_ = -1;
     int writeEnd_ = -1;
     std::unique_ptr<ReadinessPacer> pacer_;
+    // When the front-end's last read was noted at the earliest, its last
+    // look at the level since, the last one that found the level withdrawn
+    // or could have missed it, and the last such look the level was found
+    // offered after (unset: none).
+    Clock::time_point previousRead_;
+    Clock::time_point lastLook_;
+    Clock::time_point lastWithdrawn_;
+    Clock::time_point offeredAfter_;
 };
 
 // Front-ends told apart by how they read. One that reads a piece, works on
@@ -216,18 +275,26 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
         {"the same, reading 5 ms after the level comes back",
          alternating(1, idle * 2, 5, milliseconds(5)), false},
     };
+    // A read held up on a busy machine may land where the pacer takes it
+    // for one back from away and drops what it learnt; the front-end then
+    // starts its stays over (a few times at most), so that each stay is
+    // judged on the reads the pacer saw.
+    const size_t startsOverAtMost = 4;
     for (const FrontEnd& frontEnd : frontEnds) {
         pacer_.reset(new ReadinessPacer(readEnd_, writeEnd_, cancel_, kQuickPacing));
         pacer_->Clear();  // the pipe as the last row's pacer left it
         pacer_->Raise();
         EXPECT_TRUE(Readable()) << frontEnd.name;
         ASSERT_TRUE(pacer_->Pace());
-        pacer_->NoteRead();
-        for (size_t i = 0; i < frontEnd.stays.size(); ++i) {
+        ReadCountsAsWaiting();
+        size_t startsOver = 0;
+        for (size_t next = 0; next < frontEnd.stays.size();) {
+            const size_t i = next++;
             const Stay& stay = frontEnd.stays[i];
             const Samples samples = Sample(stay.away);
             if (stay.level == Level::kStands) {
-                EXPECT_EQ(samples.readableShare, 1.0) << frontEnd.name << ", stay " << i;
+                EXPECT_EQ(samples.readableShare, 1.0)
+                    << frontEnd.name << ", stay " << i << ", started over " << startsOver;
             } else if (stay.level == Level::kWithdrawn) {
                 // About a fifth; a level kept standing reads 1. The bound
                 // leaves room for a sampler held up on a busy machine,
@@ -239,7 +306,12 @@ TEST_F(PacerTest, AFrontEndIsJudgedByHowItReads)
                 std::this_thread::sleep_for(stay.readsAfter);
             } else if (stay.level == Level::kWithdrawn)
                 ReadAwayFromReoffer();
-            pacer_->NoteRead();
+            const bool counts = ReadCountsAsWaiting();
+            const bool meantToWait = stay.selects || stay.level == Level::kStands;
+            if (meantToWait && !counts && startsOver < startsOverAtMost) {
+                next = 0;
+                ++startsOver;
+            }
             EXPECT_TRUE(Readable()) << frontEnd.name << ", after stay " << i;
         }
         if (!frontEnd.pausesAfter)
