@@ -164,15 +164,16 @@ SANE_Handle TakeHandleToClose()
     return g_handleToClose.exchange(nullptr);
 }
 
-bool TakeCloseMark()
+CloseMark::CloseMark()
 {
     bool free = false;
-    return g_closeMark.compare_exchange_strong(free, true);
+    taken_ = g_closeMark.compare_exchange_strong(free, true);
 }
 
-void GiveCloseMarkBack()
+CloseMark::~CloseMark()
 {
-    g_closeMark.store(false);
+    if (taken_)
+        g_closeMark.store(false);
 }
 
 void WaitWhileClosing()

@@ -7,7 +7,7 @@
 // sane_set_io_mode, sane_get_select_fd, sane_control_option) and, apart,
 // sane_cancel.
 //
-// One close at a time (TakeCloseMark): sane_close and sane_exit take the
+// One close at a time (CloseMark): sane_close and sane_exit take the
 // closing mark for their whole run; another close that finds it taken
 // leaves the handle to that one and, once it no longer counts as a call,
 // waits for it to end (WaitWhileClosing).
@@ -86,11 +86,20 @@ Kwellan_Scanner* HandleForCall(SANE_Handle handle);
 // The handle an owed close is for, taken.
 SANE_Handle TakeHandleToClose();
 
-// sane_close and sane_exit, as calls in flight: take the closing mark, or
-// answer false when another close holds it.
-bool TakeCloseMark();
-// Gives the mark back once the close has freed what it closed.
-void GiveCloseMarkBack();
+// sane_close and sane_exit, as calls in flight: the closing mark for the
+// scope, when no other close holds it; given back once the close has freed
+// what it closed, or has failed.
+class CloseMark {
+public:
+    CloseMark();
+    ~CloseMark();
+    CloseMark(const CloseMark&) = delete;
+    CloseMark& operator=(const CloseMark&) = delete;
+    bool Taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
 // For a close that found the mark taken, once it no longer counts as a
 // call: returns when that close has ended.
 void WaitWhileClosing();

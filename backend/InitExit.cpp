@@ -36,7 +36,8 @@ void BackendExit()
         if (!logged)
             DBG(DBG_ENTRY, "=>sane_exit()\n");
         logged = true;
-        if (!TakeCloseMark()) {
+        CloseMark mark;
+        if (!mark.Taken()) {
             call.StepAsideWhileClosing();
             continue;
         }
@@ -45,7 +46,6 @@ void BackendExit()
             CloseHoldingMark(open);
         FreeCurrentDevice();
         FreeDeviceList();
-        GiveCloseMarkBack();
         DBG(DBG_ENTRY, "<=sane_exit()\n");
         return;
     }

@@ -528,7 +528,8 @@ void BackendClose(SANE_Handle handle)
         DBG(1, "sane_close: not the open handle\n");
         return;
     }
-    if (!TakeCloseMark()) {
+    CloseMark mark;
+    if (!mark.Taken()) {
         DBG(DBG_ENTRY, "sane_close: the handle is being closed already\n");
         call.StepAsideWhileClosing();
         return;
@@ -536,5 +537,4 @@ void BackendClose(SANE_Handle handle)
     // Another close may have ended between the look and the mark.
     if (s == g_pCurrentScanner.load())
         CloseHoldingMark(s);
-    GiveCloseMarkBack();
 }
