@@ -431,9 +431,7 @@ SANE_Status BackendControlOption(SANE_Handle handle, SANE_Int option, SANE_Actio
         *info = 0;
     SANE_Status status;
     Kwellan_Scanner *s = HandleForCall(handle);
-    std::unique_lock<std::mutex> settings;
-    if (s != nullptr)
-        settings = std::unique_lock<std::mutex>(s->settingsLock);
+    std::unique_lock<std::mutex> settings = LockSettings(s);
     if (s == nullptr) {
         status = SANE_STATUS_INVAL;
     } else if (s->scanning && action != SANE_ACTION_GET_VALUE) {

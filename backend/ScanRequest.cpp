@@ -198,9 +198,7 @@ SANE_Status BackendGetParameters(SANE_Handle handle, SANE_Parameters *params)
     HandleCall call;
     DBG(DBG_ENTRY, "=>sane_get_parameters()\n");
     Kwellan_Scanner *s = HandleForCall(handle);
-    std::unique_lock<std::mutex> settings;
-    if (s != nullptr)
-        settings = std::unique_lock<std::mutex>(s->settingsLock);
+    std::unique_lock<std::mutex> settings = LockSettings(s);
     SANE_Status status = SANE_STATUS_GOOD;
     if (s == nullptr)
         status = SANE_STATUS_INVAL;

@@ -249,6 +249,12 @@ extern int g_bNewKwApi;                   // 1: KW interface, 0: legacy interfac
 extern void *g_hDLL;                      // the loaded driver library
 extern void *g_hLumenforgeLib;            // the loaded image library
 
+// The settings of `s` locked for the caller's scope; nothing for no handle.
+inline std::unique_lock<std::mutex> LockSettings(Kwellan_Scanner *s)
+{
+    return s != nullptr ? std::unique_lock<std::mutex>(s->settingsLock) : std::unique_lock<std::mutex>();
+}
+
 // Frees g_pCurrentDev with its strings and lists.
 void FreeCurrentDevice();
 
