@@ -20,6 +20,7 @@ const uint64_t kHolderMask = 0xFFFFFFFF;
 
 std::atomic<uint64_t> g_slots[kCallSlots];
 std::atomic<bool> g_closeMark{false};
+std::atomic<bool> g_backendEnded{false};
 std::atomic<SANE_Handle> g_handleToClose{nullptr};
 
 uint64_t Unit(CallKind kind)
@@ -162,6 +163,16 @@ Kwellan_Scanner* HandleForCall(SANE_Handle handle)
 SANE_Handle TakeHandleToClose()
 {
     return g_handleToClose.exchange(nullptr);
+}
+
+bool BackendEnded()
+{
+    return g_backendEnded.load();
+}
+
+void MarkBackendEnded(bool ended)
+{
+    g_backendEnded.store(ended);
 }
 
 CloseMark::CloseMark()

@@ -1,11 +1,11 @@
-// The calls of the open handle under way, so that sane_close frees the
-// handle only once none is left, and never under one.
+// The calls under way, so that sane_close frees the handle, and sane_exit
+// the device lists, only once none is left, and never under one.
 //
-// A call counts from its first step, before it first reads the handle, to
-// after it last touches it: sane_start, sane_read, sane_close, sane_exit,
-// the calls that read or set what a page call uses (sane_get_parameters,
-// sane_set_io_mode, sane_get_select_fd, sane_control_option) and, apart,
-// sane_cancel.
+// A call counts from its first step, before it first reads the handle or
+// the lists, to after it last touches them: every entry point (sane_init,
+// sane_get_devices, sane_open, sane_get_option_descriptor, the page calls
+// and the calls that read or set what a page call uses, sane_close,
+// sane_exit) and, apart, sane_cancel.
 //
 // One close at a time (CloseMark): sane_close and sane_exit take the
 // closing mark for their whole run; another close that finds it taken
@@ -23,6 +23,12 @@
 // and a close that begin together at least one sees the other: the close
 // waits for the call, or the call sees the mark (or, once the mark is
 // given back, no open handle).
+//
+// The lists go the same way: sane_exit, holding the mark, marks the
+// backend ended (BackendEnded) before it waits for the calls of other
+// threads and frees the lists; a call that lists or opens counts first,
+// then looks whether the backend has ended, and touches no list once it
+// has (until sane_init starts it again).
 //
 // A thread's calls share one slot, with a count of calls and one of
 // cancels: a signal handler that calls while it interrupted a call of its
@@ -86,6 +92,10 @@ Kwellan_Scanner* HandleForCall(SANE_Handle handle);
 // The handle an owed close is for, taken.
 SANE_Handle TakeHandleToClose();
 
+// sane_exit has ended the backend and no sane_init has started it since.
+bool BackendEnded();
+void MarkBackendEnded(bool ended);
+
 // sane_close and sane_exit, as calls in flight: the closing mark for the
 // scope, when no other close holds it; given back once the close has freed
 // what it closed, or has failed.
@@ -117,9 +127,18 @@ void WaitForOtherCancels();
 // as a signal handler would: its first step, before it counts as under
 // way; its first step as a call under way, before it reads the handle;
 // between its looks at the closing mark and at the open handle; sane_close
-// about to end the job (the other calls waited for); its last step, after
-// it has given the handle back.
-enum class CallEdge { kFirstStep, kBeforeHandle, kBetweenLooks, kCloseEndsJob, kAfterHandle };
+// about to end the job (the other calls waited for); inside the device
+// list's build (sane_get_devices, or sane_open without a list), its array
+// grown and not yet stored; its last step, after it has given the handle
+// back.
+enum class CallEdge {
+    kFirstStep,
+    kBeforeHandle,
+    kBetweenLooks,
+    kCloseEndsJob,
+    kInListBuild,
+    kAfterHandle
+};
 
 // Tests hold a call (not a cancel) at its edges: called there when set.
 extern void (*g_CallEdgeHook)(CallEdge edge);

@@ -3,6 +3,7 @@
 #include "DeviceDiscovery.h"
 
 #include "BackendDebug.h"
+#include "HandleCall.h"
 #include "Status.h"
 #include "mardosk_qtxseries.h"
 
@@ -58,6 +59,7 @@ bool AppendDeviceEntry(SANE_Device *entry, UsbIds ids)
     void *grown = std::realloc(g_pDeviceList, (g_NumOfDevices + 2) * sizeof(SANE_Device *));
     if (grown == nullptr)
         return false;
+    PassCallEdge(CallEdge::kInListBuild);
     g_pDeviceList = static_cast<SANE_Device **>(grown);
     g_DeviceIds[g_NumOfDevices] = ids;
     g_pDeviceList[g_NumOfDevices] = entry;
@@ -136,10 +138,22 @@ SANE_Status RefreshDeviceList()
 
 SANE_Status BackendGetDevices(const SANE_Device ***device_list, SANE_Bool /*local_only*/)
 {
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_get_devices()\n");
-    SANE_Status status = RefreshDeviceList();
+    SANE_Status status = SANE_STATUS_INVAL;  // the backend has ended: no list
+    const SANE_Device **list = nullptr;
+    if (!BackendEnded()) {
+        status = RefreshDeviceList();
+        list = const_cast<const SANE_Device **>(g_pDeviceList);
+    }
+    // A signal handler's sane_exit meanwhile frees the list as the call
+    // ends: nothing is handed out.
+    if (call.End().exited) {
+        status = SANE_STATUS_CANCELLED;
+        list = nullptr;
+    }
     if (device_list != nullptr)
-        *device_list = const_cast<const SANE_Device **>(g_pDeviceList);
+        *device_list = list;
     DBG(DBG_ENTRY, "<=sane_get_devices(), status = %s\n", get_error_string(status));
     return status;
 }

@@ -7,19 +7,23 @@
 namespace {
 
 // What a handler owed the thread's outermost call, now that it has ended.
-void CarryOut(uint32_t owed)
+OwedWorkDone CarryOut(uint32_t owed)
 {
+    OwedWorkDone done;
     if (owed == kNothingOwed)
-        return;
+        return done;
     const SANE_Handle handle = TakeHandleToClose();
+    done.exited = (owed & kExitOwed) != 0;
+    done.closed = handle;
     try {
-        if (owed & kExitOwed)
+        if (done.exited)
             BackendExit();
         else
             BackendClose(handle);
     } catch (...) {
         DBG(1, "the close a signal handler asked for failed\n");
     }
+    return done;
 }
 
 }  // namespace
@@ -40,4 +44,9 @@ void HandleCall::StepAsideWhileClosing()
 {
     CarryOut(call_.Leave());
     WaitWhileClosing();
+}
+
+OwedWorkDone HandleCall::End()
+{
+    return CarryOut(call_.Leave());
 }

@@ -1,12 +1,24 @@
-// A call of the handle from its first step to its last: counted as a call
+// A call of the backend from its first step to its last: counted as a call
 // in flight (CallsInFlight.h) and, when it is its thread's outermost call,
 // followed by the close or the exit that a signal handler asked for while
-// it ran, so that the handle is closed before the call returns to its
-// caller. Every entry point of the handle, sane_cancel included, runs in
-// one.
+// it ran, so that the handle is closed (and the backend ended) before the
+// call returns to its caller. Every entry point, sane_cancel included,
+// runs in one.
 #pragma once
 
 #include "CallsInFlight.h"
+
+// What the work a call owed freed when it was carried out.
+struct OwedWorkDone {
+    bool exited = false;           // the backend ended: its lists and the open handle freed
+    SANE_Handle closed = nullptr;  // the handle an owed close was for
+
+    // `handle` no longer exists.
+    bool Freed(SANE_Handle handle) const
+    {
+        return exited || (handle != nullptr && closed == handle);
+    }
+};
 
 class HandleCall {
 public:
@@ -29,6 +41,12 @@ public:
     // For a close that found another one under way: no longer a call (what
     // handlers owed is carried out), then returns once that close has ended.
     void StepAsideWhileClosing();
+
+    // For a call that hands something out (a list, a handle, a
+    // descriptor): no longer a call, what handlers owed carried out, before
+    // the call answers. What that freed is not handed out; a handler that
+    // lands after this step runs whole, as after the call's return.
+    OwedWorkDone End();
 
 private:
     CallInFlight call_;

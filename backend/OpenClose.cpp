@@ -47,12 +47,6 @@ const char *Text(const char *text)
     return text != nullptr ? text : "(null)";
 }
 
-SANE_Status EndOpen(SANE_Status status)
-{
-    DBG(DBG_ENTRY, "<=sane_open(), status = %s\n", get_error_string(status));
-    return status;
-}
-
 // Terminates what the handle started in the two libraries.
 void TerminateLibraries(Kwellan_Scanner *s)
 {
@@ -92,7 +86,7 @@ SANE_Status FailOpen(Kwellan_Scanner *s, SANE_Handle *handle, SANE_Status status
     if (handle != nullptr)
         *handle = nullptr;
     FreeCurrentDevice();
-    return EndOpen(status);
+    return status;
 }
 
 // Position of the requested device in the last list; "" is the first.
@@ -422,28 +416,28 @@ SANE_Status CopyDeviceEntry(const SANE_Device *entry)
     return SANE_STATUS_GOOD;
 }
 
-}  // namespace
-
-SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
+// sane_open's work, as a call in flight.
+SANE_Status OpenDevice(SANE_String_Const devicename, SANE_Handle *handle)
 {
-    DBG(DBG_ENTRY, "=>sane_open(), %s\n", Text(devicename));
     if (handle == nullptr || devicename == nullptr)
-        return EndOpen(SANE_STATUS_INVAL);
+        return SANE_STATUS_INVAL;
     *handle = nullptr;
+    if (BackendEnded())
+        return SANE_STATUS_INVAL;  // after sane_exit, until the next sane_init
     if (g_pCurrentScanner != nullptr || Closing()) {
         // One handle per process; the open one may be running a job, or
         // its close may be unloading the libraries.
-        return EndOpen(SANE_STATUS_DEVICE_BUSY);
+        return SANE_STATUS_DEVICE_BUSY;
     }
     // A front-end may open a device by name without listing first.
     if (g_pDeviceList == nullptr) {
         SANE_Status listed = RefreshDeviceList();
         if (listed != SANE_STATUS_GOOD)
-            return EndOpen(listed);
+            return listed;
     }
     int index = FindListedDevice(devicename);
     if (index < 0)
-        return EndOpen(SANE_STATUS_INVAL);
+        return SANE_STATUS_INVAL;
     const SANE_Device *entry = g_pDeviceList[index];
 
     char modelToken[kDiscoveryTextSize];
@@ -485,7 +479,26 @@ SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
     status = BuildDeviceChoices(s);
     if (status != SANE_STATUS_GOOD)
         return FailOpen(s, handle, status);
-    return EndOpen(SANE_STATUS_GOOD);
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace
+
+SANE_Status BackendOpen(SANE_String_Const devicename, SANE_Handle *handle)
+{
+    HandleCall call;
+    DBG(DBG_ENTRY, "=>sane_open(), %s\n", Text(devicename));
+    SANE_Status status = OpenDevice(devicename, handle);
+    // A signal handler's sane_close of the new handle, or its sane_exit,
+    // meanwhile closes it as the call ends (the device and the driver
+    // released): no handle is handed out.
+    const OwedWorkDone done = call.End();
+    if (status == SANE_STATUS_GOOD && done.Freed(*handle)) {
+        *handle = nullptr;
+        status = SANE_STATUS_CANCELLED;
+    }
+    DBG(DBG_ENTRY, "<=sane_open(), status = %s\n", get_error_string(status));
+    return status;
 }
 
 void CloseHoldingMark(Kwellan_Scanner *s)

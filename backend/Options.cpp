@@ -79,11 +79,6 @@ SANE_Status ReplaceString(SANE_String *slot, const char *text)
     return SANE_STATUS_GOOD;
 }
 
-bool IsValidHandle(SANE_Handle handle)
-{
-    return handle != nullptr && handle == g_pCurrentScanner;
-}
-
 }  // namespace
 
 size_t max_string_size(const SANE_String_Const *list)
@@ -313,14 +308,18 @@ SANE_Status InitSANEOptions(Kwellan_Scanner *s)
 
 const SANE_Option_Descriptor *BackendGetOptionDescriptor(SANE_Handle handle, SANE_Int option)
 {
+    HandleCall call;
     DBG(DBG_ENTRY, "=>sane_get_option_descriptor()\n");
-    if (!IsValidHandle(handle) || option < 0 || option >= NUM_OPTIONS) {
-        DBG(DBG_ENTRY, "<=sane_get_option_descriptor(), option = 0\n");
-        return nullptr;
-    }
-    Kwellan_Scanner *s = static_cast<Kwellan_Scanner *>(handle);
-    DBG(DBG_ENTRY, "<=sane_get_option_descriptor(), option = %d\n", option);
-    return &s->opt[option];
+    Kwellan_Scanner *s = HandleForCall(handle);
+    const SANE_Option_Descriptor *descriptor =
+        s != nullptr && option >= 0 && option < NUM_OPTIONS ? &s->opt[option] : nullptr;
+    // A signal handler's close of the handle meanwhile frees it as the
+    // call ends: no pointer into it is handed out.
+    if (call.End().Freed(handle))
+        descriptor = nullptr;
+    DBG(DBG_ENTRY, "<=sane_get_option_descriptor(), option = %d\n",
+        descriptor != nullptr ? option : 0);
+    return descriptor;
 }
 
 namespace {

@@ -90,8 +90,10 @@ TEST_F(PageTest, CloseOrExitFromAHandlerDuringAPageCallTakesEffectWhenTheCallRet
         EXPECT_FALSE(mockdrv::DeliveryThreadAlive());
         EXPECT_EQ(g_pDeviceList == nullptr, c.exits);
 
-        if (c.exits)
-            ListDevices();  // as after a new sane_init
+        if (c.exits) {
+            ASSERT_EQ(BackendInit(nullptr, nullptr), SANE_STATUS_GOOD);
+            ListDevices();
+        }
         SANE_Handle again = nullptr;
         EXPECT_EQ(BackendOpen("", &again), SANE_STATUS_GOOD) << "the device is free again";
         handle_ = again;
@@ -128,7 +130,17 @@ TEST_F(PageTest, CancelOnAnotherThreadRacingCloseReadsNoFreedHandle)
 // The part a thread plays in a row: 0 for the test's own thread.
 thread_local int t_actor = 0;
 
-enum class Call { kRead, kStart, kOption, kParameters, kClose, kExit };
+enum class Call {
+    kRead,
+    kStart,
+    kOption,
+    kParameters,
+    kDescriptor,
+    kGetDevices,
+    kOpen,
+    kClose,
+    kExit
+};
 
 const char* NameOf(Call call)
 {
@@ -141,6 +153,12 @@ const char* NameOf(Call call)
         return "sane_control_option";
     case Call::kParameters:
         return "sane_get_parameters";
+    case Call::kDescriptor:
+        return "sane_get_option_descriptor";
+    case Call::kGetDevices:
+        return "sane_get_devices";
+    case Call::kOpen:
+        return "sane_open";
     case Call::kClose:
         return "sane_close";
     case Call::kExit:
@@ -149,13 +167,21 @@ const char* NameOf(Call call)
     return "?";
 }
 
-// The call's answer (GOOD for the calls that have none).
+// What a call that hands something out writes before it answers.
+const SANE_Device* const kUnwritten[1] = {nullptr};
+
+// The call's answer (GOOD for the calls that have none, INVAL for a
+// descriptor not handed out). A list or a handle handed out with another
+// answer is a failure.
 SANE_Status MakeCall(Call call, SANE_Handle handle)
 {
     SANE_Byte some[64];
     SANE_Int n = 0;
     SANE_Word resolution = 0;
     SANE_Parameters p;
+    const SANE_Device** list = const_cast<const SANE_Device**>(kUnwritten);
+    SANE_Handle opened = &list;
+    SANE_Status status;
     switch (call) {
     case Call::kRead:
         return BackendRead(handle, some, sizeof some, &n);
@@ -166,6 +192,21 @@ SANE_Status MakeCall(Call call, SANE_Handle handle)
                                     nullptr);
     case Call::kParameters:
         return BackendGetParameters(handle, &p);
+    case Call::kDescriptor:
+        return BackendGetOptionDescriptor(handle, OPT_RESOLUTION) != nullptr ? SANE_STATUS_GOOD
+                                                                             : SANE_STATUS_INVAL;
+    case Call::kGetDevices:
+        status = BackendGetDevices(&list, SANE_FALSE);
+        if (status != SANE_STATUS_GOOD) {
+            EXPECT_EQ(list, nullptr) << "a list handed out with " << get_error_string(status);
+        }
+        return status;
+    case Call::kOpen:
+        status = BackendOpen("", &opened);
+        if (status != SANE_STATUS_GOOD) {
+            EXPECT_EQ(opened, nullptr) << "a handle handed out with " << get_error_string(status);
+        }
+        return status;
     case Call::kClose:
         BackendClose(handle);
         return SANE_STATUS_GOOD;
@@ -352,6 +393,16 @@ const Row kRows[] = {
      Closer::kCloseAndExit, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
     {"sane_get_parameters before the handle on every slot's thread, close on one more", Call::kParameters,
      CallEdge::kBeforeHandle, Closer::kEveryCallSlotTaken, SANE_STATUS_GOOD, SANE_STATUS_INVAL},
+    {"sane_get_devices inside the list's build, close and exit from its own thread", Call::kGetDevices,
+     CallEdge::kInListBuild, Closer::kHandlerExit, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
+    {"sane_get_devices at its first step, close and exit from its own thread", Call::kGetDevices,
+     CallEdge::kFirstStep, Closer::kHandlerExit, SANE_STATUS_INVAL, SANE_STATUS_INVAL},
+    {"sane_open inside the list's build, close and exit from its own thread", Call::kOpen,
+     CallEdge::kInListBuild, Closer::kHandlerExit, SANE_STATUS_CANCELLED, SANE_STATUS_CANCELLED},
+    {"sane_open at its first step, close and exit from its own thread", Call::kOpen, CallEdge::kFirstStep,
+     Closer::kHandlerExit, SANE_STATUS_INVAL, SANE_STATUS_INVAL},
+    {"sane_get_option_descriptor at its last step, close from its own thread", Call::kDescriptor,
+     CallEdge::kAfterHandle, Closer::kHandlerClose, SANE_STATUS_INVAL, SANE_STATUS_INVAL},
 };
 // clang-format on
 
@@ -423,8 +474,11 @@ std::vector<SANE_Status> PlayRow(const Row& row, SANE_Handle handle)
 // starts nothing) and closes the handle before it returns; a handler's
 // close that lands before the close it interrupts counts as a call runs
 // whole, and the close it interrupted finds nothing left. Of two closes one
-// closes and the other returns. In every row the handle ends closed, the
-// driver terminated once.
+// closes and the other returns. A handler's close and exit during a call
+// that hands something out (a list, a handle, a descriptor) take effect
+// when it ends, and it answers without it; one that lands before the call
+// counts ends the backend first, and the call answers INVAL. In every row
+// the handle ends closed, the driver terminated once for each open.
 TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
 {
     StepWatchdog dog(std::chrono::seconds(20));
@@ -432,8 +486,17 @@ TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         dog.Step(std::string(NameOf(row.call)) + ": " + row.name);
-        Open("Gray", "Flatbed");
-        mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        // A row before may have ended the backend.
+        ASSERT_EQ(BackendInit(nullptr, nullptr), SANE_STATUS_GOOD);
+        if (row.call == Call::kOpen) {
+            // No handle and no list: sane_open lists the bus (the virtual
+            // scanner's) itself.
+            FreeDeviceList();
+            handle_ = nullptr;
+        } else {
+            Open("Gray", "Flatbed");
+            mockdrv::PushPage({JpegDelivery(ScanPicture())});
+        }
         if (row.call == Call::kRead) {
             ASSERT_EQ(BackendStart(handle_), SANE_STATUS_GOOD);
         }
@@ -445,7 +508,8 @@ TEST_F(PageTest, ACloseDuringAPageCallsFirstOrLastStepFreesNothingUnderIt)
         g_points.Clear();
 
         EXPECT_EQ(g_pCurrentScanner.load(), nullptr) << "the handle is closed";
-        EXPECT_EQ(CountCalls("KWTerminateDriver"), 1u) << "the handle is closed once";
+        EXPECT_EQ(CountCalls("KWTerminateDriver"), CountCalls("KWInitializeDriver"))
+            << "every handle opened is closed once";
         EXPECT_EQ(g_pDeviceList == nullptr, row.closer == Closer::kHandlerExit ||
                                                 row.call == Call::kExit ||
                                                 row.closer == Closer::kCloseAndExit);

@@ -32,6 +32,8 @@ void OpenTest::SetUp()
     mocklf::Reset();
     mocklegacy::Reset();
     mockdrv::SetAbility(TypicalAbility());
+    // A test before may have ended the backend, as a front-end's sane_exit.
+    ASSERT_EQ(BackendInit(nullptr, nullptr), SANE_STATUS_GOOD);
     g_DebugLevel = 0;
     for (const std::string &folder : ActiveBackendPaths().libraryFolders)
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
