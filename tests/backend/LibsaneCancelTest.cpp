@@ -591,6 +591,42 @@ void CancelDuringALateFeederCheck(Scan& scan)
     }
 }
 
+// Every RELEASE UNIT's status is a minute late. Page 1 is read and
+// cancelled; the next sane_start ends that job, and another thread cancels
+// while the job's closing RELEASE waits (until the request cuts it): that
+// cancel is the start's, which answers CANCELLED and feeds no sheet; the
+// start after it scans.
+void CancelWhileTheStartEndsTheLastJob(Scan& scan)
+{
+    ASSERT_EQ(scan.Start(), SANE_STATUS_GOOD);
+    scan.ReadWholePage();
+    scan.Cancel();
+    const size_t mark = vscan_exchange_count();
+    SANE_Handle handle = scan.Handle();
+    std::thread canceller([mark, handle] {
+        // The job's closing RELEASE, sent by the start's end of the job.
+        for (;;) {
+            bool sent = false;
+            vscan_exchange e;
+            for (size_t i = mark; i < vscan_exchange_count(); ++i)
+                if (vscan_exchange_get(i, &e) == 0 && e.command[0] == 0xE7)
+                    sent = true;
+            if (sent)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sane_cancel(handle);
+    });
+    const SANE_Status started = scan.Start();
+    scan.Step("the cancelling thread");
+    canceller.join();
+    EXPECT_EQ(started, SANE_STATUS_CANCELLED) << sane_strstatus(started);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(CountNotes("sheet 2 fed"), 0u);
+    scan.ExpectNextStartScans();
+}
+
 // sane_close and sane_exit from a handler while sane_read waits for a page
 // whose data comes a minute late; the handler returns. libsane has
 // unloaded the backend meanwhile, yet the read returns (cancelled), the
@@ -659,6 +695,9 @@ const Row kRows[] = {
     {"CancelDuringALateFeederCheck", {1, 2},
      "[scanner]\nsheets = 4\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 800\n",
      CancelDuringALateFeederCheck},
+    {"CancelWhileTheStartEndsTheLastJob", {1, 2},
+     "[scanner]\nsheets = 3\n[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n",
+     CancelWhileTheStartEndsTheLastJob},
     {"HandlerClosesAndExitsDuringRead", {1, 2},
      "[scanner]\nsheets = 2\n[fault]\ncommand = READ\ntype = 0x00\nnth = 1\ndelay-ms = 60000\n",
      HandlerClosesAndExitsDuringRead, nullptr, 2},
