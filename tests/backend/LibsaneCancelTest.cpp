@@ -119,6 +119,17 @@ std::vector<std::string> ExchangeNotes()
     return notes;
 }
 
+// The feeder checks (MEDIA CHECK, opcode 0xE8) from exchange `from` on.
+std::vector<vscan_exchange> FeederChecksFrom(size_t from)
+{
+    std::vector<vscan_exchange> checks;
+    vscan_exchange exchange;
+    for (size_t i = from, n = vscan_exchange_count(); i < n; ++i)
+        if (vscan_exchange_get(i, &exchange) == 0 && exchange.command[0] == 0xE8)
+            checks.push_back(exchange);
+    return checks;
+}
+
 size_t CountNotes(const std::string& text)
 {
     size_t count = 0;
@@ -560,12 +571,8 @@ void CancelDuringALateFeederCheck(Scan& scan)
     std::thread canceller([mark, handle] {
         // The check is under way: sent, its answer not yet read.
         for (;;) {
-            bool pending = false;
-            vscan_exchange e;
-            for (size_t i = mark; i < vscan_exchange_count(); ++i)
-                if (vscan_exchange_get(i, &e) == 0 && e.command[0] == 0xE8)
-                    pending = e.data_in_read == 0;
-            if (pending)
+            const std::vector<vscan_exchange> checks = FeederChecksFrom(mark);
+            if (!checks.empty() && checks.back().data_in_read == 0)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -589,6 +596,39 @@ void CancelDuringALateFeederCheck(Scan& scan)
         ASSERT_EQ(status, SANE_STATUS_GOOD) << sane_strstatus(status);
         scan.ReadSheet(next, sheets);
     }
+}
+
+// The job's own feeder check (the second MEDIA CHECK: the first is the
+// backend's) answers as its first wait for it would give up, so the cancel
+// reaches the driver while the check waits and the answer still comes:
+// the job ends without feeding a sheet, and the next start scans.
+void CancelWhileTheJobsOwnFeederCheckWaits(Scan& scan)
+{
+    const size_t mark = vscan_exchange_count();
+    SANE_Handle handle = scan.Handle();
+    std::thread canceller([mark, handle] {
+        // The job's check is under way: sent, its answer not yet read.
+        for (;;) {
+            const std::vector<vscan_exchange> checks = FeederChecksFrom(mark);
+            if (checks.size() == 2 && checks.back().data_in_read == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sane_cancel(handle);
+    });
+    const SANE_Status started = scan.Start();
+    scan.Step("the cancelling thread");
+    canceller.join();
+    EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
+        << sane_strstatus(started);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(CountNotes(" fed, "), 0u);
+    // Answered, not cut: the start went on past the check.
+    const std::vector<vscan_exchange> checks = FeederChecksFrom(mark);
+    ASSERT_GE(checks.size(), 2u);
+    EXPECT_TRUE(checks[1].status_read) << "the job's feeder check was cut, not answered";
+    scan.ExpectNextStartScans();
 }
 
 // sane_close and sane_exit from a handler while sane_read waits for a page
@@ -659,6 +699,9 @@ const Row kRows[] = {
     {"CancelDuringALateFeederCheck", {1, 2},
      "[scanner]\nsheets = 4\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 800\n",
      CancelDuringALateFeederCheck},
+    {"CancelWhileTheJobsOwnFeederCheckWaits", {1, 2},
+     "[scanner]\nsheets = 2\n[fault]\ncommand = MEDIA-CHECK\nnth = 2\nat-wait-end = yes\n",
+     CancelWhileTheJobsOwnFeederCheckWaits},
     {"HandlerClosesAndExitsDuringRead", {1, 2},
      "[scanner]\nsheets = 2\n[fault]\ncommand = READ\ntype = 0x00\nnth = 1\ndelay-ms = 60000\n",
      HandlerClosesAndExitsDuringRead, nullptr, 2},
