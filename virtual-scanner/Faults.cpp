@@ -36,6 +36,8 @@ void FaultSet::Apply(int scanner, const CommandBlock &block, Reply &reply, bool 
             reply.stall = true;
         if (f.delayMs > 0)
             reply.paceSeconds += f.delayMs / 1000.0;
+        if (f.atWaitEnd)
+            reply.atWaitEnd = true;
         reply.note += (reply.note.empty() ? "" : "; ") + std::string("fault: ") + f.text;
     }
 }

@@ -133,6 +133,7 @@ struct FaultRule {
     std::optional<SenseBlock> sense;
     bool stall = false;
     uint32_t delayMs = 0;  // the data and status come this much later
+    bool atWaitEnd = false;  // the data and status come as the host's first wait for them ends
     std::string text;  // the rule as given, for the transcript
 };
 

@@ -431,6 +431,8 @@ void FaultKey(FaultRule &f, const std::string &key, const std::string &value)
         f.stall = YesNo(value);
     } else if (key == "delay-ms") {
         f.delayMs = static_cast<uint32_t>(Number(value, 3600000));
+    } else if (key == "at-wait-end") {
+        f.atWaitEnd = YesNo(value);
     } else {
         throw ParseError("unknown fault setting '" + key + "'");
     }

@@ -21,6 +21,7 @@ struct Reply {
     std::string hostError;            // the host broke a rule (transcript error)
     bool stall = false;               // a scripted stall: the data never comes
     double paceSeconds = 0;           // the data phase takes this long to arrive
+    bool atWaitEnd = false;           // it arrives as the first read that waits for it would give up
 };
 
 }  // namespace vscan

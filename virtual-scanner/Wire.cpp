@@ -117,6 +117,9 @@ void Wire::Queue(const Reply &reply, bool wrongIdInStatus)
     status_[2] = reply.status;
     stalled_ = reply.stall;
     readyAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(reply.paceSeconds));
+    readyAtWaitEnd_ = reply.atWaitEnd;
+    if (readyAtWaitEnd_)
+        readyAt_ = Clock::time_point::max();
     stage_ = in_.empty() ? Stage::SendingStatus : Stage::SendingIn;
     if (r != nullptr) {
         r->dataInLength = static_cast<uint32_t>(in_.size());
@@ -186,6 +189,12 @@ bool Wire::WaitReadable(int timeoutMs, const WireSettings &settings, std::unique
     if (stalled_ && !unlimited && (stage_ == Stage::SendingIn || stage_ == Stage::SendingStatus)) {
         abandoned_ = true;
         return false;
+    }
+    // A reply held for the host's first wait comes just as that wait would
+    // give up, so the read gets it instead of timing out.
+    if (readyAtWaitEnd_ && Readable()) {
+        readyAtWaitEnd_ = false;
+        readyAt_ = deadline;
     }
     for (;;) {
         if (Readable()) {

@@ -73,6 +73,7 @@ private:
     bool stalled_ = false;
     bool abandoned_ = false;
     Clock::time_point readyAt_{};
+    bool readyAtWaitEnd_ = false;  // readyAt_ becomes the deadline of the next read that waits
     int transfersInFlight_ = 0;
 };
 

@@ -147,6 +147,14 @@ void IOThreadJob::PreparePage()
 void IOThreadJob::FeedPage()
 {
     if (!IsRearPageOfSheet()) {
+        // A cancel before the feed, also one passed on before the job's
+        // first page started (it only cut the waits), leaves the sheet in
+        // the feeder.
+        if (m_item->DeviceWaitsCancelled()) {
+            DbgPrintf(1, "IOThread: cancelled before the sheet's feed");
+            m_cancelled = true;
+            throw StepFailure{kStagePageSetUp};
+        }
         if (ReadControl()) {
             DbgPrintf(1, "IOThread: Reserve Unit(3)");
             if (!ReserveSheet(3))

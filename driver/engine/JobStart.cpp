@@ -2,8 +2,8 @@
 // steps (kStartSteps), RunStartSteps, which runs the table, and StartJob.
 //
 // StartJob fails through one of three kinds: a command of the transport
-// failed (I/O), a check or a thread creation failed (status, the code set
-// where it failed), or an allocation failed (-2006). It frees nothing
+// failed (I/O), a check, a cancel or a thread creation failed (status, the
+// code set where it failed), or an allocation failed (-2006). It frees nothing
 // itself; EndJob (JobEnd.cpp), which the caller runs after a failed start,
 // frees whatever exists and always releases the unit and the I/O lock.
 #include "engine/JobStartEnd.h"
@@ -481,8 +481,17 @@ constexpr StartStep kStartSteps[] = {
 void RunStartSteps(CScannerManagerScannerItem* pItem)
 {
     StartContext context{pItem};
-    for (StartStep step : kStartSteps)
+    for (StartStep step : kStartSteps) {
+        // A cancel whose command's answer came anyway ends the start before
+        // its next command: the I/O thread it starts would feed a sheet.
+        // The cut is this start's, for the call that runs it began with the
+        // waits resumed.
+        if (pItem->DeviceWaitsCancelled()) {
+            DbgPrintf(1, "Job start cancelled");
+            FailWithStatus(pItem, -QUIB_READ_ABORT);
+        }
         step(context);
+    }
 }
 
 }  // namespace

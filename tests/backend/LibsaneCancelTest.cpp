@@ -119,6 +119,33 @@ std::vector<std::string> ExchangeNotes()
     return notes;
 }
 
+// Opcodes of the commands rows wait for.
+const unsigned char kMediaCheck = 0xE8;
+const unsigned char kReleaseUnit = 0xE7;
+
+// The exchanges of command `opcode` from exchange `from` on.
+std::vector<vscan_exchange> ExchangesFrom(size_t from, unsigned char opcode)
+{
+    std::vector<vscan_exchange> found;
+    vscan_exchange exchange;
+    for (size_t i = from, n = vscan_exchange_count(); i < n; ++i)
+        if (vscan_exchange_get(i, &exchange) == 0 && exchange.command[0] == opcode)
+            found.push_back(exchange);
+    return found;
+}
+
+// Another thread of the front-end, which calls sane_cancel once `seen`
+// holds for the exchanges of command `opcode` from exchange `from` on.
+template <typename Seen>
+std::thread CancelOnceSeen(SANE_Handle handle, size_t from, unsigned char opcode, Seen seen)
+{
+    return std::thread([handle, from, opcode, seen] {
+        while (!seen(ExchangesFrom(from, opcode)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sane_cancel(handle);
+    });
+}
+
 size_t CountNotes(const std::string& text)
 {
     size_t count = 0;
@@ -557,20 +584,11 @@ void CancelDuringALateFeederCheck(Scan& scan)
     scan.SetSquare(50.0);
     const size_t mark = vscan_exchange_count();
     SANE_Handle handle = scan.Handle();
-    std::thread canceller([mark, handle] {
-        // The check is under way: sent, its answer not yet read.
-        for (;;) {
-            bool pending = false;
-            vscan_exchange e;
-            for (size_t i = mark; i < vscan_exchange_count(); ++i)
-                if (vscan_exchange_get(i, &e) == 0 && e.command[0] == 0xE8)
-                    pending = e.data_in_read == 0;
-            if (pending)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        sane_cancel(handle);
-    });
+    // The check is under way: sent, its answer not yet read.
+    std::thread canceller =
+        CancelOnceSeen(handle, mark, kMediaCheck, [](const std::vector<vscan_exchange>& checks) {
+            return !checks.empty() && checks.back().data_in_read == 0;
+        });
     const SANE_Status started = scan.Start();
     scan.Step("the cancelling thread");
     canceller.join();
@@ -591,6 +609,34 @@ void CancelDuringALateFeederCheck(Scan& scan)
     }
 }
 
+// The job's own feeder check (the second MEDIA CHECK: the first is the
+// backend's) answers as its first wait for it would give up, so the cancel
+// reaches the driver while the check waits and the answer still comes:
+// the job ends without feeding a sheet, and the next start scans.
+void CancelWhileTheJobsOwnFeederCheckWaits(Scan& scan)
+{
+    const size_t mark = vscan_exchange_count();
+    SANE_Handle handle = scan.Handle();
+    // The job's check is under way: sent, its answer not yet read.
+    std::thread canceller =
+        CancelOnceSeen(handle, mark, kMediaCheck, [](const std::vector<vscan_exchange>& checks) {
+            return checks.size() == 2 && checks.back().data_in_read == 0;
+        });
+    const SANE_Status started = scan.Start();
+    scan.Step("the cancelling thread");
+    canceller.join();
+    EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
+        << sane_strstatus(started);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(CountNotes(" fed, "), 0u);
+    // Answered, not cut: the start went on past the check.
+    const std::vector<vscan_exchange> checks = ExchangesFrom(mark, kMediaCheck);
+    ASSERT_GE(checks.size(), 2u);
+    EXPECT_TRUE(checks[1].status_read) << "the job's feeder check was cut, not answered";
+    scan.ExpectNextStartScans();
+}
+
 // Every RELEASE UNIT's status is a minute late. Page 1 is read and
 // cancelled; the next sane_start ends that job, and another thread cancels
 // while the job's closing RELEASE waits (until the request cuts it): that
@@ -602,21 +648,10 @@ void CancelWhileTheStartEndsTheLastJob(Scan& scan)
     scan.ReadWholePage();
     scan.Cancel();
     const size_t mark = vscan_exchange_count();
-    SANE_Handle handle = scan.Handle();
-    std::thread canceller([mark, handle] {
-        // The job's closing RELEASE, sent by the start's end of the job.
-        for (;;) {
-            bool sent = false;
-            vscan_exchange e;
-            for (size_t i = mark; i < vscan_exchange_count(); ++i)
-                if (vscan_exchange_get(i, &e) == 0 && e.command[0] == 0xE7)
-                    sent = true;
-            if (sent)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        sane_cancel(handle);
-    });
+    // The job's closing RELEASE, sent by the start's end of the job.
+    std::thread canceller = CancelOnceSeen(
+        scan.Handle(), mark, kReleaseUnit,
+        [](const std::vector<vscan_exchange>& releases) { return !releases.empty(); });
     const SANE_Status started = scan.Start();
     scan.Step("the cancelling thread");
     canceller.join();
@@ -695,6 +730,9 @@ const Row kRows[] = {
     {"CancelDuringALateFeederCheck", {1, 2},
      "[scanner]\nsheets = 4\n[fault]\ncommand = MEDIA-CHECK\nnth = 0\ndelay-ms = 800\n",
      CancelDuringALateFeederCheck},
+    {"CancelWhileTheJobsOwnFeederCheckWaits", {1, 2},
+     "[scanner]\nsheets = 2\n[fault]\ncommand = MEDIA-CHECK\nnth = 2\nat-wait-end = yes\n",
+     CancelWhileTheJobsOwnFeederCheckWaits},
     {"CancelWhileTheStartEndsTheLastJob", {1, 2},
      "[scanner]\nsheets = 3\n[fault]\ncommand = RELEASE\nnth = 0\ndelay-ms = 60000\n",
      CancelWhileTheStartEndsTheLastJob},

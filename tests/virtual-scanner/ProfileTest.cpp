@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadProfile{"scanners = 2\n[scanner]\n", "cannot be combined"},
                       BadProfile{"[fault]\nwrong-id = both\n", "profile:2: wrong-id is data and/or status"},
                       BadProfile{"[fault]\nsense = melted\n", "'melted' is not a known condition"},
+                      BadProfile{"[fault]\nat-wait-end = soon\n", "profile:2: 'soon' is not yes or no"},
                       BadProfile{"[scanner]\nlamp\n", "expected 'key = value'"}));
 
 TEST_F(ProfileTest, AFaultRuleOnOneLineIsCheckedToo)

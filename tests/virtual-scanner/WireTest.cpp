@@ -224,6 +224,43 @@ TEST_F(WireTest, AStallWithTimeoutZeroEndsAsAnInfiniteWait)
     EXPECT_EQ(vscan_has_error("infinite wait"), 1);
 }
 
+// A reply held to the end of the host's wait: the read that waits for it
+// gets the data as its timeout (or, for a timeout of 0, the cap) runs out,
+// and neither times out nor counts as an infinite wait.
+struct HeldReply {
+    const char *profile;
+    int timeoutMs;
+};
+
+void PrintTo(const HeldReply &h, std::ostream *os)
+{
+    *os << "timeout " << h.timeoutMs << " ms";
+}
+
+class HeldReplyTest : public VscanTest, public ::testing::WithParamInterface<HeldReply> {};
+
+TEST_P(HeldReplyTest, TheReadThatWaitsGetsItAtItsDeadline)
+{
+    Open(GetParam().profile);
+    ASSERT_EQ(vscan_inject_fault("command = READ; type = 0xA0; at-wait-end = yes"), 0)
+        << vscan_last_error();
+    ASSERT_EQ(link().SendCommand(ReadBlock(kLamp, 5)), 12);
+    char data[64];
+    ASSERT_EQ(usb_bulk_read(link().handle(), 0x81, data, sizeof data, GetParam().timeoutMs), 5);
+    char status[8];
+    ASSERT_EQ(usb_bulk_read(link().handle(), 0x81, status, sizeof status, GetParam().timeoutMs), 3);
+    EXPECT_EQ(static_cast<uint8_t>(status[2]), 0);
+    const std::vector<vscan_exchange> all = Exchanges();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].data_in_read, 5u);
+    EXPECT_TRUE(all[0].status_read);
+    EXPECT_EQ(std::string(all[0].note).find("timed out"), std::string::npos) << all[0].note;
+    EXPECT_TRUE(Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, HeldReplyTest,
+                         ::testing::Values(HeldReply{"", 50}, HeldReply{"wait-cap-ms = 20\n", 0}));
+
 TEST_F(WireTest, OnlyTheVendorCommandRequestIsACommand)
 {
     Open();

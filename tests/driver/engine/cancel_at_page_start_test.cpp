@@ -4,7 +4,8 @@
 // that packet, and the page's end and the job's end must still return.
 // The I/O thread is held in the second sheet's set-up (its first SET
 // WINDOW) while the page starts and the cancel comes, so the order is the
-// same every run.
+// same every run. Likewise a cancel before the job's first page, while the
+// I/O thread makes the job's downloads, feeds no sheet.
 #include "BoundedCall.h"
 #include "StartedJob.h"
 #include "TestLine.h"
@@ -38,14 +39,17 @@ auto WithinSeconds(const char* what, F f) -> decltype(f())
     return BoundedCall(what, std::chrono::seconds(10), f);
 }
 
-// Holds the first SET WINDOW that another thread than the test's sends
-// (the job start sends its window on the test's thread), until let go.
+// Holds the first command with the given opcode that another thread than
+// the test's sends (the job start sends its commands on the test's
+// thread), until let go.
 class SetUpHold {
 public:
+    explicit SetUpHold(uint8_t opcode) : m_opcode(opcode) {}
+
     // Inside every exchange.
-    void HoldIfWorkerWindow(const ScriptedIo::Exchange& e)
+    void HoldIfWorkerSends(const ScriptedIo::Exchange& e)
     {
-        if (e.Opcode() != KW_OP_SET_WINDOW || std::this_thread::get_id() == m_testThread)
+        if (e.Opcode() != m_opcode || std::this_thread::get_id() == m_testThread)
             return;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_held)
@@ -67,6 +71,7 @@ public:
     }
 
 private:
+    const uint8_t m_opcode;
     const std::thread::id m_testThread = std::this_thread::get_id();
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -136,10 +141,10 @@ void RunCutPage(const CutPageCase& c)
             s.rear = TestBytes(side, static_cast<uint8_t>(sheet + 100));
         job.sheets.push_back(s);
     }
-    SetUpHold hold;
+    SetUpHold hold(KW_OP_SET_WINDOW);
     const auto lampAndArrangement = job.answerFirst;
     job.answerFirst = [&](const ScriptedIo::Exchange& e, ScriptedIo::Reply* r) {
-        hold.HoldIfWorkerWindow(e);
+        hold.HoldIfWorkerSends(e);
         return lampAndArrangement(e, r);
     };
     CutPageDeliveries deliveries;
@@ -211,6 +216,40 @@ TEST(CancelAtPageStart, ThePageEndAndTheJobEndReturn)
         SCOPED_TRACE(c.what);
         RunCutPage(c);
     }
+}
+
+// A cancel that reaches the driver after the job's start and before its
+// first page started (so it only cuts the waits), while the I/O thread
+// makes the job's downloads: the I/O thread feeds no sheet and ends the
+// job, and the page reads as cancelled.
+TEST(CancelAtPageStart, ACancelBeforeTheFirstFeedFeedsNoSheet)
+{
+    StartedJob job;
+    CScannerManagerScannerItem& item = job.t.item;
+    job.Request(kScanMethodFeederFront, kCutPixels, kCutLines);
+    job.sheets = {{TestBytes(kCutPixels * kCutLines, 1)}};
+    SetUpHold hold(KW_OP_SEND);  // the I/O thread's gamma download
+    const auto lamp = job.answerFirst;
+    job.answerFirst = [&](const ScriptedIo::Exchange& e, ScriptedIo::Reply* r) {
+        hold.HoldIfWorkerSends(e);
+        return lamp(e, r);
+    };
+    ASSERT_TRUE(StartJob(&item)) << item.lStatus;
+    const bool held = hold.WaitHeld();
+    DoCancel(&item);
+    hold.LetGo();
+    EXPECT_TRUE(held) << "the I/O thread sends nothing before the feed";
+
+    const std::vector<uint8_t> page = WithinSeconds("the page", [&] { return job.ReadPage(); });
+    EXPECT_TRUE(page.empty());
+    EXPECT_EQ(item.lStatus, kCancelledPage);
+    const bool jobOver = WithinSeconds("the page's end", [&] {
+        EndPage(&item);
+        return !item.blJobActive;
+    });
+    EXPECT_TRUE(jobOver) << "the cancel ends the job";
+    WithinSeconds("the job's end", [&] { return EndJob(&item); });
+    EXPECT_EQ(SheetsFed(job), 0u) << job.CommandShape();
 }
 
 }  // namespace

@@ -272,7 +272,12 @@ TEST(IoThreadTest, CancelEndsTheCycleWithTheCancelReport)
             job.t.model->features.insert(kFeatureReleaseAfterCancel);
         job.Request(kScanMethodFeederFront, kPixels, 32);
         job.sheets = {{TestBytes(32 * kPixels, 1)}, {TestBytes(32 * kPixels, 2)}};
-        job.t.item.blCancel = true;
+        // The cancel comes with the sheet's first transfer: a cancel before
+        // the feed would leave the sheet in the feeder.
+        job.onImageRead = [&job](uint32_t reads) {
+            if (reads == 0)
+                job.t.item.SetCancel();
+        };
         job.Run();
         const auto packets = job.FrontPackets();
         ASSERT_EQ(IoThreadTestJob::Shape(packets), "I4096 S-2010 EOP ENDJOB(0)");

@@ -6,6 +6,7 @@
 #include "engine/JobStartEnd.h"
 #include "engine/PageStartEnd.h"
 #include "engine/ReadScan.h"
+#include "engine/ScanCancel.h"
 #include "pipeline/GeometryStages.h"
 #include "pipeline/ImageProcessStageTable.h"
 #include "pipeline/PipeMemoryInfo.h"
@@ -101,7 +102,9 @@ TEST(JobStartEnd, PipesInFileModeDeliverTheSameBytes)
 }
 
 // Refusals of the job start: each leaves lStatus, starts no thread, and the
-// job end still releases the unit and the I/O lock.
+// job end still releases the unit and the I/O lock. A cancel that reaches
+// the driver while the feeder check waits, whose answer still comes, ends
+// the start as well.
 TEST(JobStartEnd, RefusedStartsAreUndoneByTheJobEnd)
 {
     struct Case {
@@ -112,12 +115,15 @@ TEST(JobStartEnd, RefusedStartsAreUndoneByTheJobEnd)
         uint16_t demuxBlock;
         bool paper;
         int32_t status;
+        bool cancelAtFeederCheck = false;
     } cases[] = {
         {"no paper", kScanMethodFeederFront, 0, 0, 0, false, -QUIB_NO_PAPER_IN_ADF},
         {"interleaved without block size", kScanMethodDuplex, 0, 1, 0, true, -QUIB_PARAMETER_CHECK_ERROR},
         {"continuous duplex", kScanMethodDuplex, 4, 7, 0, true, -QUIB_PARAMETER_CHECK_ERROR},
         {"continuous with single-side arrangement", kScanMethodDuplex, 4, 4, 0, true,
          -QUIB_PARAMETER_CHECK_ERROR},
+        {"cancelled at the feeder check", kScanMethodFeederFront, 0, 0, 0, true, -QUIB_READ_ABORT,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +136,14 @@ TEST(JobStartEnd, RefusedStartsAreUndoneByTheJobEnd)
         if (c.paper)
             job.sheets = {{TestBytes(40 * kPixels, 1)}};
         CScannerManagerScannerItem &item = job.t.item;
+        if (c.cancelAtFeederCheck) {
+            job.answerFirst = [&item, lampAndDuplex = job.answerFirst](const ScriptedIo::Exchange &e,
+                                                                       ScriptedIo::Reply *r) {
+                if (e.Opcode() == KW_OP_MEDIA_CHECK)
+                    DoCancel(&item);
+                return lampAndDuplex(e, r);
+            };
+        }
         EXPECT_FALSE(StartJob(&item));
         EXPECT_EQ(item.lStatus, c.status);
         EXPECT_FALSE(item.blJobStarted);
