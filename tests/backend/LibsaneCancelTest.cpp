@@ -388,6 +388,19 @@ int AloneRound()
     return value != nullptr ? std::atoi(value) : -1;
 }
 
+// sane_start while another thread cancels (`canceller`): the start answers
+// GOOD or CANCELLED by when the cancel came, and the next read CANCELLED.
+void StartWhileCancelled(Scan& scan, std::thread& canceller)
+{
+    const SANE_Status started = scan.Start();
+    scan.Step("the cancelling thread");
+    canceller.join();
+    EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
+        << sane_strstatus(started);
+    size_t got = 0;
+    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+}
+
 // ---- the rows ----
 
 // The feeder check of page 1 is answered a minute late: sane_start does not
@@ -589,13 +602,7 @@ void CancelDuringALateFeederCheck(Scan& scan)
         CancelOnceSeen(handle, mark, kMediaCheck, [](const std::vector<vscan_exchange>& checks) {
             return !checks.empty() && checks.back().data_in_read == 0;
         });
-    const SANE_Status started = scan.Start();
-    scan.Step("the cancelling thread");
-    canceller.join();
-    EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
-        << sane_strstatus(started);
-    size_t got = 0;
-    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    StartWhileCancelled(scan, canceller);
     scan.Cancel();
     EXPECT_EQ(CountNotes(" fed, "), 0u);
 
@@ -622,13 +629,7 @@ void CancelWhileTheJobsOwnFeederCheckWaits(Scan& scan)
         CancelOnceSeen(handle, mark, kMediaCheck, [](const std::vector<vscan_exchange>& checks) {
             return checks.size() == 2 && checks.back().data_in_read == 0;
         });
-    const SANE_Status started = scan.Start();
-    scan.Step("the cancelling thread");
-    canceller.join();
-    EXPECT_TRUE(started == SANE_STATUS_GOOD || started == SANE_STATUS_CANCELLED)
-        << sane_strstatus(started);
-    size_t got = 0;
-    EXPECT_EQ(scan.Read(1, &got), SANE_STATUS_CANCELLED);
+    StartWhileCancelled(scan, canceller);
     EXPECT_EQ(CountNotes(" fed, "), 0u);
     // Answered, not cut: the start went on past the check.
     const std::vector<vscan_exchange> checks = ExchangesFrom(mark, kMediaCheck);
